@@ -1,0 +1,167 @@
+#include "Platform/Foundation/NSURL.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+// Collapses repeated separators and drops a trailing one; keeps a lone "/".
+std::string normalizedPath(const std::string& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/')
+            continue;
+        out.push_back(c);
+    }
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string percentEncodedPath(const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            out.push_back(static_cast<char>(c));
+        else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+NSURL NSURL::fileURLWithPath(const std::string& path)
+{
+    std::error_code error;
+    const bool isDirectory = std::filesystem::is_directory(path, error);
+    return fileURLWithPath(path, isDirectory);
+}
+
+NSURL NSURL::fileURLWithPath(const std::string& path, bool isDirectory)
+{
+    NSURL url;
+    if (path.empty())
+        return url;
+    url.m_isFile = true;
+    url.m_isDirectory = isDirectory;
+    std::string absolute = path;
+    if (absolute.front() != '/') {
+        std::error_code error;
+        absolute = (std::filesystem::current_path(error) / path).string();
+    }
+    url.m_path = normalizedPath(absolute);
+    return url;
+}
+
+NSURL NSURL::URLWithString(const std::string& text)
+{
+    const auto colon = text.find(':');
+    if (text.empty() || colon == std::string::npos || colon == 0)
+        return {};
+    if (text.rfind("file://", 0) == 0) {
+        const std::string path = percentDecoded(text.substr(7));
+        if (path.empty() || path.front() != '/')
+            return {};
+        return fileURLWithPath(path, path.back() == '/');
+    }
+    NSURL url;
+    url.m_text = text;
+    return url;
+}
+
+std::string NSURL::absoluteString() const
+{
+    if (!m_isFile)
+        return m_text;
+    std::string out = "file://" + percentEncodedPath(m_path);
+    if (m_isDirectory && m_path != "/")
+        out.push_back('/');
+    return out;
+}
+
+std::string NSURL::lastPathComponent() const
+{
+    if (!m_isFile)
+        return {};
+    if (m_path == "/")
+        return "/";
+    return m_path.substr(m_path.rfind('/') + 1);
+}
+
+std::string NSURL::pathExtension() const
+{
+    const std::string name = lastPathComponent();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    return name.substr(dot + 1);
+}
+
+NSURL NSURL::URLByAppendingPathComponent(const std::string& component) const
+{
+    return URLByAppendingPathComponent(component, false);
+}
+
+NSURL NSURL::URLByAppendingPathComponent(const std::string& component, bool isDirectory) const
+{
+    if (!m_isFile)
+        return *this;
+    return fileURLWithPath(m_path + "/" + component, isDirectory);
+}
+
+NSURL NSURL::URLByAppendingPathExtension(const std::string& extension) const
+{
+    if (!m_isFile || extension.empty() || m_path == "/")
+        return *this;
+    return fileURLWithPath(m_path + "." + extension, m_isDirectory);
+}
+
+NSURL NSURL::URLByDeletingLastPathComponent() const
+{
+    if (!m_isFile || m_path == "/")
+        return *this;
+    const auto slash = m_path.rfind('/');
+    return fileURLWithPath(slash == 0 ? "/" : m_path.substr(0, slash), true);
+}
+
+NSURL NSURL::URLByDeletingPathExtension() const
+{
+    const std::string extension = pathExtension();
+    if (extension.empty())
+        return *this;
+    return fileURLWithPath(m_path.substr(0, m_path.size() - extension.size() - 1), m_isDirectory);
+}

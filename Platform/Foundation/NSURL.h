@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// A location. The system only handles file locations; other schemes (web, mail) are kept as
+// their text so that they can be handed to the desktop unchanged.
+class NSURL {
+public:
+    NSURL() = default;
+
+    static NSURL fileURLWithPath(const std::string& path);
+    static NSURL fileURLWithPath(const std::string& path, bool isDirectory);
+    // Parses "file:///..." (percent-decoded) and any other "scheme:..." text; an empty or
+    // scheme-less text answers an empty URL.
+    static NSURL URLWithString(const std::string& text);
+
+    bool isEmpty() const { return m_text.empty() && m_path.empty(); }
+    bool isFileURL() const { return m_isFile; }
+    bool hasDirectoryPath() const { return m_isDirectory; }
+
+    // The file path (for a file URL), without a trailing separator except for "/".
+    const std::string& path() const { return m_path; }
+    // "file://" and the percent-encoded path for a file URL; the text itself otherwise.
+    std::string absoluteString() const;
+
+    std::string lastPathComponent() const;
+    // The text after the last dot of the last component, or "" when it has none
+    // (a leading dot, as in ".profile", does not start an extension).
+    std::string pathExtension() const;
+
+    NSURL URLByAppendingPathComponent(const std::string& component) const;
+    NSURL URLByAppendingPathComponent(const std::string& component, bool isDirectory) const;
+    NSURL URLByAppendingPathExtension(const std::string& extension) const;
+    NSURL URLByDeletingLastPathComponent() const;
+    NSURL URLByDeletingPathExtension() const;
+
+    friend bool operator==(const NSURL& a, const NSURL& b)
+    {
+        return a.m_isFile == b.m_isFile && a.m_path == b.m_path && a.m_text == b.m_text;
+    }
+
+private:
+    bool m_isFile = false;
+    bool m_isDirectory = false;
+    std::string m_path;  // file URLs
+    std::string m_text;  // other schemes
+};

@@ -1,0 +1,54 @@
+#include "tests/Support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace OrbelTest {
+namespace {
+
+std::filesystem::path& sandbox()
+{
+    static std::filesystem::path path;
+    return path;
+}
+
+void removeSandbox()
+{
+    std::error_code ignored;
+    if (!sandbox().empty())
+        std::filesystem::remove_all(sandbox(), ignored);
+}
+
+} // namespace
+
+void isolateEnvironment()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orbel-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create the test sandbox folder");
+    sandbox() = pattern;
+    std::atexit(removeSandbox);
+
+    const auto make = [](const char* variable, const char* name) {
+        const auto dir = sandbox() / name;
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        ::setenv(variable, dir.c_str(), 1);
+    };
+    make("HOME", "home");
+    make("XDG_CONFIG_HOME", "config");
+    make("XDG_DATA_HOME", "data");
+    make("XDG_CACHE_HOME", "cache");
+    make("XDG_STATE_HOME", "state");
+    make("XDG_RUNTIME_DIR", "runtime");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+const std::filesystem::path& sandboxDirectory()
+{
+    return sandbox();
+}
+
+} // namespace OrbelTest

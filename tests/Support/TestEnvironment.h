@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+namespace OrbelTest {
+
+// Points HOME and the XDG folders of this process at a private temporary folder and selects
+// Qt's offscreen platform, so that no test reads or writes the user's own settings.
+// Called by the test mains before anything else runs.
+void isolateEnvironment();
+
+// The private folder made by isolateEnvironment(); removed when the process exits.
+const std::filesystem::path& sandboxDirectory();
+
+} // namespace OrbelTest
