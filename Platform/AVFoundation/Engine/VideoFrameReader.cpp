@@ -13,6 +13,7 @@ namespace MediaEngine {
 
 namespace {
 constexpr int kMaxLateSeeks = 16;
+constexpr int kMaxConsecutiveDecodeErrors = 1000;
 
 } // namespace
 
