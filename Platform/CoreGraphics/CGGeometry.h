@@ -98,3 +98,9 @@ bool CGRectIntersectsRect(const CGRect& r1, const CGRect& r2);
 bool CGPointEqualToPoint(const CGPoint& p1, const CGPoint& p2);
 bool CGSizeEqualToSize(const CGSize& s1, const CGSize& s2);
 bool CGRectEqualToRect(const CGRect& r1, const CGRect& r2);
+
+// Exact equality, as the comparison functions above (rectangles standardized, all null
+// rectangles equal).
+inline bool operator==(const CGPoint& p1, const CGPoint& p2) { return CGPointEqualToPoint(p1, p2); }
+inline bool operator==(const CGSize& s1, const CGSize& s2) { return CGSizeEqualToSize(s1, s2); }
+inline bool operator==(const CGRect& r1, const CGRect& r2) { return CGRectEqualToRect(r1, r2); }
