@@ -45,6 +45,10 @@ CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t);
 // Exact comparisons.
 bool CGAffineTransformIsIdentity(const CGAffineTransform& t);
 bool CGAffineTransformEqualToTransform(const CGAffineTransform& t1, const CGAffineTransform& t2);
+inline bool operator==(const CGAffineTransform& t1, const CGAffineTransform& t2)
+{
+    return CGAffineTransformEqualToTransform(t1, t2);
+}
 
 CGPoint CGPointApplyAffineTransform(const CGPoint& point, const CGAffineTransform& t);
 // A size is a vector: the translation does not apply, and the result may be negative.

@@ -80,8 +80,8 @@ CGRect CGRectOffset(const CGRect& rect, CGFloat dx, CGFloat dy);
 CGRect CGRectIntegral(const CGRect& rect);
 // The smallest rectangle containing both; null is the neutral element.
 CGRect CGRectUnion(const CGRect& r1, const CGRect& r2);
-// The common part; null when either is null or when they share no area (rectangles that only
-// touch along an edge do not intersect).
+// The common part; null when either is null, when they are apart, or when they only touch
+// along an edge. A rectangle without area lying strictly inside the other is kept.
 CGRect CGRectIntersection(const CGRect& r1, const CGRect& r2);
 
 // --- Tests ------------------------------------------------------------------------------
@@ -98,3 +98,9 @@ bool CGRectIntersectsRect(const CGRect& r1, const CGRect& r2);
 bool CGPointEqualToPoint(const CGPoint& p1, const CGPoint& p2);
 bool CGSizeEqualToSize(const CGSize& s1, const CGSize& s2);
 bool CGRectEqualToRect(const CGRect& r1, const CGRect& r2);
+
+// Exact equality, as the comparison functions above (rectangles standardized, all null
+// rectangles equal).
+inline bool operator==(const CGPoint& p1, const CGPoint& p2) { return CGPointEqualToPoint(p1, p2); }
+inline bool operator==(const CGSize& s1, const CGSize& s2) { return CGSizeEqualToSize(s1, s2); }
+inline bool operator==(const CGRect& r1, const CGRect& r2) { return CGRectEqualToRect(r1, r2); }
