@@ -58,6 +58,10 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
             *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
         return nullptr;
     }
+    // Indexes hold decode times, which run behind presentation times by up to the decoder's
+    // reordering delay: keyframe times read from an index are moved by that delay (at least
+    // one frame), which errs on the late side, where a seek still lands on the keyframe.
+    reader->m_decodeDelayTicks = std::max(1, stream->codecpar->video_delay) * reader->frameDurationTicks();
     reader->m_positioned = true;
     reader->m_justSought = true;
     reader->m_atStart = true;
@@ -136,6 +140,8 @@ bool VideoFrameReader::rewindToStart(NSError* error)
     return true;
 }
 
+// MP4, MOV and Matroska seek by presentation time (landing on the keyframe at or before it);
+// MPEG-TS by decode time, which may land late: exactFrame() then seeks further back.
 bool VideoFrameReader::seekTo(std::int64_t ticks, NSError* error)
 {
     const AVStream* s = stream();
@@ -279,8 +285,8 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, NSEr
 std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
 {
     AVStream* s = m_input->streams[m_streamIndex];
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks, AVSEEK_FLAG_BACKWARD);
-    return entry ? entry->timestamp : INT64_MIN;
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks, AVSEEK_FLAG_BACKWARD);
+    return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MIN;
 }
 
 bool VideoFrameReader::indexIsComplete() const
@@ -292,8 +298,8 @@ bool VideoFrameReader::indexIsComplete() const
 std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
 {
     AVStream* s = m_input->streams[m_streamIndex];
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks + 1, 0);
-    return entry ? entry->timestamp : INT64_MAX;
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks + 1, 0);
+    return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MAX;
 }
 
 const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
@@ -326,8 +332,10 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
             // A complete index tells where the keyframes are; a stream indexed as it is read
             // (MPEG-TS) only knows the part read so far: there, decode on over short spans.
             const bool shortSpan = ticks - here <= secondsToTicks(3.0);
+            // Decoding on from here costs about what a seek to the keyframe and decoding from
+            // there costs when that keyframe is no more than a few frames ahead.
             if (indexIsComplete())
-                decodeOn = keyframeAtOrBefore(ticks) <= here;
+                decodeOn = keyframeAtOrBefore(ticks) <= here + 8 * frameDurationTicks();
             else
                 decodeOn = shortSpan;
         }

@@ -62,8 +62,10 @@ private:
     Pull pull(AVFrame* into);
     std::int64_t ticksOf(const AVFrame* frame);
     Landing decodeUntil(std::int64_t ticks, NSError* error);
-    std::int64_t keyframeAtOrBefore(std::int64_t ticks) const; // INT64_MIN when unknown
-    std::int64_t keyframeAfter(std::int64_t ticks) const;      // INT64_MAX when unknown
+    // The presentation time of the keyframe at or before (after) a time, roughly: INT64_MIN
+    // (INT64_MAX) when unknown.
+    std::int64_t keyframeAtOrBefore(std::int64_t ticks) const;
+    std::int64_t keyframeAfter(std::int64_t ticks) const;
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
     std::int64_t secondsToTicks(double seconds) const;
@@ -92,6 +94,7 @@ private:
     bool m_decoderDrained = false;
     std::int64_t m_firstTicks = INT64_MIN; // the first frame's time, once seen
     std::int64_t m_lastTicks = INT64_MIN;  // the last decoded frame's time, for frames without one
+    std::int64_t m_decodeDelayTicks = 0;   // presentation time minus decode time of keyframes
     Statistics m_statistics;
 };
 
