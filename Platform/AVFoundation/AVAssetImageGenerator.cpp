@@ -47,6 +47,8 @@ PictureTurn turnOf(const CGAffineTransform& t)
 
 struct VideoSource {
     int streamIndex = -1;
+    int width = 0;
+    int height = 0;
     int timeBaseNum = 1;
     int timeBaseDen = 1;
     CMTime origin = kCMTimeZero;
@@ -142,6 +144,26 @@ private:
 
 int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
+// Bytes of one decoded 4:2:0 picture.
+double pictureBytes(const VideoSource& source) { return 1.5 * source.width * source.height; }
+
+// Decoder threads for one generator. Frame threads each hold pictures in flight: beyond full
+// HD they are few, so that a generator on a 4K movie keeps a handful of pictures, not dozens.
+int decoderThreads(const VideoSource& source, int available)
+{
+    if (source.width * source.height > 1920 * 1088 * 2)
+        return std::min(available, 2);
+    return available >= coreCount() ? 0 : available; // 0: as many as the decoder likes
+}
+
+// Decoders a batch runs at once: one per core, as long as their pictures stay within about
+// 1.5 GB (a decoder holds a dozen pictures at most).
+int batchDecoders(const VideoSource& source, int maximum)
+{
+    const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
+    return std::max(1, std::min(maximum, byMemory));
+}
+
 } // namespace
 
 struct AVAssetImageGenerator::Impl {
@@ -178,6 +200,8 @@ struct AVAssetImageGenerator::Impl {
             return false;
         }
         out->streamIndex = video.index;
+        out->width = video.width;
+        out->height = video.height;
         out->timeBaseNum = video.timeBaseNum;
         out->timeBaseDen = video.timeBaseDen;
         out->origin = probe.origin;
@@ -278,7 +302,7 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(const CMTime& requestedTime,
                 *outError = error;
             return nullptr;
         }
-        d->grabber = std::make_unique<Grabber>(d->asset->filePath(), source, 0);
+        d->grabber = std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()));
     }
     CGImageRef image = d->grabber->imageAt(requestedTime, d->settings, actualTime, &error);
     if (!image && outError) {
@@ -323,8 +347,9 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
     // Sorted by time; contiguous runs go to separate decoders.
     std::vector<CMTime> sorted = std::move(requestedTimes);
     std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
-    const int decoders = hasSource ? std::clamp(static_cast<int>(sorted.size()), 1, maximumDecoders) : 1;
-    const int threadsEach = std::max(1, coreCount() / decoders);
+    const int decoders =
+        hasSource ? std::clamp(static_cast<int>(sorted.size()), 1, batchDecoders(source, maximumDecoders)) : 1;
+    const int threadsEach = decoderThreads(source, std::max(1, coreCount() / decoders));
     auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
     const std::string path = d->asset->filePath();
     Impl* impl = d.get();

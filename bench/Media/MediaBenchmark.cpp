@@ -94,6 +94,8 @@ bool writePNG(const CGImage& image, const fs::path& path)
     std::vector<std::uint8_t> row(image.width() * 3);
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
+        // As ffmpeg's PNG encoder does by default: no prediction filter, zlib's default level.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -205,7 +207,8 @@ Movie makeMovie(const fs::path& folder, const std::string& name, const std::stri
         std::fflush(stdout);
         const fs::path partial = folder / (name + ".partial.mp4");
         if (!run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30", "-t",
-                  std::to_string(seconds), "-c:v", "libx264", "-preset", preset, "-pix_fmt", "yuv420p", "-x264-params",
+                  std::to_string(seconds), "-c:v", "libx264", "-preset", preset, "-pix_fmt", "yuv420p",
+                  "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-x264-params",
                   "keyint=250:min-keyint=250:scenecut=0:bframes=3", partial.string()})) {
             std::fprintf(stderr, "ffmpeg failed to make %s\n", movie.path.c_str());
             std::exit(1);
@@ -242,11 +245,12 @@ double ffmpegSelect(const Movie& movie, const std::vector<int>& frames, const fs
     return secondsSince(start);
 }
 
-// The time of frame f at 30 fps, as ffmpeg's -ss reads it, a little inside the frame.
+// A time for ffmpeg's -ss that gives frame f: ffmpeg answers the first frame that starts at or
+// after the time, so a little before the frame's start.
 std::string seekText(int frame)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", (frame + 0.5) / 30.0);
+    std::snprintf(text, sizeof text, "%.6f", frame > 0 ? (frame - 0.25) / 30.0 : 0.0);
     return text;
 }
 
@@ -400,7 +404,7 @@ int main(int argc, char** argv)
     std::printf("cores: %d\n", coreCount());
 
     // 1. 100 frames of a 1080p minute.
-    const Movie hd = makeMovie(work, "hd-60s", "1920x1080", 60, "veryfast");
+    const Movie hd = makeMovie(work, "hd-60s-bt709", "1920x1080", 60, "veryfast");
     const std::vector<int> frames = spreadFrames(hd.frames, 100);
     fs::remove_all(work / "out");
     const double select = ffmpegSelect(hd, frames, work / "out/select");
@@ -425,7 +429,7 @@ int main(int argc, char** argv)
     std::printf("  batch is %.2fx the speed of the select filter\n", select / batch);
 
     // 2. 10 frames of ten minutes.
-    const Movie longMovie = makeMovie(work, "hd-600s", "1280x720", 600, "ultrafast");
+    const Movie longMovie = makeMovie(work, "hd-600s-bt709", "1280x720", 600, "ultrafast");
     const std::vector<int> ten = spreadFrames(longMovie.frames, 10);
     const double longSelect = ffmpegSelect(longMovie, ten, work / "out/long-select");
     const double longBatch = ourBatch(longMovie, ten, work / "out/long-batch", &failures);
@@ -436,7 +440,7 @@ int main(int argc, char** argv)
                 longSelect / longBatch);
 
     // 3. Peak memory of one generator on 4K.
-    const Movie uhd = makeMovie(work, "uhd-10s", "3840x2160", 10, "ultrafast");
+    const Movie uhd = makeMovie(work, "uhd-10s-bt709", "3840x2160", 10, "ultrafast");
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path report = work / "memory.txt";
     {

@@ -69,7 +69,9 @@ CGImageRef FrameConverter::convert(const AVFrame* frame, int width, int height, 
     if (!descriptor)
         return nullptr;
     const bool shrinking = width < frame->width || height < frame->height;
-    const int flags = (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    // Full chroma interpolation keeps colour edges clean; accurate rounding would cost twenty
+    // times the conversion for differences of one level.
+    const int flags = (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT;
     // AV_PIX_FMT_RGB32 is one native-endian 0xAARRGGBB word per pixel, as CGImage keeps them.
     m_context.reset(sws_getCachedContext(m_context.release(), frame->width, frame->height, source, width, height,
                                          AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr));
