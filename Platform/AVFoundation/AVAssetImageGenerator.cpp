@@ -131,7 +131,7 @@ public:
     {
         if (!m_reader)
             return {};
-        return {m_reader->statistics().seeks, m_reader->statistics().framesDecoded};
+        return {m_reader->statistics().seeks, m_reader->statistics().framesDecoded, m_reader->statistics().framesSkipped};
     }
 
 private:
@@ -162,6 +162,64 @@ int batchDecoders(const VideoSource& source, int maximum)
 {
     const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
     return std::max(1, std::min(maximum, byMemory));
+}
+
+// Shares sorted times between at most `decoders` decoders, in runs of neighbouring times. Times
+// after the same keyframe stay together, since every decoder of them would decode from that
+// keyframe; the runs balance the frames each decoder goes through.
+std::vector<std::pair<std::size_t, std::size_t>> planRuns(const std::string& path, const VideoSource& source,
+                                                          const std::vector<CMTime>& times, int decoders)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (times.empty())
+        return {{0, 0}};
+    // Groups of times after one keyframe: [first, last], and the span decoded for them.
+    struct Group {
+        std::size_t first, last;
+        double cost;
+    };
+    std::vector<Group> groups;
+    NSError ignored;
+    const auto planner = VideoFrameReader::open(path, source.streamIndex, {1}, &ignored);
+    std::int64_t previousKeyframe = INT64_MIN;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::int64_t ticks = ticksFromTime(CMTimeAdd(times[i], source.origin), source.timeBaseNum, source.timeBaseDen);
+        const std::int64_t keyframe = planner ? planner->keyframeAtOrBefore(ticks) : INT64_MIN;
+        const double cost = keyframe == INT64_MIN ? 1.0 : static_cast<double>(ticks - keyframe) + 1;
+        if (!groups.empty() && keyframe == previousKeyframe && keyframe != INT64_MIN) {
+            groups.back().last = i;
+            groups.back().cost = std::max(groups.back().cost, cost);
+        } else {
+            groups.push_back({i, i, cost});
+        }
+        previousKeyframe = keyframe;
+    }
+    if (static_cast<int>(groups.size()) <= decoders) {
+        for (const Group& g : groups)
+            runs.emplace_back(g.first, g.last + 1);
+        return runs;
+    }
+    double total = 0;
+    for (const Group& g : groups)
+        total += g.cost;
+    const double share = total / decoders;
+    double load = 0;
+    std::size_t begin = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        load += groups[g].cost;
+        const std::size_t groupsLeft = groups.size() - g - 1;
+        const std::size_t runsLeft = static_cast<std::size_t>(decoders) - runs.size() - 1;
+        if ((load >= share && runsLeft > 0) || groupsLeft == runsLeft) {
+            if (groupsLeft == 0 || runsLeft > 0) {
+                runs.emplace_back(begin, groups[g].last + 1);
+                begin = groups[g].last + 1;
+                load = 0;
+            }
+        }
+    }
+    if (begin < times.size())
+        runs.emplace_back(begin, times.size());
+    return runs;
 }
 
 } // namespace
@@ -347,18 +405,18 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
     // Sorted by time; contiguous runs go to separate decoders.
     std::vector<CMTime> sorted = std::move(requestedTimes);
     std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
-    const int decoders =
-        hasSource ? std::clamp(static_cast<int>(sorted.size()), 1, batchDecoders(source, maximumDecoders)) : 1;
-    const int threadsEach = decoderThreads(source, std::max(1, coreCount() / decoders));
     auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
     const std::string path = d->asset->filePath();
     Impl* impl = d.get();
+    const std::vector<std::pair<std::size_t, std::size_t>> runs =
+        hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
+                  : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
+    const int decoders = static_cast<int>(runs.size());
+    const int threadsEach = decoderThreads(source, std::max(1, coreCount() / std::max(1, decoders)));
 
     std::lock_guard lock(d->workersMutex);
-    for (int w = 0; w < decoders; ++w) {
-        const std::size_t begin = times->size() * static_cast<std::size_t>(w) / static_cast<std::size_t>(decoders);
-        const std::size_t end = times->size() * static_cast<std::size_t>(w + 1) / static_cast<std::size_t>(decoders);
-        d->workers.emplace_back([=] {
+    for (const auto& [begin, end] : runs) {
+        d->workers.emplace_back([=, begin = begin, end = end] {
             std::unique_ptr<Grabber> grabber;
             if (hasSource)
                 grabber = std::make_unique<Grabber>(path, source, threadsEach);

@@ -69,6 +69,7 @@ public:
     struct Statistics {
         int seeks = 0;
         std::int64_t framesDecoded = 0;
+        std::int64_t framesSkipped = 0; // left undecoded: they could not be the picture asked for
     };
     Statistics statistics() const;
 

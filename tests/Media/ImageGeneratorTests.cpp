@@ -129,8 +129,10 @@ TEST(ImageGenerator, IncreasingRequestsDecodeOnWithoutSeeking)
         ASSERT_EQ(indexAt(*generator, frameTime(facts, k)), k);
     const auto statistics = generator->statistics();
     EXPECT_LE(statistics.seeks, 1);
-    // Each frame decoded once, and the decoder's look-ahead.
-    EXPECT_LE(statistics.framesDecoded, facts.frameCount + 8);
+    // Each frame decoded once at most, and the decoder's look-ahead; B-frames that nothing
+    // refers to and that lie before a frame already on its way are not decoded at all.
+    EXPECT_LE(statistics.framesDecoded + statistics.framesSkipped, facts.frameCount + 8);
+    EXPECT_GT(statistics.framesSkipped, 0);
     // Asking for the same frame again costs nothing.
     ASSERT_EQ(indexAt(*generator, frameTime(facts, 123)), 123);
     EXPECT_EQ(generator->statistics().framesDecoded, statistics.framesDecoded);

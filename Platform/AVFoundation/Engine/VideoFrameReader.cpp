@@ -52,6 +52,10 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     reader->m_decoder->pkt_timebase = stream->time_base;
     reader->m_decoder->thread_count = options.threadCount;
     reader->m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // H.264 in MP4 and Matroska: units prefixed by their length (avcC gives its size).
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_id == AV_CODEC_ID_H264 && parameters->extradata_size >= 5 && parameters->extradata[0] == 1)
+        reader->m_nalLengthSize = (parameters->extradata[4] & 3) + 1;
     const int opened = avcodec_open2(reader->m_decoder.get(), codec, nullptr);
     if (opened < 0) {
         if (error)
@@ -116,6 +120,7 @@ void VideoFrameReader::forgetPosition()
     m_decoderDrained = false;
     m_lastTicks = INT64_MIN;
     m_needKeyframe = true;
+    m_sentBeforeTarget = INT64_MIN;
     avcodec_flush_buffers(m_decoder.get());
 }
 
@@ -205,6 +210,17 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             av_packet_unref(m_packet.get());
             continue;
         }
+        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE &&
+            m_packet->pts <= m_skipTarget) {
+            // A picture that no other picture refers to, shown before one already sent that is
+            // still at or before the target, can never be the answer: leave it undecoded.
+            if (m_packet->pts < m_sentBeforeTarget && isDisposable(m_packet.get())) {
+                ++m_statistics.framesSkipped;
+                av_packet_unref(m_packet.get());
+                continue;
+            }
+            m_sentBeforeTarget = std::max(m_sentBeforeTarget, m_packet->pts);
+        }
         if (m_packet->stream_index == m_streamIndex) {
             m_needKeyframe = false;
             const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
@@ -235,10 +251,64 @@ std::int64_t VideoFrameReader::ticksOf(const AVFrame* frame)
     return ticks;
 }
 
+// Whether an H.264 access unit holds a picture that no other picture refers to (nal_ref_idc 0).
+// Other codecs: never.
+bool VideoFrameReader::isDisposable(const AVPacket* packet) const
+{
+    if (packet->flags & AV_PKT_FLAG_KEY)
+        return false;
+    if (packet->flags & AV_PKT_FLAG_DISPOSABLE)
+        return true;
+    if (m_decoder->codec_id != AV_CODEC_ID_H264)
+        return false;
+    const std::uint8_t* data = packet->data;
+    const std::size_t size = static_cast<std::size_t>(std::max(0, packet->size));
+    const auto sliceIsDisposable = [](std::uint8_t header, bool* decided) {
+        const int type = header & 0x1f;
+        if (type != 1 && type != 5)
+            return false;
+        *decided = true;
+        return type == 1 && (header & 0x60) == 0;
+    };
+    bool decided = false;
+    if (m_nalLengthSize > 0) {
+        // Length-prefixed units (MP4, MOV, Matroska).
+        std::size_t at = 0;
+        while (at + static_cast<std::size_t>(m_nalLengthSize) < size) {
+            std::size_t length = 0;
+            for (int i = 0; i < m_nalLengthSize; ++i)
+                length = (length << 8) | data[at + static_cast<std::size_t>(i)];
+            at += static_cast<std::size_t>(m_nalLengthSize);
+            if (length == 0 || at + length > size)
+                return false;
+            const bool disposable = sliceIsDisposable(data[at], &decided);
+            if (decided)
+                return disposable;
+            at += length;
+        }
+        return false;
+    }
+    // Start codes (MPEG-TS and raw streams).
+    for (std::size_t i = 0; i + 3 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            const bool disposable = sliceIsDisposable(data[i + 3], &decided);
+            if (decided)
+                return disposable;
+            i += 2;
+        }
+    }
+    return false;
+}
+
 std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
 
 VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, NSError* error)
 {
+    m_skipTarget = ticks;
+    struct StopSkipping {
+        std::int64_t& target;
+        ~StopSkipping() { target = INT64_MIN; }
+    } stopSkipping{m_skipTarget};
     for (;;) {
         if (pull(m_scratch.get()) == Pull::End) {
             const bool afterSeek = m_justSought;

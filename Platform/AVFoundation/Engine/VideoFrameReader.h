@@ -24,6 +24,7 @@ public:
         int seeks = 0;
         int reopens = 0;
         std::int64_t framesDecoded = 0;
+        std::int64_t framesSkipped = 0; // pictures left undecoded: they could not be the answer
     };
 
     // nullptr with `error` filled when the stream cannot be read or decoded.
@@ -44,6 +45,11 @@ public:
     // asks for the exact frame); nullptr with an error on failure.
     const AVFrame* cheapFrameNear(std::int64_t ticks, std::int64_t low, std::int64_t high, NSError* error);
 
+    // The presentation time of the keyframe at or before (after) a time, roughly: INT64_MIN
+    // (INT64_MAX) when unknown.
+    std::int64_t keyframeAtOrBefore(std::int64_t ticks) const;
+    std::int64_t keyframeAfter(std::int64_t ticks) const;
+
     // Presentation time of a frame this reader answered, in the stream's time base.
     std::int64_t presentationTicks(const AVFrame* frame) const;
 
@@ -62,12 +68,9 @@ private:
     Pull pull(AVFrame* into);
     std::int64_t ticksOf(const AVFrame* frame);
     Landing decodeUntil(std::int64_t ticks, NSError* error);
-    // The presentation time of the keyframe at or before (after) a time, roughly: INT64_MIN
-    // (INT64_MAX) when unknown.
-    std::int64_t keyframeAtOrBefore(std::int64_t ticks) const;
-    std::int64_t keyframeAfter(std::int64_t ticks) const;
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
+    bool isDisposable(const AVPacket* packet) const;
     std::int64_t secondsToTicks(double seconds) const;
 
     std::string m_path;
@@ -95,6 +98,9 @@ private:
     std::int64_t m_firstTicks = INT64_MIN; // the first frame's time, once seen
     std::int64_t m_lastTicks = INT64_MIN;  // the last decoded frame's time, for frames without one
     std::int64_t m_decodeDelayTicks = 0;   // presentation time minus decode time of keyframes
+    int m_nalLengthSize = 0;               // H.264 with length-prefixed units; 0 for start codes
+    std::int64_t m_skipTarget = INT64_MIN;       // the target while decoding towards one
+    std::int64_t m_sentBeforeTarget = INT64_MIN; // the latest picture sent at or before it
     Statistics m_statistics;
 };
 
