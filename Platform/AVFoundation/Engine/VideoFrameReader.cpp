@@ -79,7 +79,16 @@ bool VideoFrameReader::openInput(NSError* error)
     m_input.reset(openInputFile(m_path, error));
     if (!m_input)
         return false;
-    const int found = avformat_find_stream_info(m_input.get(), nullptr);
+    // Containers whose header describes the streams need no probing (which decodes pictures
+    // and costs time and memory); those that find their streams as they go do.
+    const auto described = [this] {
+        if ((m_input->ctx_flags & AVFMTCTX_NOHEADER) || m_streamIndex < 0 ||
+            static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams)
+            return false;
+        const AVCodecParameters* p = m_input->streams[m_streamIndex]->codecpar;
+        return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0 && p->format != AV_PIX_FMT_NONE;
+    };
+    const int found = described() ? 0 : avformat_find_stream_info(m_input.get(), nullptr);
     if (found < 0 || m_streamIndex < 0 || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams ||
         m_input->streams[m_streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         if (error)
