@@ -153,7 +153,7 @@ bool NSBundle::resourceExists(const std::string& relative) const
 NSURL NSBundle::resourceURL(const std::string& relative) const
 {
     if (m_isResource)
-        return NSURL::URLWithString("qrc" + resourcePath(relative)); // ":/Kadrix/x" gives "qrc:/Kadrix/x"
+        return NSURL::resourceURLWithPath(resourcePath(relative));
     return NSURL::fileURLWithPath(resourcePath(relative), false);
 }
 

@@ -43,13 +43,8 @@ std::optional<QString> qtFileName(const NSURL& url)
 {
     if (url.isFileURL())
         return QString::fromStdString(url.path());
-    const std::string text = url.absoluteString();
-    if (text.rfind("qrc:", 0) == 0) {
-        std::string path = text.substr(4);
-        if (path.empty() || path[0] != '/')
-            path.insert(path.begin(), '/');
-        return QString::fromStdString(":" + path);
-    }
+    if (const std::string path = url.resourcePath(); !path.empty())
+        return QString::fromStdString(path);
     return std::nullopt;
 }
 
