@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 class NSCoder;
@@ -83,6 +84,8 @@ public:
     template <class T>
     static bool registerClass(const std::string& name)
     {
+        static_assert(std::is_base_of_v<NSObject, T> && std::is_base_of_v<NSCoding, T>,
+                      "an archivable class is an NSObject that adopts NSCoding");
         return registerFactory(
             name, typeid(T),
             [](const NSObject& object, NSCoder& coder) { dynamic_cast<const NSCoding&>(object).encodeWithCoder(coder); },
