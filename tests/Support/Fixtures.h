@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 // Fixture movies for tests, made on demand with the ffmpeg command-line tool and cached in the
@@ -70,6 +71,9 @@ FixtureFacts fixtureFacts(FixtureMovie);
 
 // "Index25", "Rotated90"...: for test names and messages.
 std::string fixtureName(FixtureMovie);
+
+// Shows the fixture's name in GoogleTest's messages and parameterised test names.
+void PrintTo(FixtureMovie, std::ostream*);
 
 // Every fixture, in declaration order (for table-driven tests).
 inline constexpr FixtureMovie allFixtureMovies[] = {
