@@ -1,4 +1,4 @@
-#include "tests/Fixtures/FfmpegTools.h"
+#include "tests/Support/FfmpegTools.h"
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/Process.h"
 #include "tests/Support/TestEnvironment.h"

@@ -85,7 +85,8 @@ inline constexpr FixtureMovie allFixtureMovies[] = {
 // The build tree's fixture folder.
 std::filesystem::path fixtureCacheDirectory();
 
-// The command-line tools the fixtures are made and checked with.
+// The command-line tools the fixtures are made and checked with: the ones found when the build was
+// configured, unless the environment names others in ORBEL_TEST_FFMPEG / ORBEL_TEST_FFPROBE.
 std::filesystem::path ffmpegExecutable();
 std::filesystem::path ffprobeExecutable();
 

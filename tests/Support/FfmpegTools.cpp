@@ -1,14 +1,14 @@
-#include "tests/Fixtures/FfmpegTools.h"
+#include "tests/Support/FfmpegTools.h"
 
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/Process.h"
-#include "tests/Support/TestEnvironment.h"
 
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace OrbelTest {
 namespace {
@@ -29,10 +29,16 @@ std::vector<std::string> lines(const std::string& text)
     return all;
 }
 
+// A new empty file of our own for ffmpeg to fill; empty path when none can be made.
 std::filesystem::path scratchFile()
 {
-    static std::atomic<int> counter{0};
-    return sandboxDirectory() / ("decoded-" + std::to_string(counter++) + ".bgra");
+    std::error_code error;
+    auto pattern = (std::filesystem::temp_directory_path(error) / "orbel-decoded-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return pattern;
 }
 
 } // namespace
@@ -103,6 +109,10 @@ DecodedFrames decodeFrames(const std::filesystem::path& movie, const DecodeReque
         filter += (filter.empty() ? "" : ",") + request.filter;
 
     const auto output = scratchFile();
+    if (output.empty()) {
+        decoded.error = "cannot make a temporary file";
+        return decoded;
+    }
     std::vector<std::string> argv = {ffmpegExecutable().string(), "-hide_banner", "-nostdin", "-v", "error", "-y"};
     if (!request.honourRotation)
         argv.push_back("-noautorotate");

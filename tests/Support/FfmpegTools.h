@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The ffmpeg and ffprobe command-line tools as an outside witness of what the fixtures hold.
+// The ffmpeg and ffprobe command-line tools as an outside witness of what a movie holds: the
+// fixtures' own tests, and media tests that compare their pictures with what ffmpeg decodes.
 namespace OrbelTest {
 
 // `ffprobe -show_entries ENTRIES` for the streams chosen by `streams` ("v:0", "a"...), as key=value
@@ -46,7 +47,7 @@ struct DecodeRequest {
 };
 
 // Decodes the first video stream with the ffmpeg tool into raw BGRA (on a little-endian machine the
-// same bytes as 0xAARRGGBB words), through a temporary file in the test's sandbox.
+// same bytes as 0xAARRGGBB words), through a temporary file.
 DecodedFrames decodeFrames(const std::filesystem::path& movie, const DecodeRequest& request);
 
 } // namespace OrbelTest
