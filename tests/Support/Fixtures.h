@@ -49,7 +49,8 @@ enum class FixtureMovie {
 };
 
 // The path of the fixture, made first if the cache does not hold it yet.
-// Throws std::runtime_error (with ffmpeg's error output) when it cannot be made.
+// Throws std::runtime_error (with ffmpeg's error output) when it cannot be made, and
+// std::invalid_argument for a value that names no fixture (as fixtureFacts and fixtureName do).
 std::filesystem::path fixturePath(FixtureMovie);
 
 // The same, cached in `cacheDirectory` instead of the build tree's fixture folder (created if needed).
