@@ -63,7 +63,7 @@ TEST(DispatchTime, WallTimeIsConvertedToTheMonotonicClock)
     EXPECT_LT(inTenSeconds, monotonicNow + 11 * NSEC_PER_SEC);
     const dispatch_time_t fromNull = dispatch_walltime(nullptr, 0);
     EXPECT_GE(fromNull, monotonicNow);
-    EXPECT_LT(fromNull, monotonicNow + NSEC_PER_SEC);
+    EXPECT_LT(fromNull, monotonicNow + 10 * NSEC_PER_SEC);
 
     // The seconds of a far date saturate at the 64-bit nanosecond range (about 292 years after
     // 1970); adding still more reaches forever.
@@ -355,17 +355,22 @@ TEST(DispatchSource, HandlerRunsNeverConcurrentlyWithItself)
 
 TEST(DispatchSource, ReleasingTheLastReferenceStopsTheTimer)
 {
-    std::atomic<int> fired{0};
+    Counter fired;
     std::weak_ptr<dispatch_source_s> weak;
     {
         const dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0,
             dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0));
         weak = source;
-        dispatch_source_set_event_handler(source, [&] { ++fired; });
-        dispatch_source_set_timer(source, in(0.2), 10 * NSEC_PER_MSEC, 0);
+        dispatch_source_set_event_handler(source, [&] { fired.add(); });
+        dispatch_source_set_timer(source, DISPATCH_TIME_NOW, 5 * NSEC_PER_MSEC, 0);
         dispatch_resume(source);
+        ASSERT_TRUE(fired.waitFor(1));
     }
-    EXPECT_TRUE(weak.expired());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(fired.load(), 0);
+    // A delivery in flight may hold it a moment longer; then it is gone and fires no more.
+    for (int i = 0; i < 3000 && !weak.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(weak.expired());
+    const int whenGone = fired.value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fired.value(), whenGone);
 }

@@ -346,20 +346,27 @@ TEST(GCDTimer, WallTimerFiresOneIntervalAfterTheStartDate)
 
 TEST(GCDTimer, StopsWhenItsLastOwnerLetsItGo)
 {
-    std::atomic<int> fired{0};
-    auto timer = GCDTimer::createAutoStart(GCDQueue::Utility(), 0.2, [&](GCDTimer&) { ++fired; });
+    Counter fired;
+    auto timer = GCDTimer::createAutoStart(GCDQueue::Utility(), 0.005, [&](GCDTimer&) { fired.add(); });
+    ASSERT_TRUE(fired.waitFor(1));
     const std::weak_ptr<GCDTimer> weak = timer;
     const dispatch_source_t source = timer->dispatchSource();
     timer.reset();
-    EXPECT_TRUE(weak.expired());
+    // The handler does not own its timer: only a handler running right now holds it, until it
+    // returns.
+    for (int i = 0; i < 3000 && !weak.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(weak.expired());
     EXPECT_NE(dispatch_source_testcancel(source), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(fired.load(), 0);
+    const int whenGone = fired.value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fired.value(), whenGone);
 
     // A suspended timer can go too.
-    auto suspended = GCDTimer::createSuspended(GCDQueue::Utility(), 0.01, [&](GCDTimer&) { ++fired; });
+    auto suspended = GCDTimer::createSuspended(GCDQueue::Utility(), 0.001, [&](GCDTimer&) { fired.add(); });
     suspended.reset();
-    EXPECT_EQ(fired.load(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fired.value(), whenGone);
 }
 
 TEST(GCDTimer, OutOfRangeIntervalsNeverFire)
