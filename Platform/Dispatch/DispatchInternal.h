@@ -103,6 +103,13 @@ struct dispatch_queue_s : std::enable_shared_from_this<dispatch_queue_s> {
     // Adds work. Serial and concurrent queues forward it to their target when their rules allow.
     void submit(DispatchInternal::Work work, bool barrier);
 
+    // For a sync on a created queue that runs directly on a global queue: when the queue's rules
+    // let a block start right now (nothing queued ahead; for a serial queue or a barrier,
+    // nothing running), claims the queue as a running block would and answers true; the caller
+    // then runs the block itself and calls leaveInline.
+    bool tryEnterInline(bool barrier);
+    void leaveInline(bool barrier);
+
     const DispatchInternal::QueueKind kind;
     const std::string label;
     const int qosIndex; // global queues

@@ -102,11 +102,30 @@ void runInline(const dispatch_queue_t& queue, const dispatch_block_t& block, boo
     block();
 }
 
+// Gives back a queue claimed by tryEnterInline, also when the block throws.
+class InlineClaim {
+public:
+    InlineClaim(dispatch_queue_s& queue, bool barrier) : m_queue(queue), m_barrier(barrier) {}
+    ~InlineClaim() { m_queue.leaveInline(m_barrier); }
+    InlineClaim(const InlineClaim&) = delete;
+    InlineClaim& operator=(const InlineClaim&) = delete;
+
+private:
+    dispatch_queue_s& m_queue;
+    bool m_barrier;
+};
+
 void syncOn(const dispatch_queue_t& queue, const dispatch_block_t& block, bool barrier)
 {
     if (!queue || !block)
         return;
     if (queue->kind == QueueKind::global || callerHolds(queue, barrier)) {
+        runInline(queue, block, barrier);
+        return;
+    }
+    // Like a lock: when the queue is free, the caller runs the block itself, with no thread hop.
+    if (queue->tryEnterInline(barrier)) {
+        InlineClaim claim(*queue, barrier);
         runInline(queue, block, barrier);
         return;
     }
@@ -230,6 +249,47 @@ void dispatch_queue_s::pumpConcurrentLocked()
         if (barrier)
             return;
     }
+}
+
+bool dispatch_queue_s::tryEnterInline(bool barrier)
+{
+    if (kind != QueueKind::serial && kind != QueueKind::concurrent)
+        return false;
+    std::lock_guard lock(mutex);
+    // Deeper chains (a serial target, the main queue) have rules of their own: those syncs go
+    // through the queue.
+    if (target && target->kind != QueueKind::global)
+        return false;
+    if (!items.empty())
+        return false;
+    if (kind == QueueKind::serial) {
+        if (drainScheduled)
+            return false;
+        drainScheduled = true;
+        return true;
+    }
+    if (barrierRunning || (barrier && running > 0))
+        return false;
+    if (barrier)
+        barrierRunning = true;
+    else
+        ++running;
+    return true;
+}
+
+void dispatch_queue_s::leaveInline(bool barrier)
+{
+    if (kind == QueueKind::concurrent) {
+        concurrentItemDone(barrier);
+        return;
+    }
+    std::lock_guard lock(mutex);
+    if (items.empty()) {
+        drainScheduled = false;
+        return;
+    }
+    // Work arrived meanwhile: the queue stays claimed and its drain goes to the target.
+    forwardLocked([self = shared_from_this()] { self->drainSerial(); });
 }
 
 void dispatch_queue_s::concurrentItemDone(bool barrier)

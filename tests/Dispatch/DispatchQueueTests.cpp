@@ -236,6 +236,69 @@ TEST(DispatchQueue, SyncRunsBeforeReturningAndRespectsTheQueue)
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+TEST(DispatchQueue, SyncAndAsyncFromManyThreadsKeepTheRules)
+{
+    // Serial queue: nothing overlaps. Concurrent queue: barriers (sync or not) overlap nothing.
+    const dispatch_queue_t serial = dispatch_queue_create("serial", DISPATCH_QUEUE_SERIAL);
+    const dispatch_queue_t concurrent = dispatch_queue_create("concurrent", DISPATCH_QUEUE_CONCURRENT);
+    Overlap serialOverlap;
+    std::atomic<int> concurrentInside{0};
+    std::atomic<int> barrierSawOthers{0};
+    std::atomic<int> plainSawBarrier{0};
+    std::atomic<bool> barrierInside{false};
+    const dispatch_group_t group = dispatch_group_create();
+    const auto serialWork = [&] {
+        serialOverlap.enter();
+        std::this_thread::yield();
+        serialOverlap.leave();
+    };
+    const auto plainWork = [&] {
+        ++concurrentInside;
+        if (barrierInside.load())
+            ++plainSawBarrier;
+        std::this_thread::yield();
+        --concurrentInside;
+    };
+    const auto barrierWork = [&] {
+        barrierInside = true;
+        if (concurrentInside.load() != 0)
+            ++barrierSawOthers;
+        std::this_thread::yield();
+        if (concurrentInside.load() != 0)
+            ++barrierSawOthers;
+        barrierInside = false;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if ((i + t) % 3 == 0)
+                    dispatch_sync(serial, serialWork);
+                else
+                    dispatch_group_async(group, serial, serialWork);
+                switch ((i + t) % 4) {
+                case 0: dispatch_sync(concurrent, plainWork); break;
+                case 1: dispatch_barrier_sync(concurrent, barrierWork); break;
+                case 2: dispatch_barrier_async(concurrent, barrierWork); break;
+                default: dispatch_group_async(group, concurrent, plainWork); break;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_EQ(dispatch_group_wait(group, patience()), 0);
+    dispatch_barrier_sync(concurrent, [] {});
+    EXPECT_EQ(serialOverlap.largest(), 1);
+    EXPECT_EQ(barrierSawOthers.load(), 0);
+    EXPECT_EQ(plainSawBarrier.load(), 0);
+
+    // A sync on a free queue needs no other thread.
+    std::thread::id ranOn;
+    dispatch_sync(dispatch_queue_create("free", DISPATCH_QUEUE_SERIAL), [&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
 TEST(DispatchQueue, BarrierSyncInsideItsOwnBarrierDoesNotWaitForItself)
 {
     const dispatch_queue_t queue = dispatch_queue_create("c", DISPATCH_QUEUE_CONCURRENT);
