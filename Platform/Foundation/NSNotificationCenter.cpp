@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
+
 #include <algorithm>
 
 struct NSNotificationCenter::Registration {
@@ -8,7 +10,7 @@ struct NSNotificationCenter::Registration {
     bool anySender = true;
     NSWeak<NSObject> sender;
     Handler handler;
-    NSNotificationQueue queue;
+    dispatch_queue_t queue;
     std::shared_ptr<NSObject> token; // block registrations own their token until removed
 
     std::recursive_mutex deliveryMutex; // held while telling; see the class comment
@@ -52,7 +54,7 @@ void NSNotificationCenter::addObserver(NSObject* observer, Handler handler, cons
 }
 
 std::shared_ptr<NSObject> NSNotificationCenter::addObserverForName(const std::optional<std::string>& name,
-                                                                   const NSObject* object, NSNotificationQueue queue,
+                                                                   const NSObject* object, dispatch_queue_t queue,
                                                                    Handler block)
 {
     auto token = std::make_shared<NSNotificationObserverToken>();
@@ -115,7 +117,7 @@ void NSNotificationCenter::postNotification(const NSNotification& notification)
             NSWeak<NSObject> sender(notification.object);
             auto copy = std::make_shared<NSNotification>(notification);
             std::weak_ptr<Registration> weakRegistration = registration;
-            registration->queue([weakRegistration, sender, copy] {
+            dispatch_async(registration->queue, [weakRegistration, sender, copy] {
                 const auto r = weakRegistration.lock();
                 if (!r)
                     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Dispatch/DispatchObject.h"
 #include "Platform/Foundation/NSObject.h"
 #include "Platform/Foundation/NSObjectValue.h"
 
@@ -17,10 +18,6 @@ struct NSNotification {
     NSObject* object = nullptr;
     std::optional<NSDictionary> userInfo;
 };
-
-// Runs work somewhere else (for example on the main queue); how a block observer asks to be
-// told on a queue of its choice rather than on the posting thread.
-using NSNotificationQueue = std::function<void(std::function<void()>)>;
 
 // The notification centre: observers register for a name (or every name) and a sender (or
 // every sender); a post tells every matching observer synchronously, on the posting thread,
@@ -52,10 +49,11 @@ public:
     }
 
     // The block form: answers the registration's token, which removeObserver takes. With a
-    // queue, the block runs there, later, with a copy of the notification (its object is then
-    // nullptr when the sender has gone).
+    // queue (the main queue, for example), the block runs there, asynchronously, with a copy of
+    // the notification (its object is then nullptr when the sender has gone); with none, at once
+    // on the posting thread.
     std::shared_ptr<NSObject> addObserverForName(const std::optional<std::string>& name, const NSObject* object,
-                                                 NSNotificationQueue queue, Handler block);
+                                                 dispatch_queue_t queue, Handler block);
 
     // Every registration of the observer (or token).
     void removeObserver(const NSObject* observer);

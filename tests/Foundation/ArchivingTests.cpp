@@ -1,4 +1,5 @@
 #include "OrbelFoundation/Core/Sources/Text/NSCoder+Archiving.h"
+#include "OrbelFoundation/Core/Sources/Text/Orientation+Archiving.h"
 #include "tests/Foundation/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,23 @@ TEST(NSCoderArchiving, AnEditionThatNamesNoOrientationGivesNoItem)
     const auto back = NSKeyedUnarchiver::unarchiveObjectWithData(data);
     ASSERT_TRUE(back && back->array());
     EXPECT_TRUE(back->array()->front().isNull()); // the element that could not be made
+}
+
+TEST(NSCoderArchiving, TheOrientationsAreArchivedAsTheirRawValues)
+{
+    roundTrip(
+        [](NSCoder& c) {
+            encodeCodableIntEnum(c, Orientation::Left, "orientation");
+            encodeCodableIntEnum(c, HorizontalOrientation::Right, "side");
+            encodeCodableIntEnum(c, VerticalOrientation::Down, "vertical");
+            c.encodeInteger(4, "unknown");
+        },
+        [](NSCoder& c) {
+            EXPECT_EQ(c.decodeIntegerForKey("orientation"), 3);
+            EXPECT_EQ(decodeCodableIntEnumForKey<Orientation>(c, "orientation"), Orientation::Left);
+            EXPECT_EQ(decodeCodableIntEnumForKey<HorizontalOrientation>(c, "side"), HorizontalOrientation::Right);
+            EXPECT_EQ(decodeCodableIntEnumForKey<VerticalOrientation>(c, "vertical"), VerticalOrientation::Down);
+            EXPECT_EQ(decodeCodableIntEnumForKey<Orientation>(c, "absent"), Orientation::Up);
+            EXPECT_FALSE(decodeCodableIntEnumForKey<Orientation>(c, "unknown"));
+        });
 }

@@ -1,4 +1,6 @@
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+#include "Platform/Dispatch/DispatchMainQueue.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -102,30 +104,38 @@ TEST(NSNotificationCenter, DestroyedObserversAndSendersMatchNothing)
 TEST(NSNotificationCenter, BlockObserversWithAndWithoutAQueue)
 {
     NSNotificationCenter center;
-    std::vector<std::function<void()>> queued;
-    const NSNotificationQueue queue = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
     std::vector<std::string> heard;
     Sender sender;
     const auto direct = center.addObserverForName("Now", nullptr, nullptr, [&](const NSNotification& n) {
         heard.push_back("direct " + n.name);
     });
-    const auto later = center.addObserverForName(std::nullopt, &sender, queue, [&](const NSNotification& n) {
+    const auto later = center.addObserverForName(std::nullopt, &sender, dispatch_get_main_queue(), [&](const NSNotification& n) {
         heard.push_back(std::string("queued ") + (n.object ? "with sender" : "without sender"));
     });
     center.postNotificationName("Now", &sender);
     EXPECT_EQ(heard, std::vector<std::string> {"direct Now"});
-    ASSERT_EQ(queued.size(), 1u);
-    queued[0]();
+    EXPECT_EQ(dispatch_main_queue_drain(), 1u);
     EXPECT_EQ(heard.back(), "queued with sender");
+
+    {
+        Sender brief;
+        const auto briefly = center.addObserverForName("Gone", &brief, dispatch_get_main_queue(),
+                                                       [&](const NSNotification& n) {
+                                                           heard.push_back(n.object ? "still there" : "gone");
+                                                       });
+        center.postNotificationName("Gone", &brief);
+    }
+    dispatch_main_queue_drain();
+    EXPECT_EQ(heard.back(), "gone");
 
     center.postNotificationName("Again", &sender);
     center.removeObserver(later.get()); // removed before the queue runs: never told
-    queued[1]();
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(dispatch_main_queue_drain(), 1u);
+    EXPECT_EQ(heard.size(), 3u);
 
     center.removeObserver(direct.get());
     center.postNotificationName("Now", &sender);
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST(NSNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold)
