@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <ostream>
 
 NSObjectValue::NSObjectValue(NSArray array)
     : m_storage(std::make_shared<const NSArray>(std::move(array)))
@@ -209,4 +210,14 @@ std::string NSDictionaryDescription(const NSDictionary& dictionary)
 std::string NSArrayDescription(const NSArray& array)
 {
     return NSObjectValue(array).description();
+}
+
+std::ostream& operator<<(std::ostream& stream, const NSObjectValue& value)
+{
+    return stream << value.description();
+}
+
+std::ostream& operator<<(std::ostream& stream, const NSNumber& number)
+{
+    return stream << number.stringValue();
 }

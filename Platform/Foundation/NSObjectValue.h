@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,10 @@ private:
                  std::shared_ptr<const NSDictionary>, std::shared_ptr<NSObject>>
         m_storage;
 };
+
+// The description, for logs and test reports.
+std::ostream& operator<<(std::ostream& stream, const NSObjectValue& value);
+std::ostream& operator<<(std::ostream& stream, const NSNumber& number);
 
 // The text of a dictionary or array as NSObjectValue::description gives it.
 std::string NSDictionaryDescription(const NSDictionary& dictionary);
