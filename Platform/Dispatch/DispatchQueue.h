@@ -55,7 +55,9 @@ void dispatch_set_target_queue(const dispatch_queue_t& queue, const dispatch_que
 void dispatch_async(const dispatch_queue_t& queue, const dispatch_block_t& block);
 
 // Runs `block` on `queue` and returns when it has run. The block respects the queue's rules
-// (serial exclusion, barriers). On a global queue it runs on the calling thread. When the calling
+// (serial exclusion, barriers). On a global queue it runs on the calling thread, and so it does
+// on a created queue that runs directly on a global queue when the queue lets it start at once
+// (like taking a lock); otherwise it runs on the queue's own thread. When the calling
 // thread already holds the queue exclusively (it is running a block of that queue or of a serial
 // queue it runs on, or it is the main thread and the queue runs on the main queue), the block runs
 // at once on the calling thread instead of waiting for itself forever.
