@@ -283,7 +283,7 @@ private:
     }
     NodePointer node(int depth)
     {
-        if (depth > NSKeyedUnarchiver::maximumDepth)
+        if (depth > NSKeyedUnarchiver::maximumDepth || ++m_nodeCount > NSKeyedUnarchiver::maximumValueCount)
             return nullptr;
         std::uint8_t tag = 0;
         if (!byte(tag))
@@ -365,6 +365,7 @@ private:
 
     const NSData& m_data;
     std::size_t m_at = 0;
+    std::size_t m_nodeCount = 0;
 };
 
 std::int32_t saturated32(NSInteger value)

@@ -139,6 +139,9 @@ private:
 class NSKeyedUnarchiver final : public NSCoder {
 public:
     static constexpr int maximumDepth = 64;
+    // Most values one archive may hold, so that a small hostile archive cannot claim a large
+    // part of the memory.
+    static constexpr std::size_t maximumValueCount = 1 << 20;
 
     static std::optional<NSObjectValue> unarchiveObjectWithData(const NSData& data);
     // The root object when it is of class T.

@@ -201,7 +201,10 @@ TEST(NSKeyedUnarchiver, HostileShapesAreRefused)
         deep.push_back(1); // of one element
     }
     deep.push_back(0);
+    NSData wide = with({8, 0x81, 0x80, 0x40}); // an array of 2^20 + 1 nulls
+    wide.resize(wide.size() + (1 << 20) + 1, 0);
     const Case cases[] = {
+        {"more values than an archive may hold", wide},
         {"a huge array count", with({8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f})},
         {"a varint beyond 64 bits", with({5, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f})},
         {"a string longer than the data", with({5, 10, 'a'})},
