@@ -101,30 +101,30 @@ bool parsePlaceholder(std::string_view format, std::size_t& at, Placeholder& p)
     return true;
 }
 
-std::string printfSpec(const Placeholder& p, std::string_view flagsAllowed, const char* length, char conversion)
+std::string printfDirective(const Placeholder& p, std::string_view flagsAllowed, const char* length, char conversion)
 {
-    std::string spec = "%";
+    std::string directive = "%";
     for (char flag : p.flags)
-        if (flagsAllowed.find(flag) != std::string_view::npos && spec.find(flag) == std::string::npos)
-            spec.push_back(flag);
+        if (flagsAllowed.find(flag) != std::string_view::npos && directive.find(flag) == std::string::npos)
+            directive.push_back(flag);
     if (p.width >= 0)
-        spec += std::to_string(p.width);
+        directive += std::to_string(p.width);
     if (p.precision >= 0)
-        spec += "." + std::to_string(p.precision);
-    spec += length;
-    spec.push_back(conversion);
-    return spec;
+        directive += "." + std::to_string(p.precision);
+    directive += length;
+    directive.push_back(conversion);
+    return directive;
 }
 
 template <class T>
-std::string printfValue(const std::string& spec, T value)
+std::string printfValue(const std::string& directive, T value)
 {
-    // The spec is built above from checked parts and matches T exactly.
-    const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+    // The directive is built above from checked parts and matches T exactly.
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (size < 0)
         return {};
     std::string out(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), directive.c_str(), value);
     out.resize(static_cast<std::size_t>(size));
     return out;
 }
@@ -202,12 +202,12 @@ std::string render(const Placeholder& p, const NSFormatArgument& argument, std::
         return padded(argument.description(), p);
     switch (c) {
     case 'd': case 'i': case 'D':
-        return printfValue(printfSpec(p, "-+ 0", "ll", 'd'), static_cast<long long>(integerOf(argument)));
+        return printfValue(printfDirective(p, "-+ 0", "ll", 'd'), static_cast<long long>(integerOf(argument)));
     case 'u': case 'U': case 'o': case 'O': case 'x': case 'X': {
         const char conversion = c == 'U' ? 'u' : c == 'O' ? 'o' : c;
         const auto value = argument.unsignedInteger() ? *argument.unsignedInteger()
                                                       : static_cast<NSUInteger>(integerOf(argument));
-        return printfValue(printfSpec(p, "-#0", "ll", conversion), static_cast<unsigned long long>(value));
+        return printfValue(printfDirective(p, "-#0", "ll", conversion), static_cast<unsigned long long>(value));
     }
     case 'c': case 'C': {
         const auto value = argument.unsignedInteger() ? *argument.unsignedInteger()
@@ -224,7 +224,7 @@ std::string render(const Placeholder& p, const NSFormatArgument& argument, std::
             value = static_cast<double>(*i);
         else
             value = static_cast<double>(*argument.unsignedInteger());
-        std::string out = printfValue(printfSpec(p, "-+ #0", "", c), value);
+        std::string out = printfValue(printfDirective(p, "-+ #0", "", c), value);
         if (decimalSeparator != "." && c != 'a' && c != 'A')
             if (const auto dot = out.find('.'); dot != std::string::npos)
                 out.replace(dot, 1, decimalSeparator);
