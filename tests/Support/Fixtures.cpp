@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <optional>
 #include <stdexcept>
 #include <sys/file.h>
@@ -355,6 +356,12 @@ FixtureFacts fixtureFacts(FixtureMovie movie)
 std::string fixtureName(FixtureMovie movie)
 {
     return recipes()[stepOf(movie)].name;
+}
+
+void PrintTo(FixtureMovie movie, std::ostream* out)
+{
+    const auto step = static_cast<std::size_t>(movie);
+    *out << (step <= kEmpty ? recipes()[step].name : "FixtureMovie(" + std::to_string(step) + ")");
 }
 
 std::filesystem::path fixtureCacheDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 // Fixture movies for tests, made on demand with the ffmpeg command-line tool and cached in the
@@ -48,7 +49,8 @@ enum class FixtureMovie {
 };
 
 // The path of the fixture, made first if the cache does not hold it yet.
-// Throws std::runtime_error (with ffmpeg's error output) when it cannot be made.
+// Throws std::runtime_error (with ffmpeg's error output) when it cannot be made, and
+// std::invalid_argument for a value that names no fixture (as fixtureFacts and fixtureName do).
 std::filesystem::path fixturePath(FixtureMovie);
 
 // The same, cached in `cacheDirectory` instead of the build tree's fixture folder (created if needed).
@@ -71,6 +73,9 @@ FixtureFacts fixtureFacts(FixtureMovie);
 // "Index25", "Rotated90"...: for test names and messages.
 std::string fixtureName(FixtureMovie);
 
+// Shows the fixture's name in GoogleTest's messages and parameterised test names.
+void PrintTo(FixtureMovie, std::ostream*);
+
 // Every fixture, in declaration order (for table-driven tests).
 inline constexpr FixtureMovie allFixtureMovies[] = {
     FixtureMovie::Index25,   FixtureMovie::Index2997, FixtureMovie::Rotated90, FixtureMovie::Rotated180,
@@ -81,7 +86,8 @@ inline constexpr FixtureMovie allFixtureMovies[] = {
 // The build tree's fixture folder.
 std::filesystem::path fixtureCacheDirectory();
 
-// The command-line tools the fixtures are made and checked with.
+// The command-line tools the fixtures are made and checked with: the ones found when the build was
+// configured, unless the environment names others in ORBEL_TEST_FFMPEG / ORBEL_TEST_FFPROBE.
 std::filesystem::path ffmpegExecutable();
 std::filesystem::path ffprobeExecutable();
 
