@@ -50,7 +50,13 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
         return nullptr;
     }
     reader->m_decoder->pkt_timebase = stream->time_base;
+#if defined(__SANITIZE_THREAD__)
+    // FFmpeg's frame threads hand pictures over through atomics compiled outside the sanitizer,
+    // which it cannot see: under ThreadSanitizer each decoder works on the calling thread.
+    reader->m_decoder->thread_count = 1;
+#else
     reader->m_decoder->thread_count = options.threadCount;
+#endif
     reader->m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // H.264 in MP4 and Matroska: units prefixed by their length (avcC gives its size).
     const AVCodecParameters* parameters = stream->codecpar;
