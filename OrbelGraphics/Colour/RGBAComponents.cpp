@@ -1,7 +1,7 @@
 #include "OrbelGraphics/Colour/RGBAComponents.h"
 
-#include <QString>
-#include <QTextBoundaryFinder>
+#include "Platform/Foundation/NSScanner.h"
+#include "Platform/Foundation/UnicodeText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,63 +9,6 @@
 #include <limits>
 
 namespace {
-
-// The characters a scanner skips by default: white space and line ends (Unicode Z*
-// categories, U+0009 to U+000D and U+0085).
-bool isSkipped(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f
-        || c == 0x3000;
-}
-
-int hexDigit(char32_t c)
-{
-    if (c >= '0' && c <= '9') return int(c - '0');
-    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
-    return -1;
-}
-
-// Scans like the platform scanner over the text's code points: skip white space, take the
-// literal "#", skip white space again, then a hexadecimal number with an optional "0x"
-// prefix, saturating at the largest unsigned 64-bit value.
-std::optional<std::uint64_t> scanHash(const std::u32string& text)
-{
-    std::size_t i = 0;
-    const auto skip = [&] {
-        while (i < text.size() && isSkipped(text[i]))
-            ++i;
-    };
-    skip();
-    if (i >= text.size() || text[i] != U'#')
-        return std::nullopt;
-    ++i;
-    skip();
-    if (i + 2 < text.size() && text[i] == U'0' && (text[i + 1] == U'x' || text[i + 1] == U'X')
-        && hexDigit(text[i + 2]) >= 0)
-        i += 2;
-    if (i >= text.size() || hexDigit(text[i]) < 0)
-        return std::nullopt;
-    std::uint64_t value = 0;
-    bool overflow = false;
-    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) {
-        if (value > (std::numeric_limits<std::uint64_t>::max() >> 4))
-            overflow = true;
-        value = (value << 4) | std::uint64_t(hexDigit(text[i]));
-    }
-    return overflow ? std::numeric_limits<std::uint64_t>::max() : value;
-}
-
-// User-perceived characters (extended grapheme clusters).
-std::size_t characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    std::size_t count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 // The component times 255, truncated toward zero. A NaN gives 0 and values beyond the
 // 64-bit range saturate, so that no conversion is undefined.
@@ -94,12 +37,14 @@ std::string hexByte(std::int64_t byte)
 
 std::optional<RGBAComponents> RGBAComponents::fromHexString(const std::string& text)
 {
-    const QString qtext = QString::fromStdString(text);
-    const auto value = scanHash(qtext.toStdU32String());
-    if (!value)
+    // The scanner skips white space and line ends before the "#" and before the digits, and
+    // takes an optional "0x" prefix.
+    NSScanner scanner(text);
+    unsigned long long value = 0;
+    if (!scanner.scanString("#", nullptr) || !scanner.scanHexLongLong(&value))
         return std::nullopt;
-    const std::uint64_t v = *value;
-    const std::size_t total = characterCount(qtext);
+    const std::uint64_t v = value;
+    const std::size_t total = UnicodeText::graphemeCount(text);
     const std::size_t afterHash = total > 0 ? total - 1 : 0;
     const auto nibble = [v](int shift) { return CGFloat((v >> shift) & 0xf) / 15.0; };
     const auto byte = [v](int shift) { return CGFloat((v >> shift) & 0xff) / 255.0; };

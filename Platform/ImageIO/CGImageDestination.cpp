@@ -1,6 +1,6 @@
 #include "Platform/ImageIO/CGImageDestination.h"
 
-#include "Platform/ImageIO/ImageTypeIdentifiers.h"
+#include "Platform/Foundation/UTType.h"
 #include "Platform/ImageIO/JPEGImageCodec.h"
 #include "Platform/ImageIO/PNGImageCodec.h"
 #include "Platform/ImageIO/TIFFImageCodec.h"
