@@ -1,6 +1,6 @@
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
 
-#include <random>
+#include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 
 CGColorRef CGColors::black() { return CGColorCreateGenericGray(0, 1); }
 CGColorRef CGColors::blue() { return CGColorCreateGenericRGB(0, 0, 1, 1); }
@@ -41,11 +41,9 @@ CGColorRef CGColors::colorWithGray(CGFloat gray, CGFloat alpha)
 
 CGColorRef CGColors::randomColor()
 {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    const auto unit = [] { return CGFloat(std::uniform_int_distribution<int>(0, 99)(generator)) / 100; };
-    const CGFloat red = unit();
-    const CGFloat green = unit();
-    const CGFloat blue = unit();
+    const CGFloat red = OrbelFoundation::randomUnitValue<CGFloat>();
+    const CGFloat green = OrbelFoundation::randomUnitValue<CGFloat>();
+    const CGFloat blue = OrbelFoundation::randomUnitValue<CGFloat>();
     return CGColorCreateGenericRGB(red, green, blue, 1);
 }
 

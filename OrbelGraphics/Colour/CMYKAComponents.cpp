@@ -1,8 +1,10 @@
 #include "OrbelGraphics/Colour/CMYKAComponents.h"
 
+#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
+
 std::string CMYKAComponents::description() const
 {
-    using ColorComponentsText::component;
-    return "CMYKA(" + component(c) + ", " + component(m) + ", " + component(y) + ", " + component(k) + ", "
-        + component(a) + ")";
+    using OrbelFoundation::doubleDescription;
+    return "CMYKA(" + doubleDescription(c) + ", " + doubleDescription(m) + ", " + doubleDescription(y) + ", " + doubleDescription(k) + ", "
+        + doubleDescription(a) + ")";
 }

@@ -1,7 +1,10 @@
 #include "OrbelGraphics/Colour/HSLAComponents.h"
 
+#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
+
 std::string HSLAComponents::description() const
 {
-    using ColorComponentsText::component;
-    return "HSLA(" + component(h) + ", " + component(s) + ", " + component(l) + ", " + component(a) + ")";
+    using OrbelFoundation::doubleDescription;
+    return "HSLA(" + doubleDescription(h) + ", " + doubleDescription(s) + ", " + doubleDescription(l) + ", "
+        + doubleDescription(a) + ")";
 }

@@ -1,28 +1,14 @@
 #include "OrbelGraphics/Colour/RGBAComponents.h"
 
+#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 #include "Platform/Foundation/NSScanner.h"
 #include "Platform/Foundation/UnicodeText.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 namespace {
-
-// The component times 255, truncated toward zero. A NaN gives 0 and values beyond the
-// 64-bit range saturate, so that no conversion is undefined.
-std::int64_t componentByte(CGFloat component)
-{
-    const CGFloat scaled = component * 255;
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= 9.2233720368547758e18)
-        return std::numeric_limits<std::int64_t>::max();
-    if (scaled <= -9.2233720368547758e18)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(scaled);
-}
 
 // "%02x" of the byte as the platform's formatter reads an integer argument: its low 32 bits,
 // unsigned.
@@ -62,14 +48,14 @@ std::optional<RGBAComponents> RGBAComponents::fromHexString(const std::string& t
 
 std::string RGBAComponents::hexString() const
 {
-    std::string text = "#" + hexByte(componentByte(r)) + hexByte(componentByte(g)) + hexByte(componentByte(b));
+    std::string text = "#" + hexByte(OrbelFoundation::toByte(r)) + hexByte(OrbelFoundation::toByte(g)) + hexByte(OrbelFoundation::toByte(b));
     if (a != 1)
-        text += hexByte(componentByte(a));
+        text += hexByte(OrbelFoundation::toByte(a));
     return text;
 }
 
 std::string RGBAComponents::description() const
 {
-    using ColorComponentsText::component;
-    return "RGBA(" + component(r) + ", " + component(g) + ", " + component(b) + ", " + component(a) + ")";
+    using OrbelFoundation::doubleDescription;
+    return "RGBA(" + doubleDescription(r) + ", " + doubleDescription(g) + ", " + doubleDescription(b) + ", " + doubleDescription(a) + ")";
 }
