@@ -2,6 +2,9 @@
 
 std::optional<NSDate> addDays(const NSCalendar& calendar, NSInteger days, const NSDate& date)
 {
+    // The largest count is the components' "not set" mark: it would add nothing at all.
+    if (days == NSDateComponentUndefined)
+        return std::nullopt;
     NSDateComponents components;
     components.day = days;
     return dateByAddingComponents(calendar, components, date);

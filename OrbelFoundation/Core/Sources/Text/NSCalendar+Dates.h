@@ -7,7 +7,8 @@
 // Whole-day arithmetic in a calendar (see NSCalendar for how days across a daylight-saving
 // change and dates that cannot be formed are handled).
 
-// The date days calendar days later (earlier when negative), at the same wall-clock time.
+// The date days calendar days later (earlier when negative), at the same wall-clock time; none
+// when that date cannot be formed (NSIntegerMax days included).
 std::optional<NSDate> addDays(const NSCalendar& calendar, NSInteger days, const NSDate& date);
 // The calendar's dateByAddingComponents with no options.
 std::optional<NSDate> dateByAddingComponents(const NSCalendar& calendar, const NSDateComponents& components,
