@@ -129,11 +129,6 @@ TEST(Arrays, SwappingAndShuffling)
     const std::vector<int> permuted = shuffled(original);
     EXPECT_EQ(original, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(std::is_permutation(permuted.begin(), permuted.end(), original.begin()));
-    for (int i = 0; i < 1000; ++i) {
-        const NSInteger index = randomIndexInRange(3, 7);
-        ASSERT_GE(index, 3);
-        ASSERT_LT(index, 7);
-    }
 }
 
 TEST(MapTables, Configurations)

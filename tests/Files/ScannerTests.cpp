@@ -200,3 +200,76 @@ TEST(Scanner, Percentages)
         EXPECT_FALSE(scanner.charactersToBeSkipped()->characterIsMember(' '));
     }
 }
+
+TEST(Scanner, Angles)
+{
+    struct Case {
+        const char* text;
+        bool inRadians;
+        std::optional<CGFloat> degrees; // of the answer, none when the parse fails
+        NSUInteger location;
+    };
+    const Case cases[] = {
+        {"0.5 rad", true, Angle::radiansToDegrees(0.5), 7},
+        {"0.5rad", true, Angle::radiansToDegrees(0.5), 6},
+        {"0.5\nRAD", true, Angle::radiansToDegrees(0.5), 7},
+        {"7 rad", true, Angle::radiansToDegrees(7 - PI_2_1), 5},
+        {"1 deg", true, std::nullopt, 0},
+        {"rad", true, std::nullopt, 0},
+        {"90 deg", false, 90, 6},
+        {"-90deg", false, 270, 6},
+        {"450 deg;", false, 90, 7},
+        {"1.5 deg", false, std::nullopt, 0},
+        {"90 rad", false, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        NSScanner scanner(c.text);
+        const auto angle = c.inRadians ? scanAngleInRad(scanner) : scanAngleInDeg(scanner);
+        ASSERT_EQ(angle.has_value(), c.degrees.has_value());
+        if (angle) {
+            EXPECT_NEAR(angle->degrees(), *c.degrees, 1e-9);
+        }
+        EXPECT_EQ(scanner.scanLocation(), c.location);
+    }
+}
+
+TEST(Scanner, Intervals)
+{
+    struct Case {
+        const char* text;
+        std::optional<Interval> interval;
+        NSUInteger location;
+    };
+    const Case cases[] = {
+        {"[1,2]", Interval(1, 2), 5},
+        {" [ 1 ,\n 2 ] x", Interval(1, 2), 11},
+        {"[2, 1]", Interval(2, 1), 6},          // kept in the order read
+        {"[-0.5, 1e2]", Interval(-0.5, 100), 11},
+        {"[1, 2", std::nullopt, 0},
+        {"[1, 2)", std::nullopt, 0},
+        {"(1, 2)", std::nullopt, 0},
+        {"[1 2]", std::nullopt, 0},
+        {"[, 2]", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        NSScanner scanner(c.text);
+        scanner.setCharactersToBeSkipped(std::nullopt);
+        const auto interval = scanInterval(scanner);
+        ASSERT_EQ(interval.has_value(), c.interval.has_value());
+        if (interval) {
+            EXPECT_EQ(interval->min, c.interval->min);
+            EXPECT_EQ(interval->max, c.interval->max);
+        }
+        EXPECT_EQ(scanner.scanLocation(), c.location);
+        EXPECT_FALSE(scanner.charactersToBeSkipped().has_value()); // put back, whatever happened
+    }
+
+    // Items one after the other, with the scanner's own rules in between.
+    NSScanner sequence("[0,1] 50% 30 deg");
+    EXPECT_TRUE(scanInterval(sequence).has_value());
+    EXPECT_EQ(scanPercentage(sequence), 50);
+    EXPECT_NEAR(scanAngleInDeg(sequence)->degrees(), 30, 1e-9);
+    EXPECT_TRUE(sequence.isAtEnd());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrbelFoundation/Core/Sources/Geometry/Int+Number.h"
 #include "Platform/Foundation/NSIndexSet.h"
 #include "Platform/Foundation/NSObjCRuntime.h"
 
@@ -10,10 +11,6 @@
 
 // Operations on arrays (std::vector) that keep lists of items and the table rows showing them in
 // step. Indexes outside the array are passed over: they read nothing and remove nothing.
-
-// A random index from lower up to, not including, upper (lower < upper), from the process's
-// random source.
-NSInteger randomIndexInRange(NSInteger lower, NSInteger upper);
 
 // count elements copied from memory at pointer; empty for a null pointer or a count of 0 or less.
 template <class T>
@@ -40,7 +37,7 @@ void swap(std::vector<T>& array, NSInteger i, NSInteger j)
 
 // A random permutation, forward Fisher-Yates: for i = 0 ... n - 2, exchange element i with the
 // element at random(i, n), an index from i up to, not including, n. Nothing is drawn for fewer
-// than two elements.
+// than two elements. Without a source of its own, randomInt draws.
 template <class T, class Random>
 void shuffle(std::vector<T>& array, Random&& random)
 {
@@ -54,7 +51,7 @@ void shuffle(std::vector<T>& array, Random&& random)
 template <class T>
 void shuffle(std::vector<T>& array)
 {
-    OrbelFoundation::shuffle(array, &randomIndexInRange);
+    OrbelFoundation::shuffle(array, [](NSInteger lower, NSInteger upper) { return OrbelFoundation::randomInt(lower, upper); });
 }
 
 } // namespace OrbelFoundation

@@ -1,5 +1,7 @@
 #include "OrbelFoundation/Core/Sources/Text/NSScanner+Text.h"
 
+#include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+
 namespace {
 
 // The frame of the item parsers: white space and line breaks are skipped before every token
@@ -41,7 +43,7 @@ std::optional<double> scanDouble(NSScanner& scanner) { return scanned<double>(sc
 std::optional<CGFloat> scanCGFloat(NSScanner& scanner)
 {
     if (auto value = scanDouble(scanner))
-        return static_cast<CGFloat>(*value);
+        return OrbelFoundation::toCGFloat(*value);
     return std::nullopt;
 }
 
@@ -112,6 +114,41 @@ std::optional<std::string> scanUpToString(NSScanner& scanner, std::string_view s
     std::string text;
     const bool succeeded = scanner.scanUpToString(string, &text);
     return scannedText(succeeded, std::move(text));
+}
+
+std::optional<Angle> scanAngleInRad(NSScanner& scanner)
+{
+    return parseItem(scanner, [&]() -> std::optional<Angle> {
+        const auto value = scanDouble(scanner);
+        if (!value || !scanner.scanString("rad", nullptr))
+            return std::nullopt;
+        return Angle::fromRadians(OrbelFoundation::toCGFloat(*value));
+    });
+}
+
+std::optional<Angle> scanAngleInDeg(NSScanner& scanner)
+{
+    return parseItem(scanner, [&]() -> std::optional<Angle> {
+        const auto value = scanInteger(scanner);
+        if (!value || !scanner.scanString("deg", nullptr))
+            return std::nullopt;
+        return Angle::fromDegrees(OrbelFoundation::toCGFloat(*value));
+    });
+}
+
+std::optional<Interval> scanInterval(NSScanner& scanner)
+{
+    return parseItem(scanner, [&]() -> std::optional<Interval> {
+        if (!scanner.scanString("[", nullptr))
+            return std::nullopt;
+        const auto min = scanCGFloat(scanner);
+        if (!min || !scanner.scanString(",", nullptr))
+            return std::nullopt;
+        const auto max = scanCGFloat(scanner);
+        if (!max || !scanner.scanString("]", nullptr))
+            return std::nullopt;
+        return Interval(*min, *max);
+    });
 }
 
 std::optional<CGFloat> scanPercentage(NSScanner& scanner)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrbelFoundation/Core/Sources/Geometry/Angle.h"
+#include "OrbelFoundation/Core/Sources/Geometry/Interval.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/Foundation/NSCharacterSet.h"
 #include "Platform/Foundation/NSScanner.h"
@@ -35,5 +37,12 @@ std::optional<std::string> scanUpToString(NSScanner& scanner, std::string_view s
 // either consumes one whole item or leaves the scanner exactly as it was (location and skipped
 // characters); on success the scanner's own skipped characters are put back.
 
+// A decimal number followed by "rad": "0.5 rad", "7rad" (reduced into one turn).
+std::optional<Angle> scanAngleInRad(NSScanner& scanner);
+// An integer followed by "deg": "90 deg", "-90deg" (270 degrees). A fraction ("1.5 deg") fails.
+std::optional<Angle> scanAngleInDeg(NSScanner& scanner);
 // An integer followed by "%": 50% answers 50, not 0.5. A fraction ("12.5%") fails.
 std::optional<CGFloat> scanPercentage(NSScanner& scanner);
+// "[", a decimal number, ",", a decimal number, "]": min and max in the order read, not
+// reordered. The closing bracket is required.
+std::optional<Interval> scanInterval(NSScanner& scanner);
