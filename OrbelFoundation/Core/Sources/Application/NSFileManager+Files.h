@@ -12,12 +12,12 @@
 #include <vector>
 
 // The default file manager: FM->fileExistsAtPath(path), alternativeForURL(FM, url).
-struct DefaultFileManager {
+struct FileManagerShortcut {
     operator NSFileManager&() const { return NSFileManager::defaultManager(); }
     NSFileManager* operator->() const { return &NSFileManager::defaultManager(); }
     NSFileManager& operator*() const { return NSFileManager::defaultManager(); }
 };
-inline constexpr DefaultFileManager FM{};
+inline constexpr FileManagerShortcut FM {};
 
 // What stands at a location: exist, and isDir when that is a folder.
 struct ContentExistence {
