@@ -80,8 +80,8 @@ CGRect CGRectOffset(const CGRect& rect, CGFloat dx, CGFloat dy);
 CGRect CGRectIntegral(const CGRect& rect);
 // The smallest rectangle containing both; null is the neutral element.
 CGRect CGRectUnion(const CGRect& r1, const CGRect& r2);
-// The common part; null when either is null or when they share no area (rectangles that only
-// touch along an edge do not intersect).
+// The common part; null when either is null, when they are apart, or when they only touch
+// along an edge. A rectangle without area lying strictly inside the other is kept.
 CGRect CGRectIntersection(const CGRect& r1, const CGRect& r2);
 
 // --- Tests ------------------------------------------------------------------------------

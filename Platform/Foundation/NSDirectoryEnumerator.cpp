@@ -57,13 +57,16 @@ bool NSDirectoryEnumerator::enter(const std::string& path)
     }
     Frame frame;
     frame.path = path == "/" ? std::string() : path;
-    for (const auto& item : items) {
+    // Stepping with an error code: a folder that fails while being read keeps what was read.
+    for (; !error && items != std::filesystem::directory_iterator(); items.increment(error)) {
         Entry entry;
-        entry.name = item.path().filename().string();
+        entry.name = items->path().filename().string();
         std::error_code statusError;
-        entry.isDirectory = item.symlink_status(statusError).type() == std::filesystem::file_type::directory;
+        entry.isDirectory = items->symlink_status(statusError).type() == std::filesystem::file_type::directory;
         frame.entries.push_back(std::move(entry));
     }
+    if (error)
+        report(257, error.message());
     std::sort(frame.entries.begin(), frame.entries.end(),
         [](const Entry& a, const Entry& b) { return a.name < b.name; });
     m_stack.push_back(std::move(frame));

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <climits>
+#include <cstdint>
+#include <limits>
 
 // The platform's machine-word integers and the ordering answer of its compare operations.
-using NSInteger = long;
-using NSUInteger = unsigned long;
+using NSInteger = std::int64_t;
+using NSUInteger = std::uint64_t;
 
+inline constexpr NSInteger NSIntegerMax = std::numeric_limits<NSInteger>::max();
+inline constexpr NSInteger NSIntegerMin = std::numeric_limits<NSInteger>::min();
 // The "not found" index: the largest NSInteger, never a valid index or location.
-inline constexpr NSInteger NSNotFound = LONG_MAX;
-inline constexpr NSInteger NSIntegerMax = LONG_MAX;
-inline constexpr NSInteger NSIntegerMin = LONG_MIN;
+inline constexpr NSInteger NSNotFound = NSIntegerMax;
 
 enum NSComparisonResult : NSInteger {
     NSOrderedAscending = -1,
