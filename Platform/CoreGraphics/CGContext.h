@@ -10,6 +10,7 @@
 #include "Platform/CoreGraphics/CGPath.h"
 #include "Platform/CoreGraphics/CGPattern.h"
 #include "Platform/CoreGraphics/CGShading.h"
+#include "Platform/Foundation/NSURL.h"
 
 #include <bit>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class NSURL;
 
 enum CGLineCap { kCGLineCapButt, kCGLineCapRound, kCGLineCapSquare };
 enum CGLineJoin { kCGLineJoinMiter, kCGLineJoinRound, kCGLineJoinBevel };

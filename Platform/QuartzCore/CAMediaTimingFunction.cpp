@@ -33,9 +33,11 @@ void CAMediaTimingFunction::getControlPointAtIndex(std::size_t index, float out[
 
 double CAMediaTimingFunction::valueAt(double time) const
 {
-    if (std::isnan(time))
+    if (std::isnan(time) || time <= 0)
         return 0;
-    const double x = std::clamp(time, 0.0, 1.0);
+    if (time >= 1)
+        return 1;
+    const double x = time;
     const auto bezier = [](double p1, double p2, double t) {
         const double u = 1 - t;
         return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
