@@ -515,9 +515,8 @@ void CGContext::Private::detach()
 {
     if (kind != Kind::Painter || detached)
         return;
+    // The painter may be gone already: it is not touched here.
     surfaces.clear();
-    if (externalPainter)
-        externalPainter->restore();
     detached = true;
     externalPainter = nullptr;
 }
@@ -1431,7 +1430,6 @@ CGContextRef CGContextCreateWithQPainter(QPainter& painter, CGFloat height)
         const QPainterPath clip = painter.worldTransform().map(painter.clipPath());
         d->initialClips.push_back(clip);
     }
-    painter.save();
     d->resetState();
     return CGContextFactory::make(std::move(d));
 }
@@ -1442,8 +1440,12 @@ CGContextCurrentScope::CGContextCurrentScope(CGContextRef context) : m_context(s
 }
 
 CGContextCurrentScope::CGContextCurrentScope(QPainter& painter, CGFloat height)
-    : m_context(CGContextCreateWithQPainter(painter, height)), m_ownsPainterContext(true)
 {
+    if (painter.isActive()) {
+        painter.save();
+        m_painter = &painter;
+    }
+    m_context = CGContextCreateWithQPainter(painter, height);
     currentContexts.push_back(m_context);
 }
 
@@ -1451,8 +1453,11 @@ CGContextCurrentScope::~CGContextCurrentScope()
 {
     if (!currentContexts.empty())
         currentContexts.pop_back();
-    if (m_ownsPainterContext && m_context)
-        m_context->privateData().detach();
+    if (m_painter) {
+        if (m_context)
+            m_context->privateData().detach();
+        m_painter->restore();
+    }
 }
 
 namespace QtBridge {

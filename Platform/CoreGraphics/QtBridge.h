@@ -60,13 +60,16 @@ void paintWithQt(CGContext& context, const std::function<void(QPainter& painter,
 
 // A context that draws with a painter that is already painting (a view's paint event): its
 // device space is the painter's coordinates turned y-up over the given height, its transform
-// starts as the identity. Once the painter stops, the context must not be used; use
-// CGContextCurrentScope, which also makes it current.
+// starts as the identity. It changes the painter's state (transform, clip, pen...) as it
+// draws and must not be used once the painter stops: prefer CGContextCurrentScope, which
+// restores the painter and cuts the context off at its end. nullptr for a painter that is not
+// painting.
 CGContextRef CGContextCreateWithQPainter(QPainter& painter, CGFloat height);
 
 // Makes a context current on this thread (CGContextGetCurrent) for the scope's lifetime;
-// scopes nest. Made from a painter, the scope owns a context drawing with it and detaches that
-// context at its end: later calls on it do nothing, and the painter's state is as before.
+// scopes nest. Made from a painter, the scope saves the painter's state, owns a context
+// drawing with it, and at its end cuts that context off (later calls on it do nothing) and
+// restores the painter's state.
 class CGContextCurrentScope {
 public:
     explicit CGContextCurrentScope(CGContextRef context);
@@ -79,5 +82,5 @@ public:
 
 private:
     CGContextRef m_context;
-    bool m_ownsPainterContext = false;
+    QPainter* m_painter = nullptr;
 };
