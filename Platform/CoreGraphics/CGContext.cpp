@@ -81,6 +81,18 @@ CGFloat unitValue(CGFloat value)
     return std::isnan(value) ? 0 : std::clamp<CGFloat>(value, 0, 1);
 }
 
+bool finite(const CGAffineTransform& t)
+{
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) && std::isfinite(t.tx)
+        && std::isfinite(t.ty);
+}
+
+// Lengths handed to the painter stay within what it computes with safely.
+CGFloat held(CGFloat value, CGFloat fallback)
+{
+    return std::isfinite(value) ? std::clamp<CGFloat>(value, -1e6, 1e6) : fallback;
+}
+
 bool invertible(const CGAffineTransform& t)
 {
     const CGFloat det = t.a * t.d - t.b * t.c;
@@ -219,7 +231,8 @@ bool CGContext::Private::shadowVisible() const
 void CGContext::Private::paint(const std::function<void(QPainter&)>& op)
 {
     QPainter* target = painter();
-    if (!target || !op)
+    // A transform with an infinity or a NaN maps nothing anywhere: nothing is painted.
+    if (!target || !op || !finite(state().ctm))
         return;
     const GState& gs = state();
     if (!shadowVisible() && !gs.mask) {
@@ -335,7 +348,7 @@ QBrush CGContext::Private::brushFor(const PaintSource& source, const QTransform&
 QPen CGContext::Private::penFor(const QTransform& world) const
 {
     const GState& gs = state();
-    QPen pen(brushFor(gs.stroke, world), std::isfinite(gs.lineWidth) ? std::max<CGFloat>(gs.lineWidth, 0) : 1);
+    QPen pen(brushFor(gs.stroke, world), std::max<CGFloat>(held(gs.lineWidth, 1), 0));
     pen.setCapStyle(gs.lineCap == kCGLineCapRound ? Qt::RoundCap : gs.lineCap == kCGLineCapSquare ? Qt::SquareCap : Qt::FlatCap);
     pen.setJoinStyle(gs.lineJoin == kCGLineJoinRound ? Qt::RoundJoin
                          : gs.lineJoin == kCGLineJoinBevel ? Qt::BevelJoin
@@ -346,11 +359,11 @@ QPen CGContext::Private::penFor(const QTransform& world) const
         const qreal unit = pen.widthF() > 0 ? pen.widthF() : 1;
         QList<qreal> pattern;
         for (CGFloat length : gs.dashes)
-            pattern.append(std::max<CGFloat>(length, 1e-6) / unit);
+            pattern.append(std::clamp<CGFloat>(length, 1e-6, 1e6) / unit);
         if (pattern.size() % 2 != 0)
             pattern.append(QList<qreal>(pattern));
         pen.setDashPattern(pattern);
-        pen.setDashOffset(gs.dashPhase / unit);
+        pen.setDashOffset(held(gs.dashPhase, 0) / unit);
     }
     return pen;
 }
@@ -759,7 +772,7 @@ void CGContext::setShadow(CGSize offset, CGFloat blur)
 void CGContext::setShadowWithColor(CGSize offset, CGFloat blur, const CGColorRef& color)
 {
     GState& gs = d->state();
-    gs.shadowOffset = {std::isfinite(offset.width) ? offset.width : 0, std::isfinite(offset.height) ? offset.height : 0};
+    gs.shadowOffset = {held(offset.width, 0), held(offset.height, 0)};
     gs.shadowBlur = std::isfinite(blur) ? std::clamp<CGFloat>(blur, 0, 1000) : 0;
     gs.shadowColor = color ? color->rgba() : CGColor::RGBA{};
 }

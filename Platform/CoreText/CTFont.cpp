@@ -149,9 +149,10 @@ const QPaintDevice* referenceDevice()
     return &device;
 }
 
+// Not positive or not finite: 12 points. Sizes beyond what any page shows are held there.
 CGFloat usableSize(CGFloat size)
 {
-    return size > 0 && std::isfinite(size) ? size : 12;
+    return size > 0 && std::isfinite(size) ? std::min<CGFloat>(size, 100000) : 12;
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
+#include "OrbelGraphics/Colour/CGGradient+Colour.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "OrbelGraphics/Drawing/CGPath+Drawing.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+
+#include <cmath>
 
 using namespace DrawingTest;
 
@@ -352,4 +355,41 @@ TEST(DrawingContext, CallerBuffersInTheirOwnLayout)
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 2, 2, 8, 0, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone));
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 2, 2, 8, 0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaFirst));
     EXPECT_FALSE(CGBitmapContextCreateImage(nullptr));
+}
+
+TEST(DrawingContext, ValuesOutOfReachDrawNothingOrAreHeld)
+{
+    const CGFloat nan = std::nan("");
+    const CGFloat huge = 1e300;
+    // A transform with a NaN or an infinity maps nothing anywhere.
+    const auto nothing = draw(10, 10, [&](CGContext& c) {
+        saveGState(c);
+        scaleCTM(c, nan);
+        fillRect(c, CGRectMake(0, 0, 10, 10));
+        restoreGState(c);
+        translateCTM(c, huge * 10, 0);  // infinite
+        fillRect(c, CGRectMake(0, 0, 10, 10));
+        drawRadialGradient(c, CGGradients::gradientWithStartingColor(CGColors::red(), CGColors::blue()),
+                           CGPointMake(0, 0), 5);
+    });
+    ASSERT_TRUE(nothing);
+    for (std::size_t y = 0; y < 10; ++y)
+        for (std::size_t x = 0; x < 10; ++x)
+            ASSERT_FALSE(painted(*nothing, x, y));
+
+    // Shadows, widths and dashes far beyond any page are held to a range the painter computes
+    // with, and NaN centres paint nothing: no undefined conversion anywhere.
+    const auto held = draw(10, 10, [&](CGContext& c) {
+        setShadowWithColor(c, CGColors::black(), CGSizeMake(huge, nan), huge);
+        setLineWidth(c, huge);
+        setLineDash(c, huge, {huge, 1}, 2);
+        moveToPoint(c, 0, 0);
+        addLineToPoint(c, 1, 1);
+        strokePath(c);
+        drawRadialGradient(c, CGGradients::gradientWithStartingColor(CGColors::red(), CGColors::blue()),
+                           CGPointMake(nan, 0), 5);
+        drawLinearGradient(c, CGGradients::gradientWithStartingColor(CGColors::red(), CGColors::blue()),
+                           CGPointMake(0, 0), CGPointMake(huge * 10, 0));
+    });
+    ASSERT_TRUE(held);
 }
