@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+// Fixture movies for tests, made on demand with the ffmpeg command-line tool and cached in the
+// build tree, so that no movie is ever committed. Each file name carries a key computed from its
+// recipe: a changed recipe makes a new file, never a stale one. Safe when many test processes ask
+// at once (ctest -j): each fixture is made under its own lock file and renamed into place whole.
+//
+// The ctest fixture "movies" (test generate_fixture_movies) makes all of them once before the tests
+// that declare `FIXTURES movies`; fixturePath() still makes a missing one itself.
+namespace OrbelTest {
+
+// Every picture of the indexed movies shows its own frame index (0 for the first frame) as a grid
+// of black and white cells that frameIndexFromPixels() (FrameIndex.h) reads back.
+enum class FixtureMovie {
+    // H.264 MP4, yuv420p, 320x240, 25 fps, 125 frames (5 s), a keyframe every 50 frames, 3 B-frames
+    // between references (fixed pattern); an AAC track of a 440 Hz sine tone at 48 kHz, 5 s long.
+    Index25,
+    // The same drawing at 30000/1001 fps: 150 frames (5.005 s), same GOP, same audio (5.005 s).
+    Index2997,
+    // Index25's streams copied unchanged with a display matrix; the stored pictures are Index25's.
+    // Players show the picture turned clockwise by the number in the name:
+    //   Rotated90:  turned 90 degrees clockwise, as phones record portrait movies
+    //               (written with the tag rotate=270; av_display_rotation_get answers -90);
+    //   Rotated180: upside down (rotate=180; av_display_rotation_get answers 180 or -180);
+    //   Rotated270: turned 90 degrees counter-clockwise
+    //               (written with the tag rotate=90; av_display_rotation_get answers 90).
+    Rotated90,
+    Rotated180,
+    Rotated270,
+    // H.264 MP4, 161x91 (odd width and height, yuv444p since 4:2:0 needs even sizes), 25 fps,
+    // 50 frames, frame indices drawn, no audio.
+    OddSize,
+    // AAC in an .m4a container, 3 s of a 440 Hz sine tone; no video stream at all.
+    AudioOnly,
+    // AAC in an .m4a container (3 s) with a 64x64 PNG cover picture: the picture is a video stream
+    // with the attached_pic disposition, not a movie track.
+    CoverArt,
+    // Index25 written with its header first (faststart), then cut to half its bytes: it opens and
+    // claims Index25's 125 frames, but only about the first half of the samples can be read.
+    Truncated,
+    // A plain text file named with a .mov extension.
+    TextAsMov,
+    // An empty file named with a .mov extension.
+    Empty,
+};
+
+// The path of the fixture, made first if the cache does not hold it yet.
+// Throws std::runtime_error (with ffmpeg's error output) when it cannot be made, and
+// std::invalid_argument for a value that names no fixture (as fixtureFacts and fixtureName do).
+std::filesystem::path fixturePath(FixtureMovie);
+
+// The same, cached in `cacheDirectory` instead of the build tree's fixture folder (created if needed).
+std::filesystem::path fixturePath(FixtureMovie, const std::filesystem::path& cacheDirectory);
+
+// What the recipe promises about the movie's video track and audio.
+struct FixtureFacts {
+    int frameCount;      // pictures of the video track; 0 without a video track
+    int fpsNum;          // frame rate fpsNum/fpsDen; 0/1 without a video track
+    int fpsDen;
+    int width;           // the stored picture, before any rotation; 0 without a video track
+    int height;
+    int gopLength;       // frames from one keyframe to the next; 0 without a video track
+    int rotationDegrees; // clockwise turn applied when shown: 0, 90, 180 or 270
+    bool hasAudio;
+};
+
+FixtureFacts fixtureFacts(FixtureMovie);
+
+// "Index25", "Rotated90"...: for test names and messages.
+std::string fixtureName(FixtureMovie);
+
+// Shows the fixture's name in GoogleTest's messages and parameterised test names.
+void PrintTo(FixtureMovie, std::ostream*);
+
+// Every fixture, in declaration order (for table-driven tests).
+inline constexpr FixtureMovie allFixtureMovies[] = {
+    FixtureMovie::Index25,   FixtureMovie::Index2997, FixtureMovie::Rotated90, FixtureMovie::Rotated180,
+    FixtureMovie::Rotated270, FixtureMovie::OddSize,  FixtureMovie::AudioOnly, FixtureMovie::CoverArt,
+    FixtureMovie::Truncated, FixtureMovie::TextAsMov, FixtureMovie::Empty,
+};
+
+// The build tree's fixture folder.
+std::filesystem::path fixtureCacheDirectory();
+
+// The command-line tools the fixtures are made and checked with: the ones found when the build was
+// configured, unless the environment names others in ORBEL_TEST_FFMPEG / ORBEL_TEST_FFPROBE.
+std::filesystem::path ffmpegExecutable();
+std::filesystem::path ffprobeExecutable();
+
+} // namespace OrbelTest
