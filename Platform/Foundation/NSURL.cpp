@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -62,6 +63,30 @@ std::string percentEncodedPath(const std::string& path)
     return out;
 }
 
+// A URL's text: a scheme ([A-Za-z][A-Za-z0-9+.-]*), a colon, and only the characters a URL may
+// hold, with every '%' followed by two hexadecimal digits. Spaces, control characters,
+// characters beyond ASCII and "<>\"{}|\\^`" must be percent-encoded, as the platform requires.
+bool isValidURLText(const std::string& text, std::size_t colon)
+{
+    if (!std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (std::size_t i = colon + 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c >= 0x7F)
+            return false;
+        if (std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        if (c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 NSURL NSURL::fileURLWithPath(const std::string& path)
@@ -90,7 +115,7 @@ NSURL NSURL::fileURLWithPath(const std::string& path, bool isDirectory)
 NSURL NSURL::URLWithString(const std::string& text)
 {
     const auto colon = text.find(':');
-    if (text.empty() || colon == std::string::npos || colon == 0)
+    if (text.empty() || colon == std::string::npos || colon == 0 || !isValidURLText(text, colon))
         return {};
     if (text.rfind("file://", 0) == 0) {
         const std::string path = percentDecoded(text.substr(7));
@@ -101,6 +126,28 @@ NSURL NSURL::URLWithString(const std::string& text)
     NSURL url;
     url.m_text = text;
     return url;
+}
+
+NSURL NSURL::resourceURLWithPath(const std::string& resourcePath)
+{
+    std::string path = resourcePath;
+    if (path.rfind(":/", 0) == 0)
+        path.erase(0, 1);
+    if (path.empty() || path.front() != '/')
+        path.insert(path.begin(), '/');
+    NSURL url;
+    url.m_text = "qrc:" + percentEncodedPath(path);
+    return url;
+}
+
+std::string NSURL::resourcePath() const
+{
+    if (m_isFile || m_text.rfind("qrc:", 0) != 0)
+        return {};
+    std::string path = percentDecoded(m_text.substr(4));
+    if (path.empty() || path.front() != '/')
+        path.insert(path.begin(), '/');
+    return ":" + path;
 }
 
 std::string NSURL::absoluteString() const

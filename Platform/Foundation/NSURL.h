@@ -11,8 +11,15 @@ public:
     static NSURL fileURLWithPath(const std::string& path);
     static NSURL fileURLWithPath(const std::string& path, bool isDirectory);
     // Parses "file:///..." (percent-decoded) and any other "scheme:..." text; an empty or
-    // scheme-less text answers an empty URL.
+    // scheme-less text, or one with characters a URL cannot hold unencoded (spaces, control
+    // characters, characters beyond ASCII, "<>\"{}|\\^`", a '%' without two hexadecimal digits),
+    // answers an empty URL.
     static NSURL URLWithString(const std::string& text);
+
+    // The URL of a resource embedded with Qt's resource system (":/Kadrix/Info.plist" gives
+    // "qrc:/Kadrix/Info.plist"), and back: the resource path of a "qrc:" URL, "" for others.
+    static NSURL resourceURLWithPath(const std::string& resourcePath);
+    std::string resourcePath() const;
 
     bool isEmpty() const { return m_text.empty() && m_path.empty(); }
     bool isFileURL() const { return m_isFile; }

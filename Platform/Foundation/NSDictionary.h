@@ -1,0 +1,4 @@
+#pragma once
+
+// NSDictionary is a plain value: see NSObjectValue.h.
+#include "Platform/Foundation/NSObjectValue.h"

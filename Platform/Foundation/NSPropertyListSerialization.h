@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/Foundation/NSData.h"
+#include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/NSObjectValue.h"
+#include "Platform/Foundation/NSURL.h"
+
+#include <optional>
+
+// Property lists in the platform's XML format, read and written with libplist.
+class NSPropertyListSerialization {
+public:
+    // Deepest nesting of arrays and dictionaries that is read.
+    static constexpr int maximumDepth = 128;
+
+    // The value of an XML property list; none (with an error) when the data is not one: not
+    // XML, malformed, a binary list, nested deeper than maximumDepth, or empty.
+    static std::optional<NSObjectValue> propertyListWithData(const NSData& data, NSError* error = nullptr);
+
+    // The XML text of a value; none when the value holds anything but property-list kinds
+    // (null, objects). Dates are kept to the second, as the XML format has them, and within
+    // the years 1933 to 2069 that the library can write.
+    static std::optional<NSData> dataWithPropertyList(const NSObjectValue& value, NSError* error = nullptr);
+};
+
+// The dictionary at a file or resource URL (the platform's NSDictionary contentsOfURL): none
+// when nothing can be read there or the root is not a dictionary.
+std::optional<NSDictionary> NSDictionaryWithContentsOfURL(const NSURL& url);

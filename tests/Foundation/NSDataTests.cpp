@@ -1,0 +1,65 @@
+#include "Platform/Foundation/NSData.h"
+
+#include "tests/Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path folder(const std::string& name)
+{
+    const auto path = OrbelTest::sandboxDirectory() / name;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::size_t entryCount(const std::filesystem::path& path)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(NSData, AtomicWriteReplacesWholeAndLeavesNothingBehind)
+{
+    const auto dir = folder("atomic");
+    const NSURL url = NSURL::fileURLWithPath((dir / "file.bin").string(), false);
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {1, 2, 3}, url));
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {9}, url));
+    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData {9}));
+    EXPECT_EQ(entryCount(dir), 1u);
+}
+
+TEST(NSData, FailedWriteKeepsWhatWasThere)
+{
+    const auto dir = folder("failing");
+    // A folder in the way: the rename cannot replace it.
+    std::filesystem::create_directories(dir / "target" / "inside");
+    NSError error;
+    EXPECT_FALSE(NSDataWriteToURLAtomically(NSData {1}, NSURL::fileURLWithPath((dir / "target").string(), false), &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "target" / "inside"));
+    EXPECT_EQ(entryCount(dir), 1u); // no temporary file left
+
+    error = NSError();
+    EXPECT_FALSE(NSDataWriteToURLAtomically(NSData {1}, NSURL::fileURLWithPath((dir / "missing" / "f").string(), false),
+                                            &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+}
+
+TEST(NSData, ReadsFilesAndReportsWhatCannotBeRead)
+{
+    const auto dir = folder("reading");
+    EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "absent").string(), false)));
+    EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::fileURLWithPath(dir.string(), true)));
+    EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::URLWithString("https://example.org/file")));
+    EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::resourceURLWithPath(":/no/such/resource")));
+    std::ofstream(dir / "empty");
+    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "empty").string(), false)), NSData {});
+}
