@@ -1,5 +1,6 @@
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "tests/Support/TestEnvironment.h"
 
@@ -299,6 +300,7 @@ TEST(FileManager, ApplicationSupportFolders)
     const auto all = allApplicationsSupportDirectoryURL(FM);
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->path(), (OrbelTest::sandboxDirectory() / "data").string());
+    fs::remove_all(all->path() + "/Kadrix");
     EXPECT_EQ(applicationSupportDirectoryURL(FM, "Kadrix")->path(), all->path() + "/Kadrix");
     EXPECT_FALSE(fs::exists(all->path() + "/Kadrix"));
 
@@ -313,6 +315,37 @@ TEST(FileManager, ApplicationSupportFolders)
     touch(all->path() + "/Blocked");
     EXPECT_FALSE(createApplicationSupportDirectory(FM, "Blocked").has_value());
     EXPECT_FALSE(createApplicationSupportDirectoryWithComponent(FM, "Blocked", "Cache").has_value());
+}
+
+TEST(FileManager, ApplicationSupportFoldersOfTheMainBundle)
+{
+    const fs::path bundle = freshFolder("MainBundle");
+    std::ofstream(bundle / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>CFBundleName</key><string>Kadrix</string></dict></plist>
+)";
+    ASSERT_TRUE(NSBundle::setMainBundlePath(bundle.string()));
+
+    const std::string support = (OrbelTest::sandboxDirectory() / "data").string();
+    fs::remove_all(support + "/Kadrix");
+    EXPECT_EQ(applicationSupportDirectoryURL(FM)->path(), support + "/Kadrix");
+    EXPECT_FALSE(fs::exists(support + "/Kadrix"));
+    const auto cache = createApplicationSupportDirectoryWithComponent(FM, "Cache");
+    ASSERT_TRUE(cache.has_value());
+    EXPECT_EQ(cache->path(), support + "/Kadrix/Cache");
+    EXPECT_TRUE(fs::is_directory(cache->path()));
+    EXPECT_EQ(createApplicationSupportDirectoryWithComponent(FM, "Cache"), cache);
+    EXPECT_EQ(createApplicationSupportDirectory(FM)->path(), support + "/Kadrix");
+
+    // A system without an application-support folder answers none, and never asks the bundle.
+    struct Homeless : NSFileManager {
+        std::vector<NSURL> URLsForDirectory(NSSearchPathDirectory, NSSearchPathDomainMask) const override { return {}; }
+    };
+    const Homeless homeless;
+    EXPECT_FALSE(allApplicationsSupportDirectoryURL(homeless).has_value());
+    EXPECT_FALSE(applicationSupportDirectoryURL(homeless).has_value());
+    EXPECT_FALSE(createApplicationSupportDirectory(homeless).has_value());
+    EXPECT_FALSE(createApplicationSupportDirectoryWithComponent(homeless, "Cache").has_value());
 }
 
 TEST(FileManager, AbbreviatedPaths)

@@ -1,5 +1,8 @@
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 
+#include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
+#include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -65,6 +68,29 @@ std::optional<NSURL> applicationSupportDirectoryURL(const NSFileManager& fileMan
     if (!folder)
         return std::nullopt;
     return folder->URLByAppendingPathComponent(bundleName, true);
+}
+
+std::optional<NSURL> applicationSupportDirectoryURL(const NSFileManager& fileManager)
+{
+    const auto folder = allApplicationsSupportDirectoryURL(fileManager);
+    if (!folder)
+        return std::nullopt;
+    return applicationSupportDirectoryURL(fileManager, name(MB));
+}
+
+std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager)
+{
+    if (!allApplicationsSupportDirectoryURL(fileManager))
+        return std::nullopt;
+    return createApplicationSupportDirectory(fileManager, name(MB));
+}
+
+std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
+    const std::string& component)
+{
+    if (!allApplicationsSupportDirectoryURL(fileManager))
+        return std::nullopt;
+    return createApplicationSupportDirectoryWithComponent(fileManager, name(MB), component);
 }
 
 bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, NSError* error)

@@ -42,9 +42,12 @@ ContentExistence contentExistsAtURL(const NSFileManager& fileManager, const NSUR
 // ("alternativeForURL:").
 NSURL alternativeForURL(const NSFileManager& fileManager, const NSURL& url);
 
-// The user's application-support folder, and the folder named after a bundle inside it; none
-// when the system has no such folder. Nothing is created.
+// The user's application-support folder (the XDG data folder); none when the system has none.
 std::optional<NSURL> allApplicationsSupportDirectoryURL(const NSFileManager& fileManager);
+// The folder named after the main bundle (its "CFBundleName") inside it; nothing is created. A
+// main bundle without a name stops the program, as the bundle's name does.
+std::optional<NSURL> applicationSupportDirectoryURL(const NSFileManager& fileManager);
+// The same for the bundle of that name.
 std::optional<NSURL> applicationSupportDirectoryURL(const NSFileManager& fileManager, const std::string& bundleName);
 
 // Creates the folder and its missing parents; an existing folder is no failure
@@ -59,8 +62,13 @@ bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, bo
 std::optional<NSURL> createDirectoryAtURLAppendingPathComponent(const NSFileManager& fileManager, const NSURL& url,
     const std::string& component, NSError* error = nullptr);
 
-// The bundle's application-support folder, and a folder inside it, created with their parents;
-// none on failure, the error dropped.
+// The main bundle's application-support folder, and a folder of that name inside it, created
+// with their parents ("createApplicationSupportDirectory",
+// "createApplicationSupportDirectoryWithComponent:"); none on failure, the error dropped.
+std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager);
+std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
+    const std::string& component);
+// The same for the bundle of that name.
 std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager, const std::string& bundleName);
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
     const std::string& bundleName, const std::string& component);
