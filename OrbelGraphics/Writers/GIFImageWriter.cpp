@@ -1,6 +1,6 @@
 #include "OrbelGraphics/Writers/GIFImageWriter.h"
 
-#include "Platform/AVFoundation/GIFFileWriter.h"
+#include "Platform/ImageIO/GIFFileWriter.h"
 
 #include <cstdio>
 

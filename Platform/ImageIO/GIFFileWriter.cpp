@@ -1,4 +1,4 @@
-#include "Platform/AVFoundation/GIFFileWriter.h"
+#include "Platform/ImageIO/GIFFileWriter.h"
 
 #include <gif_lib.h>
 extern "C" {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-// An animated GIF file, written frame by frame: the media layer's animation writer beside the
-// movie writer. Each frame gets its own palette of up to 256 colours (libimagequant, dithered),
+// An animated GIF file, written frame by frame: an image-file destination for sequences of
+// pictures. Each frame gets its own palette of up to 256 colours (libimagequant, dithered),
 // pixels less than half opaque become transparent, and the file loops as asked (the
 // NETSCAPE2.0 block; 0 repeats for ever). The picture size is the first frame's; later frames
 // of another size are scaled to it.
