@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-// What the graphics library adds to assets: the picture's stored size, its display transform
-// and orientation, taken from the video tracks.
+// What the graphics library adds to assets: the picture's size, its display transform and
+// orientation, taken from the video tracks.
 
-// The largest width and the largest height over the video tracks, compared separately; the
-// zero size without video. No transform is applied: a movie stored sideways keeps its stored
-// sides.
+// The largest width and the largest height over the video tracks' natural sizes, compared
+// separately; the zero size without video. A natural size is the picture as shown before any
+// turn (an anamorphic movie's pixel aspect is in it: 720 × 576 at 64:45 gives 1024 × 576). No
+// transform is applied: a movie stored sideways keeps its stored sides.
 CGSize computeNaturalSize(const AVAsset& asset);
 // The preferred transform of the last video track whose transform is not the identity; the
 // identity when there is none.

@@ -78,9 +78,9 @@ void AVAsset::load() const
             track.m_estimatedDataRate = static_cast<float>(s.bitRate);
             track.m_metadata = itemsOf(s.metadata);
             if (s.mediaType == AVMediaTypeVideo) {
-                track.m_naturalSize = CGSizeMake(s.width, s.height);
+                track.m_naturalSize = CGSizeMake(s.displayWidth, s.height);
                 if (s.displayMatrix)
-                    track.m_preferredTransform = transformFromMatrix(*s.displayMatrix, s.width, s.height);
+                    track.m_preferredTransform = transformFromMatrix(*s.displayMatrix, s.displayWidth, s.height);
                 track.m_nominalFrameRate = static_cast<float>(s.nominalFrameRate);
             }
             const CMTime start = CMTimeSubtract(MediaEngine::timeFromTicks(s.startTicks, s.timeBaseNum, s.timeBaseDen),

@@ -32,7 +32,9 @@ public:
     int trackID() const { return m_trackID; }
     const std::string& mediaType() const { return m_mediaType; }
     bool isPlayable() const { return m_playable; }
-    // The stored picture size in pixels (zero for sound).
+    // The picture size as shown, before any turn (zero for sound): the stored size with the
+    // pixel aspect applied along the width, as the track header of an anamorphic movie gives it
+    // (720 × 576 pixels at 64:45 are 1024 × 576; 720 × 480 at 32:27 are 853.33 × 480).
     CGSize naturalSize() const { return m_naturalSize; }
     // The turn (and mirror) the file asks players to show the picture with, from its display
     // matrix: the platform's form, a quarter turn carrying its translation into positive

@@ -463,13 +463,17 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
     if (!encoder)
         return false;
     if (videoDecoder) {
-        const AVCodecParameters* p = input->streams[videoIndex]->codecpar;
+        // Square pixels at the picture's shown shape: an anamorphic movie comes out as players
+        // show it.
+        const StreamFacts& facts = probe.streams[static_cast<std::size_t>(videoIndex)];
+        const double shownWidth = facts.displayWidth > 0 ? facts.displayWidth : facts.width;
+        const double shownHeight = facts.height;
         double scale = 1;
         if (preset->boxWidth > 0)
-            scale = std::min({1.0, preset->boxWidth / static_cast<double>(p->width), preset->boxHeight / static_cast<double>(p->height)});
+            scale = std::min({1.0, preset->boxWidth / shownWidth, preset->boxHeight / shownHeight});
         MovieEncoder::VideoSettings video;
-        video.width = std::max(2, 2 * static_cast<int>(std::lround(p->width * scale / 2)));
-        video.height = std::max(2, 2 * static_cast<int>(std::lround(p->height * scale / 2)));
+        video.width = std::max(2, 2 * static_cast<int>(std::lround(shownWidth * scale / 2)));
+        video.height = std::max(2, 2 * static_cast<int>(std::lround(shownHeight * scale / 2)));
         video.crf = preset->crf;
         if (!encoder->addVideo(video, error))
             return false;

@@ -102,10 +102,12 @@ public:
         if (!frame)
             return nullptr;
 
-        // Size: the stored picture, turned if asked, fitted into the maximum size.
+        // Size: the picture as shown (clean aperture, pixel aspect), turned if asked, fitted into
+        // the maximum size.
         const PictureTurn turn = settings.appliesTransform ? m_source.turn : PictureTurn{};
-        double shownWidth = turn.swapsSides() ? frame->height : frame->width;
-        double shownHeight = turn.swapsSides() ? frame->width : frame->height;
+        const PictureSize shown = FrameConverter::displaySize(frame);
+        double shownWidth = turn.swapsSides() ? shown.height : shown.width;
+        double shownHeight = turn.swapsSides() ? shown.width : shown.height;
         double scale = 1;
         if (settings.maximumSize.width > 0)
             scale = std::min(scale, settings.maximumSize.width / shownWidth);

@@ -45,10 +45,12 @@ constexpr const char* kIndexExpression =
     "if(eq(ld(0),7)+eq(ld(0),40)+eq(ld(0),47),16,"
     "16+219*abs(mod(floor(N/pow(2,floor(ld(1)/2))),2)-mod(ld(1),2))))";
 
+// Square pixels whatever the size: scale would otherwise keep the source's shape through the pixel
+// aspect (an odd size would come out anamorphic).
 std::string indexFilter(int frames, const char* pixelFormat, int width, int height)
 {
     return "trim=end_frame=" + std::to_string(frames) + ",format=" + pixelFormat + ",geq=lum='" + kIndexExpression
-        + "':cb=128:cr=128,scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor";
+        + "':cb=128:cr=128,scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor,setsar=1";
 }
 
 const std::vector<std::string> kH264 = {
@@ -69,9 +71,12 @@ enum class RecipeKind { Ffmpeg, Text, HalfOfSource };
 enum Step : std::size_t {
     kIndex25, kIndex2997, kRotated90, kRotated180, kRotated270, kOddSize, kAudioOnly, kCoverArt, kTruncated,
     kTextAsMov, kEmpty,
+    kAnamorphic, kHEVC10Bit, kChroma422, kChroma444, kHDR10, kHLG, kUnlabelled720, kUnlabelled360,
+    kVariableFrameRate,
     kIndex25FastStart,
     kStepCount
 };
+constexpr Step kLastPublicStep = kVariableFrameRate;
 
 struct Recipe {
     std::string name;
@@ -95,6 +100,94 @@ std::vector<std::string> indexedMovie(const char* rate, int frames, const char* 
          "-filter:v", indexFilter(frames, "yuv420p", 320, 240)},
         kH264,
         {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"},
+    });
+}
+
+// HEVC without x265's banner on the console and its encoder string in the stream.
+std::vector<std::string> hevc(const std::string& parameters)
+{
+    return {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+            "log-level=error:info=0:keyint=5:min-keyint=5:scenecut=0" + (parameters.empty() ? "" : ":" + parameters),
+            "-tag:v", "hvc1"};
+}
+
+const std::vector<std::string> kH264ShortGop = {
+    "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "keyint=5:min-keyint=5:scenecut=0"};
+
+// Four inputs of one colour each, 160x90, 10 frames at 25 fps.
+std::vector<std::string> patchInputs(const std::array<std::string, 4>& colours)
+{
+    std::vector<std::string> inputs;
+    for (const auto& colour : colours)
+        inputs.insert(inputs.end(), {"-f", "lavfi", "-i", "color=c=" + colour + ":s=160x90:r=25:d=0.4"});
+    return inputs;
+}
+
+std::string hexColour(std::uint32_t rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(rgb & 0xffffff));
+    return text;
+}
+
+// The four colours in the quarters, converted to limited-range BT.709 Y'CbCr and labelled so.
+std::vector<std::string> patchMovie(const char* pixelFormat, const std::vector<std::string>& codec)
+{
+    const std::string convert = std::string("format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=")
+        + pixelFormat + ",setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv";
+    return concat({
+        patchInputs({hexColour(kPatchColours[0]), hexColour(kPatchColours[1]), hexColour(kPatchColours[2]),
+                     hexColour(kPatchColours[3])}),
+        {"-filter_complex", "[0][1]hstack[top];[2][3]hstack[bottom];[top][bottom]vstack," + convert, "-frames:v", "10"},
+        codec,
+        {"-pix_fmt", pixelFormat},
+    });
+}
+
+// BT.709 colours placed at a light level in BT.2020 with an HDR transfer: zscale's nominal peak
+// (npl) is the light that SDR white stands for.
+std::vector<std::string> hdrMovie(const char* transfer, const std::string& encoderParameters)
+{
+    const std::string toHdr = std::string("format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=") + transfer
+        + ":p=bt2020:m=bt2020nc:r=tv:npl=";
+    const auto patch = [&](int input, int nits, const char* name) {
+        return "[" + std::to_string(input) + "]" + toHdr + std::to_string(nits) + ",format=yuv420p10le[" + name + "]";
+    };
+    return concat({
+        patchInputs({hexColour(kPatchColours[0]), "white", "white", hexColour(kPatchColours[2])}),
+        {"-filter_complex",
+         patch(0, 203, "a") + ";" + patch(1, 203, "b") + ";" + patch(2, 1000, "c") + ";" + patch(3, 203, "d")
+             + ";[a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack",
+         "-frames:v", "10"},
+        hevc(encoderParameters),
+        {"-pix_fmt", "yuv420p10le"},
+    });
+}
+
+// One colour converted with a matrix, with every colour tag removed.
+std::vector<std::string> unlabelledMovie(const char* size, const char* matrix)
+{
+    return concat({
+        {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=" + size + ":r=25:d=0.2",
+         "-filter:v", std::string("format=rgb24,scale=out_color_matrix=") + matrix + ":out_range=tv,format=yuv420p,"
+             "setparams=colorspace=unknown:color_primaries=unknown:color_trc=unknown:range=unknown",
+         "-frames:v", "5"},
+        kH264ShortGop,
+        {"-pix_fmt", "yuv420p"},
+    });
+}
+
+// Frame k at k/25 s up to frame 49, then at 2 + (k - 50)/12 s, in ticks of 1/300 s. The encoder
+// keeps that time base, or its own (1/25 s) would round the slower frames' times.
+std::vector<std::string> variableRateMovie()
+{
+    return concat({
+        {"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25",
+         "-filter:v", indexFilter(74, "yuv420p", 320, 240) + ",settb=1/300,setpts='if(lt(N,50),N*12,600+(N-50)*25)'",
+         "-fps_mode", "passthrough", "-enc_time_base", "1/300", "-video_track_timescale", "300",
+         "-c:v", "libx264", "-preset", "ultrafast",
+         "-x264-params", "keyint=30:min-keyint=30:scenecut=0:bframes=3:b-adapt=0",
+         "-pix_fmt", "yuv420p"},
     });
 }
 
@@ -147,6 +240,35 @@ std::array<Recipe, kStepCount> makeRecipes()
                             {"-i", "{in}", "-map", "0", "-c", "copy", "-movflags", "+faststart"}, {}, kIndex25, index25};
     r[kTruncated] = {"Truncated", ".mp4", RecipeKind::HalfOfSource, {}, {}, kIndex25FastStart, index25};
 
+    r[kAnamorphic] = {"Anamorphic", ".mp4", RecipeKind::Ffmpeg,
+                      concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25",
+                               "-filter:v", indexFilter(50, "yuv420p", 720, 576) + ",setsar=64/45,setfield=tff"},
+                              {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
+                               "keyint=25:min-keyint=25:scenecut=0:bframes=3:b-adapt=0:interlaced=1:tff=1"},
+                              {"-pix_fmt", "yuv420p"}}),
+                      {}, {}, {50, 25, 1, 720, 576, 25, 0, false}};
+
+    const FixtureFacts patches{10, 25, 1, 320, 180, 5, 0, false};
+    r[kHEVC10Bit] = {"HEVC10Bit", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv420p10le", hevc("")), {}, {}, patches};
+    r[kChroma422] = {"Chroma422", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv422p10le", kH264ShortGop), {}, {}, patches};
+    r[kChroma444] = {"Chroma444", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv444p10le", hevc("")), {}, {}, patches};
+
+    r[kHDR10] = {"HDR10", ".mp4", RecipeKind::Ffmpeg,
+                 hdrMovie("smpte2084", "hdr10=1:repeat-headers=1:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+                                       "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
+                                       "L(10000000,1):max-cll=1000,400"),
+                 {}, {}, patches};
+    r[kHLG] = {"HLG", ".mp4", RecipeKind::Ffmpeg,
+               hdrMovie("arib-std-b67", "colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc"), {}, {}, patches};
+
+    r[kUnlabelled720] = {"Unlabelled720", ".mp4", RecipeKind::Ffmpeg, unlabelledMovie("1280x720", "bt709"), {}, {},
+                         {5, 25, 1, 1280, 720, 5, 0, false}};
+    r[kUnlabelled360] = {"Unlabelled360", ".mp4", RecipeKind::Ffmpeg, unlabelledMovie("640x360", "bt601"), {}, {},
+                         {5, 25, 1, 640, 360, 5, 0, false}};
+
+    r[kVariableFrameRate] = {"VariableFrameRate", ".mp4", RecipeKind::Ffmpeg, variableRateMovie(), {}, {},
+                             {74, 25, 1, 320, 240, 30, 0, false}};
+
     r[kTextAsMov] = {"TextAsMov", ".mov", RecipeKind::Text, {},
                      "This is a plain text file that only pretends to be a QuickTime movie.\n", {}, kNoVideo};
     r[kEmpty] = {"Empty", ".mov", RecipeKind::Text, {}, {}, {}, kNoVideo};
@@ -159,10 +281,38 @@ const std::array<Recipe, kStepCount>& recipes()
     return table;
 }
 
+std::array<std::optional<FixturePicture>, kStepCount> makePictures()
+{
+    std::array<std::optional<FixturePicture>, kStepCount> p;
+    const auto& r = recipes();
+    // The indexed movies: square pixels, no colour tag.
+    const auto plain = [&r](Step step, const char* format) {
+        const FixtureFacts& facts = r[step].facts;
+        return FixturePicture{1, 1, facts.width, facts.height, "h264", format, "unknown", "unknown", "unknown", "unknown"};
+    };
+    for (const Step step : {kIndex25, kIndex2997, kRotated90, kRotated180, kRotated270, kTruncated, kUnlabelled720,
+                            kUnlabelled360, kVariableFrameRate})
+        p[step] = plain(step, "yuv420p");
+    p[kOddSize] = plain(kOddSize, "yuv444p");
+    p[kAnamorphic] = FixturePicture{64, 45, 1024, 576, "h264", "yuv420p", "unknown", "unknown", "unknown", "unknown"};
+    p[kHEVC10Bit] = FixturePicture{1, 1, 320, 180, "hevc", "yuv420p10le", "bt709", "bt709", "bt709", "tv"};
+    p[kChroma422] = FixturePicture{1, 1, 320, 180, "h264", "yuv422p10le", "bt709", "bt709", "bt709", "tv"};
+    p[kChroma444] = FixturePicture{1, 1, 320, 180, "hevc", "yuv444p10le", "bt709", "bt709", "bt709", "tv"};
+    p[kHDR10] = FixturePicture{1, 1, 320, 180, "hevc", "yuv420p10le", "bt2020nc", "smpte2084", "bt2020", "tv"};
+    p[kHLG] = FixturePicture{1, 1, 320, 180, "hevc", "yuv420p10le", "bt2020nc", "arib-std-b67", "bt2020", "tv"};
+    return p;
+}
+
+const std::array<std::optional<FixturePicture>, kStepCount>& pictures()
+{
+    static const auto table = makePictures();
+    return table;
+}
+
 Step stepOf(FixtureMovie movie)
 {
     const auto step = static_cast<std::size_t>(movie);
-    if (step > kEmpty)
+    if (step > kLastPublicStep)
         throw std::invalid_argument("unknown fixture movie " + std::to_string(step));
     return static_cast<Step>(step);
 }
@@ -353,6 +503,14 @@ FixtureFacts fixtureFacts(FixtureMovie movie)
     return recipes()[stepOf(movie)].facts;
 }
 
+FixturePicture fixturePicture(FixtureMovie movie)
+{
+    const Step step = stepOf(movie);
+    if (!pictures()[step])
+        throw std::invalid_argument("the fixture movie " + recipes()[step].name + " has no pictures");
+    return *pictures()[step];
+}
+
 std::string fixtureName(FixtureMovie movie)
 {
     return recipes()[stepOf(movie)].name;
@@ -361,7 +519,7 @@ std::string fixtureName(FixtureMovie movie)
 void PrintTo(FixtureMovie movie, std::ostream* out)
 {
     const auto step = static_cast<std::size_t>(movie);
-    *out << (step <= kEmpty ? recipes()[step].name : "FixtureMovie(" + std::to_string(step) + ")");
+    *out << (step <= kLastPublicStep ? recipes()[step].name : "FixtureMovie(" + std::to_string(step) + ")");
 }
 
 std::filesystem::path fixtureCacheDirectory()

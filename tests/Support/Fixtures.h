@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -46,7 +47,47 @@ enum class FixtureMovie {
     TextAsMov,
     // An empty file named with a .mov extension.
     Empty,
+
+    // The movies of pictures and colour (pictureFixtureMovies). None has audio; their colour
+    // tags and pixel aspect are in fixturePicture().
+    //
+    // H.264 MP4 stored 720x576 with a 64:45 pixel aspect (PAL 16:9: shown 1024x576), interlaced
+    // (top field first), 25 fps, 50 frames, a keyframe every 25 frames, 3 B-frames between
+    // references, frame indices drawn over the stored picture.
+    Anamorphic,
+    // Four patches of the colours kPatchColours, one per quarter of a 320x180 picture (top left,
+    // top right, bottom left, bottom right), converted with the BT.709 matrix to limited range
+    // and labelled BT.709; 25 fps, 10 frames, a keyframe every 5 frames:
+    //   HEVC10Bit: HEVC Main 10, 4:2:0, 10 bits;
+    //   Chroma422: H.264 High 4:2:2, 10 bits;
+    //   Chroma444: HEVC 4:4:4, 10 bits.
+    HEVC10Bit,
+    Chroma422,
+    Chroma444,
+    // HEVC Main 10, 320x180, BT.2020 primaries and matrix, limited range, 25 fps, 10 frames, four
+    // patches made from BT.709 colours set at a stated light level (SDR white at that level):
+    //   top left: kPatchColours[0] with white at 203 nits (the HDR reference white);
+    //   top right: white at 203 nits;  bottom left: white at 1000 nits (a highlight);
+    //   bottom right: kPatchColours[2] with white at 203 nits.
+    //   HDR10: PQ transfer, with mastering display (1000 nits) and content light (MaxCLL 1000,
+    //          MaxFALL 400) metadata;
+    //   HLG: HLG transfer (a display of 1000 nits), no metadata.
+    HDR10,
+    HLG,
+    // H.264 MP4, one colour (kPatchColours[0]) over the whole picture, without any colour tag,
+    // 25 fps, 5 frames. Each is converted the way players read an unlabelled picture of its size:
+    //   Unlabelled720: 1280x720, with the BT.709 matrix;
+    //   Unlabelled360: 640x360, with the BT.601 matrix.
+    Unlabelled720,
+    Unlabelled360,
+    // H.264 MP4, 320x240, frame indices drawn, 74 frames whose rate changes: frames 0 to 49 at
+    // 25 fps (frame k at k/25 s), frames 50 to 73 at 12 fps (frame k at 2 + (k - 50)/12 s), in a
+    // time scale of 1/300 s; a keyframe every 30 frames (0, 30, 60), 3 B-frames between references.
+    VariableFrameRate,
 };
+
+// The colours of the patch movies, 0xRRGGBB.
+inline constexpr std::uint32_t kPatchColours[4] = {0xC85028, 0x28A050, 0x3050C8, 0xB4B4B4};
 
 // The path of the fixture, made first if the cache does not hold it yet.
 // Throws std::runtime_error (with ffmpeg's error output) when it cannot be made, and
@@ -82,6 +123,31 @@ inline constexpr FixtureMovie allFixtureMovies[] = {
     FixtureMovie::Rotated270, FixtureMovie::OddSize,  FixtureMovie::AudioOnly, FixtureMovie::CoverArt,
     FixtureMovie::Truncated, FixtureMovie::TextAsMov, FixtureMovie::Empty,
 };
+
+// The movies of pictures and colour, in declaration order. They are not in allFixtureMovies (the
+// set the ctest fixture makes beforehand): each is made when a test first asks for it.
+inline constexpr FixtureMovie pictureFixtureMovies[] = {
+    FixtureMovie::Anamorphic, FixtureMovie::HEVC10Bit,     FixtureMovie::Chroma422,     FixtureMovie::Chroma444,
+    FixtureMovie::HDR10,      FixtureMovie::HLG,           FixtureMovie::Unlabelled720, FixtureMovie::Unlabelled360,
+    FixtureMovie::VariableFrameRate,
+};
+
+// How the pictures of a fixture are stored and labelled, as ffprobe names it.
+struct FixturePicture {
+    int sampleAspectNum;        // the pixel aspect; 1:1 for square pixels
+    int sampleAspectDen;
+    int displayWidth;           // the picture as shown: the width with the pixel aspect applied
+    int displayHeight;
+    const char* codecName;      // "h264", "hevc"
+    const char* pixelFormat;    // "yuv420p", "yuv420p10le"...
+    const char* colourMatrix;   // ffprobe's color_space: "bt709", "bt2020nc", "unknown"
+    const char* colourTransfer; // color_transfer: "bt709", "smpte2084", "arib-std-b67", "unknown"
+    const char* colourPrimaries;
+    const char* colourRange;    // color_range: "tv", "unknown"
+};
+
+// For every fixture with a video track (std::invalid_argument for the others).
+FixturePicture fixturePicture(FixtureMovie);
 
 // The build tree's fixture folder.
 std::filesystem::path fixtureCacheDirectory();

@@ -1,9 +1,15 @@
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
+
 extern "C" {
+#include <libavfilter/avfilter.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace MediaEngine {
@@ -49,6 +55,22 @@ bool isFullRange(const AVFrame* frame)
     }
 }
 
+bool cropIsValid(const AVFrame* frame)
+{
+    const auto fits = [](std::size_t a, std::size_t b, int size) {
+        return size > 0 && a < static_cast<std::size_t>(size) && b < static_cast<std::size_t>(size) - a;
+    };
+    return fits(frame->crop_left, frame->crop_right, frame->width) && fits(frame->crop_top, frame->crop_bottom, frame->height);
+}
+
+int scalingFlags(const AVFrame* frame, int width, int height)
+{
+    const bool shrinking = width < frame->width || height < frame->height;
+    // Full chroma interpolation keeps colour edges clean; accurate rounding would cost twenty
+    // times the conversion for differences of one level.
+    return (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT;
+}
+
 std::uint32_t premultiplied(std::uint32_t argb)
 {
     const std::uint32_t a = argb >> 24;
@@ -60,36 +82,64 @@ std::uint32_t premultiplied(std::uint32_t argb)
 
 } // namespace
 
-CGImageRef FrameConverter::convert(const AVFrame* frame, int width, int height, PictureTurn turn)
+FrameConverter::FrameConverter() = default;
+FrameConverter::~FrameConverter() = default;
+
+PictureSize FrameConverter::displaySize(const AVFrame* frame)
 {
-    if (!frame || frame->width <= 0 || frame->height <= 0 || width <= 0 || height <= 0)
-        return nullptr;
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return {};
+    std::int64_t width = frame->width;
+    std::int64_t height = frame->height;
+    if (cropIsValid(frame)) {
+        width -= static_cast<std::int64_t>(frame->crop_left) + static_cast<std::int64_t>(frame->crop_right);
+        height -= static_cast<std::int64_t>(frame->crop_top) + static_cast<std::int64_t>(frame->crop_bottom);
+    }
+    const AVRational aspect = frame->sample_aspect_ratio;
+    if (isUsablePixelAspect(aspect.num, aspect.den))
+        width = (width * aspect.num + aspect.den / 2) / aspect.den;
+    return PictureSize{static_cast<int>(std::clamp<std::int64_t>(width, 1, INT_MAX / 4)), static_cast<int>(height)};
+}
+
+const AVFrame* FrameConverter::cleanAperture(const AVFrame* frame)
+{
+    if (!(frame->crop_left || frame->crop_right || frame->crop_top || frame->crop_bottom) || !cropIsValid(frame))
+        return frame;
+    // Decoders crop on their own; frames that still carry a crop (a decoder told not to, or a
+    // left edge it kept for alignment's sake) are cropped here, on a reference.
+    if (!m_cropped)
+        m_cropped = makeFrame();
+    if (!m_cropped)
+        return frame;
+    av_frame_unref(m_cropped.get());
+    if (av_frame_ref(m_cropped.get(), frame) < 0 || av_frame_apply_cropping(m_cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0)
+        return frame;
+    return m_cropped.get();
+}
+
+bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int height, std::vector<std::uint32_t>& pixels)
+{
     const auto source = static_cast<AVPixelFormat>(frame->format);
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (!descriptor)
-        return nullptr;
-    const bool shrinking = width < frame->width || height < frame->height;
-    // Full chroma interpolation keeps colour edges clean; accurate rounding would cost twenty
-    // times the conversion for differences of one level.
-    const int flags = (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT;
+        return false;
     // AV_PIX_FMT_RGB32 is one native-endian 0xAARRGGBB word per pixel, as CGImage keeps them.
     m_context.reset(sws_getCachedContext(m_context.release(), frame->width, frame->height, source, width, height,
-                                         AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr));
+                                         AV_PIX_FMT_RGB32, scalingFlags(frame, width, height), nullptr, nullptr,
+                                         nullptr));
     if (!m_context)
-        return nullptr;
+        return false;
     if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
         const int* coefficients = sws_getCoefficients(swsColorspace(frame));
         sws_setColorspaceDetails(m_context.get(), coefficients, isFullRange(frame) ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     uint8_t* destination[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
     int destinationStride[4] = {width * 4, 0, 0, 0};
     const int rows = sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, destination,
                                destinationStride);
     if (rows <= 0)
-        return nullptr;
+        return false;
     if (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) {
         for (auto& p : pixels)
             p = premultiplied(p);
@@ -97,6 +147,73 @@ CGImageRef FrameConverter::convert(const AVFrame* frame, int width, int height, 
         for (auto& p : pixels)
             p |= 0xff000000u;
     }
+    return true;
+}
+
+bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width,
+                                           int height, std::vector<std::uint32_t>& pixels)
+{
+    // Scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the pixels of
+    // the result, each on its own; the code values pass unchanged (the same range both sides).
+    m_planeContext.reset(sws_getCachedContext(m_planeContext.release(), frame->width, frame->height,
+                                              static_cast<AVPixelFormat>(frame->format), width, height,
+                                              AV_PIX_FMT_YUV444P16, scalingFlags(frame, width, height), nullptr,
+                                              nullptr, nullptr));
+    if (!m_planeContext)
+        return false;
+    const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(m_planeContext.get(), coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+    if (!m_planes)
+        m_planes = makeFrame();
+    if (!m_planes)
+        return false;
+    if (m_planes->width != width || m_planes->height != height || !av_frame_is_writable(m_planes.get())) {
+        av_frame_unref(m_planes.get());
+        m_planes->format = AV_PIX_FMT_YUV444P16;
+        m_planes->width = width;
+        m_planes->height = height;
+        if (av_frame_get_buffer(m_planes.get(), 0) < 0)
+            return false;
+    }
+    const int rows = sws_scale(m_planeContext.get(), frame->data, frame->linesize, 0, frame->height,
+                               m_planes->data, m_planes->linesize);
+    if (rows <= 0)
+        return false;
+    return m_toneMapper.convert(description, m_planes.get(), pixels.data());
+}
+
+CGImageRef FrameConverter::convert(const AVFrame* frame, PictureTurn turn)
+{
+    const PictureSize size = displaySize(frame);
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    return turn.swapsSides() ? convert(frame, size.height, size.width, turn) : convert(frame, size.width, size.height, turn);
+}
+
+CGImageRef FrameConverter::convert(const AVFrame* original, int width, int height, PictureTurn turn)
+{
+    if (!original || original->width <= 0 || original->height <= 0 || width <= 0 || height <= 0)
+        return nullptr;
+    const AVFrame* frame = cleanAperture(original);
+    struct DropCrop {
+        AVFrame* cropped;
+        ~DropCrop()
+        {
+            if (cropped)
+                av_frame_unref(cropped);
+        }
+    } dropCrop{m_cropped.get()};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+
+    bool converted = false;
+    if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && !m_toneMapperFailed) {
+        converted = convertWithToneMapper(frame, *wide, width, height, pixels);
+        // Without zscale (a libavfilter built without it) the matrix still gives a fair picture.
+        if (!converted && !avfilter_get_by_name("zscale"))
+            m_toneMapperFailed = true;
+    }
+    if (!converted && !convertWithMatrix(frame, width, height, pixels))
+        return nullptr;
 
     const int turns = ((turn.clockwiseQuarterTurns % 4) + 4) % 4;
     if (turns == 0 && !turn.mirrored)

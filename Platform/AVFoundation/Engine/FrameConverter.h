@@ -1,10 +1,21 @@
 #pragma once
 
-// Private to the media engine: decoded pictures to CGImage, with the picture's own colour
-// matrix and range, scaled and turned as asked.
+// Private to the media engine: decoded pictures to CGImage as a player shows them: the clean
+// aperture (the crop the frame reports), the pixel aspect applied, the picture's own colour
+// matrix, range and transfer, scaled and turned as asked.
+//
+// Colours: a picture of the usual kind (BT.601 or BT.709 primaries, any bit depth and chroma
+// subsampling) is converted with its matrix and range; an unlabelled one is taken as BT.601
+// below 720 lines and BT.709 from there, as players do. HDR pictures (PQ or HLG) are
+// tone-mapped and wide-gamut ones (BT.2020, P3) brought to BT.709 by ToneMapper.
 
+#include "Platform/AVFoundation/Engine/ToneMapper.h"
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/CoreGraphics/CGImage.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace MediaEngine {
 
@@ -16,14 +27,43 @@ struct PictureTurn {
     bool swapsSides() const { return clockwiseQuarterTurns % 2 != 0; }
 };
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 class FrameConverter {
 public:
-    // The picture `frame` holds, `width` × `height` pixels before the turn (the scaled stored
-    // picture), then turned. nullptr when the frame cannot be converted.
+    FrameConverter();
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    // The size `frame` is shown at, before any turn: its picture less the crop it reports, with
+    // its pixel aspect (frame->sample_aspect_ratio, which VideoFrameReader sets from the
+    // container) applied along the width, rounded to whole pixels: 720 × 576 at 64:45 is shown
+    // 1024 × 576. Zero for no frame.
+    static PictureSize displaySize(const AVFrame* frame);
+
+    // The picture `frame` holds (its clean aperture), scaled to `width` × `height` pixels before
+    // the turn, then turned. nullptr when the frame cannot be converted.
     CGImageRef convert(const AVFrame* frame, int width, int height, PictureTurn turn);
 
+    // The picture as shown: at displaySize(frame), then turned.
+    CGImageRef convert(const AVFrame* frame, PictureTurn turn = {});
+
 private:
-    SwsPtr m_context;
+    const AVFrame* cleanAperture(const AVFrame* frame);
+    bool convertWithMatrix(const AVFrame* frame, int width, int height, std::vector<std::uint32_t>& pixels);
+    bool convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width, int height,
+                               std::vector<std::uint32_t>& pixels);
+
+    SwsPtr m_context;      // to RGB with the matrix
+    SwsPtr m_planeContext; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
+    FramePtr m_cropped;
+    FramePtr m_planes;
+    ToneMapper m_toneMapper;
+    bool m_toneMapperFailed = false; // libavfilter cannot: the matrix does what it can
 };
 
 } // namespace MediaEngine

@@ -41,6 +41,21 @@ bool decoderAccepts(const AVCodecParameters* parameters)
 
 } // namespace
 
+bool isUsablePixelAspect(int sampleAspectNum, int sampleAspectDen)
+{
+    if (sampleAspectNum <= 0 || sampleAspectDen <= 0)
+        return false;
+    const double aspect = static_cast<double>(sampleAspectNum) / sampleAspectDen;
+    return aspect >= 1.0 / 16 && aspect <= 16;
+}
+
+double displayWidthFor(int width, int sampleAspectNum, int sampleAspectDen)
+{
+    if (!isUsablePixelAspect(sampleAspectNum, sampleAspectDen))
+        return width;
+    return static_cast<double>(width) * sampleAspectNum / sampleAspectDen;
+}
+
 CMTime timeFromTicks(std::int64_t ticks, int timeBaseNum, int timeBaseDen)
 {
     if (timeBaseNum <= 0 || timeBaseDen <= 0)
@@ -145,6 +160,18 @@ ProbeResult probeFile(const std::string& path)
                           decoderAccepts(parameters);
         facts.width = parameters->width;
         facts.height = parameters->height;
+        facts.displayWidth = facts.width;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            // The container's aspect (MP4's pasp or track size, Matroska's display size) wins over
+            // the stream's own, as players have it.
+            AVRational aspect = av_guess_sample_aspect_ratio(input.get(), input->streams[i], nullptr);
+            if (isUsablePixelAspect(aspect.num, aspect.den)) {
+                av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
+                facts.sampleAspectNum = aspect.num;
+                facts.sampleAspectDen = aspect.den;
+                facts.displayWidth = displayWidthFor(facts.width, aspect.num, aspect.den);
+            }
+        }
         facts.timeBaseNum = stream->time_base.num;
         facts.timeBaseDen = stream->time_base.den;
         facts.startTicks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;

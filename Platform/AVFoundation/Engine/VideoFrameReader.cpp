@@ -186,6 +186,9 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         const int received = avcodec_receive_frame(m_decoder.get(), into);
         if (received == 0) {
             ++m_statistics.framesDecoded;
+            // The pixel aspect players show: the container's when it gives one (MP4's pasp or
+            // track size, Matroska's display size), else the stream's own.
+            into->sample_aspect_ratio = av_guess_sample_aspect_ratio(m_input.get(), m_input->streams[m_streamIndex], into);
             return Pull::Frame;
         }
         if (received == AVERROR_EOF) {

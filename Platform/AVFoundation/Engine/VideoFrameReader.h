@@ -5,6 +5,12 @@
 // the same group of pictures decodes on from where the last one stopped, without a seek.
 // Not thread-safe: one reader is used by one thread at a time (the image generator and the
 // player each own theirs).
+//
+// Frames come as the decoder gives them (cropped to their clean aperture, interlaced ones as
+// stored, never deinterlaced), with their sample_aspect_ratio set to the pixel aspect players
+// show: the container's when it has one, else the stream's own. Times are the frames' own
+// presentation times, so variable frame rates need nothing more: the frame shown at a time is
+// the one whose interval (from its time to the next frame's) holds it.
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/Foundation/NSError.h"

@@ -1,0 +1,278 @@
+#include "Platform/AVFoundation/Engine/ToneMapper.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/mastering_display_metadata.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace MediaEngine {
+
+namespace {
+
+// Light is counted against 100 nits, the SDR white, which tonemap takes as 1.0.
+constexpr int kReferenceWhiteNits = 100;
+constexpr int kDefaultPeakNits = 1000;
+// Rows of a band at least: smaller pictures go through one graph.
+constexpr int kMinimumBandRows = 96;
+
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
+
+bool isHDRTransfer(int transfer) { return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67; }
+
+bool isWideGamut(int primaries)
+{
+    return primaries == AVCOL_PRI_BT2020 || primaries == AVCOL_PRI_SMPTE431 || primaries == AVCOL_PRI_SMPTE432;
+}
+
+int peakNitsOf(const AVFrame* frame)
+{
+    if (frame->color_trc != AVCOL_TRC_SMPTE2084)
+        return kDefaultPeakNits;
+    double nits = 0;
+    if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL)) {
+        if (data->size >= sizeof(AVContentLightMetadata))
+            nits = reinterpret_cast<const AVContentLightMetadata*>(data->data)->MaxCLL;
+    }
+    if (!(nits > 0)) {
+        if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA)) {
+            const auto* mastering = reinterpret_cast<const AVMasteringDisplayMetadata*>(data->data);
+            if (data->size >= sizeof(AVMasteringDisplayMetadata) && mastering->has_luminance &&
+                mastering->max_luminance.num > 0 && mastering->max_luminance.den > 0)
+                nits = av_q2d(mastering->max_luminance);
+        }
+    }
+    // Without either, the most common mastering peak. A damaged value stays within what PQ holds
+    // and above the SDR white, below which there is nothing to bring into range.
+    if (!(nits > 0))
+        return kDefaultPeakNits;
+    return static_cast<int>(std::lround(std::clamp(nits, 100.0, 10000.0)));
+}
+
+// zscale's colour options take FFmpeg's own enumeration values.
+std::string filterDescription(const ColourDescription& d)
+{
+    char text[512];
+    const char* range = d.fullRange ? "pc" : "tv";
+    const char* toneMap = "";
+    char toneMapText[96] = {};
+    if (isHDRTransfer(d.transfer)) {
+        std::snprintf(toneMapText, sizeof toneMapText, "tonemap=tonemap=mobius:desat=0:peak=%g,",
+                      static_cast<double>(d.peakNits) / kReferenceWhiteNits);
+        toneMap = toneMapText;
+    }
+    std::snprintf(text, sizeof text,
+                  "zscale=rin=%s:tin=%d:min=%d:pin=%d:npl=%d:t=linear:p=bt709,format=gbrpf32le,%s"
+                  "zscale=tin=linear:pin=bt709:t=bt709:p=bt709:r=pc:npl=%d,format=gbrp",
+                  range, d.transfer, d.matrix, d.primaries, kReferenceWhiteNits, toneMap, kReferenceWhiteNits);
+    return text;
+}
+
+int bandCount(int height)
+{
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::clamp(height / kMinimumBandRows, 1, std::min(cores, 16));
+}
+
+} // namespace
+
+std::optional<ColourDescription> describeWideColour(const AVFrame* frame)
+{
+    if (!frame)
+        return std::nullopt;
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!format || (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)) ||
+        format->nb_components < 3)
+        return std::nullopt;
+    const bool hdr = isHDRTransfer(frame->color_trc);
+    if (!hdr && !isWideGamut(frame->color_primaries))
+        return std::nullopt;
+
+    ColourDescription d;
+    d.fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    if (hdr) {
+        d.transfer = frame->color_trc;
+        d.peakNits = peakNitsOf(frame);
+    } else {
+        // The SDR transfers zscale knows by their own curves; the others are close to BT.709's.
+        switch (frame->color_trc) {
+        case AVCOL_TRC_SMPTE170M:
+        case AVCOL_TRC_BT2020_10:
+        case AVCOL_TRC_BT2020_12:
+        case AVCOL_TRC_IEC61966_2_1:
+            d.transfer = frame->color_trc;
+            break;
+        default:
+            d.transfer = AVCOL_TRC_BT709;
+            break;
+        }
+    }
+    d.primaries = isWideGamut(frame->color_primaries) || frame->color_primaries == AVCOL_PRI_BT709
+                      ? frame->color_primaries
+                      : AVCOL_PRI_BT2020;
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+    case AVCOL_SPC_ICTCP:
+        d.matrix = frame->colorspace;
+        break;
+    default:
+        d.matrix = AVCOL_SPC_BT2020_NCL;
+        break;
+    }
+    return d;
+}
+
+// One horizontal stretch of the picture and the graph it goes through.
+struct ToneMapper::Band {
+    int top = 0;
+    int rows = 0;
+    FilterGraphPtr graph;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    FramePtr input = makeFrame();
+    FramePtr output = makeFrame();
+
+    bool open(const std::string& description, int width)
+    {
+        if (!input || !output)
+            return false;
+        graph.reset(avfilter_graph_alloc());
+        if (!graph)
+            return false;
+        // Parallel work is the bands'; each graph works on the thread that runs it.
+        graph->nb_threads = 1;
+        char arguments[160];
+        std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1", width,
+                      rows, static_cast<int>(AV_PIX_FMT_YUV444P16));
+        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
+                                         graph.get()) < 0 ||
+            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                         graph.get()) < 0)
+            return false;
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        bool parsed = false;
+        if (outputs && inputs) {
+            outputs->name = av_strdup("in");
+            outputs->filter_ctx = source;
+            outputs->pad_idx = 0;
+            outputs->next = nullptr;
+            inputs->name = av_strdup("out");
+            inputs->filter_ctx = sink;
+            inputs->pad_idx = 0;
+            inputs->next = nullptr;
+            parsed = avfilter_graph_parse_ptr(graph.get(), description.c_str(), &inputs, &outputs, nullptr) >= 0;
+        }
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        return parsed && avfilter_graph_config(graph.get(), nullptr) >= 0;
+    }
+
+    // This band of `picture` into its rows of `argb`.
+    bool run(const AVFrame* picture, std::int64_t pts, std::uint32_t* argb)
+    {
+        av_frame_unref(input.get());
+        if (av_frame_ref(input.get(), picture) < 0)
+            return false;
+        input->crop_top = static_cast<std::size_t>(top);
+        input->crop_bottom = static_cast<std::size_t>(picture->height - top - rows);
+        input->crop_left = 0;
+        input->crop_right = 0;
+        if (av_frame_apply_cropping(input.get(), AV_FRAME_CROP_UNALIGNED) < 0)
+            return false;
+        input->pts = pts;
+        input->sample_aspect_ratio = AVRational{1, 1};
+        // The source takes the reference over.
+        if (av_buffersrc_add_frame_flags(source, input.get(), 0) < 0)
+            return false;
+        av_frame_unref(output.get());
+        if (av_buffersink_get_frame(sink, output.get()) < 0)
+            return false;
+        if (output->format != AV_PIX_FMT_GBRP || output->width != picture->width || output->height != rows)
+            return false;
+        for (int y = 0; y < rows; ++y) {
+            // gbrp: planes green, blue, red.
+            const std::uint8_t* green = output->data[0] + y * output->linesize[0];
+            const std::uint8_t* blue = output->data[1] + y * output->linesize[1];
+            const std::uint8_t* red = output->data[2] + y * output->linesize[2];
+            std::uint32_t* row = argb + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(output->width);
+            for (int x = 0; x < output->width; ++x)
+                row[x] = 0xff000000u | (std::uint32_t{red[x]} << 16) | (std::uint32_t{green[x]} << 8) | blue[x];
+        }
+        av_frame_unref(output.get());
+        return true;
+    }
+};
+
+ToneMapper::ToneMapper() = default;
+ToneMapper::~ToneMapper() = default;
+
+bool ToneMapper::prepare(const ColourDescription& description, int width, int height)
+{
+    if (m_description && *m_description == description && m_width == width && m_height == height && !m_bands.empty())
+        return true;
+    m_bands.clear();
+    m_description.reset();
+    if (!avfilter_get_by_name("zscale") || !avfilter_get_by_name("tonemap"))
+        return false;
+    const std::string text = filterDescription(description);
+    const int count = bandCount(height);
+    for (int i = 0; i < count; ++i) {
+        auto band = std::make_unique<Band>();
+        band->top = static_cast<int>(static_cast<std::int64_t>(height) * i / count);
+        band->rows = static_cast<int>(static_cast<std::int64_t>(height) * (i + 1) / count) - band->top;
+        if (!band->open(text, width)) {
+            m_bands.clear();
+            return false;
+        }
+        m_bands.push_back(std::move(band));
+    }
+    m_description = description;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool ToneMapper::convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb)
+{
+    if (!picture || picture->format != AV_PIX_FMT_YUV444P16 || picture->width <= 0 || picture->height <= 0 ||
+        !picture->buf[0] || !argb)
+        return false;
+    if (!prepare(description, picture->width, picture->height))
+        return false;
+    const std::int64_t pts = m_pictures++;
+    bool converted = false;
+    if (m_bands.size() == 1) {
+        converted = m_bands.front()->run(picture, pts, argb);
+    } else {
+        std::vector<char> done(m_bands.size(), 0);
+        dispatch_apply(m_bands.size(), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
+                       [&](std::size_t i) { done[i] = m_bands[i]->run(picture, pts, argb) ? 1 : 0; });
+        converted = std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+    }
+    if (converted)
+        return true;
+    // A graph that failed keeps its frames: make them all again next time.
+    m_bands.clear();
+    m_description.reset();
+    return false;
+}
+
+} // namespace MediaEngine

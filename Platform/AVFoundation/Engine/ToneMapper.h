@@ -1,0 +1,62 @@
+#pragma once
+
+// Private to the media engine: pictures whose colours a matrix alone cannot show on an SDR
+// display, HDR ones (PQ and HLG transfers) and wide-gamut ones (BT.2020 and P3 primaries),
+// brought to display R'G'B' with BT.709 primaries, 8 bits a component.
+//
+// The work is libavfilter's: zscale takes the picture to linear light and converts its
+// primaries to BT.709; for HDR, tonemap (Möbius curve, no desaturation) brings the highlights
+// into range while it keeps the colours and contrast of what an SDR picture covers, with the
+// peak the stream states (else 1000 nits); zscale then encodes the light for a BT.709 display.
+// Large pictures are cut in horizontal bands that go through graphs of their own at once on the
+// global queue: every step works pixel by pixel, so the bands join without seams.
+
+#include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace MediaEngine {
+
+struct ColourDescription {
+    int transfer = 0;  // AVColorTransferCharacteristic
+    int primaries = 0; // AVColorPrimaries
+    int matrix = 0;    // AVColorSpace
+    bool fullRange = false;
+    int peakNits = 0;  // the brightest light of the picture (HDR); 0 for SDR
+    bool operator==(const ColourDescription&) const = default;
+};
+
+// The description of a frame that needs the tone mapper: a YUV picture with a PQ or HLG
+// transfer, or with BT.2020 or P3 primaries. Nothing for the others, which a matrix shows
+// faithfully. Missing tags are completed as HDR sources are made: BT.2020 primaries and matrix,
+// limited range; the peak is the content's light level (MaxCLL), else the mastering display's,
+// else 1000 nits; HLG is made for a display of 1000 nits.
+std::optional<ColourDescription> describeWideColour(const AVFrame* frame);
+
+class ToneMapper {
+public:
+    ToneMapper();
+    ~ToneMapper();
+    ToneMapper(const ToneMapper&) = delete;
+    ToneMapper& operator=(const ToneMapper&) = delete;
+
+    // `picture`: a reference-counted AV_PIX_FMT_YUV444P16 frame of the described colours (its
+    // code values those of the source scaled to 16 bits). Writes width × height opaque
+    // 0xAARRGGBB words to `argb`, rows packed. False when libavfilter cannot do it (no zscale).
+    bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb);
+
+private:
+    struct Band;
+    bool prepare(const ColourDescription& description, int width, int height);
+
+    std::optional<ColourDescription> m_description;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::unique_ptr<Band>> m_bands;
+    std::int64_t m_pictures = 0;
+};
+
+} // namespace MediaEngine

@@ -1,0 +1,141 @@
+#include "tests/Picture/PictureTestSupport.h"
+#include "tests/Support/FrameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+
+using namespace OrbelTest;
+using namespace PictureTest;
+
+namespace {
+
+constexpr int kFrames = 74;
+
+// Frame k of VariableFrameRate: k/25 s, then 2 + (k - 50)/12 s (in 1/300 s: 12 and 25 ticks).
+CMTime frameTime(int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); }
+
+std::vector<std::pair<std::string, std::filesystem::path>> copies()
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> all = {
+        {"mp4", fixturePath(FixtureMovie::VariableFrameRate)}};
+    for (const char* extension : {"mkv", "ts"})
+        all.emplace_back(extension, MediaTest::remuxedFixture(FixtureMovie::VariableFrameRate, extension));
+    return all;
+}
+
+// Matroska keeps whole milliseconds: its frame times may be half a millisecond off.
+CMTime slackFor(const std::string& container)
+{
+    return container == "mkv" ? CMTimeMake(1, 1000) : CMTimeMake(1, 1000000);
+}
+
+int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr)
+{
+    NSError error;
+    const CGImageRef image = generator.copyCGImageAtTime(time, actual, &error);
+    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
+    return frameIndexFromPixels(image);
+}
+
+} // namespace
+
+TEST(VariableFrameRate, EachFrameHoldsItsOwnIntervalOnBothSidesOfTheSwitch)
+{
+    for (const auto& [container, path] : copies()) {
+        SCOPED_TRACE(container);
+        auto generator = exactGenerator(MediaTest::assetAt(path));
+        const CMTime slack = slackFor(container);
+        for (int k = 0; k < kFrames; ++k) {
+            const CMTime start = frameTime(k);
+            CMTime actual = kCMTimeInvalid;
+            ASSERT_EQ(indexAt(*generator, CMTimeAdd(start, slack), &actual), k) << "at frame " << k;
+            EXPECT_LE(CMTimeCompare(CMTimeAbsoluteValue(CMTimeSubtract(actual, start)), slack), 0)
+                << CMTimeCopyDescription(actual);
+            if (k + 1 < kFrames) {
+                const CMTime next = frameTime(k + 1);
+                const CMTime middle = CMTimeMultiplyByRatio(CMTimeAdd(start, next), 1, 2);
+                ASSERT_EQ(indexAt(*generator, middle), k) << "in frame " << k;
+                ASSERT_EQ(indexAt(*generator, CMTimeSubtract(next, slack)), k) << "at the end of frame " << k;
+            }
+        }
+    }
+}
+
+TEST(VariableFrameRate, TheSwitchSeenFromAfar)
+{
+    // Each request from a far place: a seek to the keyframe before (frame 30), then decoding on
+    // across the change of rate.
+    const struct {
+        CMTime time;
+        int frame;
+    } cases[] = {
+        {CMTimeMake(1999, 1000), 49}, // 1.96 s + 1/25: the last frame at 25 fps still shows
+        {CMTimeMake(2, 1), 50},
+        // 2 + 1/12 = 2.0833... (Matroska rounds it to 2.083): a millisecond on either side.
+        {CMTimeMake(2082, 1000), 50},
+        {CMTimeMake(2085, 1000), 51},
+        {CMTimeMake(3917, 1000), 73}, // the last frame starts at 3.91666...
+        {CMTimeMake(1, 1), 25},
+        {CMTimeMake(2500, 1000), 56}, // 2 + 6/12
+    };
+    for (const auto& [container, path] : copies()) {
+        SCOPED_TRACE(container);
+        for (const auto& c : cases) {
+            auto generator = exactGenerator(MediaTest::assetAt(path));
+            EXPECT_EQ(indexAt(*generator, c.time), c.frame) << CMTimeCopyDescription(c.time);
+        }
+    }
+}
+
+TEST(VariableFrameRate, RandomRequestsFollowTheRealFrames)
+{
+    std::mt19937 random(11);
+    auto generator = exactGenerator(MediaTest::fixtureAsset(FixtureMovie::VariableFrameRate));
+    for (int i = 0; i < 80; ++i) {
+        const std::int64_t ticks = std::uniform_int_distribution<std::int64_t>(0, 1175 + 100)(random); // 1/300 s
+        int expected = 0;
+        for (int k = 0; k < kFrames; ++k)
+            if (CMTimeCompare(frameTime(k), CMTimeMake(ticks, 300)) <= 0)
+                expected = k;
+        ASSERT_EQ(indexAt(*generator, CMTimeMake(ticks, 300)), expected) << ticks << "/300 s";
+    }
+}
+
+TEST(VariableFrameRate, BatchesAnswerTheRealFrames)
+{
+    auto generator = exactGenerator(MediaTest::fixtureAsset(FixtureMovie::VariableFrameRate));
+    generator->setMaximumSize(CGSizeMake(160, 160));
+    std::vector<CMTime> times;
+    for (int k = 0; k < kFrames; ++k)
+        times.push_back(frameTime(k));
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<std::int64_t, int> seen; // requested time in 1/300 s → frame index
+    generator->generateCGImagesAsynchronouslyForTimes(
+        times, [&](const CMTime& requested, const CGImageRef& image, const CMTime&, AVAssetImageGeneratorResult result,
+                   const NSError*) {
+            std::lock_guard lock(mutex);
+            seen[CMTimeConvertScale(requested, 300, CMTimeRoundingMethod::Default).value] =
+                result == AVAssetImageGeneratorResult::Succeeded ? frameIndexFromPixels(image) : -2;
+            done.notify_all();
+        });
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return seen.size() == times.size(); }));
+    for (int k = 0; k < kFrames; ++k)
+        EXPECT_EQ(seen[frameTime(k).value], k) << k;
+}
+
+TEST(VariableFrameRate, TrackDescribesTheAverageRateAndTheWholeLength)
+{
+    const AVAssetRef asset = MediaTest::fixtureAsset(FixtureMovie::VariableFrameRate);
+    const auto track = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
+    // 74 frames over a little less than four seconds: between the two rates.
+    EXPECT_GT(track.nominalFrameRate(), 12);
+    EXPECT_LT(track.nominalFrameRate(), 25);
+    EXPECT_GT(CMTimeGetSeconds(asset->duration()), 3.8);
+    EXPECT_LT(CMTimeGetSeconds(asset->duration()), 4.1);
+}
