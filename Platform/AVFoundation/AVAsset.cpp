@@ -1,9 +1,9 @@
 #include "Platform/AVFoundation/AVAsset.h"
 
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -154,13 +154,14 @@ std::optional<NSError> AVAsset::loadError() const
 
 void AVAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&, std::function<void()> handler)
 {
-    // The platform loads on threads of its own; so does this asset. The thread keeps the
-    // asset alive until the handler has run.
-    std::thread([self = shared_from_this(), handler = std::move(handler)] {
-        self->load();
-        if (handler)
-            handler();
-    }).detach();
+    // The platform loads in the background; so does this asset, on the global queue. The block
+    // keeps the asset alive until the handler has run.
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
+                   [self = shared_from_this(), handler = std::move(handler)] {
+                       self->load();
+                       if (handler)
+                           handler();
+                   });
 }
 
 AVKeyValueStatus AVAsset::statusOfValueForKey(const std::string&, NSError* outError) const

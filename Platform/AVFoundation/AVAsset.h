@@ -84,7 +84,7 @@ public:
     // Why the file is not playable; nothing for a playable one.
     std::optional<NSError> loadError() const;
 
-    // Reads the file on a thread of its own, then calls the handler there. The keys are
+    // Reads the file on the global queue, then calls the handler there. The keys are
     // accepted for the platform's sake: everything is read at once.
     void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> handler);
     AVKeyValueStatus statusOfValueForKey(const std::string& key, NSError* outError) const;

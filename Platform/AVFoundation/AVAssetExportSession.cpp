@@ -2,16 +2,17 @@
 
 #include "Platform/AVFoundation/AVError.h"
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+#include "Platform/AVFoundation/Engine/FrameConverter.h"
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/MovieEncoder.h"
 #include "Platform/AVFoundation/Engine/TemporaryFile.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 using namespace MediaEngine;
 
@@ -173,10 +174,10 @@ std::vector<std::string> AVAssetExportSession::supportedFileTypes() const
 void AVAssetExportSession::determineCompatibleFileTypesWithCompletionHandler(
     std::function<void(std::vector<std::string>)> handler)
 {
-    std::thread([self = shared_from_this(), handler = std::move(handler)] {
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
         if (handler)
             handler(self->supportedFileTypes());
-    }).detach();
+    });
 }
 
 NSURL AVAssetExportSession::outputURL() const
@@ -248,16 +249,17 @@ void AVAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::functi
         if (m_status != AVAssetExportSessionStatusUnknown) {
             // One export per session.
             if (handler)
-                std::thread(handler).detach();
+                dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), handler);
             return;
         }
         m_status = AVAssetExportSessionStatusWaiting;
     }
-    std::thread([self = shared_from_this(), handler = std::move(handler)] {
+    // A long block on the global queue: the pool starts other threads for other work meanwhile.
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
         self->run();
         if (handler)
             handler();
-    }).detach();
+    });
 }
 
 void AVAssetExportSession::run()
@@ -462,6 +464,7 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
     std::unique_ptr<MovieEncoder> encoder = MovieEncoder::create(path, muxerFor(outputFileType()), error);
     if (!encoder)
         return false;
+    MovieEncoder::VideoSettings video;
     if (videoDecoder) {
         // Square pixels at the picture's shown shape: an anamorphic movie comes out as players
         // show it.
@@ -471,7 +474,6 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
         double scale = 1;
         if (preset->boxWidth > 0)
             scale = std::min({1.0, preset->boxWidth / shownWidth, preset->boxHeight / shownHeight});
-        MovieEncoder::VideoSettings video;
         video.width = std::max(2, 2 * static_cast<int>(std::lround(shownWidth * scale / 2)));
         video.height = std::max(2, 2 * static_cast<int>(std::lround(shownHeight * scale / 2)));
         video.crf = preset->crf;
@@ -495,6 +497,23 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
     const double spanSeconds = CMTIME_IS_NUMERIC(span.end) ? CMTimeGetSeconds(CMTimeSubtract(span.end, span.start))
                                                            : std::max(0.001, CMTimeGetSeconds(m_asset->duration()));
 
+    // The SDR movie written shows HDR and wide-gamut pictures as the image generator and the
+    // player do: tone-mapped to BT.709. The others keep their own matrix through the encoder.
+    FrameConverter converter;
+    const auto appendPicture = [&](const AVFrame* f, std::int64_t pts) {
+        if (!describeWideColour(f))
+            return encoder->appendVideo(f, pts, error);
+        const CGImageRef picture = converter.convert(f, video.width, video.height, {});
+        if (!picture) {
+            if (error)
+                *error = AVErrorMake(AVErrorExportFailed, "A picture of the movie cannot be converted.");
+            return false;
+        }
+        return encoder->appendPixels(reinterpret_cast<const std::uint8_t*>(picture->pixels()),
+                                     static_cast<int>(picture->bytesPerRow()), static_cast<int>(picture->width()),
+                                     static_cast<int>(picture->height()), AV_PIX_FMT_RGB32, pts, error);
+    };
+
     FramePtr frame = makeFrame();
     FramePtr held = makeFrame(); // the last picture before the start: shown at the start
     bool holding = false;
@@ -514,7 +533,7 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
             return true;
         }
         if (!videoStarted && holding && t > start) {
-            if (!encoder->appendVideo(held.get(), 0, error))
+            if (!appendPicture(held.get(), 0))
                 return false;
         }
         videoStarted = true;
@@ -523,7 +542,7 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
                                                                                       stream->time_base.den)) /
                                                            spanSeconds,
                                                        0.0, 0.99)));
-        return encoder->appendVideo(f, pts, error);
+        return appendPicture(f, pts);
     };
     const auto handleAudioFrame = [&](AVFrame* f) -> bool {
         const AVStream* stream = input->streams[audioIndex];
@@ -574,7 +593,7 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
         if (!receive(decoder, decoder == videoDecoder.get()))
             return false;
     }
-    if (videoDecoder && !videoStarted && holding && !encoder->appendVideo(held.get(), 0, error))
+    if (videoDecoder && !videoStarted && holding && !appendPicture(held.get(), 0))
         return false;
     return encoder->finish(error);
 }

@@ -45,8 +45,10 @@ enum AVAssetExportSessionStatus : long {
 // Writes a time range of an asset to a new movie file. The pass-through preset copies the
 // streams as they are (from the keyframe at or before the start; the file's edit list hides
 // what lies before it); the other presets re-encode the pictures with libx264 at the preset's
-// size (never larger than the source) and the sound as AAC; the M4A preset keeps the sound only.
-// The export runs on a thread of the session's own; the file is written under a hidden name
+// size (never larger than the source, with square pixels at the shape the source is shown at;
+// HDR and wide-gamut sources tone-mapped to BT.709) and the sound as AAC; the M4A preset keeps
+// the sound only.
+// The export runs on the global queue; the file is written under a hidden name
 // beside the location and renamed when complete. A file at the location, or the asset's own
 // file as the location, makes the export fail.
 class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSession> {
@@ -61,7 +63,7 @@ public:
     const AVAssetRef& asset() const { return m_asset; }
     const std::string& presetName() const { return m_preset; }
     std::vector<std::string> supportedFileTypes() const;
-    // The supported file types, on a thread of the session's own.
+    // The supported file types, on the global queue.
     void determineCompatibleFileTypesWithCompletionHandler(std::function<void(std::vector<std::string>)> handler);
 
     NSURL outputURL() const;

@@ -4,6 +4,8 @@
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+#include "Platform/Dispatch/DispatchGroup.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -233,9 +235,10 @@ struct AVAssetImageGenerator::Impl {
     std::unique_ptr<Grabber> grabber;
     int maximumConcurrentDecoders = coreCount();
 
-    std::mutex workersMutex;
-    std::vector<std::thread> workers;
-    std::atomic<int> cancelGeneration{0};
+    // The batches' decoders run as blocks on the global queue, counted by this group; they
+    // share only `cancelGeneration` with the generator, never the generator itself.
+    dispatch_group_t batches = dispatch_group_create();
+    std::shared_ptr<std::atomic<int>> cancelGeneration = std::make_shared<std::atomic<int>>(0);
 
     // The video to grab from, or an error that says why there is none.
     bool source(VideoSource* out, NSError* error) const
@@ -282,12 +285,19 @@ std::shared_ptr<AVAssetImageGenerator> AVAssetImageGenerator::assetImageGenerato
     return std::make_shared<AVAssetImageGenerator>(std::move(asset));
 }
 
+namespace {
+// The batch whose decoder block the calling thread is running, if any.
+thread_local const void* t_runningBatchOf = nullptr;
+} // namespace
+
 AVAssetImageGenerator::~AVAssetImageGenerator()
 {
+    // The answers still due come Cancelled, before the generator is gone. A handler that lets
+    // the generator go runs inside one of those blocks: it cannot wait for itself, and the
+    // blocks need nothing of the generator.
     cancelAllCGImageGeneration();
-    std::lock_guard lock(d->workersMutex);
-    for (std::thread& worker : d->workers)
-        worker.join();
+    if (t_runningBatchOf != d.get())
+        dispatch_group_wait(d->batches, DISPATCH_TIME_FOREVER);
 }
 
 const AVAssetRef& AVAssetImageGenerator::asset() const { return d->asset; }
@@ -379,7 +389,7 @@ AVAssetImageGenerator::Statistics AVAssetImageGenerator::statistics() const
     return d->grabber ? d->grabber->statistics() : Statistics{};
 }
 
-void AVAssetImageGenerator::cancelAllCGImageGeneration() { d->cancelGeneration.fetch_add(1); }
+void AVAssetImageGenerator::cancelAllCGImageGeneration() { d->cancelGeneration->fetch_add(1); }
 
 void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes,
                                                                    CompletionHandler handler)
@@ -391,7 +401,8 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
         settings = d->settings;
         maximumDecoders = d->maximumConcurrentDecoders;
     }
-    const int generation = d->cancelGeneration.load();
+    const std::shared_ptr<std::atomic<int>> cancelGeneration = d->cancelGeneration;
+    const int generation = cancelGeneration->load();
     auto handlerMutex = std::make_shared<std::mutex>();
     auto report = [handler, handlerMutex](const CMTime& requested, const CGImageRef& image, const CMTime& actual,
                                           AVAssetImageGeneratorResult result, const NSError* error) {
@@ -409,22 +420,30 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
     std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
     auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
     const std::string path = d->asset->filePath();
-    Impl* impl = d.get();
+    const void* batchOwner = d.get();
     const std::vector<std::pair<std::size_t, std::size_t>> runs =
         hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
                   : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
     const int decoders = static_cast<int>(runs.size());
     const int threadsEach = decoderThreads(source, std::max(1, coreCount() / std::max(1, decoders)));
 
-    std::lock_guard lock(d->workersMutex);
+    // Each decoder is a long block of its own on the global queue: the pool gives the batch as
+    // many threads as it has stretches, and more to other work when these keep theirs busy.
+    const dispatch_queue_t queue = dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0);
     for (const auto& [begin, end] : runs) {
-        d->workers.emplace_back([=, begin = begin, end = end] {
+        dispatch_group_async(d->batches, queue, [=, begin = begin, end = end] {
+            const void* outer = t_runningBatchOf;
+            t_runningBatchOf = batchOwner;
+            struct Restore {
+                const void* outer;
+                ~Restore() { t_runningBatchOf = outer; }
+            } restore{outer};
             std::unique_ptr<Grabber> grabber;
             if (hasSource)
                 grabber = std::make_unique<Grabber>(path, source, threadsEach);
             for (std::size_t i = begin; i < end; ++i) {
                 const CMTime& requested = (*times)[i];
-                if (impl->cancelGeneration.load() != generation) {
+                if (cancelGeneration->load() != generation) {
                     report(requested, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Cancelled, nullptr);
                     continue;
                 }

@@ -50,11 +50,11 @@ public:
     // receives the presentation time of the frame answered.
     CGImageRef copyCGImageAtTime(const CMTime& requestedTime, CMTime* actualTime, NSError* outError);
 
-    // Pictures at many times, made on threads of the generator's own: the times are sorted and
-    // shared between independent decoders (each over its own stretch of the movie). The handler
-    // is called once per requested time, on one of those threads, never twice at once; keep it
-    // short (hand heavy work such as image encoding to another queue). The settings in force at
-    // this call apply.
+    // Pictures at many times, made on the global queue: the times are sorted and shared between
+    // independent decoders (each over its own stretch of the movie). The handler is called once
+    // per requested time, on one of the queue's threads, never twice at once; keep it short (hand
+    // heavy work such as image encoding to another queue). The settings in force at this call
+    // apply. Destroying the generator cancels what is left and waits for the Cancelled answers.
     using CompletionHandler = std::function<void(const CMTime& requestedTime, const CGImageRef& image,
                                                  const CMTime& actualTime, AVAssetImageGeneratorResult result,
                                                  const NSError* error)>;

@@ -4,9 +4,9 @@
 #include "Platform/AVFoundation/Engine/MovieEncoder.h"
 #include "Platform/AVFoundation/Engine/TemporaryFile.h"
 #include "Platform/CoreMedia/CMTimeMath.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <filesystem>
-#include <thread>
 
 using MediaEngine::MovieEncoder;
 
@@ -201,9 +201,9 @@ bool AVAssetWriter::appendPixels(const AVAssetWriterInput*, const CVPixelBufferR
 
 void AVAssetWriter::finishWritingWithCompletionHandler(std::function<void()> handler)
 {
-    // The platform completes the file on a thread of its own; the thread holds the writer
-    // until it has called the handler.
-    std::thread([self = shared_from_this(), handler = std::move(handler)] {
+    // The platform completes the file in the background: here on the global queue, the block
+    // holding the writer until it has called the handler.
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
         {
             std::lock_guard lock(self->m_mutex);
             if (self->m_status == AVAssetWriterStatusWriting && self->m_engine) {
@@ -220,7 +220,7 @@ void AVAssetWriter::finishWritingWithCompletionHandler(std::function<void()> han
         }
         if (handler)
             handler();
-    }).detach();
+    });
 }
 
 void AVAssetWriter::cancelWriting()

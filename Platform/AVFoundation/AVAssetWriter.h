@@ -108,7 +108,7 @@ public:
     bool startWriting();
     void startSessionAtSourceTime(const CMTime& startTime);
     void endSessionAtSourceTime(const CMTime& endTime);
-    // Completes the file on a thread of the writer's own, then calls the handler there.
+    // Completes the file on the global queue, then calls the handler there.
     void finishWritingWithCompletionHandler(std::function<void()> handler);
     void cancelWriting();
 
