@@ -187,7 +187,7 @@ CGImageRef FrameConverter::convert(const AVFrame* frame, PictureTurn turn)
     const PictureSize size = displaySize(frame);
     if (size.width <= 0 || size.height <= 0)
         return nullptr;
-    return turn.swapsSides() ? convert(frame, size.height, size.width, turn) : convert(frame, size.width, size.height, turn);
+    return convert(frame, size.width, size.height, turn);
 }
 
 CGImageRef FrameConverter::convert(const AVFrame* original, int width, int height, PictureTurn turn)

@@ -463,6 +463,33 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
     return decodeUntil(ticks, error) == Landing::Found ? m_current.get() : nullptr;
 }
 
+const AVFrame* VideoFrameReader::frameAfter(std::int64_t ticks, NSError* error)
+{
+    if (!exactFrame(ticks, error))
+        return nullptr;
+    if (m_currentTicks > ticks)
+        return m_current.get(); // before the first frame: the first one follows
+    // The frame after the one shown is usually in hand already; otherwise decode on to it.
+    while (!m_hasAhead) {
+        if (m_decoderDrained || pull(m_scratch.get()) == Pull::End)
+            return nullptr;
+        const std::int64_t t = ticksOf(m_scratch.get());
+        if (t <= m_currentTicks) {
+            av_frame_unref(m_scratch.get()); // a damaged stream's time that goes back: passed over
+            continue;
+        }
+        std::swap(m_ahead, m_scratch);
+        av_frame_unref(m_scratch.get());
+        m_aheadTicks = t;
+        m_hasAhead = true;
+    }
+    std::swap(m_current, m_ahead);
+    av_frame_unref(m_ahead.get());
+    m_currentTicks = m_aheadTicks;
+    m_hasAhead = false;
+    return m_current.get();
+}
+
 const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t low, std::int64_t high, NSError* error)
 {
     if (!m_input) {

@@ -46,6 +46,12 @@ public:
     // the next request.
     const AVFrame* exactFrame(std::int64_t ticks, NSError* error);
 
+    // The frame that follows the one shown at `ticks`: the first frame whose presentation time
+    // is after it, however far the next frame is (frame steps follow the real frames, whatever
+    // the rate). The first frame for times before it. nullptr without an error after the last
+    // frame; nullptr with `error` filled on failure. Valid until the next request.
+    const AVFrame* frameAfter(std::int64_t ticks, NSError* error);
+
     // A frame in [low, high] that is cheap to reach: the frame already at hand, or the keyframe
     // nearest to `ticks`. nullptr without an error when none is known there (the caller then
     // asks for the exact frame); nullptr with an error on failure.

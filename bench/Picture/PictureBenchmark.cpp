@@ -1,0 +1,143 @@
+// Measures what converting pictures costs: 60 consecutive exact frames grabbed in order by one
+// image generator at full size (what a player asks for) and scaled to 300 x 300 (thumbnails), on
+// movies it makes itself:
+//   - 1920x1080 H.264 8-bit BT.709 (the matrix alone);
+//   - 1920x1080 HEVC 10-bit BT.709 (the matrix alone, high bit depth);
+//   - 1920x1080 and 3840x2160 HEVC 10-bit HDR10 (PQ, BT.2020): tone-mapped by libavfilter, in
+//     bands on the global queue.
+// Against ffmpeg decoding the same frames with the same conversion into raw pictures (all its
+// threads).
+
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kFrames = 60;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+bool run(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Movie {
+    std::string name;
+    fs::path path;
+    std::string reference; // ffmpeg's filter for the same conversion
+};
+
+Movie makeMovie(const fs::path& work, const std::string& name, const std::string& size, bool hdr, bool tenBit)
+{
+    Movie movie{name, work / (name + ".mp4"), ""};
+    if (!fs::exists(movie.path)) {
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc2=s=" + size + ":r=30:d=" + std::to_string(kFrames / 30 + 1)};
+        if (hdr) {
+            argv.insert(argv.end(), {"-vf", "format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=smpte2084:p=bt2020:"
+                                            "m=bt2020nc:r=tv:npl=400,format=yuv420p10le",
+                                     "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                     "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+                                     "max-cll=1000,400"});
+        } else if (tenBit) {
+            argv.insert(argv.end(), {"-vf", "format=yuv420p10le,setparams=colorspace=bt709:color_primaries=bt709:"
+                                            "color_trc=bt709:range=tv",
+                                     "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"});
+        } else {
+            argv.insert(argv.end(), {"-vf", "format=yuv420p,setparams=colorspace=bt709:color_primaries=bt709:"
+                                            "color_trc=bt709:range=tv",
+                                     "-c:v", "libx264", "-preset", "ultrafast"});
+        }
+        argv.push_back(movie.path.string());
+        if (!run(argv))
+            std::fprintf(stderr, "cannot make %s\n", movie.path.c_str());
+    }
+    movie.reference = hdr ? "zscale=tin=smpte2084:min=bt2020nc:pin=bt2020:rin=tv:npl=100:t=linear:p=bt709,"
+                            "format=gbrpf32le,tonemap=tonemap=mobius:desat=0:peak=10,"
+                            "zscale=tin=linear:pin=bt709:t=bt709:p=bt709:r=pc:npl=100,format=gbrp,format=bgra"
+                          : "format=bgra";
+    return movie;
+}
+
+// Seconds for the frames in order, at full size or within a box.
+double ours(const Movie& movie, CGSize box, int* failures)
+{
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
+        AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(movie.path.string())));
+    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
+    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
+    generator->setMaximumSize(box);
+    const auto start = Clock::now();
+    for (int k = 0; k < kFrames; ++k) {
+        NSError error;
+        if (!generator->copyCGImageAtTime(CMTimeMake(k, 30), nullptr, &error))
+            ++*failures;
+    }
+    return secondsSince(start);
+}
+
+double ffmpeg(const Movie& movie, const fs::path& work)
+{
+    const auto start = Clock::now();
+    run({"ffmpeg", "-v", "error", "-y", "-i", movie.path.string(), "-frames:v", std::to_string(kFrames), "-vf",
+         movie.reference, "-f", "rawvideo", (work / "ffmpeg.raw").string()});
+    return secondsSince(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path work = fs::temp_directory_path() / "kadrix-bench-picture";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--work")
+            work = argv[++i];
+    fs::create_directories(work);
+    std::printf("cores: %u; %d frames in order, milliseconds per picture (decoding included)\n",
+                std::thread::hardware_concurrency(), kFrames);
+    std::printf("%-28s %10s %10s %10s\n", "movie", "full size", "300x300", "ffmpeg");
+    const std::vector<Movie> movies = {
+        makeMovie(work, "h264-1080p-8bit", "1920x1080", false, false),
+        makeMovie(work, "hevc-1080p-10bit", "1920x1080", false, true),
+        makeMovie(work, "hevc-1080p-hdr10", "1920x1080", true, true),
+        makeMovie(work, "hevc-2160p-hdr10", "3840x2160", true, true),
+    };
+    for (const Movie& movie : movies) {
+        int failures = 0;
+        const double full = ours(movie, CGSizeZero, &failures);
+        const double small = ours(movie, CGSizeMake(300, 300), &failures);
+        const double reference = ffmpeg(movie, work);
+        std::printf("%-28s %10.1f %10.1f %10.1f%s\n", movie.name.c_str(), 1000 * full / kFrames,
+                    1000 * small / kFrames, 1000 * reference / kFrames, failures ? "  (failures)" : "");
+    }
+    return 0;
+}

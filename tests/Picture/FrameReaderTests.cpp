@@ -1,0 +1,109 @@
+// The engine's reader and converter as the player uses them: frame by frame, at the shown shape.
+#include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/AVFoundation/Engine/FrameConverter.h"
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+#include "tests/Picture/PictureTestSupport.h"
+#include "tests/Support/FrameIndex.h"
+
+#include <gtest/gtest.h>
+
+using namespace MediaEngine;
+using namespace OrbelTest;
+
+namespace {
+
+struct Opened {
+    std::unique_ptr<VideoFrameReader> reader;
+    std::int64_t startTicks = 0;
+};
+
+Opened openReader(const std::filesystem::path& path)
+{
+    const AVAssetRef asset = MediaTest::assetAt(path);
+    const ProbeResult& probe = asset->probe();
+    NSError error;
+    Opened opened;
+    opened.reader = VideoFrameReader::open(path.string(), probe.videoStream, {}, &error);
+    EXPECT_NE(opened.reader, nullptr) << error.localizedDescription;
+    if (opened.reader)
+        opened.startTicks = probe.streams[static_cast<std::size_t>(probe.videoStream)].startTicks;
+    return opened;
+}
+
+int indexOf(FrameConverter& converter, const AVFrame* frame)
+{
+    return frame ? frameIndexFromPixels(converter.convert(frame)) : -1;
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> variableRateCopies()
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> all = {
+        {"mp4", fixturePath(FixtureMovie::VariableFrameRate)}};
+    for (const char* extension : {"mkv", "ts"})
+        all.emplace_back(extension, MediaTest::remuxedFixture(FixtureMovie::VariableFrameRate, extension));
+    return all;
+}
+
+} // namespace
+
+TEST(FrameReader, StepsForwardAndBackThroughEveryRealFrame)
+{
+    // At 25 and then 12 frames per second, one step is one frame: never two, never none.
+    for (const auto& [container, path] : variableRateCopies()) {
+        SCOPED_TRACE(container);
+        Opened opened = openReader(path);
+        ASSERT_NE(opened.reader, nullptr);
+        VideoFrameReader& reader = *opened.reader;
+        FrameConverter converter;
+        NSError error;
+        const AVFrame* frame = reader.exactFrame(opened.startTicks, &error);
+        ASSERT_EQ(indexOf(converter, frame), 0) << error.localizedDescription;
+        std::int64_t shown = reader.presentationTicks(frame);
+        for (int k = 1; k < 74; ++k) {
+            frame = reader.frameAfter(shown, &error);
+            ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
+            ASSERT_GT(reader.presentationTicks(frame), shown);
+            shown = reader.presentationTicks(frame);
+        }
+        EXPECT_EQ(reader.frameAfter(shown, &error), nullptr) << "nothing after the last frame";
+        EXPECT_TRUE(error.localizedDescription.empty()) << error.localizedDescription;
+        // Back: the frame shown just before the one on screen.
+        for (int k = 72; k >= 0; --k) {
+            frame = reader.exactFrame(shown - 1, &error);
+            ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
+            shown = reader.presentationTicks(frame);
+        }
+        // Before the first frame, the first frame follows.
+        EXPECT_EQ(indexOf(converter, reader.frameAfter(opened.startTicks - 1000, &error)), 0);
+    }
+}
+
+TEST(FrameReader, FramesCarryThePixelAspectPlayersShow)
+{
+    // The container's aspect is set on every frame, so that the converter alone gives the shown
+    // shape (what the player hands its view).
+    for (const char* extension : {"", "mkv", "ts"}) {
+        SCOPED_TRACE(extension);
+        const auto path = std::string(extension).empty() ? fixturePath(FixtureMovie::Anamorphic)
+                                                         : MediaTest::remuxedFixture(FixtureMovie::Anamorphic, extension);
+        Opened opened = openReader(path);
+        ASSERT_NE(opened.reader, nullptr);
+        NSError error;
+        const AVFrame* frame = opened.reader->exactFrame(opened.startTicks, &error);
+        ASSERT_NE(frame, nullptr) << error.localizedDescription;
+        const PictureSize shown = FrameConverter::displaySize(frame);
+        EXPECT_EQ(shown.width, 1024);
+        EXPECT_EQ(shown.height, 576);
+        FrameConverter converter;
+        const CGImageRef picture = converter.convert(frame);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width(), 1024u);
+        EXPECT_EQ(picture->height(), 576u);
+        const CGImageRef turned = converter.convert(frame, PictureTurn{1, false});
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->width(), 576u);
+        EXPECT_EQ(turned->height(), 1024u);
+        EXPECT_EQ(frameIndexFromPixels(turned, 90), 0);
+    }
+}
