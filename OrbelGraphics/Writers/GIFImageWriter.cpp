@@ -1,0 +1,47 @@
+#include "OrbelGraphics/Writers/GIFImageWriter.h"
+
+#include "Platform/AVFoundation/GIFFileWriter.h"
+
+#include <cstdio>
+
+GIFImageWriter::GIFImageWriter(long count, long loop) : m_count(count), m_loop(loop) {}
+
+GIFImageWriter::~GIFImageWriter() = default;
+
+bool GIFImageWriter::startWritingAtFileURL(const NSURL& url)
+{
+    std::unique_ptr<GIFFileWriter> destination = m_count > 0 ? GIFFileWriter::create(url, m_loop, nullptr) : nullptr;
+    if (!destination) {
+        std::printf("CGImageDestinationCreateWithURL cannot create destination at URL %s\n", url.absoluteString().c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    m_destination = std::move(destination);
+    return true;
+}
+
+bool GIFImageWriter::addImage(const CGImageRef& image, double interval)
+{
+    if (!m_destination) {
+        std::printf("GIFImageWriter cannot add image, CGImageDestination is nil\n");
+        std::fflush(stdout);
+        return false;
+    }
+    // As the platform's destination does, frames beyond the declared count are left out; a
+    // frame that cannot be encoded makes the finish fail.
+    if (static_cast<long>(m_destination->frameCount()) < m_count)
+        m_destination->addImage(image, interval);
+    return true;
+}
+
+bool GIFImageWriter::finishWriting()
+{
+    if (!m_destination) {
+        std::printf("GIFImageWriter cannot finish writing, CGImageDestination is nil\n");
+        std::fflush(stdout);
+        return false;
+    }
+    const bool finished = m_destination->finish(nullptr);
+    m_destination.reset();
+    return finished;
+}

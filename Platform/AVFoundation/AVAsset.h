@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Platform/AVFoundation/AVMediaFormat.h"
+#include "Platform/CoreGraphics/CGAffineTransform.h"
+#include "Platform/CoreGraphics/CGGeometry.h"
+#include "Platform/CoreMedia/CMTimeRange.h"
+#include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/NSURL.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace MediaEngine {
+struct ProbeResult;
+}
+
+// One piece of descriptive information of an asset or a track ("title", "artist"...).
+struct AVMetadataItem {
+    std::string key;         // as the container names it
+    std::string commonKey;   // "title", "artist", "albumName", "creationDate", "description"... or ""
+    std::string stringValue;
+};
+
+// One track of an asset, as the file describes it. Cover pictures stored as a picture stream
+// are not tracks.
+class AVAssetTrack {
+public:
+    int trackID() const { return m_trackID; }
+    const std::string& mediaType() const { return m_mediaType; }
+    bool isPlayable() const { return m_playable; }
+    // The stored picture size in pixels (zero for sound).
+    CGSize naturalSize() const { return m_naturalSize; }
+    // The turn (and mirror) the file asks players to show the picture with, from its display
+    // matrix: the platform's form, a quarter turn carrying its translation into positive
+    // coordinates (a phone's portrait movie: 0, 1, -1, 0, height, 0).
+    CGAffineTransform preferredTransform() const { return m_preferredTransform; }
+    float nominalFrameRate() const { return m_nominalFrameRate; }
+    CMTimeRange timeRange() const { return m_timeRange; }
+    float estimatedDataRate() const { return m_estimatedDataRate; }
+    const std::string& languageCode() const { return m_languageCode; }
+    const std::string& codecName() const { return m_codecName; }
+    const std::vector<AVMetadataItem>& metadata() const { return m_metadata; }
+
+private:
+    friend class AVAsset;
+    int m_trackID = 0;
+    std::string m_mediaType;
+    bool m_playable = false;
+    CGSize m_naturalSize;
+    CGAffineTransform m_preferredTransform = CGAffineTransformIdentity;
+    float m_nominalFrameRate = 0;
+    CMTimeRange m_timeRange = kCMTimeRangeZero;
+    float m_estimatedDataRate = 0;
+    std::string m_languageCode;
+    std::string m_codecName;
+    std::vector<AVMetadataItem> m_metadata;
+    int m_streamIndex = -1;
+};
+
+enum class AVKeyValueStatus { Unknown = 0, Loading = 1, Loaded = 2, Failed = 3, Cancelled = 4 };
+
+// A movie or sound, read once on first use (or by loadValuesAsynchronouslyForKeys) and then
+// answered from memory: safe to share and read from any thread. Reading a file never fails
+// here: a file that cannot be read is an asset that is not playable, has no tracks and a
+// loadError that says why.
+class AVAsset : public std::enable_shared_from_this<AVAsset> {
+public:
+    virtual ~AVAsset();
+
+    CMTime duration() const;
+    bool isPlayable() const;
+    bool isReadable() const;
+    const std::vector<AVAssetTrack>& tracks() const;
+    std::vector<AVAssetTrack> tracksWithMediaType(const std::string& mediaType) const;
+    std::optional<AVAssetTrack> trackWithTrackID(int trackID) const;
+    const std::vector<AVMetadataItem>& metadata() const;
+    const std::vector<AVMetadataItem>& commonMetadata() const;
+    // Why the file is not playable; nothing for a playable one.
+    std::optional<NSError> loadError() const;
+
+    // Reads the file on a thread of its own, then calls the handler there. The keys are
+    // accepted for the platform's sake: everything is read at once.
+    void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> handler);
+    AVKeyValueStatus statusOfValueForKey(const std::string& key, NSError* outError) const;
+
+    // The engine's view of the file (for the image generator, the player and the exporter).
+    const MediaEngine::ProbeResult& probe() const;
+    const std::string& filePath() const { return m_path; }
+
+protected:
+    explicit AVAsset(std::string path);
+
+private:
+    void load() const;
+
+    std::string m_path;
+    mutable std::once_flag m_loadOnce;
+    mutable std::unique_ptr<MediaEngine::ProbeResult> m_probe;
+    mutable std::vector<AVAssetTrack> m_tracks;
+    mutable std::vector<AVMetadataItem> m_metadata;
+    mutable std::vector<AVMetadataItem> m_commonMetadata;
+};
+
+using AVAssetRef = std::shared_ptr<AVAsset>;
+
+// Options of a URL asset. Timing is always read precisely from the streams.
+struct AVURLAssetOptions {
+    bool preferPreciseDurationAndTiming = false;
+};
+inline constexpr const char AVURLAssetPreferPreciseDurationAndTimingKey[] = "AVURLAssetPreferPreciseDurationAndTimingKey";
+
+class AVURLAsset : public AVAsset {
+public:
+    static std::shared_ptr<AVURLAsset> URLAssetWithURL(const NSURL& url, const AVURLAssetOptions& options = {});
+    const NSURL& URL() const { return m_url; }
+
+private:
+    AVURLAsset(const NSURL& url, const AVURLAssetOptions& options);
+    NSURL m_url;
+    AVURLAssetOptions m_options;
+};

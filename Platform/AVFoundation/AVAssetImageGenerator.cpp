@@ -1,0 +1,443 @@
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
+
+#include "Platform/AVFoundation/AVError.h"
+#include "Platform/AVFoundation/Engine/FrameConverter.h"
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+using namespace MediaEngine;
+
+namespace {
+
+struct Settings {
+    bool appliesTransform = false;
+    CGSize maximumSize = CGSizeZero;
+    CMTime toleranceBefore = kCMTimePositiveInfinity;
+    CMTime toleranceAfter = kCMTimePositiveInfinity;
+};
+
+// The quarter turn (and mirror) of a preferred transform; none for anything else.
+PictureTurn turnOf(const CGAffineTransform& t)
+{
+    const auto near = [](double v, double target) { return std::fabs(v - target) < 1e-3; };
+    for (int turns = 0; turns < 4; ++turns) {
+        for (bool mirrored : {false, true}) {
+            // Clockwise quarter turns on screen (y down): (x, y) → (-y, x) each.
+            double a = 1, b = 0, c = 0, d = 1;
+            for (int i = 0; i < turns; ++i) {
+                const double na = -b, nb = a, nc = -d, nd = c;
+                a = na, b = nb, c = nc, d = nd;
+            }
+            if (mirrored)
+                a = -a, c = -c;
+            const double scale = std::hypot(t.a, t.b);
+            if (scale > 0 && near(t.a / scale, a) && near(t.b / scale, b) && near(t.c / scale, c) && near(t.d / scale, d))
+                return PictureTurn{turns, mirrored};
+        }
+    }
+    return PictureTurn{};
+}
+
+struct VideoSource {
+    int streamIndex = -1;
+    int width = 0;
+    int height = 0;
+    int timeBaseNum = 1;
+    int timeBaseDen = 1;
+    CMTime origin = kCMTimeZero;
+    PictureTurn turn;
+};
+
+// One decoder and its converter, answering pictures at times.
+class Grabber {
+public:
+    Grabber(std::string path, VideoSource source, int threads)
+        : m_path(std::move(path)), m_source(source), m_threads(threads)
+    {
+    }
+
+    CGImageRef imageAt(const CMTime& requested, const Settings& settings, CMTime* actual, NSError* error)
+    {
+        if (!CMTIME_IS_VALID(requested) || CMTIME_IS_INDEFINITE(requested)) {
+            if (error)
+                *error = AVErrorMake(AVErrorNoImageAtTime, "There is no picture at an invalid time.");
+            return nullptr;
+        }
+        if (!m_reader) {
+            NSError openError;
+            m_reader = VideoFrameReader::open(m_path, m_source.streamIndex, {m_threads}, &openError);
+            if (!m_reader) {
+                if (error)
+                    *error = openError;
+                return nullptr;
+            }
+        }
+        const auto ticksAt = [this](const CMTime& t) {
+            return ticksFromTime(CMTimeAdd(t, m_source.origin), m_source.timeBaseNum, m_source.timeBaseDen);
+        };
+        const std::int64_t target = ticksAt(requested);
+        const AVFrame* frame = nullptr;
+        const bool exact = CMTimeCompare(settings.toleranceBefore, kCMTimeZero) <= 0 &&
+                           CMTimeCompare(settings.toleranceAfter, kCMTimeZero) <= 0;
+        if (!exact) {
+            const std::int64_t low = CMTIME_IS_NUMERIC(settings.toleranceBefore)
+                                         ? ticksAt(CMTimeSubtract(requested, CMTimeAbsoluteValue(settings.toleranceBefore)))
+                                         : std::numeric_limits<std::int64_t>::min() / 4;
+            const std::int64_t high = CMTIME_IS_NUMERIC(settings.toleranceAfter)
+                                          ? ticksAt(CMTimeAdd(requested, CMTimeAbsoluteValue(settings.toleranceAfter)))
+                                          : std::numeric_limits<std::int64_t>::max() / 4;
+            frame = m_reader->cheapFrameNear(target, low, high, error);
+            if (!frame && error && !error->localizedDescription.empty())
+                return nullptr;
+        }
+        if (!frame)
+            frame = m_reader->exactFrame(target, error);
+        if (!frame)
+            return nullptr;
+
+        // Size: the stored picture, turned if asked, fitted into the maximum size.
+        const PictureTurn turn = settings.appliesTransform ? m_source.turn : PictureTurn{};
+        double shownWidth = turn.swapsSides() ? frame->height : frame->width;
+        double shownHeight = turn.swapsSides() ? frame->width : frame->height;
+        double scale = 1;
+        if (settings.maximumSize.width > 0)
+            scale = std::min(scale, settings.maximumSize.width / shownWidth);
+        if (settings.maximumSize.height > 0)
+            scale = std::min(scale, settings.maximumSize.height / shownHeight);
+        const int width = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+        CGImageRef image = turn.swapsSides() ? m_converter.convert(frame, height, width, turn)
+                                             : m_converter.convert(frame, width, height, turn);
+        if (!image) {
+            if (error)
+                *error = AVErrorMake(AVErrorDecodeFailed, "The picture cannot be converted.");
+            return nullptr;
+        }
+        if (actual)
+            *actual = CMTimeSubtract(timeFromTicks(m_reader->presentationTicks(frame), m_source.timeBaseNum,
+                                                   m_source.timeBaseDen),
+                                     m_source.origin);
+        return image;
+    }
+
+    AVAssetImageGenerator::Statistics statistics() const
+    {
+        if (!m_reader)
+            return {};
+        return {m_reader->statistics().seeks, m_reader->statistics().framesDecoded, m_reader->statistics().framesSkipped};
+    }
+
+private:
+    std::string m_path;
+    VideoSource m_source;
+    int m_threads;
+    std::unique_ptr<VideoFrameReader> m_reader;
+    FrameConverter m_converter;
+};
+
+int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// Bytes of one decoded 4:2:0 picture.
+double pictureBytes(const VideoSource& source) { return 1.5 * source.width * source.height; }
+
+// Decoder threads for one generator. Frame threads each hold pictures in flight: beyond full
+// HD they are few, so that a generator on a 4K movie keeps a handful of pictures, not dozens.
+int decoderThreads(const VideoSource& source, int available)
+{
+    if (source.width * source.height > 1920 * 1088 * 2)
+        return std::min(available, 2);
+    return available >= coreCount() ? 0 : available; // 0: as many as the decoder likes
+}
+
+// Decoders a batch runs at once: one per core, as long as their pictures stay within about
+// 1.5 GB (a decoder holds a dozen pictures at most).
+int batchDecoders(const VideoSource& source, int maximum)
+{
+    const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
+    return std::max(1, std::min(maximum, byMemory));
+}
+
+// Shares sorted times between at most `decoders` decoders, in runs of neighbouring times. Times
+// after the same keyframe stay together, since every decoder of them would decode from that
+// keyframe; the runs balance the frames each decoder goes through.
+std::vector<std::pair<std::size_t, std::size_t>> planRuns(const std::string& path, const VideoSource& source,
+                                                          const std::vector<CMTime>& times, int decoders)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (times.empty())
+        return {{0, 0}};
+    // Groups of times after one keyframe: [first, last], and the span decoded for them.
+    struct Group {
+        std::size_t first, last;
+        double cost;
+    };
+    std::vector<Group> groups;
+    NSError ignored;
+    const auto planner = VideoFrameReader::open(path, source.streamIndex, {1}, &ignored);
+    std::int64_t previousKeyframe = INT64_MIN;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::int64_t ticks = ticksFromTime(CMTimeAdd(times[i], source.origin), source.timeBaseNum, source.timeBaseDen);
+        const std::int64_t keyframe = planner ? planner->keyframeAtOrBefore(ticks) : INT64_MIN;
+        const double cost = keyframe == INT64_MIN ? 1.0 : static_cast<double>(ticks - keyframe) + 1;
+        if (!groups.empty() && keyframe == previousKeyframe && keyframe != INT64_MIN) {
+            groups.back().last = i;
+            groups.back().cost = std::max(groups.back().cost, cost);
+        } else {
+            groups.push_back({i, i, cost});
+        }
+        previousKeyframe = keyframe;
+    }
+    if (static_cast<int>(groups.size()) <= decoders) {
+        for (const Group& g : groups)
+            runs.emplace_back(g.first, g.last + 1);
+        return runs;
+    }
+    double total = 0;
+    for (const Group& g : groups)
+        total += g.cost;
+    const double share = total / decoders;
+    double load = 0;
+    std::size_t begin = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        load += groups[g].cost;
+        const std::size_t groupsLeft = groups.size() - g - 1;
+        const std::size_t runsLeft = static_cast<std::size_t>(decoders) - runs.size() - 1;
+        if ((load >= share && runsLeft > 0) || groupsLeft == runsLeft) {
+            if (groupsLeft == 0 || runsLeft > 0) {
+                runs.emplace_back(begin, groups[g].last + 1);
+                begin = groups[g].last + 1;
+                load = 0;
+            }
+        }
+    }
+    if (begin < times.size())
+        runs.emplace_back(begin, times.size());
+    return runs;
+}
+
+} // namespace
+
+struct AVAssetImageGenerator::Impl {
+    AVAssetRef asset;
+    std::mutex mutex; // one request at a time, and the settings
+    Settings settings;
+    std::unique_ptr<Grabber> grabber;
+    int maximumConcurrentDecoders = coreCount();
+
+    std::mutex workersMutex;
+    std::vector<std::thread> workers;
+    std::atomic<int> cancelGeneration{0};
+
+    // The video to grab from, or an error that says why there is none.
+    bool source(VideoSource* out, NSError* error) const
+    {
+        const ProbeResult& probe = asset->probe();
+        if (!probe.opened) {
+            if (error)
+                *error = probe.error;
+            return false;
+        }
+        if (probe.videoStream < 0) {
+            if (error)
+                *error = AVErrorMake(AVErrorOperationNotSupportedForAsset,
+                                     "The file \"" + asset->filePath() + "\" has no pictures.");
+            return false;
+        }
+        const StreamFacts& video = probe.streams[static_cast<std::size_t>(probe.videoStream)];
+        if (!video.decodable) {
+            if (error)
+                *error = AVErrorMake(AVErrorDecoderNotFound, "The pictures of \"" + asset->filePath() +
+                                                                 "\" are in a format that cannot be decoded.");
+            return false;
+        }
+        out->streamIndex = video.index;
+        out->width = video.width;
+        out->height = video.height;
+        out->timeBaseNum = video.timeBaseNum;
+        out->timeBaseDen = video.timeBaseDen;
+        out->origin = probe.origin;
+        for (const AVAssetTrack& track : asset->tracks())
+            if (track.trackID() == video.trackID && track.mediaType() == AVMediaTypeVideo)
+                out->turn = turnOf(track.preferredTransform());
+        return true;
+    }
+};
+
+AVAssetImageGenerator::AVAssetImageGenerator(AVAssetRef asset) : d(std::make_unique<Impl>())
+{
+    d->asset = std::move(asset);
+}
+
+std::shared_ptr<AVAssetImageGenerator> AVAssetImageGenerator::assetImageGeneratorWithAsset(AVAssetRef asset)
+{
+    return std::make_shared<AVAssetImageGenerator>(std::move(asset));
+}
+
+AVAssetImageGenerator::~AVAssetImageGenerator()
+{
+    cancelAllCGImageGeneration();
+    std::lock_guard lock(d->workersMutex);
+    for (std::thread& worker : d->workers)
+        worker.join();
+}
+
+const AVAssetRef& AVAssetImageGenerator::asset() const { return d->asset; }
+
+bool AVAssetImageGenerator::appliesPreferredTrackTransform() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->settings.appliesTransform;
+}
+
+void AVAssetImageGenerator::setAppliesPreferredTrackTransform(bool applies)
+{
+    std::lock_guard lock(d->mutex);
+    d->settings.appliesTransform = applies;
+}
+
+CGSize AVAssetImageGenerator::maximumSize() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->settings.maximumSize;
+}
+
+void AVAssetImageGenerator::setMaximumSize(CGSize size)
+{
+    std::lock_guard lock(d->mutex);
+    // Negative or non-numeric sides mean no limit on that side.
+    if (!(size.width > 0))
+        size.width = 0;
+    if (!(size.height > 0))
+        size.height = 0;
+    d->settings.maximumSize = size;
+}
+
+CMTime AVAssetImageGenerator::requestedTimeToleranceBefore() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->settings.toleranceBefore;
+}
+
+void AVAssetImageGenerator::setRequestedTimeToleranceBefore(const CMTime& tolerance)
+{
+    std::lock_guard lock(d->mutex);
+    d->settings.toleranceBefore = CMTIME_IS_VALID(tolerance) ? tolerance : kCMTimePositiveInfinity;
+}
+
+CMTime AVAssetImageGenerator::requestedTimeToleranceAfter() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->settings.toleranceAfter;
+}
+
+void AVAssetImageGenerator::setRequestedTimeToleranceAfter(const CMTime& tolerance)
+{
+    std::lock_guard lock(d->mutex);
+    d->settings.toleranceAfter = CMTIME_IS_VALID(tolerance) ? tolerance : kCMTimePositiveInfinity;
+}
+
+void AVAssetImageGenerator::setMaximumConcurrentDecoders(int count)
+{
+    std::lock_guard lock(d->mutex);
+    d->maximumConcurrentDecoders = std::max(1, count);
+}
+
+CGImageRef AVAssetImageGenerator::copyCGImageAtTime(const CMTime& requestedTime, CMTime* actualTime, NSError* outError)
+{
+    std::lock_guard lock(d->mutex);
+    NSError error;
+    if (!d->grabber) {
+        VideoSource source;
+        if (!d->source(&source, &error)) {
+            if (outError)
+                *outError = error;
+            return nullptr;
+        }
+        d->grabber = std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()));
+    }
+    CGImageRef image = d->grabber->imageAt(requestedTime, d->settings, actualTime, &error);
+    if (!image && outError) {
+        if (error.localizedDescription.empty())
+            error = AVErrorMake(AVErrorNoImageAtTime, "There is no picture at the time asked for.");
+        *outError = error;
+    }
+    return image;
+}
+
+AVAssetImageGenerator::Statistics AVAssetImageGenerator::statistics() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->grabber ? d->grabber->statistics() : Statistics{};
+}
+
+void AVAssetImageGenerator::cancelAllCGImageGeneration() { d->cancelGeneration.fetch_add(1); }
+
+void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes,
+                                                                   CompletionHandler handler)
+{
+    Settings settings;
+    int maximumDecoders = 1;
+    {
+        std::lock_guard lock(d->mutex);
+        settings = d->settings;
+        maximumDecoders = d->maximumConcurrentDecoders;
+    }
+    const int generation = d->cancelGeneration.load();
+    auto handlerMutex = std::make_shared<std::mutex>();
+    auto report = [handler, handlerMutex](const CMTime& requested, const CGImageRef& image, const CMTime& actual,
+                                          AVAssetImageGeneratorResult result, const NSError* error) {
+        std::lock_guard lock(*handlerMutex);
+        if (handler)
+            handler(requested, image, actual, result, error);
+    };
+
+    NSError sourceError;
+    VideoSource source;
+    const bool hasSource = d->source(&source, &sourceError);
+
+    // Sorted by time; contiguous runs go to separate decoders.
+    std::vector<CMTime> sorted = std::move(requestedTimes);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
+    auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
+    const std::string path = d->asset->filePath();
+    Impl* impl = d.get();
+    const std::vector<std::pair<std::size_t, std::size_t>> runs =
+        hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
+                  : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
+    const int decoders = static_cast<int>(runs.size());
+    const int threadsEach = decoderThreads(source, std::max(1, coreCount() / std::max(1, decoders)));
+
+    std::lock_guard lock(d->workersMutex);
+    for (const auto& [begin, end] : runs) {
+        d->workers.emplace_back([=, begin = begin, end = end] {
+            std::unique_ptr<Grabber> grabber;
+            if (hasSource)
+                grabber = std::make_unique<Grabber>(path, source, threadsEach);
+            for (std::size_t i = begin; i < end; ++i) {
+                const CMTime& requested = (*times)[i];
+                if (impl->cancelGeneration.load() != generation) {
+                    report(requested, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Cancelled, nullptr);
+                    continue;
+                }
+                if (!grabber) {
+                    report(requested, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Failed, &sourceError);
+                    continue;
+                }
+                NSError error;
+                CMTime actual = kCMTimeInvalid;
+                CGImageRef image = grabber->imageAt(requested, settings, &actual, &error);
+                if (image)
+                    report(requested, image, actual, AVAssetImageGeneratorResult::Succeeded, nullptr);
+                else
+                    report(requested, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Failed, &error);
+            }
+        });
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Private to the media engine: what one look at a movie file tells, made once per asset.
+
+#include "Platform/CoreMedia/CMTime.h"
+#include "Platform/Foundation/NSError.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AVFormatContext;
+
+namespace MediaEngine {
+
+struct StreamFacts {
+    int index = -1;            // FFmpeg's stream index
+    int trackID = 0;           // the container's track number, or index + 1
+    std::string mediaType;     // AVMediaTypeVideo, AVMediaTypeAudio, ...; empty for streams we skip
+    bool attachedPicture = false;
+    bool decodable = false;    // a decoder exists and accepts the stream's parameters
+    std::string codecName;
+    int width = 0;
+    int height = 0;
+    int timeBaseNum = 0;
+    int timeBaseDen = 1;
+    std::int64_t startTicks = 0;    // first presentation time, in the time base (0 when unknown)
+    std::int64_t durationTicks = -1; // -1 when unknown
+    double nominalFrameRate = 0;
+    // The display matrix (a, b, u, c, d, v, tx, ty, w; 16.16 and 2.30 fixed point) when present.
+    std::optional<std::array<std::int32_t, 9>> displayMatrix;
+    std::string languageCode;
+    std::int64_t bitRate = 0;
+    std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+struct ProbeResult {
+    bool opened = false;
+    NSError error;                    // why it did not open
+    std::string formatName;
+    // Media time zero, on the container's clock: the first picture of the main video stream
+    // (or the earliest start without video). Every media time of the asset counts from it.
+    CMTime origin = kCMTimeZero;
+    CMTime duration = kCMTimeInvalid; // from the origin to the latest end of the streams
+    std::vector<StreamFacts> streams;
+    std::vector<std::pair<std::string, std::string>> metadata;
+    int videoStream = -1;             // the best movie picture stream (no cover picture), or -1
+    int audioStream = -1;
+    bool playable = false;
+};
+
+ProbeResult probeFile(const std::string& path);
+
+// Damaged files make FFmpeg's decoders talk a lot on the console; the engine reports failures
+// through NSError instead, so the libraries are told to keep quiet (once, on first use).
+void quietLibraries();
+
+// Opens a file for reading with the local file protocol only (a playlist inside a movie never
+// reaches the network). Answers nullptr and fills `error` on failure.
+AVFormatContext* openInputFile(const std::string& path, NSError* error);
+
+// Media time of `ticks` in a stream time base.
+CMTime timeFromTicks(std::int64_t ticks, int timeBaseNum, int timeBaseDen);
+// Stream ticks at or before a media time (rounded down), clamped to the 64-bit range.
+std::int64_t ticksFromTime(const CMTime& time, int timeBaseNum, int timeBaseDen);
+
+} // namespace MediaEngine

@@ -1,0 +1,496 @@
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+
+#include "Platform/AVFoundation/AVError.h"
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+namespace MediaEngine {
+
+namespace {
+constexpr int kMaxLateSeeks = 16;
+constexpr int kMaxConsecutiveDecodeErrors = 1000;
+
+} // namespace
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path, int streamIndex,
+                                                         const Options& options, NSError* error)
+{
+    std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader());
+    reader->m_path = path;
+    reader->m_streamIndex = streamIndex;
+    reader->m_options = options;
+    reader->m_packet = makePacket();
+    reader->m_current = makeFrame();
+    reader->m_ahead = makeFrame();
+    reader->m_scratch = makeFrame();
+    if (!reader->m_packet || !reader->m_current || !reader->m_ahead || !reader->m_scratch) {
+        if (error)
+            *error = AVErrorMake(AVErrorOutOfMemory, "There is not enough memory to decode the movie.");
+        return nullptr;
+    }
+    if (!reader->openInput(error))
+        return nullptr;
+
+    const AVStream* stream = reader->m_input->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecoderNotFound, "The movie's pictures are in a format that cannot be decoded.");
+        return nullptr;
+    }
+    reader->m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!reader->m_decoder || avcodec_parameters_to_context(reader->m_decoder.get(), stream->codecpar) < 0) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded.");
+        return nullptr;
+    }
+    reader->m_decoder->pkt_timebase = stream->time_base;
+    reader->m_decoder->thread_count = options.threadCount;
+    reader->m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // H.264 in MP4 and Matroska: units prefixed by their length (avcC gives its size).
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_id == AV_CODEC_ID_H264 && parameters->extradata_size >= 5 && parameters->extradata[0] == 1)
+        reader->m_nalLengthSize = (parameters->extradata[4] & 3) + 1;
+    const int opened = avcodec_open2(reader->m_decoder.get(), codec, nullptr);
+    if (opened < 0) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
+        return nullptr;
+    }
+    // Indexes hold decode times, which run behind presentation times by up to the decoder's
+    // reordering delay: keyframe times read from an index are moved by that delay (at least
+    // one frame), which errs on the late side, where a seek still lands on the keyframe.
+    reader->m_decodeDelayTicks = std::max(1, stream->codecpar->video_delay) * reader->frameDurationTicks();
+    reader->m_positioned = true;
+    reader->m_justSought = true;
+    reader->m_atStart = true;
+    return reader;
+}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+bool VideoFrameReader::openInput(NSError* error)
+{
+    m_input.reset(openInputFile(m_path, error));
+    if (!m_input)
+        return false;
+    const int found = avformat_find_stream_info(m_input.get(), nullptr);
+    if (found < 0 || m_streamIndex < 0 || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams ||
+        m_input->streams[m_streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        if (error)
+            *error = AVErrorMake(AVErrorFileFailedToParse, "The movie's pictures cannot be found in \"" + m_path + "\".");
+        m_input.reset();
+        return false;
+    }
+    for (unsigned i = 0; i < m_input->nb_streams; ++i)
+        m_input->streams[i]->discard = static_cast<int>(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    m_demuxEnded = false;
+    return true;
+}
+
+const AVStream* VideoFrameReader::stream() const { return m_input ? m_input->streams[m_streamIndex] : nullptr; }
+
+std::int64_t VideoFrameReader::secondsToTicks(double seconds) const
+{
+    const AVRational base = stream()->time_base;
+    return static_cast<std::int64_t>(seconds * base.den / std::max(1, base.num));
+}
+
+std::int64_t VideoFrameReader::frameDurationTicks() const
+{
+    const AVStream* s = stream();
+    AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AVRational{25, 1};
+    return std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->time_base));
+}
+
+void VideoFrameReader::forgetPosition()
+{
+    av_frame_unref(m_current.get());
+    av_frame_unref(m_ahead.get());
+    m_hasCurrent = false;
+    m_hasAhead = false;
+    m_flushSent = false;
+    m_decoderDrained = false;
+    m_lastTicks = INT64_MIN;
+    m_needKeyframe = true;
+    m_sentBeforeTarget = INT64_MIN;
+    avcodec_flush_buffers(m_decoder.get());
+}
+
+bool VideoFrameReader::rewindToStart(NSError* error)
+{
+    ++m_statistics.seeks;
+    forgetPosition();
+    // Containers that seek by decode time (MPEG-TS and the like) do not reliably land on the
+    // first keyframe: open the file again instead.
+    const bool seeksByDecodeTime = (m_input->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    const AVStream* s = stream();
+    const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    if (seeksByDecodeTime || av_seek_frame(m_input.get(), m_streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        ++m_statistics.reopens;
+        if (!openInput(error))
+            return false;
+    }
+    m_demuxEnded = false;
+    m_positioned = true;
+    m_justSought = true;
+    m_atStart = true;
+    return true;
+}
+
+// MP4, MOV and Matroska seek by presentation time (landing on the keyframe at or before it);
+// MPEG-TS by decode time, which may land late: exactFrame() then seeks further back.
+bool VideoFrameReader::seekTo(std::int64_t ticks, NSError* error)
+{
+    const AVStream* s = stream();
+    const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    if (ticks <= start)
+        return rewindToStart(error);
+    ++m_statistics.seeks;
+    forgetPosition();
+    if (av_seek_frame(m_input.get(), m_streamIndex, ticks, AVSEEK_FLAG_BACKWARD) < 0)
+        return rewindToStart(error);
+    m_demuxEnded = false;
+    m_positioned = true;
+    m_justSought = true;
+    m_atStart = false;
+    return true;
+}
+
+VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
+{
+    int consecutiveErrors = 0;
+    for (;;) {
+        const int received = avcodec_receive_frame(m_decoder.get(), into);
+        if (received == 0) {
+            ++m_statistics.framesDecoded;
+            return Pull::Frame;
+        }
+        if (received == AVERROR_EOF) {
+            m_decoderDrained = true;
+            return Pull::End;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            // A damaged picture: skip it and go on with the next packets.
+            if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+                m_decoderDrained = true;
+                return Pull::End;
+            }
+        }
+        if (m_demuxEnded) {
+            if (m_flushSent) {
+                // The decoder wants input after the flush packet: it has nothing more to give.
+                if (received == AVERROR(EAGAIN)) {
+                    m_decoderDrained = true;
+                    return Pull::End;
+                }
+                continue;
+            }
+            avcodec_send_packet(m_decoder.get(), nullptr);
+            m_flushSent = true;
+            continue;
+        }
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read < 0) {
+            if (read == AVERROR(EAGAIN))
+                continue;
+            m_demuxEnded = true; // end of file, or a file cut short: drain what was read
+            continue;
+        }
+        // After a seek, decoding starts at a keyframe: containers that seek by byte position
+        // or decode time may land in the middle of a group of pictures.
+        if (m_packet->stream_index == m_streamIndex && m_needKeyframe && !(m_packet->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE &&
+            m_packet->pts <= m_skipTarget) {
+            // A picture that no other picture refers to, shown before one already sent that is
+            // still at or before the target, can never be the answer: leave it undecoded.
+            if (m_packet->pts < m_sentBeforeTarget && isDisposable(m_packet.get())) {
+                ++m_statistics.framesSkipped;
+                av_packet_unref(m_packet.get());
+                continue;
+            }
+            m_sentBeforeTarget = std::max(m_sentBeforeTarget, m_packet->pts);
+        }
+        if (m_packet->stream_index == m_streamIndex) {
+            m_needKeyframe = false;
+            const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+                av_packet_unref(m_packet.get());
+                m_decoderDrained = true;
+                return Pull::End;
+            }
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
+std::int64_t VideoFrameReader::ticksOf(const AVFrame* frame)
+{
+    std::int64_t ticks = frame->best_effort_timestamp;
+    if (ticks == AV_NOPTS_VALUE)
+        ticks = frame->pts;
+    if (ticks == AV_NOPTS_VALUE) {
+        // No time at all: one frame after the previous one.
+        const std::int64_t step = frame->pkt_duration > 0 ? frame->pkt_duration : frameDurationTicks();
+        const AVStream* s = stream();
+        ticks = m_lastTicks != INT64_MIN ? m_lastTicks + step : (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0);
+    }
+    m_lastTicks = ticks;
+    // Keep the time where presentationTicks() finds it.
+    const_cast<AVFrame*>(frame)->best_effort_timestamp = ticks;
+    return ticks;
+}
+
+// Whether an H.264 access unit holds a picture that no other picture refers to (nal_ref_idc 0).
+// Other codecs: never.
+bool VideoFrameReader::isDisposable(const AVPacket* packet) const
+{
+    if (packet->flags & AV_PKT_FLAG_KEY)
+        return false;
+    if (packet->flags & AV_PKT_FLAG_DISPOSABLE)
+        return true;
+    if (m_decoder->codec_id != AV_CODEC_ID_H264)
+        return false;
+    const std::uint8_t* data = packet->data;
+    const std::size_t size = static_cast<std::size_t>(std::max(0, packet->size));
+    const auto sliceIsDisposable = [](std::uint8_t header, bool* decided) {
+        const int type = header & 0x1f;
+        if (type != 1 && type != 5)
+            return false;
+        *decided = true;
+        return type == 1 && (header & 0x60) == 0;
+    };
+    bool decided = false;
+    if (m_nalLengthSize > 0) {
+        // Length-prefixed units (MP4, MOV, Matroska).
+        std::size_t at = 0;
+        while (at + static_cast<std::size_t>(m_nalLengthSize) < size) {
+            std::size_t length = 0;
+            for (int i = 0; i < m_nalLengthSize; ++i)
+                length = (length << 8) | data[at + static_cast<std::size_t>(i)];
+            at += static_cast<std::size_t>(m_nalLengthSize);
+            if (length == 0 || at + length > size)
+                return false;
+            const bool disposable = sliceIsDisposable(data[at], &decided);
+            if (decided)
+                return disposable;
+            at += length;
+        }
+        return false;
+    }
+    // Start codes (MPEG-TS and raw streams).
+    for (std::size_t i = 0; i + 3 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            const bool disposable = sliceIsDisposable(data[i + 3], &decided);
+            if (decided)
+                return disposable;
+            i += 2;
+        }
+    }
+    return false;
+}
+
+std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
+
+VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, NSError* error)
+{
+    m_skipTarget = ticks;
+    struct StopSkipping {
+        std::int64_t& target;
+        ~StopSkipping() { target = INT64_MIN; }
+    } stopSkipping{m_skipTarget};
+    for (;;) {
+        if (pull(m_scratch.get()) == Pull::End) {
+            const bool afterSeek = m_justSought;
+            m_justSought = false;
+            if (m_hasCurrent)
+                return Landing::Found; // the last frame of the movie
+            if (afterSeek && !m_atStart)
+                return Landing::TooLate; // landed past the last keyframe: seek further back
+            if (error)
+                *error = AVErrorMake(AVErrorDecodeFailed, "No picture of the movie can be decoded.");
+            return Landing::Failed;
+        }
+        const std::int64_t t = ticksOf(m_scratch.get());
+        if (m_justSought) {
+            m_justSought = false;
+            if (m_atStart && (m_firstTicks == INT64_MIN || t < m_firstTicks))
+                m_firstTicks = t;
+            if (t > ticks && !m_hasCurrent) {
+                // Already past the target: right at the start, this is the first frame, shown
+                // for every earlier time; elsewhere the seek landed too late.
+                if (!m_atStart && (m_firstTicks == INT64_MIN || t > m_firstTicks))
+                    return Landing::TooLate;
+                std::swap(m_current, m_scratch);
+                m_currentTicks = t;
+                m_hasCurrent = true;
+                return Landing::Found;
+            }
+        }
+        if (t <= ticks) {
+            std::swap(m_current, m_scratch);
+            m_currentTicks = t;
+            m_hasCurrent = true;
+            av_frame_unref(m_scratch.get());
+            continue;
+        }
+        std::swap(m_ahead, m_scratch);
+        m_aheadTicks = t;
+        m_hasAhead = true;
+        av_frame_unref(m_scratch.get());
+        return Landing::Found;
+    }
+}
+
+std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
+{
+    AVStream* s = m_input->streams[m_streamIndex];
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks, AVSEEK_FLAG_BACKWARD);
+    return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MIN;
+}
+
+bool VideoFrameReader::indexIsComplete() const
+{
+    return !(m_input->iformat->flags & AVFMT_TS_DISCONT) &&
+           avformat_index_get_entries_count(m_input->streams[m_streamIndex]) > 0;
+}
+
+std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
+{
+    AVStream* s = m_input->streams[m_streamIndex];
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks + 1, 0);
+    return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MAX;
+}
+
+const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
+{
+    if (!m_input) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "The movie cannot be read any more.");
+        return nullptr;
+    }
+    // Already known: the frame at hand is shown at that time.
+    if (m_positioned && m_hasCurrent && !m_justSought) {
+        const bool beforeFirst = m_currentTicks == m_firstTicks && ticks < m_currentTicks;
+        if (beforeFirst || (m_currentTicks <= ticks && ((m_hasAhead && ticks < m_aheadTicks) ||
+                                                        (!m_hasAhead && m_decoderDrained))))
+            return m_current.get();
+    }
+
+    // Decode on from here, or seek? On when the target lies ahead and no keyframe between
+    // here and the target is known to let a seek skip frames.
+    bool decodeOn = false;
+    if (m_positioned && !m_decoderDrained) {
+        std::int64_t here = INT64_MIN;
+        if (m_hasAhead)
+            here = m_aheadTicks;
+        else if (m_hasCurrent)
+            here = m_currentTicks;
+        else if (m_justSought && m_atStart)
+            here = stream()->start_time != AV_NOPTS_VALUE ? stream()->start_time : 0;
+        if (here != INT64_MIN && here <= ticks) {
+            // A complete index tells where the keyframes are; a stream indexed as it is read
+            // (MPEG-TS) only knows the part read so far: there, decode on over short spans.
+            const bool shortSpan = ticks - here <= secondsToTicks(3.0);
+            // Decoding on from here costs about what a seek to the keyframe and decoding from
+            // there costs when that keyframe is no more than a few frames ahead.
+            if (indexIsComplete())
+                decodeOn = keyframeAtOrBefore(ticks) <= here + 8 * frameDurationTicks();
+            else
+                decodeOn = shortSpan;
+        }
+    }
+    if (decodeOn) {
+        if (m_hasAhead) {
+            std::swap(m_current, m_ahead);
+            m_currentTicks = m_aheadTicks;
+            m_hasCurrent = true;
+            m_hasAhead = false;
+            av_frame_unref(m_ahead.get());
+        }
+        if (m_hasCurrent && m_currentTicks == ticks)
+            return m_current.get();
+        const Landing landing = decodeUntil(ticks, error);
+        if (landing == Landing::Found)
+            return m_current.get();
+        if (landing == Landing::Failed)
+            return nullptr;
+    }
+
+    // Seek to the keyframe before the target; when a container lands after the target, seek
+    // again further back (1, 2, 4... seconds) until the start.
+    std::int64_t backoff = 0;
+    for (int attempt = 0; attempt < kMaxLateSeeks; ++attempt) {
+        if (!seekTo(ticks - backoff, error))
+            return nullptr;
+        const Landing landing = decodeUntil(ticks, error);
+        if (landing == Landing::Found)
+            return m_current.get();
+        if (landing == Landing::Failed)
+            return nullptr;
+        backoff = backoff == 0 ? secondsToTicks(1.0) : backoff * 2;
+    }
+    if (!rewindToStart(error))
+        return nullptr;
+    return decodeUntil(ticks, error) == Landing::Found ? m_current.get() : nullptr;
+}
+
+const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t low, std::int64_t high, NSError* error)
+{
+    if (!m_input) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "The movie cannot be read any more.");
+        return nullptr;
+    }
+    const auto distance = [ticks](std::int64_t t) { return t > ticks ? t - ticks : ticks - t; };
+    const std::int64_t before = keyframeAtOrBefore(ticks);
+    const std::int64_t after = keyframeAfter(ticks);
+    std::int64_t keyframe = INT64_MIN;
+    if (before != INT64_MIN && before >= low)
+        keyframe = before;
+    if (after != INT64_MAX && after <= high && (keyframe == INT64_MIN || distance(after) < distance(keyframe)))
+        keyframe = after;
+
+    if (m_positioned && m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high &&
+        (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))
+        return m_current.get();
+
+    if (keyframe == INT64_MIN) {
+        // No index to consult (a stream read as it comes): the frame after a plain seek, when it
+        // falls in the window.
+        if (before != INT64_MIN || after != INT64_MAX)
+            return nullptr;
+        if (!seekTo(ticks, error))
+            return nullptr;
+    } else if (!seekTo(keyframe, error)) {
+        return nullptr;
+    }
+    if (pull(m_scratch.get()) == Pull::End) {
+        m_justSought = false;
+        return nullptr;
+    }
+    const std::int64_t t = ticksOf(m_scratch.get());
+    if (m_atStart && (m_firstTicks == INT64_MIN || t < m_firstTicks))
+        m_firstTicks = t;
+    m_justSought = false;
+    std::swap(m_current, m_scratch);
+    av_frame_unref(m_scratch.get());
+    m_currentTicks = t;
+    m_hasCurrent = true;
+    m_hasAhead = false;
+    if (t < low || t > high)
+        return nullptr;
+    return m_current.get();
+}
+
+} // namespace MediaEngine

@@ -1,0 +1,107 @@
+#pragma once
+
+// Private to the media engine: one demuxer and one decoder on one video stream, answering the
+// frame shown at a time. Made for sequences of requests: a request ahead of the last one in
+// the same group of pictures decodes on from where the last one stopped, without a seek.
+// Not thread-safe: one reader is used by one thread at a time (the image generator and the
+// player each own theirs).
+
+#include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+#include "Platform/Foundation/NSError.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace MediaEngine {
+
+class VideoFrameReader {
+public:
+    struct Options {
+        int threadCount = 0; // decoder threads; 0 lets the decoder choose
+    };
+    struct Statistics {
+        int seeks = 0;
+        int reopens = 0;
+        std::int64_t framesDecoded = 0;
+        std::int64_t framesSkipped = 0; // pictures left undecoded: they could not be the answer
+    };
+
+    // nullptr with `error` filled when the stream cannot be read or decoded.
+    static std::unique_ptr<VideoFrameReader> open(const std::string& path, int streamIndex, const Options& options,
+                                                  NSError* error);
+    ~VideoFrameReader();
+    VideoFrameReader(const VideoFrameReader&) = delete;
+    VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+
+    // The frame shown at `ticks` (the stream's time base, container clock): the last frame whose
+    // presentation time is at or before it; the first frame for earlier times and the last
+    // frame for later ones. nullptr with `error` filled on failure. The frame stays valid until
+    // the next request.
+    const AVFrame* exactFrame(std::int64_t ticks, NSError* error);
+
+    // A frame in [low, high] that is cheap to reach: the frame already at hand, or the keyframe
+    // nearest to `ticks`. nullptr without an error when none is known there (the caller then
+    // asks for the exact frame); nullptr with an error on failure.
+    const AVFrame* cheapFrameNear(std::int64_t ticks, std::int64_t low, std::int64_t high, NSError* error);
+
+    // The presentation time of the keyframe at or before (after) a time, roughly: INT64_MIN
+    // (INT64_MAX) when unknown.
+    std::int64_t keyframeAtOrBefore(std::int64_t ticks) const;
+    std::int64_t keyframeAfter(std::int64_t ticks) const;
+
+    // Presentation time of a frame this reader answered, in the stream's time base.
+    std::int64_t presentationTicks(const AVFrame* frame) const;
+
+    const AVStream* stream() const;
+    const Statistics& statistics() const { return m_statistics; }
+
+private:
+    VideoFrameReader() = default;
+    enum class Pull { Frame, End };
+    enum class Landing { Found, TooLate, Failed };
+
+    bool openInput(NSError* error);
+    bool seekTo(std::int64_t ticks, NSError* error);
+    bool rewindToStart(NSError* error);
+    void forgetPosition();
+    Pull pull(AVFrame* into);
+    std::int64_t ticksOf(const AVFrame* frame);
+    Landing decodeUntil(std::int64_t ticks, NSError* error);
+    bool indexIsComplete() const;
+    std::int64_t frameDurationTicks() const;
+    bool isDisposable(const AVPacket* packet) const;
+    std::int64_t secondsToTicks(double seconds) const;
+
+    std::string m_path;
+    int m_streamIndex = -1;
+    Options m_options;
+    InputFormatPtr m_input;
+    CodecContextPtr m_decoder;
+    PacketPtr m_packet;
+
+    FramePtr m_current; // the last frame at or before the last target
+    FramePtr m_ahead;   // the first frame after it, already taken from the decoder
+    FramePtr m_scratch;
+    bool m_hasCurrent = false;
+    bool m_hasAhead = false;
+    std::int64_t m_currentTicks = 0;
+    std::int64_t m_aheadTicks = 0;
+
+    bool m_positioned = false;    // the decoder continues from a known place
+    bool m_justSought = false;    // nothing decoded since the last seek
+    bool m_atStart = false;       // the last seek went to the very start
+    bool m_demuxEnded = false;
+    bool m_flushSent = false;
+    bool m_needKeyframe = true;   // skip packets until a keyframe (after a seek)
+    bool m_decoderDrained = false;
+    std::int64_t m_firstTicks = INT64_MIN; // the first frame's time, once seen
+    std::int64_t m_lastTicks = INT64_MIN;  // the last decoded frame's time, for frames without one
+    std::int64_t m_decodeDelayTicks = 0;   // presentation time minus decode time of keyframes
+    int m_nalLengthSize = 0;               // H.264 with length-prefixed units; 0 for start codes
+    std::int64_t m_skipTarget = INT64_MIN;       // the target while decoding towards one
+    std::int64_t m_sentBeforeTarget = INT64_MIN; // the latest picture sent at or before it
+    Statistics m_statistics;
+};
+
+} // namespace MediaEngine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/NSURL.h"
+
+#include <memory>
+
+// An animated GIF file, written frame by frame: the media layer's animation writer beside the
+// movie writer. Each frame gets its own palette of up to 256 colours (libimagequant, dithered),
+// pixels less than half opaque become transparent, and the file loops as asked (the
+// NETSCAPE2.0 block; 0 repeats for ever). The picture size is the first frame's; later frames
+// of another size are scaled to it.
+//
+// The frames go to a hidden temporary file beside the location; finish() renames it over the
+// location, so a failed or abandoned file never replaces what stood there.
+class GIFFileWriter {
+public:
+    // nullptr (with `error`) when the location is no file location or no file can be made
+    // beside it (a missing or read-only folder).
+    static std::unique_ptr<GIFFileWriter> create(const NSURL& url, long loopCount, NSError* error);
+    ~GIFFileWriter(); // an unfinished file is removed
+
+    // Appends one frame shown for `delaySeconds` (stored in hundredths, rounded; negative or
+    // non-numeric delays are 0). False when the frame cannot be encoded; the file then fails.
+    bool addImage(const CGImageRef& image, double delaySeconds);
+    std::size_t frameCount() const;
+    // Closes the file and renames it over the location. False when a frame failed, when no
+    // frame was added, or when the file cannot be written; the location is then unchanged.
+    bool finish(NSError* error);
+
+    struct Private;
+
+private:
+    explicit GIFFileWriter(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,361 @@
+#include "OrbelGraphics/Media/AVAssetImageGenerator+Media.h"
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
+#include "Platform/AVFoundation/AVError.h"
+#include "tests/Media/MediaTestSupport.h"
+#include "tests/Support/FrameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using namespace OrbelTest;
+using MediaTest::assetAt;
+using MediaTest::fixtureAsset;
+
+namespace {
+
+std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset)
+{
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
+    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
+    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
+    return generator;
+}
+
+// The time of frame k at fpsNum/fpsDen: k × den / num seconds, exact.
+CMTime frameTime(const FixtureFacts& facts, std::int64_t k)
+{
+    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
+}
+
+struct Container {
+    FixtureMovie movie;
+    const char* extension; // "" for the fixture itself
+};
+
+std::filesystem::path containerPath(const Container& c)
+{
+    return std::string(c.extension).empty() ? fixturePath(c.movie) : MediaTest::remuxedFixture(c.movie, c.extension);
+}
+
+std::string nameOf(const Container& c)
+{
+    return fixtureName(c.movie) + (std::string(c.extension).empty() ? ".mp4" : std::string(".") + c.extension);
+}
+
+const std::vector<Container>& containers()
+{
+    static const std::vector<Container> all = {
+        {FixtureMovie::Index25, ""},      {FixtureMovie::Index25, "mov"},   {FixtureMovie::Index25, "mkv"},
+        {FixtureMovie::Index25, "ts"},    {FixtureMovie::Index2997, ""},    {FixtureMovie::Index2997, "mov"},
+        {FixtureMovie::Index2997, "mkv"}, {FixtureMovie::Index2997, "ts"},
+    };
+    return all;
+}
+
+int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr)
+{
+    NSError error;
+    const CGImageRef image = generator.copyCGImageAtTime(time, actual, &error);
+    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
+    return frameIndexFromPixels(image);
+}
+
+} // namespace
+
+// Every frame boundary in increasing order: at k/fps the frame k, a microsecond before it the
+// frame k - 1, half-way the frame k; then the last frame at and after the end.
+TEST(ImageGenerator, ExactFramesAtBoundariesInEveryContainer)
+{
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(nameOf(container));
+        const FixtureFacts facts = fixtureFacts(container.movie);
+        const AVAssetRef asset = assetAt(containerPath(container));
+        ASSERT_TRUE(asset->isPlayable());
+        auto generator = exactGenerator(asset);
+        // Matroska keeps times in whole milliseconds, rounded: at 30000/1001 fps a frame may
+        // start up to half a millisecond off its exact time. Elsewhere times are exact.
+        const CMTime slack = std::string(container.extension) == "mkv" ? CMTimeMake(1, 1000) : CMTimeMake(1, 1000000);
+        EXPECT_EQ(indexAt(*generator, kCMTimeZero), 0);
+        for (int k = 1; k < facts.frameCount; ++k) {
+            const CMTime boundary = frameTime(facts, k);
+            ASSERT_EQ(indexAt(*generator, CMTimeSubtract(boundary, slack)), k - 1) << "just before frame " << k;
+            CMTime actual = kCMTimeInvalid;
+            const CMTime at = std::string(container.extension) == "mkv" ? CMTimeAdd(boundary, slack) : boundary;
+            ASSERT_EQ(indexAt(*generator, at, &actual), k) << "at frame " << k;
+            EXPECT_LT(CMTimeCompare(CMTimeAbsoluteValue(CMTimeSubtract(actual, boundary)), slack), 0)
+                << CMTimeCopyDescription(actual);
+            ASSERT_EQ(indexAt(*generator, CMTimeAdd(boundary, CMTimeMultiplyByRatio(frameTime(facts, 1), 1, 2))), k)
+                << "in frame " << k;
+        }
+        const int last = facts.frameCount - 1;
+        EXPECT_EQ(indexAt(*generator, asset->duration()), last);
+        EXPECT_EQ(indexAt(*generator, CMTimeAdd(asset->duration(), CMTimeMake(10, 1))), last);
+        EXPECT_EQ(indexAt(*generator, kCMTimePositiveInfinity), last);
+        EXPECT_EQ(indexAt(*generator, CMTimeMake(-5, 1)), 0) << "before the start: the first frame";
+    }
+}
+
+TEST(ImageGenerator, ExactFramesInRandomOrder)
+{
+    std::mt19937 random(7);
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(nameOf(container));
+        const FixtureFacts facts = fixtureFacts(container.movie);
+        auto generator = exactGenerator(assetAt(containerPath(container)));
+        for (int i = 0; i < 60; ++i) {
+            // Any time, in microseconds, up to a second past the end.
+            const std::int64_t us = std::uniform_int_distribution<std::int64_t>(
+                0, static_cast<std::int64_t>(facts.frameCount) * 1000000 * facts.fpsDen / facts.fpsNum + 1000000)(random);
+            const std::int64_t expected =
+                std::min<std::int64_t>(facts.frameCount - 1, us * facts.fpsNum / (std::int64_t(1000000) * facts.fpsDen));
+            ASSERT_EQ(indexAt(*generator, CMTimeMake(us, 1000000)), expected) << us << " us";
+        }
+    }
+}
+
+TEST(ImageGenerator, IncreasingRequestsDecodeOnWithoutSeeking)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);
+    auto generator = exactGenerator(fixtureAsset(FixtureMovie::Index25));
+    for (int k = 0; k < facts.frameCount; k += 3)
+        ASSERT_EQ(indexAt(*generator, frameTime(facts, k)), k);
+    const auto statistics = generator->statistics();
+    EXPECT_LE(statistics.seeks, 1);
+    // Each frame decoded once at most, and the decoder's look-ahead; B-frames that nothing
+    // refers to and that lie before a frame already on its way are not decoded at all.
+    EXPECT_LE(statistics.framesDecoded + statistics.framesSkipped, facts.frameCount + 8);
+    EXPECT_GT(statistics.framesSkipped, 0);
+    // Asking for the same frame again costs nothing.
+    ASSERT_EQ(indexAt(*generator, frameTime(facts, 123)), 123);
+    EXPECT_EQ(generator->statistics().framesDecoded, statistics.framesDecoded);
+}
+
+TEST(ImageGenerator, InfiniteToleranceAnswersTheNearestKeyframe)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(fixtureAsset(FixtureMovie::Index25));
+    EXPECT_TRUE(CMTIME_IS_POSITIVE_INFINITY(generator->requestedTimeToleranceBefore())) << "the default";
+    for (int k : {10, 30, 60, 90, 124}) {
+        CMTime actual = kCMTimeInvalid;
+        const int index = indexAt(*generator, frameTime(facts, k), &actual);
+        EXPECT_EQ(index % facts.gopLength, 0) << "frame " << k << " answered " << index;
+        const int nearest = std::min(facts.frameCount - 1, (k + facts.gopLength / 2) / facts.gopLength * facts.gopLength);
+        EXPECT_EQ(index, nearest - nearest % facts.gopLength) << k;
+        EXPECT_EQ(CMTimeCompare(actual, frameTime(facts, index)), 0);
+    }
+    // A window that holds no keyframe: the exact frame.
+    generator->setRequestedTimeToleranceBefore(CMTimeMake(1, 100));
+    generator->setRequestedTimeToleranceAfter(CMTimeMake(1, 100));
+    EXPECT_EQ(indexAt(*generator, frameTime(facts, 75)), 75);
+    // A window that holds one: that keyframe, decoded alone.
+    generator->setRequestedTimeToleranceBefore(CMTimeMake(1, 5));
+    generator->setRequestedTimeToleranceAfter(CMTimeMake(1, 5));
+    EXPECT_EQ(indexAt(*generator, frameTime(facts, 98)), 100);
+}
+
+TEST(ImageGenerator, AppliesThePreferredTransformOfRotatedMovies)
+{
+    for (FixtureMovie movie : {FixtureMovie::Rotated90, FixtureMovie::Rotated180, FixtureMovie::Rotated270}) {
+        SCOPED_TRACE(fixtureName(movie));
+        const FixtureFacts facts = fixtureFacts(movie);
+        const AVAssetRef asset = fixtureAsset(movie);
+        auto generator = exactGenerator(asset);
+        NSError error;
+        const CGImageRef stored = generator->copyCGImageAtTime(frameTime(facts, 33), nullptr, &error);
+        ASSERT_NE(stored, nullptr) << error.localizedDescription;
+        EXPECT_EQ(stored->width(), static_cast<std::size_t>(facts.width)) << "as stored by default";
+        EXPECT_EQ(frameIndexFromPixels(stored, 0), 33);
+
+        generator->setAppliesPreferredTrackTransform(true);
+        const CGImageRef turned = generator->copyCGImageAtTime(frameTime(facts, 34), nullptr, &error);
+        ASSERT_NE(turned, nullptr) << error.localizedDescription;
+        const bool quarter = facts.rotationDegrees % 180 != 0;
+        EXPECT_EQ(turned->width(), static_cast<std::size_t>(quarter ? facts.height : facts.width));
+        EXPECT_EQ(turned->height(), static_cast<std::size_t>(quarter ? facts.width : facts.height));
+        EXPECT_EQ(frameIndexFromPixels(turned, facts.rotationDegrees), 34);
+        const FrameIndexReading reading = frameIndexInAnyOrientation(turned);
+        EXPECT_EQ(reading.clockwiseDegrees, facts.rotationDegrees);
+
+        // The box applies to the turned picture.
+        generator->setMaximumSize(CGSizeMake(120, 120));
+        const CGImageRef small = generator->copyCGImageAtTime(frameTime(facts, 35), nullptr, &error);
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(std::max(small->width(), small->height()), 120u);
+        EXPECT_EQ(small->width(), quarter ? 90u : 120u);
+        EXPECT_EQ(frameIndexFromPixels(small, facts.rotationDegrees), 35);
+    }
+}
+
+TEST(ImageGenerator, MaximumSizeScalesDownKeepingProportions)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25); // 320 × 240
+    auto generator = exactGenerator(fixtureAsset(FixtureMovie::Index25));
+    struct Case {
+        CGSize box;
+        std::size_t width, height;
+    };
+    const std::vector<Case> cases = {
+        {CGSizeMake(0, 0), 320, 240},     {CGSizeMake(100, 100), 100, 75},  {CGSizeMake(1000, 1000), 320, 240},
+        {CGSizeMake(0, 60), 80, 60},      {CGSizeMake(160, 0), 160, 120},   {CGSizeMake(300, 300), 300, 225},
+        {CGSizeMake(-5, NAN), 320, 240},  {CGSizeMake(1, 1), 1, 1},
+    };
+    for (const Case& c : cases) {
+        generator->setMaximumSize(c.box);
+        NSError error;
+        const CGImageRef image = generator->copyCGImageAtTime(frameTime(facts, 60), nullptr, &error);
+        ASSERT_NE(image, nullptr) << error.localizedDescription;
+        EXPECT_EQ(image->width(), c.width) << c.box.width << " x " << c.box.height;
+        EXPECT_EQ(image->height(), c.height) << c.box.width << " x " << c.box.height;
+        if (c.width >= 80) {
+            EXPECT_EQ(frameIndexFromPixels(image), 60);
+        }
+    }
+}
+
+TEST(ImageGenerator, OddSizedMovie)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::OddSize);
+    const AVAssetRef asset = fixtureAsset(FixtureMovie::OddSize);
+    ASSERT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo).size(), 1u);
+    EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo)[0].naturalSize().width, 161);
+    auto generator = exactGenerator(asset);
+    for (int k : {0, 17, facts.frameCount - 1}) {
+        NSError error;
+        const CGImageRef image = generator->copyCGImageAtTime(frameTime(facts, k), nullptr, &error);
+        ASSERT_NE(image, nullptr) << error.localizedDescription;
+        EXPECT_EQ(image->width(), 161u);
+        EXPECT_EQ(image->height(), 91u);
+        EXPECT_EQ(frameIndexFromPixels(image), k);
+    }
+}
+
+// Files without pictures, or that are no movies at all: an error with a description, never a
+// crash or a hang.
+TEST(ImageGenerator, FilesWithoutPicturesAnswerAnError)
+{
+    struct Case {
+        std::filesystem::path path;
+        bool playable;
+    };
+    const std::vector<Case> cases = {
+        {fixturePath(FixtureMovie::AudioOnly), true},
+        {fixturePath(FixtureMovie::CoverArt), true},
+        {fixturePath(FixtureMovie::TextAsMov), false},
+        {fixturePath(FixtureMovie::Empty), false},
+        {MediaTest::sandboxFile("missing.mov"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        const AVAssetRef asset = assetAt(c.path);
+        EXPECT_EQ(asset->isPlayable(), c.playable);
+        EXPECT_TRUE(asset->tracksWithMediaType(AVMediaTypeVideo).empty());
+        EXPECT_EQ(asset->loadError().has_value(), !c.playable);
+        auto generator = exactGenerator(asset);
+        for (const CMTime& time : {kCMTimeZero, CMTimeMake(1, 1)}) {
+            NSError error;
+            CMTime actual = CMTimeMake(42, 1);
+            EXPECT_EQ(generator->copyCGImageAtTime(time, &actual, &error), nullptr);
+            EXPECT_EQ(error.domain, AVFoundationErrorDomain);
+            EXPECT_NE(error.code, 0);
+            EXPECT_FALSE(error.localizedDescription.empty());
+        }
+        // The library form hands the generator's error on unchanged.
+        NSError first, second;
+        EXPECT_EQ(generator->copyCGImageAtTime(kCMTimeZero, nullptr, &first), nullptr);
+        EXPECT_EQ(copyCGImageAtTime(*generator, kCMTimeZero, &second), nullptr);
+        EXPECT_EQ(first.code, second.code);
+        EXPECT_EQ(first.localizedDescription, second.localizedDescription);
+    }
+}
+
+TEST(ImageGenerator, TruncatedMovieAnswersWhatCanBeDecoded)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Truncated);
+    const AVAssetRef asset = fixtureAsset(FixtureMovie::Truncated);
+    auto generator = exactGenerator(asset);
+    EXPECT_EQ(indexAt(*generator, frameTime(facts, 5)), 5);
+    // Past the readable half: the last picture that can be decoded, or an error; never a crash.
+    int lastRead = 5;
+    for (int k = 10; k < facts.frameCount; k += 10) {
+        NSError error;
+        const CGImageRef image = generator->copyCGImageAtTime(frameTime(facts, k), nullptr, &error);
+        if (!image) {
+            EXPECT_FALSE(error.localizedDescription.empty());
+            continue;
+        }
+        const int index = frameIndexFromPixels(image);
+        EXPECT_LE(index, k);
+        lastRead = std::max(lastRead, index);
+    }
+    EXPECT_GT(lastRead, 5);
+    // Going back still works.
+    EXPECT_EQ(indexAt(*generator, frameTime(facts, 2)), 2);
+}
+
+TEST(ImageGenerator, InvalidTimesAnswerAnError)
+{
+    auto generator = exactGenerator(fixtureAsset(FixtureMovie::Index25));
+    for (const CMTime& time : {kCMTimeInvalid, kCMTimeIndefinite}) {
+        NSError error;
+        EXPECT_EQ(generator->copyCGImageAtTime(time, nullptr, &error), nullptr);
+        EXPECT_EQ(error.code, AVErrorNoImageAtTime);
+    }
+    EXPECT_EQ(indexAt(*generator, kCMTimeNegativeInfinity), 0);
+}
+
+TEST(Asset, ReadsDurationTracksAndRates)
+{
+    for (FixtureMovie movie : {FixtureMovie::Index25, FixtureMovie::Index2997}) {
+        SCOPED_TRACE(fixtureName(movie));
+        const FixtureFacts facts = fixtureFacts(movie);
+        const AVAssetRef asset = fixtureAsset(movie);
+        EXPECT_TRUE(asset->isPlayable());
+        EXPECT_TRUE(asset->isReadable());
+        EXPECT_FALSE(asset->loadError());
+        const double expected = static_cast<double>(facts.frameCount) * facts.fpsDen / facts.fpsNum;
+        EXPECT_NEAR(CMTimeGetSeconds(asset->duration()), expected, 0.05);
+        const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].naturalSize().width, facts.width);
+        EXPECT_EQ(video[0].naturalSize().height, facts.height);
+        EXPECT_NEAR(video[0].nominalFrameRate(), static_cast<double>(facts.fpsNum) / facts.fpsDen, 1e-3);
+        EXPECT_TRUE(CGAffineTransformIsIdentity(video[0].preferredTransform()));
+        EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeAudio).size(), facts.hasAudio ? 1u : 0u);
+        EXPECT_EQ(CMTimeCompare(video[0].timeRange().start, kCMTimeZero), 0);
+    }
+    const AVAssetRef cover = fixtureAsset(FixtureMovie::CoverArt);
+    EXPECT_TRUE(cover->isPlayable()) << "its sound plays";
+    EXPECT_EQ(cover->tracks().size(), 1u) << "the cover picture is no track";
+}
+
+TEST(Asset, PreferredTransformsOfRotatedMovies)
+{
+    struct Case {
+        FixtureMovie movie;
+        CGAffineTransform expected;
+    };
+    // Stored 320 × 240; each transform maps the stored picture into positive coordinates.
+    const std::vector<Case> cases = {
+        {FixtureMovie::Rotated90, CGAffineTransformMake(0, 1, -1, 0, 240, 0)},
+        {FixtureMovie::Rotated180, CGAffineTransformMake(-1, 0, 0, -1, 320, 240)},
+        {FixtureMovie::Rotated270, CGAffineTransformMake(0, -1, 1, 0, 0, 320)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fixtureName(c.movie));
+        const auto video = fixtureAsset(c.movie)->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_TRUE(CGAffineTransformEqualToTransform(video[0].preferredTransform(), c.expected))
+            << video[0].preferredTransform().a << " " << video[0].preferredTransform().b << " "
+            << video[0].preferredTransform().c << " " << video[0].preferredTransform().d << " "
+            << video[0].preferredTransform().tx << " " << video[0].preferredTransform().ty;
+    }
+}
+
