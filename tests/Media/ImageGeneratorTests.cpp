@@ -129,13 +129,28 @@ TEST(ImageGenerator, IncreasingRequestsDecodeOnWithoutSeeking)
         ASSERT_EQ(indexAt(*generator, frameTime(facts, k)), k);
     const auto statistics = generator->statistics();
     EXPECT_LE(statistics.seeks, 1);
-    // Each frame decoded once at most, and the decoder's look-ahead; B-frames that nothing
-    // refers to and that lie before a frame already on its way are not decoded at all.
+    // Each frame decoded once at most, and the decoder's look-ahead.
     EXPECT_LE(statistics.framesDecoded + statistics.framesSkipped, facts.frameCount + 8);
-    EXPECT_GT(statistics.framesSkipped, 0);
     // Asking for the same frame again costs nothing.
     ASSERT_EQ(indexAt(*generator, frameTime(facts, 123)), 123);
     EXPECT_EQ(generator->statistics().framesDecoded, statistics.framesDecoded);
+}
+
+TEST(ImageGenerator, FarTargetsLeaveUnreferencedPicturesUndecoded)
+{
+    // B-frames that nothing refers to, shown before a picture already sent towards the target,
+    // cannot be the answer: they are not decoded, and the answer stays exact.
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);
+    for (const char* extension : {"", "ts"}) {
+        SCOPED_TRACE(extension);
+        const auto path = std::string(extension).empty() ? fixturePath(FixtureMovie::Index25)
+                                                         : MediaTest::remuxedFixture(FixtureMovie::Index25, extension);
+        auto generator = exactGenerator(assetAt(path));
+        ASSERT_EQ(indexAt(*generator, frameTime(facts, 47)), 47);
+        ASSERT_EQ(indexAt(*generator, frameTime(facts, 99)), 99);
+        ASSERT_EQ(indexAt(*generator, frameTime(facts, 123)), 123);
+        EXPECT_GT(generator->statistics().framesSkipped, 20);
+    }
 }
 
 TEST(ImageGenerator, InfiniteToleranceAnswersTheNearestKeyframe)
