@@ -111,6 +111,9 @@ AVPlayer::~AVPlayer()
     // The engine first: once it is gone, nothing calls the bridge or this player any more.
     m_engine.reset();
     m_bridge.reset();
+    // Calls already queued for the observers are dropped with the player.
+    for (const auto& observer : m_observers)
+        observer->active->store(false);
 }
 
 std::shared_ptr<AVPlayer> AVPlayer::player() { return std::shared_ptr<AVPlayer>(new AVPlayer()); }
@@ -366,19 +369,20 @@ void AVPlayer::updateObserverIntervals()
     m_engine->setObserverIntervals(std::move(intervals));
 }
 
-void AVPlayer::fire(const std::shared_ptr<TimeObserver>& observer)
+// The block gets the time of the moment it was called for (a boundary, a seek's time, where
+// playback started or stopped), not the time when its queue gets to it.
+void AVPlayer::fire(const std::shared_ptr<TimeObserver>& observer, const CMTime& time)
 {
-    dispatch_async(observer->queue, [weak = weak_from_this(), active = observer->active, block = observer->block] {
-        if (!active->load())
-            return;
-        if (auto self = weak.lock())
-            block(self->currentTime());
+    dispatch_async(observer->queue, [active = observer->active, block = observer->block, time] {
+        if (active->load())
+            block(time);
     });
 }
 
 void AVPlayer::fireAllObservers()
 {
-    const std::int64_t now = nanosecondsOf(currentTime());
+    const CMTime time = currentTime();
+    const std::int64_t now = nanosecondsOf(time);
     std::vector<std::shared_ptr<TimeObserver>> observers;
     {
         std::lock_guard lock(m_mutex);
@@ -387,7 +391,7 @@ void AVPlayer::fireAllObservers()
         observers = m_observers;
     }
     for (const auto& o : observers)
-        fire(o);
+        fire(o, time);
 }
 
 void AVPlayer::timeDidCrossBoundary(const CMTime& time)
@@ -405,7 +409,7 @@ void AVPlayer::timeDidCrossBoundary(const CMTime& time)
         }
     }
     for (const auto& o : crossed)
-        fire(o);
+        fire(o, time);
 }
 
 // --- Statistics

@@ -87,7 +87,7 @@ public:
     void seekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,
                     SeekCompletion completionHandler);
 
-    // Calls `block` with the current time on `queue` (the main queue when null): each time
+    // Calls `block` with the playback time on `queue` (the main queue when null): each time
     // playback crosses a multiple of `interval` of movie time (in either direction), after each
     // completed seek or step, and when playback starts or stops. An interval that is not a
     // positive number installs nothing and answers nullptr. Calls already queued when the
@@ -135,7 +135,7 @@ private:
     // Any thread.
     void timeDidCrossBoundary(const CMTime& time);
     void fireAllObservers(); // after seeks and when playback starts or stops
-    void fire(const std::shared_ptr<TimeObserver>& observer);
+    void fire(const std::shared_ptr<TimeObserver>& observer, const CMTime& time);
     void updateObserverIntervals(); // with m_mutex held
     void changeRate(float rate);
 

@@ -78,6 +78,26 @@ struct FakeDeviceScript {
     double speed = 1.0;
     std::optional<double> stallAfterSeconds; // of sound played since the output started
     std::optional<double> failAfterSeconds;
+
+    static FakeDeviceScript playing() { return {}; }
+    static FakeDeviceScript absent()
+    {
+        FakeDeviceScript s;
+        s.unavailable = true;
+        return s;
+    }
+    static FakeDeviceScript stallingAfter(double seconds)
+    {
+        FakeDeviceScript s;
+        s.stallAfterSeconds = seconds;
+        return s;
+    }
+    static FakeDeviceScript failingAfter(double seconds)
+    {
+        FakeDeviceScript s;
+        s.failAfterSeconds = seconds;
+        return s;
+    }
 };
 
 struct FakeDeviceRecord {
