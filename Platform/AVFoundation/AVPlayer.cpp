@@ -73,13 +73,13 @@ public:
     {
         m_feed->publish(picture, presentationTime);
     }
-    void engineDidFinishSeek(std::uint64_t seekID, bool finished, const CMTime&) override
+    void engineDidFinishSeek(std::uint64_t seekID, bool finished, const CMTime& time) override
     {
-        onMain([seekID, finished](AVPlayer& p) { p.seekDidFinish(seekID, finished); });
+        onMain([seekID, finished, time](AVPlayer& p) { p.seekDidFinish(seekID, finished, time); });
     }
-    void engineDidFinishStep(const CMTime&) override
+    void engineDidFinishStep(const CMTime& time) override
     {
-        onMain([](AVPlayer& p) { p.stepDidFinish(); });
+        onMain([time](AVPlayer& p) { p.stepDidFinish(time); });
     }
     void engineDidReachEnd(std::uint64_t epoch, bool forward) override
     {
@@ -168,6 +168,9 @@ void AVPlayer::setRate(float rate) { changeRate(rate); }
 void AVPlayer::changeRate(float rate)
 {
     float old = 0;
+    // Playback starts from the time before the change (the decode thread may move the clock at
+    // once) and stops at the time after it (a pause stops the clock at once).
+    const CMTime before = currentTime();
     changeValueForKey("rate", [&] {
         std::lock_guard lock(m_mutex);
         old = m_rate;
@@ -178,7 +181,7 @@ void AVPlayer::changeRate(float rate)
     });
     // Not a number counts as playing, as everywhere else.
     if ((old != 0) != (rate != 0))
-        fireAllObservers();
+        fireAllObservers(rate != 0 ? before : currentTime());
 }
 
 float AVPlayer::volume() const
@@ -268,7 +271,7 @@ void AVPlayer::seekToTime(const CMTime& time, const CMTime& toleranceBefore, con
         completionHandler(false);
 }
 
-void AVPlayer::seekDidFinish(std::uint64_t seekID, bool finished)
+void AVPlayer::seekDidFinish(std::uint64_t seekID, bool finished, const CMTime& time)
 {
     SeekCompletion completion;
     {
@@ -279,7 +282,7 @@ void AVPlayer::seekDidFinish(std::uint64_t seekID, bool finished)
         m_pendingSeek.reset();
     }
     if (finished)
-        fireAllObservers();
+        fireAllObservers(time);
     if (completion)
         completion(finished);
 }
@@ -291,7 +294,7 @@ void AVPlayer::stepByCount(NSInteger count)
         m_engine->step(count, ++m_epoch);
 }
 
-void AVPlayer::stepDidFinish() { fireAllObservers(); }
+void AVPlayer::stepDidFinish(const CMTime& time) { fireAllObservers(time); }
 
 // --- Loading and the end
 
@@ -379,9 +382,8 @@ void AVPlayer::fire(const std::shared_ptr<TimeObserver>& observer, const CMTime&
     });
 }
 
-void AVPlayer::fireAllObservers()
+void AVPlayer::fireAllObservers(const CMTime& time)
 {
-    const CMTime time = currentTime();
     const std::int64_t now = nanosecondsOf(time);
     std::vector<std::shared_ptr<TimeObserver>> observers;
     {

@@ -129,12 +129,12 @@ private:
     // Main thread, from the decode thread's reports.
     void itemDidLoad(const CMTime& duration, CGSize presentationSize);
     void itemDidFail(const NSError& error);
-    void seekDidFinish(std::uint64_t seekID, bool finished);
-    void stepDidFinish();
+    void seekDidFinish(std::uint64_t seekID, bool finished, const CMTime& time);
+    void stepDidFinish(const CMTime& time);
     void playbackDidReachEnd(std::uint64_t epoch, bool forward);
     // Any thread.
     void timeDidCrossBoundary(const CMTime& time);
-    void fireAllObservers(); // after seeks and when playback starts or stops
+    void fireAllObservers(const CMTime& time); // after seeks and when playback starts or stops
     void fire(const std::shared_ptr<TimeObserver>& observer, const CMTime& time);
     void updateObserverIntervals(); // with m_mutex held
     void changeRate(float rate);

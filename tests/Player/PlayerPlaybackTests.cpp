@@ -291,6 +291,8 @@ TEST(PlayerTimeObserver, EachObserverFollowsItsOwnIntervalAndQueue)
         std::lock_guard lock(mutex);
         return background.size() >= 4;
     });
+    player->removeTimeObserver(c);
+    dispatch_sync(queue, [] {}); // a call under way has ended
     std::lock_guard lock(mutex);
     EXPECT_GE(background.size(), 4u);
     EXPECT_LE(background.size(), 8u);

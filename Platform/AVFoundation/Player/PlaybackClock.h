@@ -53,8 +53,8 @@ public:
     CMTime timeAt(SteadyTime at) const;
     std::int64_t nanosecondsAt(SteadyTime at) const;
 
-    // When a running clock reaches `mediaNanoseconds`; SteadyTime::max() when it is stopped or
-    // moving away from it. A time already passed answers `at` or earlier.
+    // When a running clock reaches `mediaNanoseconds` (a moment in the past for a time it has
+    // passed); SteadyTime::max() when it is stopped.
     SteadyTime wallTimeAt(std::int64_t mediaNanoseconds) const;
 
     // The sound device reported playing the sound of `mediaNanoseconds` at `measuredAt`: a
