@@ -229,3 +229,11 @@ FakeAudioDevice::FakeAudioDevice(FakeDeviceScript script)
 FakeAudioDevice::~FakeAudioDevice() { AudioOutput::setFactoryForTesting(nullptr); }
 
 } // namespace PlayerTest
+
+// FFmpeg's decoders hand pictures between frame threads of their own, synchronised inside the
+// library, which is not built for ThreadSanitizer: those hand-overs look like races to it. The
+// player never shares an FFmpeg object between its own threads.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libavcodec.so\nrace:libavutil.so\n";
+}
