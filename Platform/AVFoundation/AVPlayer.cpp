@@ -430,6 +430,7 @@ AVPlayer::PlaybackStatistics AVPlayer::playbackStatistics() const
     result.stepsCarriedOut = s.stepsCarriedOut;
     result.audioStarts = s.audioStarts;
     result.clockCorrections = s.clockCorrections;
+    result.audioSkips = s.audioSkips;
     result.audioDeviceUnavailable = s.audioDeviceUnavailable;
     result.audioDeviceFailed = s.audioDeviceFailed;
     return result;

@@ -110,7 +110,8 @@ public:
         std::int64_t seeksAbandoned = 0;
         std::int64_t stepsCarriedOut = 0;
         std::int64_t audioStarts = 0;
-        std::int64_t clockCorrections = 0; // times the clock was set onto the sound device's position
+        std::int64_t clockCorrections = 0; // times the clock was moved onto the sound device's position
+        std::int64_t audioSkips = 0;       // times sound far behind the clock was skipped ahead
         bool audioDeviceUnavailable = false;
         bool audioDeviceFailed = false;
     };

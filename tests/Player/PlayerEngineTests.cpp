@@ -61,25 +61,61 @@ TEST(PlaybackClock, BackwardItRunsDownAndTellsWhenItReachesEarlierTimes)
     EXPECT_LT(clock.wallTimeAt(3 * kSecond), t0); // already passed
 }
 
-TEST(PlaybackClock, ItFollowsTheSoundWhenTheyPartByMoreThanTheThreshold)
+TEST(PlaybackClock, ItJumpsOntoSoundFarAheadButLeavesSoundFarBehindToTheEngine)
 {
     PlaybackClock clock;
     clock.start(1.0, t0);
-    // Within the threshold: left alone.
-    EXPECT_FALSE(clock.follow(1 * kSecond + 10 * 1000 * 1000, t0 + 1s));
-    EXPECT_EQ(clock.nanosecondsAt(t0 + 1s), kSecond);
-    // The sound is ahead: the clock jumps onto it.
+    // The sound is far ahead: the clock jumps onto it.
+    EXPECT_EQ(clock.driftOf(2 * kSecond, t0 + 1s), kSecond);
     EXPECT_TRUE(clock.follow(2 * kSecond, t0 + 1s));
     EXPECT_EQ(clock.nanosecondsAt(t0 + 1500ms), std::int64_t{2500} * 1000 * 1000);
-    // The sound is behind: the clock is put back, but its readings never go back; they hold
-    // until the sound catches up.
-    EXPECT_TRUE(clock.follow(2 * kSecond, t0 + 1500ms));
-    EXPECT_EQ(clock.nanosecondsAt(t0 + 1600ms), std::int64_t{2500} * 1000 * 1000);
-    EXPECT_EQ(clock.nanosecondsAt(t0 + 2s), std::int64_t{2500} * 1000 * 1000);
-    EXPECT_EQ(clock.nanosecondsAt(t0 + 2700ms), std::int64_t{3200} * 1000 * 1000);
-    // A stopped clock follows nothing.
+    // Far behind: not followed (the engine skips the sound ahead instead).
+    EXPECT_EQ(clock.driftOf(2 * kSecond, t0 + 1500ms), -500 * 1000 * 1000);
+    EXPECT_FALSE(clock.follow(2 * kSecond, t0 + 1500ms));
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 2s), 3 * kSecond);
+    // A report repeated for the same moment counts once; a stopped clock follows nothing.
+    EXPECT_FALSE(clock.follow(9 * kSecond, t0 + 1500ms));
     clock.stop(t0 + 3s);
-    EXPECT_FALSE(clock.follow(9 * kSecond, t0 + 3s));
+    EXPECT_FALSE(clock.follow(9 * kSecond, t0 + 4s));
+    EXPECT_EQ(clock.driftOf(9 * kSecond, t0 + 4s), 0);
+}
+
+TEST(PlaybackClock, ItsReadingsNeverGoBackWhenItIsSlowedOntoTheSound)
+{
+    constexpr std::int64_t ms = 1000 * 1000;
+    PlaybackClock clock;
+    clock.start(1.0, t0);
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 1s), kSecond);
+    // The sound runs 50 ms behind: after a round of reports the clock is put back by 50 ms, and
+    // its readings hold until it gets past the last one given.
+    bool moved = false;
+    for (int i = 1; i <= PlaybackClock::kFollowSamples; ++i)
+        moved = clock.follow(kSecond - 50 * ms, t0 + 1s + std::chrono::nanoseconds(i)) || moved;
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 1s + 20ms), kSecond);
+    EXPECT_NEAR(static_cast<double>(clock.nanosecondsAt(t0 + 1s + 80ms)), static_cast<double>(kSecond + 30 * ms), 100.0);
+}
+
+TEST(PlaybackClock, SmallDriftsAreAveragedSoThatCoarseDeviceReportsDoNotShakeIt)
+{
+    constexpr std::int64_t ms = 1000 * 1000;
+    PlaybackClock clock;
+    clock.start(1.0, t0);
+    // Reports that jump 20 ms either way around the truth, as devices that report in steps do:
+    // the clock never moves.
+    for (int i = 1; i <= 10 * PlaybackClock::kFollowSamples; ++i) {
+        const SteadyTime at = t0 + std::chrono::milliseconds(20 * i);
+        const std::int64_t truth = 20 * ms * i;
+        EXPECT_FALSE(clock.follow(truth + (i % 2 ? 20 : -20) * ms, at)) << i;
+    }
+    // A steady 12 ms lead moves it once per round of reports, by the average.
+    const SteadyTime base = t0 + 10s;
+    const std::int64_t before = clock.nanosecondsAt(base);
+    bool moved = false;
+    for (int i = 1; i <= PlaybackClock::kFollowSamples; ++i)
+        moved = clock.follow(before + 12 * ms, base + std::chrono::nanoseconds(i)) || moved;
+    EXPECT_TRUE(moved);
+    EXPECT_NEAR(static_cast<double>(clock.nanosecondsAt(base) - before), 12.0 * ms, 0.01 * ms);
 }
 
 TEST(PlaybackClock, StartIgnoresRatesThatDoNotMove)
@@ -158,6 +194,25 @@ TEST(AudioRing, TellsTheMediaTimeOfEveryByteAcrossJumpsAndRates)
     ring.reset();
     EXPECT_EQ(ring.mediaNanosecondsAtByte(0), std::nullopt);
     EXPECT_EQ(ring.bytesWritten(), 0u);
+}
+
+TEST(AudioRing, SkipsSoundBeforeAMediaTimeCountingItAsRead)
+{
+    AudioRing ring(4000);
+    const auto bytes = counting(800, 0);
+    ring.write(bytes.data(), 800, 0, 1000.0); // 1 µs per byte
+    std::uint8_t out[8];
+    ring.read(out, 8);
+    ring.skipToMedia(402 * 1000);          // not a whole sample frame: stops before it
+    EXPECT_EQ(ring.bytesRead(), 400u);
+    EXPECT_EQ(ring.mediaNanosecondsAtByte(ring.bytesRead()), 400 * 1000);
+    ring.read(out, 4);
+    EXPECT_EQ(out[0], bytes[400]);
+    ring.skipToMedia(0);                   // behind what was read: nothing
+    EXPECT_EQ(ring.bytesRead(), 404u);
+    ring.skipToMedia(kSecond);             // beyond what was written: everything
+    EXPECT_EQ(ring.bytesRead(), 800u);
+    EXPECT_EQ(ring.availableBytes(), 0u);
 }
 
 TEST(AudioRing, AppliesTheVolumeAsTheDeviceReads)

@@ -88,23 +88,30 @@ TEST(PlayerSoundDevice, RatesBeyondTheStretchablePlaySilent)
     EXPECT_EQ(player->playbackStatistics().audioStarts, 0);
 }
 
-TEST(PlayerSoundDevice, TheClockFollowsADeviceThatStopsTakingSound)
+TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
 {
-    // The device takes half a second of sound, then nothing more: the pictures wait for it.
-    FakeAudioDevice device(FakeDeviceScript::stallingAfter(0.5));
+    // A device whose clock runs at 60 % of real time: the movie follows it, so the device plays
+    // about as much sound as there is movie (on the steady clock it would play 60 % of it).
+    auto script = FakeDeviceScript::playing();
+    script.speed = 0.6;
+    FakeAudioDevice device(script);
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_EQ(seekAndWait(*player, seconds(1)), true);
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return device.record().bytesPlayed.load() >= AudioRing::kBytesPerSecond / 2; }));
-    // However long the wall clock runs on, movie time stays where the sound stopped (a steady
-    // clock would be past 2.5 s by now).
-    waitUntil([] { return false; }, 1.5);
-    const CMTime now = player->currentTime();
-    EXPECT_LT(now, seconds(1.5 + 0.2)) << CMTimeCopyDescription(now);
-    EXPECT_GE(now, seconds(1.3)) << CMTimeCopyDescription(now);
+    ASSERT_TRUE(playToEnd(*player, 3.0, 1.0f));
+    const double played = secondsOfSound(device.record().bytesPlayed.load());
+    EXPECT_GT(played, 1.5);
+    EXPECT_LT(played, 2.3);
     EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
-    player->pause();
+}
+
+TEST(PlayerSoundDevice, ADeviceThatStopsTakingSoundDoesNotHoldPlaybackBack)
+{
+    FakeAudioDevice device(FakeDeviceScript::stallingAfter(0.3));
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    EXPECT_LE(secondsOfSound(device.record().bytesPlayed.load()), 0.31);
+    EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
 }
 
 TEST(PlayerSoundDevice, ADeviceThatGoesAwayLeavesPlaybackOnTheSteadyClock)

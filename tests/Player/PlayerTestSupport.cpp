@@ -205,8 +205,9 @@ private:
                 played += got;
                 m_record->bytesPlayed += got;
             }
+            // Like a real output: the ring offset it has got to (sound the player skipped counts).
             std::lock_guard lock(m_mutex);
-            m_position = Position{played, PlayerEngine::SteadyClock::now()};
+            m_position = Position{ring.bytesRead(), PlayerEngine::SteadyClock::now()};
         }
     }
 

@@ -99,6 +99,23 @@ std::size_t AudioRing::read(std::uint8_t* into, std::size_t size)
     return count;
 }
 
+void AudioRing::skipToMedia(std::int64_t mediaNanoseconds)
+{
+    std::lock_guard lock(m_mutex);
+    std::uint64_t target = m_read;
+    for (const Segment& segment : m_segments) {
+        if (segment.mediaNanoseconds > mediaNanoseconds || segment.nanosecondsPerByte <= 0)
+            break;
+        const double into = static_cast<double>(mediaNanoseconds - segment.mediaNanoseconds) / segment.nanosecondsPerByte;
+        target = std::max(target, segment.firstByte + static_cast<std::uint64_t>(std::min(into, 1e15)));
+    }
+    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(target - m_read, m_size));
+    count -= count % kBytesPerFrame;
+    m_readIndex = (m_readIndex + count) % m_data.size();
+    m_size -= count;
+    m_read += count;
+}
+
 std::size_t AudioRing::availableBytes() const
 {
     std::lock_guard lock(m_mutex);

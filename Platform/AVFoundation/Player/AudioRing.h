@@ -40,6 +40,9 @@ public:
     // how many. Never invents silence: an empty ring answers 0.
     std::size_t read(std::uint8_t* into, std::size_t size);
     std::size_t availableBytes() const;
+    // Drops the sound before `mediaNanoseconds` that has not been read yet (whole sample
+    // frames), counting it as read: a device that fell behind the clock catches up.
+    void skipToMedia(std::int64_t mediaNanoseconds);
     // Everything written has been read and nothing more will come.
     bool ended() const;
 
@@ -49,6 +52,7 @@ public:
     void setVolume(float volume);
 
     std::uint64_t bytesWritten() const;
+    // Bytes read or skipped since the last reset: the offset of the next byte to read.
     std::uint64_t bytesRead() const;
     // Media time written but not yet read.
     std::int64_t bufferedNanoseconds() const;

@@ -61,6 +61,8 @@ void PlaybackClock::start(double rate, SteadyTime at)
     m_rate = rate;
     m_running = true;
     m_lastReading = m_anchorNanoseconds;
+    m_driftSum = 0;
+    m_driftCount = 0;
 }
 
 void PlaybackClock::setRate(double rate, SteadyTime at)
@@ -75,6 +77,8 @@ void PlaybackClock::setRate(double rate, SteadyTime at)
     m_anchorTime = at;
     m_rate = rate;
     m_lastReading = m_anchorNanoseconds;
+    m_driftSum = 0;
+    m_driftCount = 0;
 }
 
 CMTime PlaybackClock::stop(SteadyTime at)
@@ -150,15 +154,39 @@ SteadyTime PlaybackClock::wallTimeAt(std::int64_t mediaNanoseconds) const
 bool PlaybackClock::follow(std::int64_t mediaNanoseconds, SteadyTime measuredAt)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_running)
+    if (!m_running || measuredAt == m_lastReport)
         return false;
-    const std::int64_t own = rawNanosecondsAt(measuredAt);
-    const std::int64_t drift = mediaNanoseconds - own;
-    if (drift < kFollowThresholdNanoseconds && drift > -kFollowThresholdNanoseconds)
+    m_lastReport = measuredAt;
+    const std::int64_t drift =
+        std::clamp(mediaNanoseconds, -kFarNanoseconds, kFarNanoseconds) - rawNanosecondsAt(measuredAt);
+    if (drift <= -kJumpThresholdNanoseconds)
         return false;
-    m_anchorNanoseconds = std::clamp(mediaNanoseconds, -kFarNanoseconds, kFarNanoseconds);
-    m_anchorTime = measuredAt;
+    std::int64_t move = 0;
+    if (drift >= kJumpThresholdNanoseconds) {
+        move = drift;
+    } else {
+        m_driftSum += drift;
+        if (++m_driftCount < kFollowSamples)
+            return false;
+        const std::int64_t average = m_driftSum / m_driftCount;
+        m_driftSum = 0;
+        m_driftCount = 0;
+        if (average < kFollowThresholdNanoseconds && average > -kFollowThresholdNanoseconds)
+            return false;
+        move = average;
+    }
+    m_driftSum = 0;
+    m_driftCount = 0;
+    m_anchorNanoseconds = std::clamp(m_anchorNanoseconds + move, -kFarNanoseconds, kFarNanoseconds);
     return true;
+}
+
+std::int64_t PlaybackClock::driftOf(std::int64_t mediaNanoseconds, SteadyTime at) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_running)
+        return 0;
+    return std::clamp(mediaNanoseconds, -kFarNanoseconds, kFarNanoseconds) - rawNanosecondsAt(at);
 }
 
 } // namespace PlayerEngine

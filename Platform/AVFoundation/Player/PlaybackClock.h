@@ -4,7 +4,7 @@
 //
 // Stopped, it holds an exact media time (the time a seek asked for reads back unchanged).
 // Running, it moves at the playback rate on the steady clock, counted in media nanoseconds.
-// When a sound device plays, the engine keeps putting the clock back onto the device's position
+// When a sound device plays, the engine keeps moving the clock onto the device's position
 // (follow()), so that pictures follow the sound; without a device, or once the device stops or
 // goes away, the clock simply runs on. Safe to use from any thread.
 
@@ -32,8 +32,14 @@ CMTime timeOfNanoseconds(std::int64_t nanoseconds);
 
 class PlaybackClock {
 public:
-    // How far the clock may drift from the sound before it is put back onto it.
-    static constexpr std::int64_t kFollowThresholdNanoseconds = 15 * 1000 * 1000;
+    // A sound ahead of the clock by more than this moves the clock at once. (A sound far behind
+    // is the engine's to handle: it skips sound rather than hold the pictures back.)
+    static constexpr std::int64_t kJumpThresholdNanoseconds = 100 * 1000 * 1000;
+    // Smaller drifts are averaged over this many reports, which evens out the coarse steps in
+    // which devices report their position, and the clock moves when the average passes the
+    // threshold.
+    static constexpr int kFollowSamples = 8;
+    static constexpr std::int64_t kFollowThresholdNanoseconds = 8 * 1000 * 1000;
 
     // Stops the clock at exactly `time`.
     void setPosition(const CMTime& time);
@@ -57,10 +63,13 @@ public:
     // passed); SteadyTime::max() when it is stopped.
     SteadyTime wallTimeAt(std::int64_t mediaNanoseconds) const;
 
-    // The sound device reported playing the sound of `mediaNanoseconds` at `measuredAt`: a
-    // running clock that drifted away by more than the threshold is set onto it. Answers
-    // whether it moved.
+    // The sound device reported playing the sound of `mediaNanoseconds` at `measuredAt` (a
+    // report repeated with the same moment counts once). A running clock moves onto the sound as
+    // the thresholds above say. Answers whether it moved.
     bool follow(std::int64_t mediaNanoseconds, SteadyTime measuredAt);
+    // How far the sound at `mediaNanoseconds` is ahead of the running clock at `at` (negative:
+    // behind); 0 for a stopped clock.
+    std::int64_t driftOf(std::int64_t mediaNanoseconds, SteadyTime at) const;
 
 private:
     std::int64_t rawNanosecondsAt(SteadyTime at) const; // without the monotonic guard
@@ -72,6 +81,9 @@ private:
     std::int64_t m_anchorNanoseconds = 0;
     SteadyTime m_anchorTime{};
     mutable std::int64_t m_lastReading = 0; // the furthest reading given since the clock started
+    std::int64_t m_driftSum = 0;            // the drifts reported since the clock last moved
+    int m_driftCount = 0;
+    SteadyTime m_lastReport{};
 };
 
 } // namespace PlayerEngine

@@ -32,6 +32,11 @@ constexpr double kAudioAheadSeconds = 0.5;
 constexpr auto kAudioServiceInterval = std::chrono::milliseconds(20);
 // A device found missing is not looked for again before this long.
 constexpr auto kUnavailableRetryDelay = std::chrono::seconds(2);
+// A device that has taken no sound for this long no longer leads the clock.
+constexpr auto kStalledDevice = std::chrono::milliseconds(200);
+// Sound far behind the clock is skipped ahead at most this often (the device's own buffer takes
+// a moment to play out after a skip).
+constexpr auto kSkipInterval = std::chrono::milliseconds(500);
 
 bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
 
@@ -122,6 +127,9 @@ struct PlaybackEngine::Core {
     bool audioDecoderEnded = false;
     SteadyTime unavailableSince{};
     bool unavailableSeen = false;
+    std::uint64_t lastBytesPlayed = 0;
+    SteadyTime lastProgressAt{};
+    SteadyTime lastSkipAt{};
 
     double rate = 0;
     std::uint64_t epoch = 0;
@@ -347,6 +355,8 @@ struct PlaybackEngine::Core {
         ring = std::make_shared<AudioRing>(AudioRing::kBytesPerSecond);
         ring->setVolume(volume.load());
         audioDecoderEnded = false;
+        lastBytesPlayed = 0;
+        lastProgressAt = SteadyClock::now();
         topUpAudio();
         output->start(ring);
         audioRunning = true;
@@ -412,8 +422,29 @@ struct PlaybackEngine::Core {
         // Once the last sound has been played the clock runs on alone to the end.
         if (ring->ended() && position->bytesPlayed >= ring->bytesWritten())
             return;
+        // Only a device that plays leads the clock: one that has not started yet, or has stopped
+        // taking sound for a while, is not waited for.
+        if (position->bytesPlayed != lastBytesPlayed) {
+            lastBytesPlayed = position->bytesPlayed;
+            lastProgressAt = position->measuredAt;
+        }
+        if (position->bytesPlayed == 0 || position->measuredAt - lastProgressAt > kStalledDevice)
+            return;
         const auto heard = ring->mediaNanosecondsAtByte(position->bytesPlayed);
-        if (heard && clock.follow(*heard, position->measuredAt))
+        if (!heard)
+            return;
+        if (clock.driftOf(*heard, position->measuredAt) <= -PlaybackClock::kJumpThresholdNanoseconds) {
+            // Far behind (it started late, or stalled and came back): the sound skips ahead to the
+            // clock rather than hold the pictures back.
+            const SteadyTime now = SteadyClock::now();
+            if (now - lastSkipAt > kSkipInterval) {
+                lastSkipAt = now;
+                ring->skipToMedia(clock.nanosecondsAt(now));
+                count([](Statistics& s) { ++s.audioSkips; });
+            }
+            return;
+        }
+        if (clock.follow(*heard, position->measuredAt))
             count([](Statistics& s) { ++s.clockCorrections; });
     }
 

@@ -12,7 +12,8 @@
 // While playing, the decode thread prepares the next picture ahead of its time and hands it
 // over when the clock reaches it. When it falls behind, it aims at the picture due now and
 // leaves out the ones in between (counted as dropped). The clock runs on the steady clock and
-// follows the sound device whenever one plays.
+// follows the sound device while one plays; a device that has not started yet or has stopped
+// taking sound is not waited for, and sound that fell far behind is skipped ahead instead.
 //
 // Rates: positive rates play forward (with time-stretched sound from 0.25 to 4, silent beyond);
 // negative rates play the pictures backward, silent; 0, infinities and NaN do not play.
@@ -64,7 +65,8 @@ public:
         std::int64_t seeksAbandoned = 0;    // overtaken by a later seek before they were shown
         std::int64_t stepsCarriedOut = 0;
         std::int64_t audioStarts = 0;       // times the sound output was started
-        std::int64_t clockCorrections = 0;  // times the clock was put onto the sound device
+        std::int64_t clockCorrections = 0;  // times the clock was moved onto the sound device
+        std::int64_t audioSkips = 0;        // times sound far behind the clock was skipped
         bool audioDeviceUnavailable = false; // the output last said there is no device
         bool audioDeviceFailed = false;      // the output last said the device failed
     };

@@ -3,9 +3,13 @@
 // Every sink lives on one process-wide audio thread with a Qt event loop of its own: a sink needs
 // an event loop for its timers and notifications, the main thread's loop would let the sound
 // stutter whenever the interface is busy, and the dispatch pool runs no Qt event loops. The
-// thread is made on first use (only while a Qt application exists) and ends when the
-// application object is destroyed; it never blocks the players, which talk to it by posting
-// work and reading what it publishes.
+// thread is made on first use (only while a Qt application exists). Players talk to it by
+// posting work and reading what it publishes; only stopping waits, briefly, for the sink to be
+// closed, so that no sink outlives the player that used it.
+//
+// The application's destruction takes parts of Qt Multimedia down: from then on the thread runs
+// nothing more and ends, and a sink still open then (a player that outlives the application) is
+// left as it is for the end of the process.
 //
 // Without a sound server Qt answers a null default device: the output is Unavailable at once.
 // A device that goes away stops its sink with an error: the output becomes Failed.
@@ -25,6 +29,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace PlayerEngine {
@@ -49,13 +55,20 @@ public:
         return instance;
     }
 
-    // Runs `work` on the audio thread, later; false once the thread has ended.
+    // Runs `work` on the audio thread, later; false once the thread is ending. Work not begun
+    // when the application is destroyed is dropped.
     bool post(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return false;
-        return QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+        return QMetaObject::invokeMethod(
+            m_context,
+            [this, work = std::move(work)] {
+                if (!m_ending.load())
+                    work();
+            },
+            Qt::QueuedConnection);
     }
 
     // The parent of the sinks and devices (on the audio thread only).
@@ -83,7 +96,7 @@ private:
         return *instance;
     }
 
-    // Closes every sink and ends the thread (on the thread that destroys the application).
+    // Ends the thread (on the thread that destroys the application), leaving what it holds.
     static void endShared()
     {
         std::shared_ptr<AudioThread> instance;
@@ -98,25 +111,18 @@ private:
             if (instance->m_ended)
                 return;
             instance->m_ended = true;
-            QObject* context = instance->m_context;
+            instance->m_ending.store(true);
             QMetaObject::invokeMethod(
-                context,
-                [context] {
-                    qDeleteAll(context->children());
-                    context->deleteLater(); // destroyed when the thread finishes
-                    QThread::currentThread()->quit();
-                },
-                Qt::QueuedConnection);
+                instance->m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
         }
         // A sound server that hangs must not hang the application's exit: after a while the
         // thread is left to the end of the process.
-        if (instance->m_thread->wait(QDeadlineTimer(3000)))
-            delete instance->m_thread;
-        instance->m_thread = nullptr;
+        instance->m_thread->wait(QDeadlineTimer(3000));
     }
 
     std::mutex m_mutex;
     bool m_ended = false;
+    std::atomic<bool> m_ending{false};
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr;
 };
@@ -131,22 +137,20 @@ public:
     {
         return static_cast<qint64>(m_ring->availableBytes()) + QIODevice::bytesAvailable();
     }
-    std::uint64_t consumed() const { return m_consumed; }
+    // The ring offset of the next byte the sink gets (sound the player skipped counts too).
+    std::uint64_t consumed() const { return m_ring->bytesRead(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         if (maxSize <= 0)
             return 0;
-        const std::size_t got = m_ring->read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(maxSize));
-        m_consumed += got;
-        return static_cast<qint64>(got);
+        return static_cast<qint64>(m_ring->read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(maxSize)));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     std::shared_ptr<AudioRing> m_ring;
-    std::uint64_t m_consumed = 0;
 };
 
 // What the player's thread and the audio thread share about one output.
@@ -174,7 +178,6 @@ struct OutputState {
             delete timer.data();
         }
         if (sink) {
-            QObject::disconnect(sink.data(), nullptr, nullptr, nullptr);
             sink->stop();
             delete sink.data();
         }
@@ -214,7 +217,6 @@ struct OutputState {
         format.setChannelCount(AudioRing::kChannels);
         format.setSampleFormat(QAudioFormat::Int16);
         auto* newSink = new QAudioSink(output, format, context);
-        newSink->setBufferSize(AudioRing::kBytesPerSecond / 10);
         auto* newDevice = new RingDevice(std::move(ring), context);
         newDevice->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         sink = newSink;
@@ -241,6 +243,8 @@ struct OutputState {
 };
 
 class QtAudioOutput final : public AudioOutput {
+    static constexpr auto kStopWait = std::chrono::milliseconds(500);
+
 public:
     explicit QtAudioOutput(std::shared_ptr<AudioThread> thread)
         : m_thread(std::move(thread)), m_state(std::make_shared<OutputState>())
@@ -266,6 +270,8 @@ public:
             m_state->publish(State::Unavailable, generation);
     }
 
+    // Waits (a little at most) until the sink is closed: a player that stops its sound, or
+    // goes away, leaves no sink behind.
     void stop() override
     {
         ++m_state->generation;
@@ -274,8 +280,23 @@ public:
             std::lock_guard lock(m_state->mutex);
             m_state->position.reset();
         }
+        struct Done {
+            std::mutex mutex;
+            std::condition_variable condition;
+            bool done = false;
+        };
+        auto done = std::make_shared<Done>();
         auto state = m_state;
-        m_thread->post([state] { state->tearDown(); });
+        const bool posted = m_thread->post([state, done] {
+            state->tearDown();
+            std::lock_guard lock(done->mutex);
+            done->done = true;
+            done->condition.notify_all();
+        });
+        if (!posted)
+            return;
+        std::unique_lock lock(done->mutex);
+        done->condition.wait_for(lock, kStopWait, [&] { return done->done; });
     }
 
     State state() const override { return m_state->state.load(); }
