@@ -7,7 +7,13 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "tests/Player/PlayerTestSupport.h"
 
+#include "tests/Support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -136,4 +142,33 @@ TEST(PlayerThreads, PlayPauseAndSeeksInQuickSuccessionEndInAConsistentState)
     waitUntil([] { return false; }, 0.2);
     EXPECT_EQ(player->currentTime(), paused);
     EXPECT_LE(log.count(kEnd), 1u);
+}
+
+TEST(PlayerThreads, NothingWaitsForAFileThatDoesNotAnswer)
+{
+    // A named pipe nobody writes to: opening it blocks the decode thread until a writer comes.
+    const std::filesystem::path path = sandboxDirectory() / "silent.mov";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto player = makePlayer(path);
+    std::optional<bool> told;
+    // Every request returns although the decode thread is stuck in the file system.
+    player->seekToTime(CMTimeMake(1, 1), kCMTimeZero, kCMTimeZero, [&](bool finished) { told = finished; });
+    player->currentItem()->stepByCount(1);
+    player->play();
+    player->setVolume(0.5f);
+    auto observer = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 25), nullptr, [](const CMTime&) {});
+    EXPECT_EQ(player->currentTime(), CMTimeMake(1, 1));
+    player->pause();
+    EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::Unknown);
+    // So does destroying a player stuck there.
+    makePlayer(path).reset();
+    // A writer comes and goes at once: the readers see an empty file, and the player fails.
+    const int writer = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    close(writer);
+    EXPECT_FALSE(waitUntilReady(*player));
+    EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::Failed);
+    ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
+    EXPECT_EQ(told, false);
+    player->removeTimeObserver(observer);
 }

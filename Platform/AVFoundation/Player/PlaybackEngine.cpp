@@ -40,6 +40,46 @@ constexpr auto kSkipInterval = std::chrono::milliseconds(500);
 
 bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
 
+// Decode threads that outlive their engine (destroyed in the middle of long work) end on their
+// own. The process waits for them at exit, a few seconds at most, so that none runs on into the
+// destruction of the libraries' globals.
+struct OrphanedThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+OrphanedThreads& orphanedThreads()
+{
+    static auto* const threads = new OrphanedThreads(); // never destroyed: joiners may outlive exit
+    return *threads;
+}
+
+struct OrphanedThreadsWaiter {
+    ~OrphanedThreadsWaiter()
+    {
+        OrphanedThreads& threads = orphanedThreads();
+        std::unique_lock lock(threads.mutex);
+        threads.ended.wait_for(lock, std::chrono::seconds(5), [&] { return threads.count == 0; });
+    }
+};
+
+void adoptOrphanedThread()
+{
+    // Made on first use, after the globals the threads use: destroyed, and so waiting, before them.
+    static OrphanedThreadsWaiter waiter;
+    std::lock_guard lock(orphanedThreads().mutex);
+    ++orphanedThreads().count;
+}
+
+void releaseOrphanedThread()
+{
+    OrphanedThreads& threads = orphanedThreads();
+    std::lock_guard lock(threads.mutex);
+    --threads.count;
+    threads.ended.notify_all();
+}
+
 std::int64_t floorDivide(std::int64_t a, std::int64_t b)
 {
     const std::int64_t q = a / b;
@@ -846,7 +886,12 @@ PlaybackEngine::~PlaybackEngine()
     // Opening, seeking or stepping may take a while: the thread ends on its own, and a
     // background block waits for it, so that the caller (usually the main thread) never does.
     std::shared_ptr<Core> core = m_core;
-    dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [core] { core->thread.join(); });
+    adoptOrphanedThread();
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [core]() mutable {
+        core->thread.join();
+        core.reset(); // the decoders and the asset go before the process may end
+        releaseOrphanedThread();
+    });
 }
 
 void PlaybackEngine::seek(std::uint64_t seekID, const CMTime& time, const CMTime& toleranceBefore,
