@@ -1,12 +1,12 @@
 #include "OrbelGraphics/Writers/TimeLapseWriter.h"
 
+#include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -87,9 +87,7 @@ bool TimeLapseWriter::waitWhile(const std::function<bool()>& busy) const
 
 bool TimeLapseWriter::startWritingAtFileURL(const NSURL& url)
 {
-    std::error_code ignored;
-    if (url.isFileURL() && !std::filesystem::is_directory(url.path(), ignored))
-        std::filesystem::remove(url.path(), ignored);
+    tryToRemoveItemAtURL(FM, url);
 
     NSError error;
     m_videoWriter = AVAssetWriter::assetWriterWithURL(url, AVFileTypeAppleM4V, &error);

@@ -50,7 +50,13 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
         return nullptr;
     }
     reader->m_decoder->pkt_timebase = stream->time_base;
+#if defined(__SANITIZE_THREAD__)
+    // FFmpeg's frame threads hand pictures over through atomics compiled outside the sanitizer,
+    // which it cannot see: under ThreadSanitizer each decoder works on the calling thread.
+    reader->m_decoder->thread_count = 1;
+#else
     reader->m_decoder->thread_count = options.threadCount;
+#endif
     reader->m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // H.264 in MP4 and Matroska: units prefixed by their length (avcC gives its size).
     const AVCodecParameters* parameters = stream->codecpar;
@@ -79,7 +85,16 @@ bool VideoFrameReader::openInput(NSError* error)
     m_input.reset(openInputFile(m_path, error));
     if (!m_input)
         return false;
-    const int found = avformat_find_stream_info(m_input.get(), nullptr);
+    // Containers whose header describes the streams need no probing (which decodes pictures
+    // and costs time and memory); those that find their streams as they go do.
+    const auto described = [this] {
+        if ((m_input->ctx_flags & AVFMTCTX_NOHEADER) || m_streamIndex < 0 ||
+            static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams)
+            return false;
+        const AVCodecParameters* p = m_input->streams[m_streamIndex]->codecpar;
+        return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0 && p->format != AV_PIX_FMT_NONE;
+    };
+    const int found = described() ? 0 : avformat_find_stream_info(m_input.get(), nullptr);
     if (found < 0 || m_streamIndex < 0 || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams ||
         m_input->streams[m_streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         if (error)

@@ -1,0 +1,92 @@
+#include "Platform/ImageIO/ReplacingFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target)
+{
+    try {
+        std::error_code error;
+        if (target.filename().empty() || std::filesystem::is_directory(target, error))
+            return nullptr;
+        thread_local std::mt19937_64 random{std::random_device{}()};
+        const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            char suffix[20];
+            std::snprintf(suffix, sizeof suffix, "%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
+            auto candidate = folder / ("." + target.filename().string() + "." + suffix + ".tmp");
+            // The usual permissions of a new file (0666 less the umask), so that the renamed
+            // result looks like any other file the user writes.
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                return std::unique_ptr<ReplacingFileWriter>(new ReplacingFileWriter(target, std::move(candidate), fd));
+            if (errno != EEXIST)
+                break;
+        }
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+ReplacingFileWriter::ReplacingFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
+    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd)
+{
+}
+
+ReplacingFileWriter::~ReplacingFileWriter()
+{
+    discard();
+}
+
+bool ReplacingFileWriter::write(std::span<const std::uint8_t> bytes)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_failed = true;
+            return false;
+        }
+        written += std::size_t(n);
+    }
+    return true;
+}
+
+bool ReplacingFileWriter::commit()
+{
+    if (m_fd < 0 || m_failed) {
+        discard();
+        return false;
+    }
+    bool done = ::fsync(m_fd) == 0;
+    done = (::close(m_fd) == 0) && done;
+    m_fd = -1;
+    // rename() replaces a file but never a folder; a folder that appeared at the target since
+    // the writer was made makes the write fail.
+    std::error_code error;
+    done = done && !std::filesystem::is_directory(m_target, error)
+        && ::rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    if (done)
+        m_temporary.clear();
+    discard();
+    return done;
+}
+
+void ReplacingFileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}

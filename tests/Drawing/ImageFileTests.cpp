@@ -1,0 +1,168 @@
+#include "OrbelGraphics/Drawing/CGImage+Drawing.h"
+#include "OrbelGraphics/Drawing/CGImage+Writing.h"
+#include "tests/Drawing/DrawingTestSupport.h"
+
+#include <tiffio.h>
+
+#include <random>
+
+using namespace DrawingTest;
+
+namespace {
+
+NSURL fileURL(const std::filesystem::path& path)
+{
+    return NSURL::fileURLWithPath(path.string());
+}
+
+std::uint16_t tiffCompressionOf(const std::filesystem::path& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff)
+        return 0;
+    std::uint16_t compression = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(tiff);
+    return compression;
+}
+
+} // namespace
+
+TEST(ImageFiles, LosslessFormatsRoundTripExactly)
+{
+    const auto folder = freshFolder("lossless");
+    for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{1, 1}, {161, 91}, {3, 200}}) {
+        for (const bool opaque : {true, false}) {
+            const auto image = patternImage(width, height, opaque);
+            for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::TIFF}) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (opaque ? " opaque " : " alpha ")
+                             + fileExtension(format));
+                const auto path = folder / ("image" + dottedFileExtension(format));
+                ASSERT_TRUE(writeAsFormat(*image, format, fileURL(path)));
+                const auto read = CGImages::imageForURL(fileURL(path));
+                ASSERT_TRUE(read);
+                EXPECT_TRUE(samePixels(*read, *image));
+
+                const auto data = dataForFormat(*image, format);
+                ASSERT_TRUE(data);
+                const auto decoded = CGImages::imageForData(*data);
+                ASSERT_TRUE(decoded);
+                EXPECT_TRUE(samePixels(*decoded, *image));
+            }
+        }
+    }
+}
+
+TEST(ImageFiles, JPEGKeepsThePictureAtTheBestQuality)
+{
+    const auto folder = freshFolder("jpeg");
+    for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{1, 1}, {161, 91}}) {
+        const auto image = smoothImage(width, height);
+        const auto path = folder / "image.jpg";
+        ASSERT_TRUE(writeAsFormat(*image, ImageFormat::JPG, fileURL(path)));
+        const auto read = CGImages::imageForURL(fileURL(path));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->width(), width);
+        ASSERT_EQ(read->height(), height);
+        EXPECT_LE(largestChannelDifference(*read, *image), 4);
+    }
+}
+
+TEST(ImageFiles, JPEGQualityAndTheFormatForm)
+{
+    const auto folder = freshFolder("quality");
+    const auto image = patternImage(64, 64, true);
+    // The format form writes JPEG at quality 1.0, as the writer without a compression.
+    ASSERT_TRUE(writeAsFormat(*image, ImageFormat::JPG, fileURL(folder / "format.jpg")));
+    ASSERT_TRUE(writeAsJPEGToFileURL(*image, fileURL(folder / "default.jpg")));
+    EXPECT_EQ(fileBytes(folder / "format.jpg"), fileBytes(folder / "default.jpg"));
+    EXPECT_EQ(*JPEGData(*image), *JPEGDataWithCompression(*image, 1.0));
+
+    const auto best = JPEGDataWithCompression(*image, 1.0);
+    const auto smallest = JPEGDataWithCompression(*image, 0.0);
+    ASSERT_TRUE(best && smallest);
+    EXPECT_LT(smallest->size(), best->size());
+    // Values outside 0...1 are held to the range, and NaN reads as the best quality.
+    EXPECT_EQ(*JPEGDataWithCompression(*image, 7.0), *best);
+    EXPECT_EQ(*JPEGDataWithCompression(*image, -3.0), *smallest);
+    EXPECT_EQ(*JPEGDataWithCompression(*image, std::nan("")), *best);
+}
+
+TEST(ImageFiles, TIFFFilesAreLZWCompressed)
+{
+    const auto folder = freshFolder("tiff");
+    const auto path = folder / "image.tiff";
+    ASSERT_TRUE(writeAsTIFFToFileURL(*patternImage(40, 30, false), fileURL(path)));
+    EXPECT_EQ(tiffCompressionOf(path), COMPRESSION_LZW);
+    ASSERT_TRUE(writeAsFormat(*patternImage(40, 30, true), ImageFormat::TIFF, fileURL(path)));
+    EXPECT_EQ(tiffCompressionOf(path), COMPRESSION_LZW);
+}
+
+TEST(ImageFiles, WritingReplacesAFileAndLeavesNothingBeside)
+{
+    const auto folder = freshFolder("replace");
+    const auto path = folder / "grab.png";
+    writeText(path, "an older file");
+    const auto image = patternImage(10, 10, false);
+    ASSERT_TRUE(writeAsPNGToFileURL(*image, fileURL(path)));
+    EXPECT_TRUE(samePixels(*CGImages::imageForURL(fileURL(path)), *image));
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.png"});
+    // New files get the usual permissions, not those of a private temporary file.
+    const auto permissions = std::filesystem::status(path).permissions();
+    EXPECT_NE(permissions & std::filesystem::perms::group_read, std::filesystem::perms::none);
+}
+
+TEST(ImageFiles, ReadingAnythingElseAnswersNothingQuietly)
+{
+    const auto folder = freshFolder("unreadable");
+    writeText(folder / "notes.png", "not an image at all");
+    CGImageRef image;
+    EXPECT_EQ(printedBy([&] { image = CGImages::imageForURL(fileURL(folder / "notes.png")); }), "");
+    EXPECT_FALSE(image);
+    EXPECT_FALSE(CGImages::imageForURL(fileURL(folder / "missing.png")));
+    EXPECT_FALSE(CGImages::imageForURL(fileURL(folder)));
+    EXPECT_FALSE(CGImages::imageForData({}));
+}
+
+TEST(ImageFiles, DamagedFilesAnswerNothing)
+{
+    const auto image = patternImage(50, 40, false);
+    std::mt19937 random(7);
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
+        SCOPED_TRACE(fileExtension(format));
+        const auto data = dataForFormat(*image, format);
+        ASSERT_TRUE(data);
+        // Cut short: never an image of another size, never a crash.
+        for (std::size_t length : {std::size_t(0), std::size_t(4), std::size_t(20), data->size() / 2}) {
+            const auto cut = CGImages::imageForData(std::span<const std::uint8_t>(data->data(), length));
+            if (cut) {
+                EXPECT_EQ(cut->width(), image->width());
+                EXPECT_EQ(cut->height(), image->height());
+            }
+        }
+        // Bytes flipped after the signature.
+        for (int round = 0; round < 20; ++round) {
+            auto damaged = *data;
+            for (int i = 0; i < 10; ++i)
+                damaged[8 + random() % (damaged.size() - 8)] ^= std::uint8_t(1 + random() % 255);
+            const auto decoded = CGImages::imageForData(damaged);
+            if (decoded) {
+                EXPECT_GT(decoded->width(), 0u);
+                EXPECT_GT(decoded->height(), 0u);
+            }
+        }
+    }
+}
+
+TEST(ImageFiles, EncodedDataReadsBackAtTheSameSize)
+{
+    const auto image = patternImage(33, 17, false);
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
+        const auto data = dataForFormat(*image, format);
+        ASSERT_TRUE(data);
+        const auto decoded = CGImages::imageForData(*data);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width(), 33u);
+        EXPECT_EQ(decoded->height(), 17u);
+    }
+}

@@ -1,0 +1,123 @@
+#include "OrbelGraphics/Drawing/CGImage+Drawing.h"
+#include "OrbelGraphics/Drawing/CGImage+Writing.h"
+#include "tests/Drawing/DrawingTestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace DrawingTest;
+
+namespace {
+
+NSURL fileURL(const std::filesystem::path& path)
+{
+    return NSURL::fileURLWithPath(path.string());
+}
+
+// Runs `check` in a child process and answers its exit code (or 100 + the signal that ended
+// it), so that a test can change what the whole process may do (user, file size limit).
+int inChildProcess(const std::function<int()>& check)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST(ImageWriteFailures, AMissingFolderPrintsTheLocation)
+{
+    const auto folder = freshFolder("missing");
+    const auto path = folder / "no such folder" / "grab.png";
+    bool written = true;
+    const std::string printed = printedBy([&] { written = writeAsPNGToFileURL(*patternImage(4, 4, true), fileURL(path)); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(printed, "CGImageDestinationCreateWithURL cannot create dest at URL " + fileURL(path).absoluteString() + "\n");
+}
+
+TEST(ImageWriteFailures, AFolderAtTheLocationIsNeverRemoved)
+{
+    const auto folder = freshFolder("folder-target");
+    const auto target = folder / "grab.jpg";
+    std::filesystem::create_directories(target);
+    writeText(target / "keep.txt", "the user's file");
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
+        bool written = true;
+        const std::string printed =
+            printedBy([&] { written = writeAsFormat(*patternImage(4, 4, true), format, fileURL(target)); });
+        EXPECT_FALSE(written);
+        EXPECT_EQ(printed.rfind("CGImageDestinationCreateWithURL cannot create dest at URL ", 0), 0u);
+        ASSERT_TRUE(std::filesystem::is_directory(target));
+        EXPECT_EQ(fileBytes(target / "keep.txt"), std::vector<char>({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's',
+                                                                      ' ', 'f', 'i', 'l', 'e'}));
+    }
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.jpg"});
+}
+
+TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
+{
+    const auto folder = freshFolder("read-only");
+    const auto path = folder / "grab.png";
+    writeText(path, "the previous grab");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                             | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
+                                             | std::filesystem::perms::others_read
+                                             | std::filesystem::perms::others_exec);
+    // The folders above are the test's own; let the ordinary user below reach this one.
+    std::filesystem::permissions(OrbelTest::sandboxDirectory(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    const auto image = patternImage(8, 8, true);
+    const int result = inChildProcess([&] {
+        // The superuser writes anywhere: become an ordinary user first.
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            return 2;
+        if (fileBytes(path).empty())
+            return 4;  // the folder must be readable, only not writable
+        if (writeAsPNGToFileURL(*image, fileURL(path)))
+            return 3;
+        return 0;
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fileBytes(path), std::vector<char>({'t', 'h', 'e', ' ', 'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ',
+                                                  'g', 'r', 'a', 'b'}));
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.png"});
+}
+
+TEST(ImageWriteFailures, AWriteCutShortKeepsThePreviousFile)
+{
+    // A full disk, as far as the writer can tell: the file size limit stops the write midway.
+    const auto folder = freshFolder("cut-short");
+    const auto image = patternImage(400, 400, false);
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
+        SCOPED_TRACE(fileExtension(format));
+        const auto path = folder / ("grab" + dottedFileExtension(format));
+        writeText(path, "the previous grab");
+        const int result = inChildProcess([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            return writeAsFormat(*image, format, fileURL(path)) ? 3 : 0;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fileBytes(path).size(), std::string("the previous grab").size());
+    }
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"grab.jpg", "grab.png", "grab.tiff"}));
+}
+
+TEST(ImageWriteFailures, NotAFileLocation)
+{
+    bool written = true;
+    const NSURL web = NSURL::URLWithString("https://example.com/grab.png");
+    const std::string printed = printedBy([&] { written = writeAsPNGToFileURL(*patternImage(2, 2, true), web); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(printed, "CGImageDestinationCreateWithURL cannot create dest at URL https://example.com/grab.png\n");
+}

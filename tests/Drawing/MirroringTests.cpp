@@ -1,0 +1,52 @@
+#include "OrbelGraphics/Drawing/CIImage+Mirroring.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "tests/Drawing/DrawingTestSupport.h"
+
+using namespace DrawingTest;
+
+namespace {
+
+CGImageRef render(const CIImage& image)
+{
+    return CIContext().createCGImage(image, image.extent());
+}
+
+} // namespace
+
+TEST(Mirroring, HorizontalKeepsTheExtentAndSwapsColumns)
+{
+    const auto source = patternImage(100, 50, false);
+    const CIImage image = CIImage::imageWithCGImage(source);
+    const CIImage mirrored = horizontallyMirroredImage(image);
+    EXPECT_TRUE(mirrored.extent() == CGRectMake(0, 0, 100, 50));
+    const auto pixels = render(mirrored);
+    ASSERT_TRUE(pixels);
+    for (std::size_t y = 0; y < 50; ++y)
+        for (std::size_t x = 0; x < 100; ++x)
+            ASSERT_EQ(pixels->pixel(x, y), source->pixel(99 - x, y)) << x << "," << y;
+    EXPECT_TRUE(samePixels(*render(horizontallyMirroredImage(mirrored)), *source));
+    EXPECT_TRUE(horizontallyMirroredImage(mirrored).extent() == image.extent());
+}
+
+TEST(Mirroring, VerticalKeepsTheExtentAndSwapsRows)
+{
+    const auto source = patternImage(100, 50, true);
+    const CIImage image = CIImage::imageWithCGImage(source);
+    const CIImage mirrored = verticallyMirroredImage(image);
+    EXPECT_TRUE(mirrored.extent() == CGRectMake(0, 0, 100, 50));
+    const auto pixels = render(mirrored);
+    ASSERT_TRUE(pixels);
+    for (std::size_t y = 0; y < 50; ++y)
+        for (std::size_t x = 0; x < 100; ++x)
+            ASSERT_EQ(pixels->pixel(x, y), source->pixel(x, 49 - y)) << x << "," << y;
+    EXPECT_TRUE(samePixels(*render(verticallyMirroredImage(mirrored)), *source));
+}
+
+TEST(Mirroring, OnlyTheSizeOfTheExtentCounts)
+{
+    // An extent away from the origin is mirrored over its size, not about its own edges.
+    const CIImage moved = CIImage::imageWithCGImage(patternImage(10, 10, true))
+                              .imageByApplyingTransform(CGAffineTransformMakeTranslation(5, 0));
+    EXPECT_TRUE(horizontallyMirroredImage(moved).extent() == CGRectMake(-5, 0, 10, 10));
+    EXPECT_FALSE(render(CIImage()));
+}
