@@ -55,9 +55,11 @@ public:
     std::shared_ptr<AVPlayerItem> currentItem() const { return m_item; }
 
     // 0 paused, 1 normal speed; other positive rates play faster or slower (with sound from 0.25
-    // to 4, silent beyond); negative rates play the pictures backward without sound. A rate that
-    // is not a number, or is infinite, is kept as given but nothing moves. Setting the rate
-    // announces "rate" every time, whether the value changes or not.
+    // to 4, silent beyond); negative rates play the pictures backward without sound and pause
+    // at the start (no notification). A rate that is not a number, or is infinite, is kept as
+    // given but nothing moves. Playing at the end of the item ends again at once: the rate goes
+    // back to 0 and the end is posted again. Setting the rate announces "rate" every time,
+    // whether the value changes or not.
     float rate() const;
     void setRate(float rate);
     void play() { setRate(1.0f); }
@@ -73,13 +75,14 @@ public:
     CMTime currentTime() const;
 
     // Seeks: the player shows the frame shown at `time` (zero tolerances), or a frame within the
-    // tolerances that is quicker to reach (infinite ones: the nearest keyframe), then goes on
-    // playing at its rate. Times are clamped to the item's span. A later seek overtakes an
-    // earlier one that has not completed: the earlier completion handler is called at once, on
-    // the calling thread, with false. A completed seek calls its handler on the main queue
-    // with true. A time that is not a number, or a player without a playable item, completes at
-    // once with false. Negative tolerances count as zero; tolerances that are not numbers count
-    // as infinite. The forms without tolerances use infinite ones.
+    // tolerances that is quicker to reach (infinite ones: the frame on screen or the keyframe
+    // nearest to `time`, whichever is nearer), then goes on playing at its rate. Times are
+    // clamped to the item's span. A later seek overtakes an earlier one that has not completed:
+    // the earlier completion handler is called at once, on the calling thread, with false. A
+    // completed seek calls its handler on the main queue with true. A time that is not a number,
+    // or a player without a playable item, completes at once with false. Negative tolerances
+    // count as zero; tolerances that are not numbers count as infinite. The forms without
+    // tolerances use infinite ones.
     using SeekCompletion = std::function<void(bool finished)>;
     void seekToTime(const CMTime& time);
     void seekToTime(const CMTime& time, SeekCompletion completionHandler);
@@ -87,11 +90,12 @@ public:
     void seekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,
                     SeekCompletion completionHandler);
 
-    // Calls `block` with the playback time on `queue` (the main queue when null): each time
-    // playback crosses a multiple of `interval` of movie time (in either direction), after each
+    // Calls `block` on `queue` (the main queue when null) with the playback time of the moment it
+    // is called for: each time playback crosses a multiple of `interval` of movie time (in either
+    // direction; several crossed at once while the machine was busy make one call), after each
     // completed seek or step, and when playback starts or stops. An interval that is not a
     // positive number installs nothing and answers nullptr. Calls already queued when the
-    // observer is removed are dropped.
+    // observer is removed, or the player destroyed, are dropped.
     std::shared_ptr<AVPeriodicTimeObserver> addPeriodicTimeObserverForInterval(
         const CMTime& interval, dispatch_queue_t queue, std::function<void(const CMTime&)> block);
     // Removes an observer of this player; anything else is ignored.
