@@ -1,0 +1,972 @@
+#include "Platform/AVFoundation/Player/PlaybackEngine.h"
+
+#include "Platform/AVFoundation/AVError.h"
+#include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+#include "Platform/AVFoundation/Engine/FrameConverter.h"
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+#include "Platform/AVFoundation/Player/AudioDecoder.h"
+#include "Platform/AVFoundation/Player/AudioOutput.h"
+#include "Platform/AVFoundation/Player/AudioRing.h"
+#include "Platform/AVFoundation/Player/PlaybackClock.h"
+#include "Platform/CoreMedia/CMTimeMath.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace MediaEngine;
+
+namespace PlayerEngine {
+
+namespace {
+
+// The sound kept decoded ahead of the device, in seconds of device time.
+constexpr double kAudioAheadSeconds = 0.5;
+// How often the decode thread looks after the sound while it plays.
+constexpr auto kAudioServiceInterval = std::chrono::milliseconds(20);
+// A device found missing is not looked for again before this long.
+constexpr auto kUnavailableRetryDelay = std::chrono::seconds(2);
+// A device that has taken no sound for this long no longer leads the clock.
+constexpr auto kStalledDevice = std::chrono::milliseconds(200);
+// Sound far behind the clock is skipped ahead at most this often (the device's own buffer takes
+// a moment to play out after a skip).
+constexpr auto kSkipInterval = std::chrono::milliseconds(500);
+
+bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
+
+// Decode threads that outlive their engine (destroyed in the middle of long work) end on their
+// own. The process waits for them at exit, a few seconds at most, so that none runs on into the
+// destruction of the libraries' globals.
+struct OrphanedThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+OrphanedThreads& orphanedThreads()
+{
+    static auto* const threads = new OrphanedThreads(); // never destroyed: joiners may outlive exit
+    return *threads;
+}
+
+struct OrphanedThreadsWaiter {
+    ~OrphanedThreadsWaiter()
+    {
+        OrphanedThreads& threads = orphanedThreads();
+        std::unique_lock lock(threads.mutex);
+        threads.ended.wait_for(lock, std::chrono::seconds(5), [&] { return threads.count == 0; });
+    }
+};
+
+void adoptOrphanedThread()
+{
+    // Made on first use, after the globals the threads use: destroyed, and so waiting, before them.
+    static OrphanedThreadsWaiter waiter;
+    std::lock_guard lock(orphanedThreads().mutex);
+    ++orphanedThreads().count;
+}
+
+void releaseOrphanedThread()
+{
+    OrphanedThreads& threads = orphanedThreads();
+    std::lock_guard lock(threads.mutex);
+    --threads.count;
+    threads.ended.notify_all();
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::int64_t saturatedTicks(CMTimeMath::Int128 value)
+{
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 4;
+    return static_cast<std::int64_t>(std::clamp<CMTimeMath::Int128>(value, -limit, limit));
+}
+
+bool isZeroTolerance(const CMTime& tolerance)
+{
+    return CMTIME_IS_NUMERIC(tolerance) && CMTimeCompare(tolerance, kCMTimeZero) <= 0;
+}
+
+} // namespace
+
+struct PlaybackEngine::Core {
+    struct Command {
+        enum class Kind { Seek, Step } kind = Kind::Seek;
+        std::uint64_t seekID = 0;
+        CMTime time = kCMTimeZero;
+        CMTime toleranceBefore = kCMTimeZero;
+        CMTime toleranceAfter = kCMTimeZero;
+        std::int64_t count = 0;
+        std::uint64_t epoch = 0;
+    };
+
+    // --- Shared with the requesting threads
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> busy{true}; // in work that may take long (opening, seeking, stepping)
+    std::deque<Command> commands;
+    std::atomic<std::uint64_t> seekGeneration{0};  // counts seek requests
+    std::atomic<std::uint64_t> requestCounter{0};  // counts every request
+    double requestedRate = 0;
+    std::uint64_t rateEpoch = 0;
+    bool rateChanged = false;
+    std::vector<std::int64_t> requestedIntervals;
+    bool intervalsChanged = false;
+    std::atomic<float> volume{1.0f};
+
+    std::mutex delegateMutex;
+    Delegate* delegate = nullptr;
+
+    PlaybackClock clock;
+
+    mutable std::mutex statisticsMutex;
+    Statistics stats;
+
+    std::thread thread;
+
+    // --- Decode thread only
+    AVAssetRef asset;
+    bool loaded = false;
+    bool failed = false;
+    CMTime origin = kCMTimeZero;
+    CMTime durationTime = kCMTimeIndefinite;
+    std::int64_t durationNs = kFarNanoseconds;
+
+    std::unique_ptr<VideoFrameReader> reader;
+    FrameConverter converter;
+    int timeBaseNum = 1;
+    int timeBaseDen = 1;
+    std::int64_t frameTicks = 1;
+    std::int64_t videoEndTicks = std::numeric_limits<std::int64_t>::max() / 4;
+    bool hasShown = false;
+    std::int64_t shownTicks = 0;
+    bool hasNext = false;
+    CGImageRef nextImage;
+    std::int64_t nextTicks = 0;
+    std::int64_t retryNs = std::numeric_limits<std::int64_t>::min(); // no new picture before then
+    bool videoExhausted = false;
+    bool countDrops = false;
+
+    std::unique_ptr<AudioDecoder> audioDecoder;
+    std::unique_ptr<AudioOutput> output;
+    std::shared_ptr<AudioRing> ring;
+    AudioChunk pendingChunk;
+    std::size_t pendingOffset = 0;
+    bool audioRunning = false;
+    bool audioDecoderEnded = false;
+    SteadyTime unavailableSince{};
+    bool unavailableSeen = false;
+    std::uint64_t lastBytesPlayed = 0;
+    SteadyTime lastProgressAt{};
+    SteadyTime lastSkipAt{};
+
+    double rate = 0;
+    std::uint64_t epoch = 0;
+    std::uint64_t reportedEndEpoch = std::numeric_limits<std::uint64_t>::max();
+    std::vector<std::int64_t> intervals;
+    std::int64_t lastObserverNs = 0;
+
+    std::uint64_t generationAtBatch = 0;
+    std::uint64_t requestsAtBatch = 0;
+
+    // --- Helpers
+
+    template <class F>
+    void tell(F&& f)
+    {
+        std::lock_guard lock(delegateMutex);
+        if (delegate)
+            f(*delegate);
+    }
+
+    template <class F>
+    void count(F&& f)
+    {
+        std::lock_guard lock(statisticsMutex);
+        f(stats);
+    }
+
+    bool seekOvertaken() const { return seekGeneration.load() != generationAtBatch; }
+    bool newRequests() const { return requestCounter.load() != requestsAtBatch || stopRequested.load(); }
+
+    // Marks the thread busy with long work; false when the engine is being destroyed (the work
+    // is then not begun).
+    bool beginLongWork()
+    {
+        busy.store(true);
+        if (stopRequested.load()) {
+            busy.store(false);
+            return false;
+        }
+        return true;
+    }
+    void endLongWork() { busy.store(false); }
+
+    CMTime timeOfTicks(std::int64_t ticks) const
+    {
+        return CMTimeSubtract(timeFromTicks(ticks, timeBaseNum, timeBaseDen), origin);
+    }
+    std::int64_t nanosecondsOfTicks(std::int64_t ticks) const { return nanosecondsOf(timeOfTicks(ticks)); }
+    std::int64_t ticksOfTime(const CMTime& time) const
+    {
+        return ticksFromTime(CMTimeAdd(time, origin), timeBaseNum, timeBaseDen);
+    }
+    std::int64_t ticksOfNanoseconds(std::int64_t ns) const { return ticksOfTime(timeOfNanoseconds(ns)); }
+
+    CMTime clampToMovie(const CMTime& time) const
+    {
+        CMTime t = CMTimeMaximum(time, kCMTimeZero);
+        if (CMTIME_IS_NUMERIC(durationTime))
+            t = CMTimeMinimum(t, durationTime);
+        return t;
+    }
+
+    // --- Opening
+
+    void fail(const NSError& error)
+    {
+        failed = true;
+        tell([&](Delegate& d) { d.engineDidFail(error); });
+    }
+
+    void open()
+    {
+        const ProbeResult& probe = asset->probe();
+        if (!probe.opened || !probe.playable) {
+            NSError error = asset->loadError().value_or(probe.error);
+            if (error.localizedDescription.empty())
+                error = AVErrorMake(AVErrorFileFormatNotRecognized, "The movie cannot be played.");
+            fail(error);
+            return;
+        }
+        origin = probe.origin;
+        if (CMTIME_IS_NUMERIC(probe.duration)) {
+            durationTime = probe.duration;
+            durationNs = nanosecondsOf(probe.duration);
+        }
+        LoadedMovie movie;
+        movie.duration = durationTime;
+        NSError videoError;
+        if (probe.videoStream >= 0) {
+            const StreamFacts& facts = probe.streams[static_cast<std::size_t>(probe.videoStream)];
+            if (facts.decodable)
+                reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {0}, &videoError);
+            if (reader) {
+                const AVStream* stream = reader->stream();
+                timeBaseNum = stream->time_base.num;
+                timeBaseDen = stream->time_base.den;
+                AVRational frameRate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
+                                           ? stream->avg_frame_rate
+                                           : stream->r_frame_rate;
+                if (frameRate.num <= 0 || frameRate.den <= 0)
+                    frameRate = AVRational{25, 1};
+                frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
+                if (CMTIME_IS_NUMERIC(durationTime))
+                    videoEndTicks = ticksOfTime(durationTime);
+                const AVFrame* first = reader->exactFrame(ticksOfTime(kCMTimeZero), &videoError);
+                CGImageRef picture = first ? converter.convert(first, first->width, first->height, {}) : nullptr;
+                if (picture) {
+                    present(picture, reader->presentationTicks(first));
+                    movie.hasVideo = true;
+                    movie.presentationSize = CGSizeMake(facts.width, facts.height);
+                } else {
+                    reader.reset();
+                    if (videoError.localizedDescription.empty())
+                        videoError = AVErrorMake(AVErrorDecodeFailed, "The movie's first picture cannot be decoded.");
+                }
+            }
+        }
+        NSError audioError;
+        if (probe.audioStream >= 0 && probe.streams[static_cast<std::size_t>(probe.audioStream)].decodable)
+            audioDecoder = AudioDecoder::open(asset->filePath(), probe.audioStream, origin, &audioError);
+        movie.hasAudio = audioDecoder != nullptr;
+        if (!movie.hasVideo && !movie.hasAudio) {
+            if (!videoError.localizedDescription.empty())
+                fail(videoError);
+            else if (!audioError.localizedDescription.empty())
+                fail(audioError);
+            else
+                fail(AVErrorMake(AVErrorDecoderNotFound, "The movie holds no picture or sound that can be played."));
+            return;
+        }
+        loaded = true;
+        clock.setPosition(kCMTimeZero);
+        tell([&](Delegate& d) { d.engineDidLoad(movie); });
+    }
+
+    // --- Pictures
+
+    void present(const CGImageRef& picture, std::int64_t ticks)
+    {
+        shownTicks = ticks;
+        hasShown = true;
+        const CMTime time = timeOfTicks(ticks);
+        tell([&](Delegate& d) { d.engineDidPresentPicture(picture, time); });
+    }
+
+    // Decodes and converts the picture to show after the one on screen (or the one due now,
+    // when playback is behind).
+    void prepareNext(std::int64_t nowNs)
+    {
+        const std::int64_t from = hasShown ? shownTicks : ticksOfTime(kCMTimeZero) - frameTicks;
+        std::int64_t target = saturatedTicks(CMTimeMath::Int128(from) + frameTicks + frameTicks / 2);
+        const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
+        if (nowTicks > target)
+            target = nowTicks;
+        NSError error;
+        const AVFrame* frame = reader->exactFrame(target, &error);
+        if (!frame) {
+            videoExhausted = true; // a stream that cannot be decoded further ends its pictures here
+            return;
+        }
+        const std::int64_t ticks = reader->presentationTicks(frame);
+        if (hasShown && ticks <= shownTicks) {
+            // No picture after the one shown up to the target: the end, or a gap in the stream.
+            if (target >= videoEndTicks)
+                videoExhausted = true;
+            else
+                retryNs = nanosecondsOfTicks(target) + 1;
+            return;
+        }
+        CGImageRef picture = converter.convert(frame, frame->width, frame->height, {});
+        if (!picture) {
+            shownTicks = ticks; // an unconvertible picture is passed over
+            hasShown = true;
+            return;
+        }
+        nextImage = std::move(picture);
+        nextTicks = ticks;
+        hasNext = true;
+    }
+
+    void presentNext()
+    {
+        if (countDrops && hasShown) {
+            const double gap = static_cast<double>(nextTicks - shownTicks) / static_cast<double>(frameTicks);
+            const auto dropped = static_cast<std::int64_t>(std::llround(gap)) - 1;
+            if (dropped > 0)
+                count([&](Statistics& s) { s.picturesDropped += dropped; });
+        }
+        count([](Statistics& s) { ++s.picturesPresented; });
+        countDrops = true;
+        CGImageRef picture = std::move(nextImage);
+        hasNext = false;
+        present(picture, nextTicks);
+    }
+
+    // --- Sound
+
+    void stopAudio()
+    {
+        if (audioRunning && output)
+            output->stop();
+        audioRunning = false;
+        ring.reset();
+        pendingChunk.bytes.clear();
+        pendingOffset = 0;
+    }
+
+    void startAudio(std::int64_t positionNs, double playRate)
+    {
+        stopAudio();
+        if (!audioDecoder || playRate <= 0 || !AudioDecoder::canPlayAtRate(playRate))
+            return;
+        if (unavailableSeen && SteadyClock::now() - unavailableSince < kUnavailableRetryDelay)
+            return;
+        if (!output)
+            output = AudioOutput::makeDefault();
+        if (!output)
+            return;
+        if (!audioDecoder->start(positionNs, playRate))
+            return;
+        // A fresh ring for every start: a sink still draining the previous one never takes
+        // sound meant for the new start, and byte counts start from zero on both sides.
+        ring = std::make_shared<AudioRing>(AudioRing::kBytesPerSecond);
+        ring->setVolume(volume.load());
+        audioDecoderEnded = false;
+        lastBytesPlayed = 0;
+        lastProgressAt = SteadyClock::now();
+        topUpAudio();
+        output->start(ring);
+        audioRunning = true;
+        count([](Statistics& s) { ++s.audioStarts; });
+    }
+
+    void topUpAudio()
+    {
+        const auto target = static_cast<std::size_t>(kAudioAheadSeconds * AudioRing::kBytesPerSecond);
+        while (!audioDecoderEnded && ring->availableBytes() < target) {
+            if (pendingOffset >= pendingChunk.bytes.size()) {
+                pendingOffset = 0;
+                if (!audioDecoder->next(pendingChunk)) {
+                    ring->markEnd();
+                    audioDecoderEnded = true;
+                    break;
+                }
+            }
+            const std::size_t written =
+                ring->write(pendingChunk.bytes.data() + pendingOffset, pendingChunk.bytes.size() - pendingOffset,
+                            pendingChunk.mediaNanoseconds +
+                                static_cast<std::int64_t>(static_cast<double>(pendingOffset) *
+                                                          pendingChunk.mediaNanosecondsPerByte),
+                            pendingChunk.mediaNanosecondsPerByte);
+            if (written == 0)
+                break;
+            pendingOffset += written;
+        }
+    }
+
+    void serviceAudio()
+    {
+        if (!audioRunning)
+            return;
+        const AudioOutput::State state = output->state();
+        if (state == AudioOutput::State::Unavailable || state == AudioOutput::State::Failed) {
+            // No device, or it went away: the clock runs on by itself.
+            if (state == AudioOutput::State::Unavailable) {
+                unavailableSeen = true;
+                unavailableSince = SteadyClock::now();
+            }
+            count([&](Statistics& s) {
+                s.audioDeviceUnavailable = state == AudioOutput::State::Unavailable;
+                s.audioDeviceFailed = state == AudioOutput::State::Failed;
+            });
+            stopAudio();
+            return;
+        }
+        if (state == AudioOutput::State::Playing) {
+            unavailableSeen = false;
+            count([](Statistics& s) {
+                s.audioDeviceUnavailable = false;
+                s.audioDeviceFailed = false;
+            });
+        }
+        ring->setVolume(volume.load());
+        topUpAudio();
+        if (state != AudioOutput::State::Playing)
+            return;
+        const auto position = output->position();
+        if (!position)
+            return;
+        // Once the last sound has been played the clock runs on alone to the end.
+        if (ring->ended() && position->bytesPlayed >= ring->bytesWritten())
+            return;
+        // Only a device that plays leads the clock: one that has not started yet, or has stopped
+        // taking sound for a while, is not waited for.
+        if (position->bytesPlayed != lastBytesPlayed) {
+            lastBytesPlayed = position->bytesPlayed;
+            lastProgressAt = position->measuredAt;
+        }
+        if (position->bytesPlayed == 0 || position->measuredAt - lastProgressAt > kStalledDevice)
+            return;
+        const auto heard = ring->mediaNanosecondsAtByte(position->bytesPlayed);
+        if (!heard)
+            return;
+        if (clock.driftOf(*heard, position->measuredAt) <= -PlaybackClock::kJumpThresholdNanoseconds) {
+            // Far behind (it started late, or stalled and came back): the sound skips ahead to the
+            // clock rather than hold the pictures back.
+            const SteadyTime now = SteadyClock::now();
+            if (now - lastSkipAt > kSkipInterval) {
+                lastSkipAt = now;
+                ring->skipToMedia(clock.nanosecondsAt(now));
+                count([](Statistics& s) { ++s.audioSkips; });
+            }
+            return;
+        }
+        if (clock.follow(*heard, position->measuredAt))
+            count([](Statistics& s) { ++s.clockCorrections; });
+    }
+
+    // --- Playback
+
+    void reportEnd(bool forward)
+    {
+        if (reportedEndEpoch == epoch)
+            return;
+        reportedEndEpoch = epoch;
+        const std::uint64_t e = epoch;
+        tell([&](Delegate& d) { d.engineDidReachEnd(e, forward); });
+    }
+
+    void reachEnd()
+    {
+        stopAudio();
+        hasNext = false;
+        nextImage.reset();
+        if (CMTIME_IS_NUMERIC(durationTime))
+            clock.setPosition(durationTime);
+        else
+            clock.stop(SteadyClock::now());
+        reportEnd(true);
+    }
+
+    void reachStart()
+    {
+        stopAudio();
+        hasNext = false;
+        nextImage.reset();
+        clock.setPosition(kCMTimeZero);
+        reportEnd(false);
+    }
+
+    void stopPlayback()
+    {
+        clock.stop(SteadyClock::now());
+        stopAudio();
+        hasNext = false;
+        nextImage.reset();
+    }
+
+    // Starts or stops the clock as the requested rate says.
+    void ensurePlayback()
+    {
+        if (!loaded || failed || !isPlayingRate(rate)) {
+            if (clock.isRunning() || audioRunning)
+                stopPlayback();
+            return;
+        }
+        const SteadyTime now = SteadyClock::now();
+        if (clock.isRunning()) {
+            const double running = clock.rate();
+            if (running == rate)
+                return;
+            if ((running > 0) == (rate > 0)) {
+                clock.setRate(rate, now);
+                if (rate > 0)
+                    startAudio(clock.nanosecondsAt(SteadyClock::now()), rate);
+                else
+                    stopAudio();
+                return;
+            }
+            stopPlayback(); // the direction changes: start again below
+        }
+        const std::int64_t positionNs = clock.nanosecondsAt(now);
+        if (rate > 0 && positionNs >= durationNs) {
+            reachEnd();
+            return;
+        }
+        if (rate < 0 && positionNs <= 0) {
+            reachStart();
+            return;
+        }
+        {
+            // Under the request lock: a pause asked for meanwhile stops the clock after this.
+            std::lock_guard lock(mutex);
+            if (rateChanged)
+                return;
+            clock.start(rate, now);
+        }
+        hasNext = false;
+        nextImage.reset();
+        retryNs = std::numeric_limits<std::int64_t>::min();
+        videoExhausted = false;
+        countDrops = false;
+        lastObserverNs = positionNs;
+        if (rate > 0)
+            startAudio(positionNs, rate);
+    }
+
+    void advanceForward()
+    {
+        serviceAudio();
+        if (clock.nanosecondsAt(SteadyClock::now()) >= durationNs) {
+            reachEnd();
+            return;
+        }
+        if (reader) {
+            for (int presented = 0; presented < 4 && !newRequests();) {
+                const std::int64_t nowNs = clock.nanosecondsAt(SteadyClock::now());
+                if (hasNext) {
+                    if (nanosecondsOfTicks(nextTicks) > nowNs)
+                        break;
+                    presentNext();
+                    ++presented;
+                    continue;
+                }
+                if (videoExhausted || nowNs < retryNs || !beginLongWork())
+                    break;
+                prepareNext(nowNs);
+                endLongWork();
+                if (!hasNext)
+                    break;
+            }
+        }
+        tellObserverBoundaries();
+    }
+
+    void advanceBackward()
+    {
+        const std::int64_t nowNs = clock.nanosecondsAt(SteadyClock::now());
+        if (nowNs <= 0) {
+            reachStart();
+            return;
+        }
+        if (reader && (!hasShown || nanosecondsOfTicks(shownTicks) > nowNs) && beginLongWork()) {
+            struct Done {
+                Core* core;
+                ~Done() { core->endLongWork(); }
+            } done{this};
+            NSError error;
+            const AVFrame* frame = reader->exactFrame(ticksOfNanoseconds(nowNs), &error);
+            if (frame) {
+                const std::int64_t ticks = reader->presentationTicks(frame);
+                if (!hasShown || ticks != shownTicks) {
+                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {})) {
+                        count([](Statistics& s) { ++s.picturesPresented; });
+                        present(picture, ticks);
+                    }
+                }
+            }
+        }
+        tellObserverBoundaries();
+    }
+
+    void tellObserverBoundaries()
+    {
+        if (intervals.empty() || !clock.isRunning())
+            return;
+        const std::int64_t nowNs = clock.nanosecondsAt(SteadyClock::now());
+        bool crossed = false;
+        for (std::int64_t interval : intervals)
+            crossed = crossed || floorDivide(nowNs, interval) != floorDivide(lastObserverNs, interval);
+        if (!crossed)
+            return;
+        lastObserverNs = nowNs;
+        const CMTime time = timeOfNanoseconds(nowNs);
+        tell([&](Delegate& d) { d.engineDidCrossObserverBoundary(time); });
+    }
+
+    // When the decode thread has to act next without being asked: max() to wait for requests.
+    SteadyTime nextDeadline()
+    {
+        if (!loaded || failed || !clock.isRunning())
+            return SteadyTime::max();
+        const SteadyTime now = SteadyClock::now();
+        const std::int64_t nowNs = clock.nanosecondsAt(now);
+        SteadyTime deadline = SteadyTime::max();
+        const auto consider = [&deadline](SteadyTime t) { deadline = std::min(deadline, t); };
+        const bool forward = clock.rate() > 0;
+        if (forward) {
+            if (reader) {
+                if (hasNext)
+                    consider(clock.wallTimeAt(nanosecondsOfTicks(nextTicks)));
+                else if (!videoExhausted)
+                    consider(retryNs > nowNs ? clock.wallTimeAt(retryNs) : now);
+            }
+            if (durationNs < kFarNanoseconds)
+                consider(clock.wallTimeAt(durationNs));
+            if (audioRunning)
+                consider(now + kAudioServiceInterval);
+        } else {
+            if (reader && hasShown)
+                consider(clock.wallTimeAt(nanosecondsOfTicks(shownTicks) - 1));
+            consider(clock.wallTimeAt(0));
+        }
+        for (std::int64_t interval : intervals) {
+            const std::int64_t index = floorDivide(nowNs, interval);
+            // Forward: the next boundary; backward: a moment below the boundary of this interval.
+            const std::int64_t boundary = forward ? (index + 1) * interval : index * interval - 1;
+            consider(clock.wallTimeAt(boundary));
+        }
+        return deadline;
+    }
+
+    // --- Seeks and steps
+
+    void seek(const Command& command)
+    {
+        epoch = std::max(epoch, command.epoch);
+        if (!loaded || failed) {
+            const CMTime here = clock.timeAt(SteadyClock::now());
+            tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, false, here); });
+            return;
+        }
+        stopPlayback();
+        CMTime target = command.time;
+        if (CMTIME_IS_POSITIVE_INFINITY(target))
+            target = CMTIME_IS_NUMERIC(durationTime) ? durationTime : clock.timeAt(SteadyClock::now());
+        else if (!CMTIME_IS_NUMERIC(target))
+            target = kCMTimeZero;
+        target = clampToMovie(target);
+        CMTime landed = target;
+        if (reader) {
+            const std::int64_t ticks = ticksOfTime(target);
+            NSError error;
+            const AVFrame* frame = nullptr;
+            const bool exact = isZeroTolerance(command.toleranceBefore) && isZeroTolerance(command.toleranceAfter);
+            if (!exact) {
+                const auto low = CMTIME_IS_NUMERIC(command.toleranceBefore)
+                                     ? ticksOfTime(CMTimeSubtract(target, CMTimeAbsoluteValue(command.toleranceBefore)))
+                                     : std::numeric_limits<std::int64_t>::min() / 4;
+                const auto high = CMTIME_IS_NUMERIC(command.toleranceAfter)
+                                      ? ticksOfTime(CMTimeAdd(target, CMTimeAbsoluteValue(command.toleranceAfter)))
+                                      : std::numeric_limits<std::int64_t>::max() / 4;
+                frame = reader->cheapFrameNear(ticks, low, high, &error);
+            }
+            const bool cheap = frame != nullptr;
+            if (!frame)
+                frame = reader->exactFrame(ticks, &error);
+            if (seekOvertaken()) {
+                count([](Statistics& s) { ++s.seeksAbandoned; });
+                return;
+            }
+            if (frame) {
+                const std::int64_t pts = reader->presentationTicks(frame);
+                if (!hasShown || pts != shownTicks) {
+                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                        present(picture, pts);
+                }
+                if (cheap)
+                    landed = clampToMovie(timeOfTicks(pts));
+            }
+        }
+        clock.setPosition(landed);
+        retryNs = std::numeric_limits<std::int64_t>::min();
+        videoExhausted = false;
+        lastObserverNs = nanosecondsOf(landed);
+        count([](Statistics& s) { ++s.seeksCarriedOut; });
+        tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, true, landed); });
+    }
+
+    void step(const Command& command)
+    {
+        epoch = std::max(epoch, command.epoch);
+        if (!loaded || failed || !reader || !hasShown || command.count == 0)
+            return;
+        stopPlayback();
+        const std::int64_t from = shownTicks;
+        NSError error;
+        const AVFrame* frame = nullptr;
+        if (command.count == -1) {
+            frame = reader->exactFrame(from - 1, &error);
+        } else {
+            std::int64_t target =
+                saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * frameTicks + frameTicks / 2);
+            if (command.count < 0) {
+                frame = reader->exactFrame(std::min(target, from - 1), &error);
+            } else {
+                // Forward, past any gap in the stream: aim one frame further until a later
+                // picture comes or the end is passed.
+                for (;;) {
+                    frame = reader->exactFrame(target, &error);
+                    if (!frame || reader->presentationTicks(frame) > from || target >= videoEndTicks)
+                        break;
+                    target = saturatedTicks(CMTimeMath::Int128(target) + frameTicks);
+                }
+            }
+        }
+        if (seekOvertaken())
+            return;
+        CMTime landed = clock.timeAt(SteadyClock::now());
+        if (frame) {
+            const std::int64_t pts = reader->presentationTicks(frame);
+            if (pts != shownTicks) {
+                if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                    present(picture, pts);
+            }
+            landed = clampToMovie(timeOfTicks(pts));
+        }
+        clock.setPosition(landed);
+        retryNs = std::numeric_limits<std::int64_t>::min();
+        videoExhausted = false;
+        lastObserverNs = nanosecondsOf(landed);
+        count([](Statistics& s) { ++s.stepsCarriedOut; });
+        tell([&](Delegate& d) { d.engineDidFinishStep(landed); });
+    }
+
+    // --- The thread
+
+    void run()
+    {
+        open();
+        endLongWork();
+        for (;;) {
+            const SteadyTime deadline = nextDeadline();
+            std::deque<Command> batch;
+            bool haveRate = false;
+            double newRate = 0;
+            std::uint64_t newRateEpoch = 0;
+            {
+                std::unique_lock lock(mutex);
+                const auto asked = [this] {
+                    return stopRequested.load() || !commands.empty() || rateChanged || intervalsChanged;
+                };
+                if (deadline == SteadyTime::max())
+                    wake.wait(lock, asked);
+                else
+                    wake.wait_until(lock, deadline, asked);
+                if (stopRequested.load())
+                    break;
+                batch.swap(commands);
+                if (rateChanged) {
+                    haveRate = true;
+                    newRate = requestedRate;
+                    newRateEpoch = rateEpoch;
+                    rateChanged = false;
+                }
+                if (intervalsChanged) {
+                    intervals = requestedIntervals;
+                    intervalsChanged = false;
+                }
+                generationAtBatch = seekGeneration.load();
+                requestsAtBatch = requestCounter.load();
+            }
+            for (std::size_t i = 0; i < batch.size() && !seekOvertaken(); ++i) {
+                const Command& command = batch[i];
+                if (!beginLongWork())
+                    break;
+                if (command.kind == Command::Kind::Seek) {
+                    const bool laterSeek = std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1, batch.end(),
+                                                       [](const Command& c) { return c.kind == Command::Kind::Seek; });
+                    if (laterSeek)
+                        count([](Statistics& s) { ++s.seeksAbandoned; });
+                    else
+                        seek(command);
+                } else {
+                    step(command);
+                }
+                endLongWork();
+            }
+            if (stopRequested.load())
+                break;
+            if (haveRate) {
+                rate = newRate;
+                epoch = std::max(epoch, newRateEpoch);
+            }
+            ensurePlayback();
+            if (clock.isRunning()) {
+                if (clock.rate() > 0)
+                    advanceForward();
+                else
+                    advanceBackward();
+            }
+        }
+        stopAudio();
+        output.reset();
+    }
+};
+
+PlaybackEngine::PlaybackEngine(AVAssetRef asset, Delegate* delegate) : m_core(std::make_shared<Core>())
+{
+    m_core->asset = std::move(asset);
+    m_core->delegate = delegate;
+    // A thread of its own rather than the dispatch pool: it lives as long as the player and
+    // spends its life waiting for the next picture's time, which would hold a pool thread that
+    // the pool counts as busy.
+    m_core->thread = std::thread([core = m_core.get()] { core->run(); });
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->stopRequested.store(true);
+    }
+    m_core->wake.notify_all();
+    {
+        std::lock_guard lock(m_core->delegateMutex);
+        m_core->delegate = nullptr;
+    }
+    if (!m_core->busy.load()) {
+        // Waiting for or between pictures: the thread ends at once.
+        m_core->thread.join();
+        return;
+    }
+    // Opening, seeking or stepping may take a while: the thread ends on its own, and a
+    // background block waits for it, so that the caller (usually the main thread) never does.
+    std::shared_ptr<Core> core = m_core;
+    adoptOrphanedThread();
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [core]() mutable {
+        core->thread.join();
+        core.reset(); // the decoders and the asset go before the process may end
+        releaseOrphanedThread();
+    });
+}
+
+void PlaybackEngine::seek(std::uint64_t seekID, const CMTime& time, const CMTime& toleranceBefore,
+                          const CMTime& toleranceAfter, std::uint64_t epoch)
+{
+    {
+        std::lock_guard lock(m_core->mutex);
+        // The seeks and steps not begun yet are overtaken by this one.
+        m_core->commands.clear();
+        Core::Command command;
+        command.kind = Core::Command::Kind::Seek;
+        command.seekID = seekID;
+        command.time = time;
+        command.toleranceBefore = toleranceBefore;
+        command.toleranceAfter = toleranceAfter;
+        command.epoch = epoch;
+        m_core->commands.push_back(command);
+        ++m_core->seekGeneration;
+        ++m_core->requestCounter;
+    }
+    m_core->wake.notify_all();
+}
+
+void PlaybackEngine::step(std::int64_t count, std::uint64_t epoch)
+{
+    {
+        std::lock_guard lock(m_core->mutex);
+        Core::Command command;
+        command.kind = Core::Command::Kind::Step;
+        command.count = count;
+        command.epoch = epoch;
+        m_core->commands.push_back(command);
+        ++m_core->requestCounter;
+    }
+    m_core->wake.notify_all();
+}
+
+void PlaybackEngine::setRate(double rate, std::uint64_t epoch)
+{
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->requestedRate = rate;
+        m_core->rateEpoch = epoch;
+        m_core->rateChanged = true;
+        ++m_core->requestCounter;
+        // A pause holds the time at once, not when the decode thread gets to it.
+        if (!isPlayingRate(rate))
+            m_core->clock.stop(SteadyClock::now());
+    }
+    m_core->wake.notify_all();
+}
+
+void PlaybackEngine::setVolume(float volume)
+{
+    m_core->volume.store(std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f));
+}
+
+void PlaybackEngine::setObserverIntervals(std::vector<std::int64_t> intervals)
+{
+    std::erase_if(intervals, [](std::int64_t i) { return i <= 0; });
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->requestedIntervals = std::move(intervals);
+        m_core->intervalsChanged = true;
+        ++m_core->requestCounter;
+    }
+    m_core->wake.notify_all();
+}
+
+CMTime PlaybackEngine::currentTime() const { return m_core->clock.timeAt(SteadyClock::now()); }
+
+PlaybackEngine::Statistics PlaybackEngine::statistics() const
+{
+    std::lock_guard lock(m_core->statisticsMutex);
+    return m_core->stats;
+}
+
+} // namespace PlayerEngine

@@ -1,0 +1,103 @@
+#pragma once
+
+// Private to the player: one movie's playback, on a decode thread of its own.
+//
+// The engine opens the movie, shows its first picture, then plays, seeks and steps as it is
+// told. Every request returns at once: the work (file reading, decoding, converting pictures)
+// happens on the decode thread, which reports back through its delegate. Pictures come from
+// the media engine's exact-frame reader (a seek lands on the frame shown at the time, decoding
+// from the keyframe before it and leaving unreferenced pictures undecoded); the sound is
+// decoded by the same thread into a ring that the sound output pulls from.
+//
+// While playing, the decode thread prepares the next picture ahead of its time and hands it
+// over when the clock reaches it. When it falls behind, it aims at the picture due now and
+// leaves out the ones in between (counted as dropped). The clock runs on the steady clock and
+// follows the sound device while one plays; a device that has not started yet or has stopped
+// taking sound is not waited for, and sound that fell far behind is skipped ahead instead.
+//
+// Rates: positive rates play forward (with time-stretched sound from 0.25 to 4, silent beyond);
+// negative rates play the pictures backward, silent; 0, infinities and NaN do not play.
+
+#include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/CoreGraphics/CGGeometry.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/CoreMedia/CMTime.h"
+#include "Platform/Foundation/NSError.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace PlayerEngine {
+
+struct LoadedMovie {
+    CMTime duration = kCMTimeIndefinite;
+    CGSize presentationSize = CGSizeZero; // the stored picture, before any turn
+    bool hasVideo = false;
+    bool hasAudio = false;
+};
+
+class PlaybackEngine {
+public:
+    // Told of what the decode thread did, on the decode thread. A delegate must answer quickly
+    // and must not call back into the engine's destructor.
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void engineDidLoad(const LoadedMovie& movie) = 0;
+        virtual void engineDidFail(const NSError& error) = 0;
+        // A picture is due on screen now.
+        virtual void engineDidPresentPicture(const CGImageRef& picture, const CMTime& presentationTime) = 0;
+        // `finished` is false when the seek could not be carried out (a movie that failed).
+        virtual void engineDidFinishSeek(std::uint64_t seekID, bool finished, const CMTime& time) = 0;
+        virtual void engineDidFinishStep(const CMTime& time) = 0;
+        // Playback reached the end (forward) or the start (backward) under the requests up to
+        // `epoch`; the clock has stopped there. Told once per epoch.
+        virtual void engineDidReachEnd(std::uint64_t epoch, bool forward) = 0;
+        // While playing, the clock passed a boundary of one of the observer intervals.
+        virtual void engineDidCrossObserverBoundary(const CMTime& time) = 0;
+    };
+
+    struct Statistics {
+        std::int64_t picturesPresented = 0; // while playing
+        std::int64_t picturesDropped = 0;   // while playing: pictures left out to keep up
+        std::int64_t seeksCarriedOut = 0;
+        std::int64_t seeksAbandoned = 0;    // overtaken by a later seek before they were shown
+        std::int64_t stepsCarriedOut = 0;
+        std::int64_t audioStarts = 0;       // times the sound output was started
+        std::int64_t clockCorrections = 0;  // times the clock was moved onto the sound device
+        std::int64_t audioSkips = 0;        // times sound far behind the clock was skipped
+        bool audioDeviceUnavailable = false; // the output last said there is no device
+        bool audioDeviceFailed = false;      // the output last said the device failed
+    };
+
+    // Starts the decode thread, which opens the asset at once. `delegate` must stay valid until
+    // the engine is destroyed.
+    PlaybackEngine(AVAssetRef asset, Delegate* delegate);
+    // Tells the delegate nothing more, stops the decode thread and returns without waiting for
+    // work in progress (a long seek finishes on its own and is dropped).
+    ~PlaybackEngine();
+    PlaybackEngine(const PlaybackEngine&) = delete;
+    PlaybackEngine& operator=(const PlaybackEngine&) = delete;
+
+    // Requests; any thread; they return at once. `epoch` numbers the requests of the player.
+    // A seek drops the seeks and steps not yet begun (the player completes them as cancelled).
+    void seek(std::uint64_t seekID, const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,
+              std::uint64_t epoch);
+    void step(std::int64_t count, std::uint64_t epoch);
+    void setRate(double rate, std::uint64_t epoch);
+    void setVolume(float volume);
+    // Interval lengths (media nanoseconds, > 0) at whose boundaries the delegate is told while
+    // playing.
+    void setObserverIntervals(std::vector<std::int64_t> intervals);
+
+    // The clock's position: exact while stopped.
+    CMTime currentTime() const;
+    Statistics statistics() const;
+
+private:
+    struct Core;
+    std::shared_ptr<Core> m_core;
+};
+
+} // namespace PlayerEngine

@@ -1,0 +1,325 @@
+// Measures the player on a movie it makes itself (1920x1080 H.264 at 30 fps, 250-frame groups of
+// pictures with B-frames, AAC sound), on 2 cores unless told otherwise:
+//  1. exact seeks to random times, each against decoding from the keyframe before the target to
+//     the target with FFmpeg directly (the same decoder, same threads), measured in the same run,
+//     target by target;
+//  2. playing the whole movie at rate 1 and at rate 2: pictures shown and dropped;
+//  3. the CPU time a paused player uses (with a 25-per-second time observer installed).
+// There is no Qt application: no sound device, the clock is the steady one.
+//
+//   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_player
+//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--work DIR]
+
+#include "Platform/AVFoundation/AVPlayer.h"
+#include "Platform/Dispatch/DispatchMainQueue.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+bool run(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool limitToCores(int cores)
+{
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    if (sched_getaffinity(0, sizeof current, &current) != 0)
+        return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (CPU_ISSET(cpu, &current)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    return taken == cores && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
+
+// Decoding from the keyframe before a target to the target with FFmpeg itself: seek back to
+// the keyframe, decode every picture until the one shown at the target comes out.
+class DirectDecoder {
+public:
+    explicit DirectDecoder(const std::string& path)
+    {
+        if (avformat_open_input(&m_input, path.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(m_input, nullptr) < 0)
+            return;
+        m_stream = av_find_best_stream(m_input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_stream < 0)
+            return;
+        for (unsigned i = 0; i < m_input->nb_streams; ++i)
+            m_input->streams[i]->discard = static_cast<int>(i) == m_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        const AVCodecParameters* parameters = m_input->streams[m_stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        m_decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(m_decoder, parameters);
+        m_decoder->thread_count = 0;
+        m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(m_decoder, codec, nullptr) < 0)
+            return;
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        m_ok = true;
+    }
+    ~DirectDecoder()
+    {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_decoder);
+        avformat_close_input(&m_input);
+    }
+    bool ok() const { return m_ok; }
+    AVRational timeBase() const { return m_input->streams[m_stream]->time_base; }
+
+    // Decodes to the frame shown at `ticks`; answers its presentation time and the pictures
+    // decoded, or -1.
+    std::int64_t frameAt(std::int64_t ticks, int* decoded)
+    {
+        *decoded = 0;
+        if (av_seek_frame(m_input, m_stream, ticks, AVSEEK_FLAG_BACKWARD) < 0)
+            return -1;
+        avcodec_flush_buffers(m_decoder);
+        std::int64_t best = -1;
+        bool flushed = false;
+        for (;;) {
+            const int got = avcodec_receive_frame(m_decoder, m_frame);
+            if (got == 0) {
+                ++*decoded;
+                const std::int64_t pts = m_frame->best_effort_timestamp;
+                av_frame_unref(m_frame);
+                if (pts > ticks)
+                    return best >= 0 ? best : pts;
+                best = pts;
+                continue;
+            }
+            if (got == AVERROR_EOF)
+                return best;
+            if (flushed)
+                return best;
+            if (av_read_frame(m_input, m_packet) < 0) {
+                avcodec_send_packet(m_decoder, nullptr);
+                flushed = true;
+                continue;
+            }
+            if (m_packet->stream_index == m_stream)
+                avcodec_send_packet(m_decoder, m_packet);
+            av_packet_unref(m_packet);
+        }
+    }
+
+private:
+    AVFormatContext* m_input = nullptr;
+    AVCodecContext* m_decoder = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_stream = -1;
+    bool m_ok = false;
+};
+
+std::shared_ptr<AVPlayer> openPlayer(const fs::path& movie, double* openSeconds)
+{
+    const auto start = Clock::now();
+    auto player = AVPlayer::playerWithURL(NSURL::fileURLWithPath(movie.string()));
+    dispatch_main_queue_run_until([&] { return player->currentItem()->status() != AVPlayerItemStatus::Unknown; }, 120);
+    *openSeconds = secondsSince(start);
+    if (player->currentItem()->status() != AVPlayerItemStatus::ReadyToPlay)
+        return nullptr;
+    return player;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int cores = 2;
+    int seeks = 30;
+    int movieSeconds = 40;
+    fs::path work = fs::temp_directory_path() / "kadrix-player-bench";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cores")
+            cores = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--seeks")
+            seeks = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--seconds")
+            movieSeconds = std::max(10, std::atoi(argv[i + 1]));
+        else if (option == "--work")
+            work = argv[i + 1];
+    }
+    dispatch_main_queue_set_main_thread();
+    av_log_set_level(AV_LOG_FATAL);
+    if (!limitToCores(cores))
+        std::printf("(could not limit the process to %d cores: running on all)\n", cores);
+    std::printf("cores: %d\n", cores);
+
+    fs::create_directories(work);
+    const fs::path movie = work / ("movie-1080p30-gop250-" + std::to_string(movieSeconds) + "s.mp4");
+    if (!fs::exists(movie)) {
+        std::printf("making %s ...\n", movie.c_str());
+        const fs::path partial = work / "partial.mp4";
+        const std::string length = std::to_string(movieSeconds);
+        if (!run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-preset", "veryfast",
+                  "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                  "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac", "-shortest",
+                  partial.string()})) {
+            std::fprintf(stderr, "ffmpeg could not make the movie\n");
+            return 1;
+        }
+        fs::rename(partial, movie);
+    }
+
+    // --- 1. Exact seeks against decoding from the keyframe before the target.
+    double openSeconds = 0;
+    auto player = openPlayer(movie, &openSeconds);
+    if (!player) {
+        std::fprintf(stderr, "the player cannot open the movie\n");
+        return 1;
+    }
+    std::printf("\nopening (ready, first picture shown): %.3f s\n", openSeconds);
+    DirectDecoder direct(movie.string());
+    if (!direct.ok()) {
+        std::fprintf(stderr, "FFmpeg cannot decode the movie\n");
+        return 1;
+    }
+    const int frames = movieSeconds * 30;
+    std::mt19937 random(2024);
+    std::vector<double> seekTimes;
+    std::vector<double> directTimes;
+    std::vector<int> directDecoded;
+    int mismatches = 0;
+    for (int i = 0; i < seeks; ++i) {
+        const int frame = static_cast<int>(random() % static_cast<unsigned>(frames));
+        const CMTime target = CMTimeMake(frame, 30);
+
+        const AVRational base = direct.timeBase();
+        const std::int64_t ticks = av_rescale_q(frame, AVRational{1, 30}, base);
+        int decoded = 0;
+        const auto directStart = Clock::now();
+        const std::int64_t directPts = direct.frameAt(ticks, &decoded);
+        directTimes.push_back(secondsSince(directStart));
+        directDecoded.push_back(decoded);
+
+        bool done = false;
+        const auto seekStart = Clock::now();
+        player->seekToTime(target, kCMTimeZero, kCMTimeZero, [&](bool) { done = true; });
+        dispatch_main_queue_run_until([&] { return done; }, 60);
+        seekTimes.push_back(secondsSince(seekStart));
+        dispatch_main_queue_run_until([] { return false; }, 0.01); // the picture reaches the main thread
+        const CMTime shown = player->pictureFeed()->currentPicture().presentationTime;
+        const std::int64_t shownTicks = av_rescale_q(shown.value, AVRational{1, shown.timescale}, base);
+        if (std::llabs(shownTicks - directPts) > 1)
+            ++mismatches;
+    }
+    std::printf("\nexact seeks to %d random times (one group of pictures is 250 frames, 8.3 s):\n", seeks);
+    std::printf("  %-44s median %7.1f ms   total %7.2f s\n", "player (request to completion, picture on main):",
+                1000 * median(seekTimes), sum(seekTimes));
+    std::printf("  %-44s median %7.1f ms   total %7.2f s   (median %.0f pictures decoded)\n",
+                "FFmpeg decoding from the keyframe before:", 1000 * median(directTimes), sum(directTimes),
+                median(std::vector<double>(directDecoded.begin(), directDecoded.end())));
+    int faster = 0;
+    for (int i = 0; i < seeks; ++i)
+        faster += seekTimes[static_cast<std::size_t>(i)] <= directTimes[static_cast<std::size_t>(i)] ? 1 : 0;
+    std::printf("  player no slower on %d of %d targets; pictures that differ from FFmpeg's frame: %d\n", faster, seeks,
+                mismatches);
+    const auto engine = player->playbackStatistics();
+    std::printf("  (seeks carried out %lld)\n", static_cast<long long>(engine.seeksCarriedOut));
+
+    // --- 2. Playing the whole movie at rates 1 and 2.
+    std::printf("\nplaying %d s of 1080p30 (%d pictures):\n", movieSeconds, frames);
+    for (float rate : {1.0f, 2.0f}) {
+        bool atStart = false;
+        player->seekToTime(kCMTimeZero, kCMTimeZero, kCMTimeZero, [&](bool) { atStart = true; });
+        dispatch_main_queue_run_until([&] { return atStart; }, 60);
+        const auto before = player->playbackStatistics();
+        const double cpuBefore = cpuSeconds();
+        const auto start = Clock::now();
+        player->setRate(rate);
+        dispatch_main_queue_run_until([&] { return player->rate() == 0; }, 4.0 * movieSeconds / rate + 30);
+        const double wall = secondsSince(start);
+        const double cpu = cpuSeconds() - cpuBefore;
+        const auto after = player->playbackStatistics();
+        const auto shown = after.picturesPresented - before.picturesPresented;
+        const auto dropped = after.picturesDropped - before.picturesDropped;
+        std::printf("  rate %.0f: %lld shown, %lld dropped (%.1f %%), %.2f s for %.2f s of playing, CPU %.0f %% of "
+                    "one core\n",
+                    rate, static_cast<long long>(shown), static_cast<long long>(dropped),
+                    100.0 * static_cast<double>(dropped) / std::max<double>(1, static_cast<double>(shown + dropped)),
+                    wall, movieSeconds / rate, 100 * cpu / wall);
+    }
+
+    // --- 3. A paused player.
+    auto observer = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 25), nullptr, [](const CMTime&) {});
+    bool settled = false;
+    player->seekToTime(CMTimeMake(movieSeconds / 2, 1), kCMTimeZero, kCMTimeZero, [&](bool) { settled = true; });
+    dispatch_main_queue_run_until([&] { return settled; }, 60);
+    dispatch_main_queue_run_until([] { return false; }, 0.2);
+    const double pausedCpuBefore = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double pausedCpu = cpuSeconds() - pausedCpuBefore;
+    std::printf("\npaused player (time observer installed): %.2f ms of CPU over 3 s\n", 1000 * pausedCpu);
+    player->removeTimeObserver(observer);
+    player.reset();
+    return 0;
+}

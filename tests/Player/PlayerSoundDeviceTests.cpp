@@ -1,0 +1,126 @@
+// The playback clock and the sound device: without a device the player plays on its steady
+// clock; with one, the clock follows what the device has played; a device that stops taking
+// sound holds the pictures back; a device that goes away leaves the player on its steady clock.
+// The devices are stand-ins (PlayerTestSupport.h) that take sound at a known pace.
+
+#include "Platform/AVFoundation/Player/AudioRing.h"
+#include "tests/Player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace OrbelTest;
+using namespace PlayerTest;
+using PlayerEngine::AudioRing;
+
+namespace {
+
+const std::string kEnd = std::string("notification:") + AVPlayerItemDidPlayToEndTimeNotification;
+
+CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+// Plays from `from` to the end at `rate`; false when the end does not come.
+bool playToEnd(AVPlayer& player, double from, float rate)
+{
+    if (seekAndWait(player, seconds(from)) != true)
+        return false;
+    EventLog log;
+    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player.currentItem().get());
+    player.setRate(rate);
+    return waitUntil([&] { return log.count(kEnd) == 1; });
+}
+
+double secondsOfSound(std::uint64_t bytes) { return static_cast<double>(bytes) / AudioRing::kBytesPerSecond; }
+
+} // namespace
+
+TEST(PlayerSoundDevice, WithoutADevicePlaybackRunsOnTheSteadyClockToTheEnd)
+{
+    FakeAudioDevice device(FakeDeviceScript::absent());
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    const auto stats = player->playbackStatistics();
+    EXPECT_TRUE(stats.audioDeviceUnavailable);
+    EXPECT_EQ(stats.clockCorrections, 0);
+    EXPECT_EQ(device.record().bytesPlayed.load(), 0u);
+    EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
+    // Seeking and playing again do not wait for a device either.
+    ASSERT_TRUE(playToEnd(*player, 4.0, 1.0f));
+}
+
+TEST(PlayerSoundDevice, TheSystemsOwnOutputNeverStopsPlayback)
+{
+    // Whatever this machine has (test machines usually have no sound server at all).
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 4.0, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, 4.5, 2.0f));
+}
+
+TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRate)
+{
+    struct Case {
+        float rate;
+        double movieSeconds; // played from 3 s to the end
+        double expectedSoundSeconds;
+    };
+    for (const Case& c : {Case{1.0f, 2.0, 2.0}, Case{2.0f, 2.0, 1.0}, Case{0.5f, 1.0, 2.0}}) {
+        SCOPED_TRACE(c.rate);
+        FakeAudioDevice device(FakeDeviceScript::playing());
+        auto player = makePlayer(FixtureMovie::Index25);
+        ASSERT_TRUE(waitUntilReady(*player));
+        ASSERT_TRUE(playToEnd(*player, 5.0 - c.movieSeconds, c.rate));
+        // The device decides the pace: what it played matches the movie time played, stretched.
+        const double played = secondsOfSound(device.record().bytesPlayed.load());
+        EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
+        EXPECT_LT(played, c.expectedSoundSeconds * 1.3);
+        EXPECT_FALSE(player->playbackStatistics().audioDeviceFailed);
+    }
+}
+
+TEST(PlayerSoundDevice, RatesBeyondTheStretchablePlaySilent)
+{
+    FakeAudioDevice device(FakeDeviceScript::playing());
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 2.0, 8.0f));
+    EXPECT_EQ(device.record().starts.load(), 0);
+    EXPECT_EQ(player->playbackStatistics().audioStarts, 0);
+}
+
+TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
+{
+    // A device whose clock runs at 60 % of real time: the movie follows it, so the device plays
+    // about as much sound as there is movie (on the steady clock it would play 60 % of it).
+    auto script = FakeDeviceScript::playing();
+    script.speed = 0.6;
+    FakeAudioDevice device(script);
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 3.0, 1.0f));
+    const double played = secondsOfSound(device.record().bytesPlayed.load());
+    EXPECT_GT(played, 1.5);
+    EXPECT_LT(played, 2.3);
+    EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
+}
+
+TEST(PlayerSoundDevice, ADeviceThatStopsTakingSoundDoesNotHoldPlaybackBack)
+{
+    FakeAudioDevice device(FakeDeviceScript::stallingAfter(0.3));
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    EXPECT_LE(secondsOfSound(device.record().bytesPlayed.load()), 0.31);
+    EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
+}
+
+TEST(PlayerSoundDevice, ADeviceThatGoesAwayLeavesPlaybackOnTheSteadyClock)
+{
+    FakeAudioDevice device(FakeDeviceScript::failingAfter(0.3));
+    auto player = makePlayer(FixtureMovie::Index25);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    EXPECT_TRUE(player->playbackStatistics().audioDeviceFailed);
+    EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
+    EXPECT_EQ(shownFrameIndex(*player), 124);
+}

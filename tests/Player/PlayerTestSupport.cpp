@@ -1,0 +1,240 @@
+#include "tests/Player/PlayerTestSupport.h"
+
+#include "Platform/Dispatch/DispatchMainQueue.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSObjectValue.h"
+#include "tests/Support/FrameIndex.h"
+
+#include <chrono>
+#include <cmath>
+
+using namespace OrbelTest;
+
+namespace PlayerTest {
+
+AVPlayerRef makePlayer(FixtureMovie movie) { return makePlayer(fixturePath(movie)); }
+
+AVPlayerRef makePlayer(const std::filesystem::path& path)
+{
+    return AVPlayer::playerWithPlayerItem(AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path.string())));
+}
+
+bool waitUntil(const std::function<bool()>& predicate, double seconds)
+{
+    return dispatch_main_queue_run_until(predicate, seconds);
+}
+
+bool waitUntilReady(const AVPlayer& player)
+{
+    const auto item = player.currentItem();
+    if (!item)
+        return false;
+    waitUntil([&] { return item->status() != AVPlayerItemStatus::Unknown; });
+    return item->status() == AVPlayerItemStatus::ReadyToPlay;
+}
+
+void drainMainQueue()
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    dispatch_async(dispatch_get_main_queue(), [done] { done->store(true); });
+    waitUntil([&] { return done->load(); });
+}
+
+int shownFrameIndex(const AVPlayer& player)
+{
+    const AVPlayerPicture picture = player.pictureFeed()->currentPicture();
+    return picture.image ? frameIndexFromPixels(picture.image) : -1;
+}
+
+CMTime frameTime(FixtureMovie movie, std::int64_t k)
+{
+    const FixtureFacts facts = fixtureFacts(movie);
+    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
+}
+
+std::optional<bool> seekAndWait(AVPlayer& player, const CMTime& time, const CMTime& before, const CMTime& after)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    player.seekToTime(time, before, after, [result](bool finished) { *result = finished; });
+    waitUntil([&] { return result->has_value(); });
+    drainMainQueue(); // the picture of the seek, published before the completion, is delivered
+    return *result;
+}
+
+bool stepAndWait(AVPlayer& player, NSInteger count)
+{
+    const auto before = player.playbackStatistics().stepsCarriedOut;
+    player.currentItem()->stepByCount(count);
+    const bool stepped = waitUntil([&] { return player.playbackStatistics().stepsCarriedOut > before; });
+    drainMainQueue(); // the step's picture was published before the step was counted
+    return stepped;
+}
+
+// --- EventLog
+
+EventLog::~EventLog()
+{
+    for (const auto& [object, key] : m_observed)
+        object->removeObserver(this, key);
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void EventLog::observe(NSObject* object, const std::string& key)
+{
+    object->addObserver(this, key, NSKeyValueObservingOptions::New, nullptr);
+    m_observed.emplace_back(object, key);
+}
+
+void EventLog::observeNotification(const std::string& name, NSObject* sender)
+{
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](const NSNotification& n) { record("notification:" + n.name); }, name, sender);
+}
+
+void EventLog::observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSDictionary& change, void*)
+{
+    std::string value = "?";
+    if (const auto it = change.find(NSKeyValueChangeNewKey); it != change.end()) {
+        if (const NSNumber* number = it->second.number())
+            value = number->stringValue();
+    }
+    record(keyPath + "=" + value);
+}
+
+void EventLog::record(const std::string& event)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(event);
+    m_onMain.push_back(dispatch_is_main_thread());
+}
+
+std::vector<std::string> EventLog::events() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::vector<bool> EventLog::onMainThread() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_onMain;
+}
+
+std::size_t EventLog::count(const std::string& event) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event));
+}
+
+// --- Fake sound device
+
+namespace {
+
+using PlayerEngine::AudioOutput;
+using PlayerEngine::AudioRing;
+
+class FakeOutput final : public AudioOutput {
+public:
+    FakeOutput(FakeDeviceScript script, std::shared_ptr<FakeDeviceRecord> record)
+        : m_script(script), m_record(std::move(record))
+    {
+    }
+    ~FakeOutput() override { halt(); }
+
+    void start(std::shared_ptr<AudioRing> ring) override
+    {
+        halt();
+        ++m_record->starts;
+        {
+            std::lock_guard lock(m_mutex);
+            m_position.reset();
+        }
+        if (m_script.unavailable) {
+            m_state.store(State::Unavailable);
+            return;
+        }
+        m_state.store(State::Playing);
+        m_stop.store(false);
+        m_worker = std::thread([this, ring = std::move(ring)] { play(*ring); });
+    }
+
+    void stop() override
+    {
+        halt();
+        if (m_state.load() != State::Unavailable)
+            m_state.store(State::Stopped);
+    }
+
+    State state() const override { return m_state.load(); }
+
+    std::optional<Position> position() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_state.load() == State::Playing ? m_position : std::nullopt;
+    }
+
+private:
+    void halt()
+    {
+        m_stop.store(true);
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void play(AudioRing& ring)
+    {
+        const auto bytesAfter = [](std::optional<double> seconds) -> std::uint64_t {
+            return seconds ? static_cast<std::uint64_t>(*seconds * AudioRing::kBytesPerSecond) : UINT64_MAX;
+        };
+        const std::uint64_t stallAt = bytesAfter(m_script.stallAfterSeconds);
+        const std::uint64_t failAt = bytesAfter(m_script.failAfterSeconds);
+        std::uint64_t played = 0;
+        std::vector<std::uint8_t> buffer;
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (played >= failAt) {
+                m_state.store(State::Failed);
+                return;
+            }
+            if (played < stallAt) {
+                auto want = static_cast<std::size_t>(m_script.speed * AudioRing::kBytesPerSecond / 100);
+                want -= want % AudioRing::kBytesPerFrame;
+                want = static_cast<std::size_t>(std::min<std::uint64_t>(want, std::min(stallAt, failAt) - played));
+                buffer.resize(want);
+                const std::size_t got = ring.read(buffer.data(), want);
+                played += got;
+                m_record->bytesPlayed += got;
+            }
+            // Like a real output: the ring offset it has got to (sound the player skipped counts).
+            std::lock_guard lock(m_mutex);
+            m_position = Position{ring.bytesRead(), PlayerEngine::SteadyClock::now()};
+        }
+    }
+
+    FakeDeviceScript m_script;
+    std::shared_ptr<FakeDeviceRecord> m_record;
+    std::atomic<State> m_state{State::Stopped};
+    std::atomic<bool> m_stop{false};
+    std::thread m_worker;
+    mutable std::mutex m_mutex;
+    std::optional<Position> m_position;
+};
+
+} // namespace
+
+FakeAudioDevice::FakeAudioDevice(FakeDeviceScript script)
+{
+    AudioOutput::setFactoryForTesting([script, record = m_record] { return std::make_unique<FakeOutput>(script, record); });
+}
+
+FakeAudioDevice::~FakeAudioDevice() { AudioOutput::setFactoryForTesting(nullptr); }
+
+} // namespace PlayerTest
+
+// FFmpeg's decoders hand pictures between frame threads of their own, synchronised inside the
+// library, which is not built for ThreadSanitizer: those hand-overs look like races to it. The
+// player never shares an FFmpeg object between its own threads.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libavcodec.so\nrace:libavutil.so\n";
+}

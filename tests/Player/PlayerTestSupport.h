@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Platform/AVFoundation/AVPlayer.h"
+#include "Platform/AVFoundation/Player/AudioOutput.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "tests/Support/Fixtures.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Helpers of the player tests: players on the fixture movies, waits that drain the main queue,
+// the frame index on screen, a recorder of observed changes and notifications, and sound
+// outputs that stand in for a device.
+//
+// Waits are generous (a loaded machine with two cores may be slow); no test measures time.
+namespace PlayerTest {
+
+inline constexpr double kTimeout = 60;
+
+AVPlayerRef makePlayer(OrbelTest::FixtureMovie movie);
+AVPlayerRef makePlayer(const std::filesystem::path& path);
+
+// Drains the main queue until the predicate holds; false on time-out.
+bool waitUntil(const std::function<bool()>& predicate, double seconds = kTimeout);
+// Until the item is ready (true) or failed (false); false on time-out too.
+bool waitUntilReady(const AVPlayer& player);
+// Runs the main queue until everything queued on it before this call has run.
+void drainMainQueue();
+
+// The frame index drawn in the picture on screen; -1 without a picture or index.
+int shownFrameIndex(const AVPlayer& player);
+
+// The time of frame k of a fixture (k × fpsDen / fpsNum s, exact).
+CMTime frameTime(OrbelTest::FixtureMovie movie, std::int64_t k);
+
+// Seeks with the tolerances and waits for the completion handler; answers what it was told
+// (nothing on time-out).
+std::optional<bool> seekAndWait(AVPlayer& player, const CMTime& time, const CMTime& before = kCMTimeZero,
+                                const CMTime& after = kCMTimeZero);
+// Steps and waits until the step has been carried out and its picture delivered.
+bool stepAndWait(AVPlayer& player, NSInteger count);
+
+// Observes keys of objects and names of notifications, and records them in order as
+// "rate=1", "volume=0.5", "status=1", "notification:<name>".
+class EventLog : public NSObject {
+public:
+    ~EventLog() override;
+    void observe(NSObject* object, const std::string& key);
+    void observeNotification(const std::string& name, NSObject* sender);
+    std::vector<std::string> events() const;
+    std::size_t count(const std::string& event) const;
+    // The thread each event came on: true for the main thread.
+    std::vector<bool> onMainThread() const;
+
+    void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSDictionary& change,
+                                void* context) override;
+
+private:
+    void record(const std::string& event);
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+    std::vector<bool> m_onMain;
+    std::vector<std::pair<NSObject*, std::string>> m_observed;
+};
+
+// A sound device for tests: a thread that takes sound from the ring at `speed` times real
+// time, in 10 ms portions, and reports what it played. It may stop taking sound after some
+// seconds (a stalled device), fail after some seconds (a device that goes away), or be absent.
+struct FakeDeviceScript {
+    bool unavailable = false;
+    double speed = 1.0;
+    std::optional<double> stallAfterSeconds; // of sound played since the output started
+    std::optional<double> failAfterSeconds;
+
+    static FakeDeviceScript playing() { return {}; }
+    static FakeDeviceScript absent()
+    {
+        FakeDeviceScript s;
+        s.unavailable = true;
+        return s;
+    }
+    static FakeDeviceScript stallingAfter(double seconds)
+    {
+        FakeDeviceScript s;
+        s.stallAfterSeconds = seconds;
+        return s;
+    }
+    static FakeDeviceScript failingAfter(double seconds)
+    {
+        FakeDeviceScript s;
+        s.failAfterSeconds = seconds;
+        return s;
+    }
+};
+
+struct FakeDeviceRecord {
+    std::atomic<int> starts{0};
+    std::atomic<std::uint64_t> bytesPlayed{0}; // by all outputs, every start
+};
+
+// Installs outputs following the script for the players made from now on, and removes them
+// when destroyed.
+class FakeAudioDevice {
+public:
+    explicit FakeAudioDevice(FakeDeviceScript script);
+    ~FakeAudioDevice();
+    const FakeDeviceRecord& record() const { return *m_record; }
+
+private:
+    std::shared_ptr<FakeDeviceRecord> m_record = std::make_shared<FakeDeviceRecord>();
+};
+
+} // namespace PlayerTest
