@@ -61,6 +61,7 @@ private:
     SwsPtr m_context;      // to RGB with the matrix
     SwsPtr m_planeContext; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
     FramePtr m_cropped;
+    std::vector<std::uint8_t> m_rgbPlanes; // planar RGB from pictures of more than 8 bits
     FramePtr m_planes;
     ToneMapper m_toneMapper;
     bool m_toneMapperFailed = false; // libavfilter cannot: the matrix does what it can

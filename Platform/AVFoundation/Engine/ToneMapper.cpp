@@ -23,8 +23,11 @@ namespace {
 // Light is counted against 100 nits, the SDR white, which tonemap takes as 1.0.
 constexpr int kReferenceWhiteNits = 100;
 constexpr int kDefaultPeakNits = 1000;
-// Rows of a band at least: smaller pictures go through one graph.
-constexpr int kMinimumBandRows = 96;
+// The picture goes through the graphs in bands of this many rows: each graph's buffers (a few
+// float pictures of one band) stay small whatever the picture's size.
+constexpr int kBandRows = 32;
+// Graphs working at once on one picture.
+constexpr int kMaximumGraphs = 8;
 
 struct FilterGraphFree {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
@@ -81,10 +84,10 @@ std::string filterDescription(const ColourDescription& d)
     return text;
 }
 
-int bandCount(int height)
+int graphCount(int bands)
 {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return std::clamp(height / kMinimumBandRows, 1, std::min(cores, 16));
+    return std::clamp(bands, 1, std::min(cores, kMaximumGraphs));
 }
 
 } // namespace
@@ -139,15 +142,15 @@ std::optional<ColourDescription> describeWideColour(const AVFrame* frame)
     return d;
 }
 
-// One horizontal stretch of the picture and the graph it goes through.
-struct ToneMapper::Band {
-    int top = 0;
+// A graph for bands of `rows` rows, and the frames it is fed and answers with.
+struct ToneMapper::BandGraph {
     int rows = 0;
     FilterGraphPtr graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
     FramePtr input = makeFrame();
     FramePtr output = makeFrame();
+    std::int64_t nextPts = 0; // the source wants times that increase
 
     bool open(const std::string& description, int width)
     {
@@ -185,8 +188,9 @@ struct ToneMapper::Band {
         return parsed && avfilter_graph_config(graph.get(), nullptr) >= 0;
     }
 
-    // This band of `picture` into its rows of `argb`.
-    bool run(const AVFrame* picture, std::int64_t pts, std::uint32_t* argb)
+    // The rows of `picture` from `top` through the graph; the rows from `firstRow` on written to
+    // `argb` (a last band that would pass the bottom starts higher, over rows already written).
+    bool run(const AVFrame* picture, int top, int firstRow, std::uint32_t* argb)
     {
         av_frame_unref(input.get());
         if (av_frame_ref(input.get(), picture) < 0)
@@ -197,7 +201,7 @@ struct ToneMapper::Band {
         input->crop_right = 0;
         if (av_frame_apply_cropping(input.get(), AV_FRAME_CROP_UNALIGNED) < 0)
             return false;
-        input->pts = pts;
+        input->pts = nextPts++;
         input->sample_aspect_ratio = AVRational{1, 1};
         // The source takes the reference over.
         if (av_buffersrc_add_frame_flags(source, input.get(), 0) < 0)
@@ -207,7 +211,7 @@ struct ToneMapper::Band {
             return false;
         if (output->format != AV_PIX_FMT_GBRP || output->width != picture->width || output->height != rows)
             return false;
-        for (int y = 0; y < rows; ++y) {
+        for (int y = firstRow - top; y < rows; ++y) {
             // gbrp: planes green, blue, red.
             const std::uint8_t* green = output->data[0] + y * output->linesize[0];
             const std::uint8_t* blue = output->data[1] + y * output->linesize[1];
@@ -226,23 +230,23 @@ ToneMapper::~ToneMapper() = default;
 
 bool ToneMapper::prepare(const ColourDescription& description, int width, int height)
 {
-    if (m_description && *m_description == description && m_width == width && m_height == height && !m_bands.empty())
+    if (m_description && *m_description == description && m_width == width && m_height == height && !m_graphs.empty())
         return true;
-    m_bands.clear();
+    m_graphs.clear();
     m_description.reset();
     if (!avfilter_get_by_name("zscale") || !avfilter_get_by_name("tonemap"))
         return false;
     const std::string text = filterDescription(description);
-    const int count = bandCount(height);
+    const int rows = std::min(height, kBandRows);
+    const int count = graphCount((height + rows - 1) / rows);
     for (int i = 0; i < count; ++i) {
-        auto band = std::make_unique<Band>();
-        band->top = static_cast<int>(static_cast<std::int64_t>(height) * i / count);
-        band->rows = static_cast<int>(static_cast<std::int64_t>(height) * (i + 1) / count) - band->top;
-        if (!band->open(text, width)) {
-            m_bands.clear();
+        auto graph = std::make_unique<BandGraph>();
+        graph->rows = rows;
+        if (!graph->open(text, width)) {
+            m_graphs.clear();
             return false;
         }
-        m_bands.push_back(std::move(band));
+        m_graphs.push_back(std::move(graph));
     }
     m_description = description;
     m_width = width;
@@ -257,20 +261,30 @@ bool ToneMapper::convert(const ColourDescription& description, const AVFrame* pi
         return false;
     if (!prepare(description, picture->width, picture->height))
         return false;
-    const std::int64_t pts = m_pictures++;
+    const int rows = m_graphs.front()->rows;
+    const int bands = (m_height + rows - 1) / rows;
+    // Graph g takes bands g, g + n, g + 2n...: each graph on one thread at a time.
+    const auto work = [&](std::size_t g) {
+        for (int b = static_cast<int>(g); b < bands; b += static_cast<int>(m_graphs.size())) {
+            const int first = b * rows;
+            if (!m_graphs[g]->run(picture, std::min(first, m_height - rows), first, argb))
+                return false;
+        }
+        return true;
+    };
     bool converted = false;
-    if (m_bands.size() == 1) {
-        converted = m_bands.front()->run(picture, pts, argb);
+    if (m_graphs.size() == 1) {
+        converted = work(0);
     } else {
-        std::vector<char> done(m_bands.size(), 0);
-        dispatch_apply(m_bands.size(), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
-                       [&](std::size_t i) { done[i] = m_bands[i]->run(picture, pts, argb) ? 1 : 0; });
+        std::vector<char> done(m_graphs.size(), 0);
+        dispatch_apply(m_graphs.size(), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
+                       [&](std::size_t g) { done[g] = work(g) ? 1 : 0; });
         converted = std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     }
     if (converted)
         return true;
     // A graph that failed keeps its frames: make them all again next time.
-    m_bands.clear();
+    m_graphs.clear();
     m_description.reset();
     return false;
 }

@@ -8,8 +8,9 @@
 // primaries to BT.709; for HDR, tonemap (Möbius curve, no desaturation) brings the highlights
 // into range while it keeps the colours and contrast of what an SDR picture covers, with the
 // peak the stream states (else 1000 nits); zscale then encodes the light for a BT.709 display.
-// Large pictures are cut in horizontal bands that go through graphs of their own at once on the
-// global queue: every step works pixel by pixel, so the bands join without seams.
+// The picture goes through in bands of a few rows, several graphs at once on the global queue:
+// every step works pixel by pixel, so the bands join without seams, and each graph's float
+// buffers stay the size of a band whatever the picture's size.
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 
@@ -49,14 +50,13 @@ public:
     bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb);
 
 private:
-    struct Band;
+    struct BandGraph;
     bool prepare(const ColourDescription& description, int width, int height);
 
     std::optional<ColourDescription> m_description;
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::unique_ptr<Band>> m_bands;
-    std::int64_t m_pictures = 0;
+    std::vector<std::unique_ptr<BandGraph>> m_graphs; // one graph each, all for bands of the same rows
 };
 
 } // namespace MediaEngine
