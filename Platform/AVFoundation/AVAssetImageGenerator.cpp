@@ -51,6 +51,7 @@ struct VideoSource {
     int streamIndex = -1;
     int width = 0;
     int height = 0;
+    int bitsPerSample = 8;
     int timeBaseNum = 1;
     int timeBaseDen = 1;
     CMTime origin = kCMTimeZero;
@@ -148,8 +149,11 @@ private:
 
 int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-// Bytes of one decoded 4:2:0 picture.
-double pictureBytes(const VideoSource& source) { return 1.5 * source.width * source.height; }
+// Bytes of one decoded 4:2:0 picture (two bytes a sample beyond 8 bits).
+double pictureBytes(const VideoSource& source)
+{
+    return 1.5 * source.width * source.height * (source.bitsPerSample > 8 ? 2 : 1);
+}
 
 // Decoder threads for one generator. Frame threads each hold pictures in flight: beyond full
 // HD they are few, so that a generator on a 4K movie keeps a handful of pictures, not dozens.
@@ -264,6 +268,7 @@ struct AVAssetImageGenerator::Impl {
         }
         out->streamIndex = video.index;
         out->width = video.width;
+        out->bitsPerSample = video.bitsPerSample;
         out->height = video.height;
         out->timeBaseNum = video.timeBaseNum;
         out->timeBaseDen = video.timeBaseDen;

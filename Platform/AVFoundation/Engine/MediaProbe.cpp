@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cstring>
@@ -162,6 +163,8 @@ ProbeResult probeFile(const std::string& path)
         facts.height = parameters->height;
         facts.displayWidth = facts.width;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format)))
+                facts.bitsPerSample = format->comp[0].depth;
             // The container's aspect (MP4's pasp or track size, Matroska's display size) wins over
             // the stream's own, as players have it.
             AVRational aspect = av_guess_sample_aspect_ratio(input.get(), input->streams[i], nullptr);

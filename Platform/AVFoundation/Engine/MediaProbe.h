@@ -28,6 +28,7 @@ struct StreamFacts {
     // The width the picture is shown at: the stored width with the pixel aspect applied (the
     // container's, else the stream's own), which may be fractional (720 at 32:27 is 853.33).
     double displayWidth = 0;
+    int bitsPerSample = 0;   // of the decoded pictures (8, 10, 12...); 0 when unknown
     int sampleAspectNum = 1; // the pixel aspect taken, 1:1 when none or a damaged one is given
     int sampleAspectDen = 1;
     int timeBaseNum = 0;
