@@ -230,6 +230,15 @@ std::vector<std::pair<std::size_t, std::size_t>> planRuns(const std::string& pat
     return runs;
 }
 
+std::uint64_t nextBatchOwner()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+// The generator whose batch block the calling thread is running, if any (0: none).
+thread_local std::uint64_t t_runningBatchOf = 0;
+
 } // namespace
 
 struct AVAssetImageGenerator::Impl {
@@ -242,6 +251,8 @@ struct AVAssetImageGenerator::Impl {
     // The batches' decoders run as blocks on the global queue, counted by this group; they
     // share only `cancelGeneration` with the generator, never the generator itself.
     dispatch_group_t batches = dispatch_group_create();
+    // Tells this generator's blocks from others' (an address could be used again).
+    const std::uint64_t batchOwner = nextBatchOwner();
     std::shared_ptr<std::atomic<int>> cancelGeneration = std::make_shared<std::atomic<int>>(0);
 
     // The video to grab from, or an error that says why there is none.
@@ -290,18 +301,13 @@ std::shared_ptr<AVAssetImageGenerator> AVAssetImageGenerator::assetImageGenerato
     return std::make_shared<AVAssetImageGenerator>(std::move(asset));
 }
 
-namespace {
-// The batch whose decoder block the calling thread is running, if any.
-thread_local const void* t_runningBatchOf = nullptr;
-} // namespace
-
 AVAssetImageGenerator::~AVAssetImageGenerator()
 {
     // The answers still due come Cancelled, before the generator is gone. A handler that lets
     // the generator go runs inside one of those blocks: it cannot wait for itself, and the
     // blocks need nothing of the generator.
     cancelAllCGImageGeneration();
-    if (t_runningBatchOf != d.get())
+    if (t_runningBatchOf != d->batchOwner)
         dispatch_group_wait(d->batches, DISPATCH_TIME_FOREVER);
 }
 
@@ -425,7 +431,7 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
     std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
     auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
     const std::string path = d->asset->filePath();
-    const void* batchOwner = d.get();
+    const std::uint64_t batchOwner = d->batchOwner;
     const std::vector<std::pair<std::size_t, std::size_t>> runs =
         hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
                   : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
@@ -437,10 +443,10 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
     const dispatch_queue_t queue = dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0);
     for (const auto& [begin, end] : runs) {
         dispatch_group_async(d->batches, queue, [=, begin = begin, end = end] {
-            const void* outer = t_runningBatchOf;
+            const std::uint64_t outer = t_runningBatchOf;
             t_runningBatchOf = batchOwner;
             struct Restore {
-                const void* outer;
+                std::uint64_t outer;
                 ~Restore() { t_runningBatchOf = outer; }
             } restore{outer};
             std::unique_ptr<Grabber> grabber;

@@ -105,8 +105,8 @@ const AVFrame* FrameConverter::cleanAperture(const AVFrame* frame)
 {
     if (!(frame->crop_left || frame->crop_right || frame->crop_top || frame->crop_bottom) || !cropIsValid(frame))
         return frame;
-    // Decoders crop on their own; frames that still carry a crop (a decoder told not to, or a
-    // left edge it kept for alignment's sake) are cropped here, on a reference.
+    // Decoders crop on their own; frames that still carry a crop (from a decoder told not to)
+    // are cropped here, on a reference.
     if (!m_cropped)
         m_cropped = makeFrame();
     if (!m_cropped)
