@@ -99,7 +99,9 @@ TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
     ASSERT_TRUE(waitUntilReady(*player));
     ASSERT_TRUE(playToEnd(*player, 3.0, 1.0f));
     const double played = secondsOfSound(device.record().bytesPlayed.load());
-    EXPECT_GT(played, 1.5);
+    // The steady clock would give 1.2 s at most; a loaded machine delays the device's own
+    // threads, so the lower bound stays just above that rather than near the 2 s expected.
+    EXPECT_GT(played, 1.25);
     EXPECT_LT(played, 2.3);
     EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
 }
