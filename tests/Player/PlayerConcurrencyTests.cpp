@@ -162,11 +162,14 @@ TEST(PlayerThreads, NothingWaitsForAFileThatDoesNotAnswer)
     EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::Unknown);
     // So does destroying a player stuck there.
     makePlayer(path).reset();
-    // A writer comes and goes at once: the readers see an empty file, and the player fails.
-    const int writer = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    close(writer);
-    EXPECT_FALSE(waitUntilReady(*player));
+    // Writers come and go at once, for every reader that opens the pipe: the readers see an
+    // empty file, and the player fails.
+    EXPECT_TRUE(waitUntil([&] {
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        return player->currentItem()->status() != AVPlayerItemStatus::Unknown;
+    }));
     EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::Failed);
     ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
     EXPECT_EQ(told, false);

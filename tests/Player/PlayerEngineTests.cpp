@@ -86,14 +86,11 @@ TEST(PlaybackClock, ItsReadingsNeverGoBackWhenItIsSlowedOntoTheSound)
     PlaybackClock clock;
     clock.start(1.0, t0);
     EXPECT_EQ(clock.nanosecondsAt(t0 + 1s), kSecond);
-    // The sound runs 50 ms behind: after a round of reports the clock is put back by 50 ms, and
+    // The sound runs 50 ms behind (a slow device): the clock is put back by 50 ms at once, and
     // its readings hold until it gets past the last one given.
-    bool moved = false;
-    for (int i = 1; i <= PlaybackClock::kFollowSamples; ++i)
-        moved = clock.follow(kSecond - 50 * ms, t0 + 1s + std::chrono::nanoseconds(i)) || moved;
-    EXPECT_TRUE(moved);
+    EXPECT_TRUE(clock.follow(kSecond - 50 * ms, t0 + 1s));
     EXPECT_EQ(clock.nanosecondsAt(t0 + 1s + 20ms), kSecond);
-    EXPECT_NEAR(static_cast<double>(clock.nanosecondsAt(t0 + 1s + 80ms)), static_cast<double>(kSecond + 30 * ms), 100.0);
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 1s + 80ms), kSecond + 30 * ms);
 }
 
 TEST(PlaybackClock, SmallDriftsAreAveragedSoThatCoarseDeviceReportsDoNotShakeIt)

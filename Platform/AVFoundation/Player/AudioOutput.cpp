@@ -32,6 +32,16 @@ std::unique_ptr<AudioOutput> AudioOutput::makeDefault()
     return makeQtAudioOutput();
 }
 
+void AudioOutput::prepareDefault()
+{
+    {
+        std::lock_guard lock(factoryMutex());
+        if (installedFactory())
+            return;
+    }
+    prepareQtAudioOutput();
+}
+
 void AudioOutput::setFactoryForTesting(Factory factory)
 {
     std::lock_guard lock(factoryMutex());

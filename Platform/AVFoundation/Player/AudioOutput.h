@@ -46,6 +46,9 @@ public:
     // The output players use: the system's default sound device (Qt Multimedia), or what a test
     // installed. nullptr when no Qt application exists (there is then no sound at all).
     static std::unique_ptr<AudioOutput> makeDefault();
+    // Gets the system's sound output ready ahead of the first makeDefault() (a movie with sound
+    // was opened): nothing waits for it.
+    static void prepareDefault();
 
     // Installs the maker of the outputs of players made from now on; an empty function puts
     // the system's back. For tests, which have no sound device and want one, or want to lose it.
@@ -55,5 +58,6 @@ public:
 
 // The output on the system's default device; defined in QtAudioOutput.cpp.
 std::unique_ptr<AudioOutput> makeQtAudioOutput();
+void prepareQtAudioOutput();
 
 } // namespace PlayerEngine

@@ -162,7 +162,7 @@ bool PlaybackClock::follow(std::int64_t mediaNanoseconds, SteadyTime measuredAt)
     if (drift <= -kJumpThresholdNanoseconds)
         return false;
     std::int64_t move = 0;
-    if (drift >= kJumpThresholdNanoseconds) {
+    if (drift >= kPromptThresholdNanoseconds || drift <= -kPromptThresholdNanoseconds) {
         move = drift;
     } else {
         m_driftSum += drift;

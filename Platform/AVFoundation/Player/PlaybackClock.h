@@ -35,6 +35,8 @@ public:
     // A sound ahead of the clock by more than this moves the clock at once. (A sound far behind
     // is the engine's to handle: it skips sound rather than hold the pictures back.)
     static constexpr std::int64_t kJumpThresholdNanoseconds = 100 * 1000 * 1000;
+    // A drift beyond this either way moves the clock at once (a device that runs slow or fast).
+    static constexpr std::int64_t kPromptThresholdNanoseconds = 40 * 1000 * 1000;
     // Smaller drifts are averaged over this many reports, which evens out the coarse steps in
     // which devices report their position, and the clock moves when the average passes the
     // threshold.

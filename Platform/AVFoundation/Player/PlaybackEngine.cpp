@@ -291,6 +291,8 @@ struct PlaybackEngine::Core {
         if (probe.audioStream >= 0 && probe.streams[static_cast<std::size_t>(probe.audioStream)].decodable)
             audioDecoder = AudioDecoder::open(asset->filePath(), probe.audioStream, origin, &audioError);
         movie.hasAudio = audioDecoder != nullptr;
+        if (movie.hasAudio)
+            AudioOutput::prepareDefault();
         if (!movie.hasVideo && !movie.hasAudio) {
             if (!videoError.localizedDescription.empty())
                 fail(videoError);
@@ -504,6 +506,19 @@ struct PlaybackEngine::Core {
         stopAudio();
         hasNext = false;
         nextImage.reset();
+        // The clock may have passed the last picture's time in one step (a late wake, a jump
+        // onto the sound): the end shows the last picture, as a seek to the end would.
+        if (reader && CMTIME_IS_NUMERIC(durationTime) && beginLongWork()) {
+            NSError error;
+            if (const AVFrame* frame = reader->exactFrame(ticksOfTime(durationTime), &error)) {
+                const std::int64_t ticks = reader->presentationTicks(frame);
+                if (!hasShown || ticks > shownTicks) {
+                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                        present(picture, ticks);
+                }
+            }
+            endLongWork();
+        }
         if (CMTIME_IS_NUMERIC(durationTime))
             clock.setPosition(durationTime);
         else

@@ -1,18 +1,18 @@
 // The sound output on the system's default device, through Qt Multimedia's QAudioSink.
 //
-// Every sink lives on one process-wide audio thread with a Qt event loop of its own: a sink needs
-// an event loop for its timers and notifications, the main thread's loop would let the sound
-// stutter whenever the interface is busy, and the dispatch pool runs no Qt event loops. The
-// thread is made on first use (only while a Qt application exists). Players talk to it by
-// posting work and reading what it publishes; only stopping waits, briefly, for the sink to be
-// closed, so that no sink outlives the player that used it.
-//
-// The application's destruction takes parts of Qt Multimedia down: from then on the thread runs
-// nothing more and ends, and a sink still open then (a player that outlives the application) is
-// left as it is for the end of the process.
+// The sinks live on the application's own (GUI) thread. Qt Multimedia 6.4 on PulseAudio may
+// crash the process at exit once a sink has lived on another thread, so none does: the players'
+// decode threads post their requests to the application's thread and read what it publishes,
+// and never wait for it. The sink keeps a quarter of a second of sound, so that a busy
+// interface does not starve it; a device starved all the same only stalls, and the player then
+// goes on without following it.
 //
 // Without a sound server Qt answers a null default device: the output is Unavailable at once.
-// A device that goes away stops its sink with an error: the output becomes Failed.
+// A device that goes away stops its sink with an error: the output becomes Failed. When the
+// application is destroyed the open sinks are closed first, and nothing more is opened. Qt 6.4
+// takes its PulseAudio connection down at process exit, which now and then aborts the process
+// when a sink was closed just before: the application's destruction then lets a quarter of a
+// second pass after the last sink closed.
 
 #include "Platform/AVFoundation/Player/AudioOutput.h"
 
@@ -24,113 +24,85 @@
 #include <QMediaDevices>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace PlayerEngine {
 
 namespace {
 
-class AudioThread {
+struct OutputState;
+
+// The application's thread, as the home of the sinks.
+class SoundHost {
 public:
-    // The audio thread, made on first use; nullptr without a Qt application, or once the
-    // application object has been destroyed.
-    static std::shared_ptr<AudioThread> shared()
+    static SoundHost& shared()
     {
-        std::lock_guard lock(sharedMutex());
-        std::shared_ptr<AudioThread>& instance = sharedInstance();
-        if (instance)
-            return instance->m_ended ? nullptr : instance;
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return nullptr;
-        instance.reset(new AudioThread());
-        QObject::connect(application, &QObject::destroyed, [] { endShared(); });
-        return instance;
+        static auto* const host = new SoundHost(); // never destroyed: outputs may outlive exit
+        return *host;
     }
 
-    // Runs `work` on the audio thread, later; false once the thread is ending. Work not begun
-    // when the application is destroyed is dropped.
+    // Runs `work` on the application's thread, later. False without an application, or once
+    // it is being destroyed.
     bool post(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
-        if (m_ended)
+        QCoreApplication* application = QCoreApplication::instance();
+        if (m_ending || !application)
             return false;
+        if (!m_registered) {
+            // Qt Multimedia's device layer starts on the application's thread, before any sink,
+            // and the sinks are closed before anything of it is taken down.
+            m_registered = true;
+            QMetaObject::invokeMethod(
+                application,
+                [] {
+                    QMediaDevices::audioOutputs();
+                    qAddPostRoutine(&SoundHost::closeAll);
+                },
+                Qt::QueuedConnection);
+        }
         return QMetaObject::invokeMethod(
-            m_context,
+            application,
             [this, work = std::move(work)] {
-                if (!m_ending.load())
+                if (!ending())
                     work();
             },
             Qt::QueuedConnection);
     }
 
-    // The parent of the sinks and devices (on the audio thread only).
-    QObject* context() const { return m_context; }
+    bool ending()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ending;
+    }
+
+    // The outputs whose sinks are to be closed when the application goes (application thread).
+    void remember(const std::shared_ptr<OutputState>& state);
+    // A sink was closed now (application thread).
+    void sinkClosed() { m_lastClose = std::chrono::steady_clock::now(); }
 
 private:
-    AudioThread()
-    {
-        m_thread = new QThread();
-        m_thread->setObjectName(QStringLiteral("Player audio"));
-        m_context = new QObject();
-        m_context->moveToThread(m_thread);
-        m_thread->start();
-    }
-
-    static std::mutex& sharedMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::shared_ptr<AudioThread>& sharedInstance()
-    {
-        // Never destroyed: outputs may still hold it while the process exits.
-        static auto* instance = new std::shared_ptr<AudioThread>();
-        return *instance;
-    }
-
-    // Ends the thread (on the thread that destroys the application), leaving what it holds.
-    static void endShared()
-    {
-        std::shared_ptr<AudioThread> instance;
-        {
-            std::lock_guard lock(sharedMutex());
-            instance = sharedInstance();
-        }
-        if (!instance)
-            return;
-        {
-            std::lock_guard lock(instance->m_mutex);
-            if (instance->m_ended)
-                return;
-            instance->m_ended = true;
-            instance->m_ending.store(true);
-            QMetaObject::invokeMethod(
-                instance->m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-        }
-        // A sound server that hangs must not hang the application's exit: after a while the
-        // thread is left to the end of the process.
-        instance->m_thread->wait(QDeadlineTimer(3000));
-    }
+    // Run by the application's destructor, first thing, on its thread.
+    static void closeAll();
 
     std::mutex m_mutex;
-    bool m_ended = false;
-    std::atomic<bool> m_ending{false};
-    QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;
+    bool m_ending = false;
+    bool m_registered = false;
+    std::vector<std::weak_ptr<OutputState>> m_open; // application thread only
+    std::chrono::steady_clock::time_point m_lastClose{}; // application thread only
 };
 
 // The ring as a device that the sink pulls from.
 class RingDevice final : public QIODevice {
 public:
-    RingDevice(std::shared_ptr<AudioRing> ring, QObject* parent) : QIODevice(parent), m_ring(std::move(ring)) {}
+    explicit RingDevice(std::shared_ptr<AudioRing> ring) : m_ring(std::move(ring)) {}
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
@@ -153,14 +125,14 @@ private:
     std::shared_ptr<AudioRing> m_ring;
 };
 
-// What the player's thread and the audio thread share about one output.
-struct OutputState {
+// What a player's decode thread and the application's thread share about one output.
+struct OutputState : std::enable_shared_from_this<OutputState> {
     std::atomic<AudioOutput::State> state{AudioOutput::State::Stopped};
     std::atomic<std::uint64_t> generation{0}; // counts start() and stop() calls
     mutable std::mutex mutex;
     std::optional<AudioOutput::Position> position; // guarded by mutex
 
-    // Audio thread only.
+    // Application thread only.
     QPointer<QAudioSink> sink;
     QPointer<RingDevice> device;
     QPointer<QTimer> timer;
@@ -180,6 +152,7 @@ struct OutputState {
         if (sink) {
             sink->stop();
             delete sink.data();
+            SoundHost::shared().sinkClosed();
         }
         if (device) {
             device->close();
@@ -202,7 +175,7 @@ struct OutputState {
         position = AudioOutput::Position{played, SteadyClock::now()};
     }
 
-    void startOnAudioThread(QObject* context, std::shared_ptr<AudioRing> ring, std::uint64_t forGeneration)
+    void startOnApplicationThread(std::shared_ptr<AudioRing> ring, std::uint64_t forGeneration)
     {
         tearDown();
         if (generation.load() != forGeneration)
@@ -216,11 +189,13 @@ struct OutputState {
         format.setSampleRate(AudioRing::kSampleRate);
         format.setChannelCount(AudioRing::kChannels);
         format.setSampleFormat(QAudioFormat::Int16);
-        auto* newSink = new QAudioSink(output, format, context);
-        auto* newDevice = new RingDevice(std::move(ring), context);
+        auto* newSink = new QAudioSink(output, format);
+        newSink->setBufferSize(AudioRing::kBytesPerSecond / 4);
+        auto* newDevice = new RingDevice(std::move(ring));
         newDevice->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         sink = newSink;
         device = newDevice;
+        SoundHost::shared().remember(shared_from_this());
         QObject::connect(newSink, &QAudioSink::stateChanged, newSink, [this, newSink, forGeneration](QAudio::State s) {
             if (s == QAudio::StoppedState && newSink->error() != QAudio::NoError)
                 publish(AudioOutput::State::Failed, forGeneration);
@@ -233,7 +208,7 @@ struct OutputState {
                     forGeneration);
             return;
         }
-        auto* newTimer = new QTimer(context);
+        auto* newTimer = new QTimer();
         newTimer->setInterval(20);
         QObject::connect(newTimer, &QTimer::timeout, newTimer, [this, forGeneration] { measure(forGeneration); });
         newTimer->start();
@@ -242,15 +217,31 @@ struct OutputState {
     }
 };
 
-class QtAudioOutput final : public AudioOutput {
-    static constexpr auto kStopWait = std::chrono::milliseconds(500);
+void SoundHost::remember(const std::shared_ptr<OutputState>& state)
+{
+    std::erase_if(m_open, [](const auto& weak) { return weak.expired(); });
+    m_open.push_back(state);
+}
 
-public:
-    explicit QtAudioOutput(std::shared_ptr<AudioThread> thread)
-        : m_thread(std::move(thread)), m_state(std::make_shared<OutputState>())
+void SoundHost::closeAll()
+{
+    SoundHost& host = shared();
     {
+        std::lock_guard lock(host.m_mutex);
+        host.m_ending = true;
     }
+    for (const auto& weak : host.m_open)
+        if (auto state = weak.lock())
+            state->tearDown();
+    host.m_open.clear();
+    const auto settled = host.m_lastClose + std::chrono::milliseconds(250);
+    if (std::chrono::steady_clock::now() < settled)
+        std::this_thread::sleep_until(settled);
+}
 
+class QtAudioOutput final : public AudioOutput {
+public:
+    QtAudioOutput() : m_state(std::make_shared<OutputState>()) {}
     ~QtAudioOutput() override { stop(); }
 
     void start(std::shared_ptr<AudioRing> ring) override
@@ -262,16 +253,15 @@ public:
             m_state->position.reset();
         }
         auto state = m_state;
-        auto thread = m_thread;
-        const bool posted = m_thread->post([state, thread, ring = std::move(ring), generation]() mutable {
-            state->startOnAudioThread(thread->context(), std::move(ring), generation);
+        const bool posted = SoundHost::shared().post([state, ring = std::move(ring), generation]() mutable {
+            state->startOnApplicationThread(std::move(ring), generation);
         });
         if (!posted)
             m_state->publish(State::Unavailable, generation);
     }
 
-    // Waits (a little at most) until the sink is closed: a player that stops its sound, or
-    // goes away, leaves no sink behind.
+    // Returns at once: the sink is closed on the application's thread soon after (or when the
+    // application goes).
     void stop() override
     {
         ++m_state->generation;
@@ -280,23 +270,8 @@ public:
             std::lock_guard lock(m_state->mutex);
             m_state->position.reset();
         }
-        struct Done {
-            std::mutex mutex;
-            std::condition_variable condition;
-            bool done = false;
-        };
-        auto done = std::make_shared<Done>();
         auto state = m_state;
-        const bool posted = m_thread->post([state, done] {
-            state->tearDown();
-            std::lock_guard lock(done->mutex);
-            done->done = true;
-            done->condition.notify_all();
-        });
-        if (!posted)
-            return;
-        std::unique_lock lock(done->mutex);
-        done->condition.wait_for(lock, kStopWait, [&] { return done->done; });
+        SoundHost::shared().post([state] { state->tearDown(); });
     }
 
     State state() const override { return m_state->state.load(); }
@@ -310,18 +285,18 @@ public:
     }
 
 private:
-    std::shared_ptr<AudioThread> m_thread;
     std::shared_ptr<OutputState> m_state;
 };
 
 } // namespace
 
+void prepareQtAudioOutput() { SoundHost::shared().post([] {}); }
+
 std::unique_ptr<AudioOutput> makeQtAudioOutput()
 {
-    std::shared_ptr<AudioThread> thread = AudioThread::shared();
-    if (!thread)
+    if (!QCoreApplication::instance() || SoundHost::shared().ending())
         return nullptr;
-    return std::make_unique<QtAudioOutput>(std::move(thread));
+    return std::make_unique<QtAudioOutput>();
 }
 
 } // namespace PlayerEngine
