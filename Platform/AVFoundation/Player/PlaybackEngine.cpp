@@ -275,11 +275,11 @@ struct PlaybackEngine::Core {
                 if (CMTIME_IS_NUMERIC(durationTime))
                     videoEndTicks = ticksOfTime(durationTime);
                 const AVFrame* first = reader->exactFrame(ticksOfTime(kCMTimeZero), &videoError);
-                CGImageRef picture = first ? converter.convert(first, first->width, first->height, {}) : nullptr;
+                CGImageRef picture = first ? converter.convert(first) : nullptr;
                 if (picture) {
                     present(picture, reader->presentationTicks(first));
                     movie.hasVideo = true;
-                    movie.presentationSize = CGSizeMake(facts.width, facts.height);
+                    movie.presentationSize = CGSizeMake(facts.displayWidth > 0 ? facts.displayWidth : facts.width, facts.height);
                 } else {
                     reader.reset();
                     if (videoError.localizedDescription.empty())
@@ -341,7 +341,7 @@ struct PlaybackEngine::Core {
                 retryNs = nanosecondsOfTicks(target) + 1;
             return;
         }
-        CGImageRef picture = converter.convert(frame, frame->width, frame->height, {});
+        CGImageRef picture = converter.convert(frame);
         if (!picture) {
             shownTicks = ticks; // an unconvertible picture is passed over
             hasShown = true;
@@ -513,7 +513,7 @@ struct PlaybackEngine::Core {
             if (const AVFrame* frame = reader->exactFrame(ticksOfTime(durationTime), &error)) {
                 const std::int64_t ticks = reader->presentationTicks(frame);
                 if (!hasShown || ticks > shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                    if (CGImageRef picture = converter.convert(frame))
                         present(picture, ticks);
                 }
             }
@@ -637,7 +637,7 @@ struct PlaybackEngine::Core {
             if (frame) {
                 const std::int64_t ticks = reader->presentationTicks(frame);
                 if (!hasShown || ticks != shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {})) {
+                    if (CGImageRef picture = converter.convert(frame)) {
                         count([](Statistics& s) { ++s.picturesPresented; });
                         present(picture, ticks);
                     }
@@ -739,7 +739,7 @@ struct PlaybackEngine::Core {
             if (frame) {
                 const std::int64_t pts = reader->presentationTicks(frame);
                 if (!hasShown || pts != shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                    if (CGImageRef picture = converter.convert(frame))
                         present(picture, pts);
                 }
                 if (cheap)
@@ -787,7 +787,7 @@ struct PlaybackEngine::Core {
         if (frame) {
             const std::int64_t pts = reader->presentationTicks(frame);
             if (pts != shownTicks) {
-                if (CGImageRef picture = converter.convert(frame, frame->width, frame->height, {}))
+                if (CGImageRef picture = converter.convert(frame))
                     present(picture, pts);
             }
             landed = clampToMovie(timeOfTicks(pts));
