@@ -5,10 +5,11 @@
 //     target by target;
 //  2. playing the whole movie at rate 1 and at rate 2: pictures shown and dropped;
 //  3. the CPU time a paused player uses (with a 25-per-second time observer installed).
-// There is no Qt application: no sound device, the clock is the steady one.
+// There is no Qt application: no sound device, the clock is the steady one. With --noisy the
+// pictures carry grain that changes every frame, which costs the decoder several times more.
 //
 //   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_player
-//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--work DIR]
+//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--noisy] [--work DIR]
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
@@ -196,8 +197,16 @@ int main(int argc, char** argv)
     int seeks = 30;
     int movieSeconds = 40;
     fs::path work = fs::temp_directory_path() / "kadrix-player-bench";
+    bool noisy = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--noisy")
+            noisy = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--noisy") {
+            --i;
+            continue;
+        }
         if (option == "--cores")
             cores = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--seeks")
@@ -211,15 +220,17 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_FATAL);
     if (!limitToCores(cores))
         std::printf("(could not limit the process to %d cores: running on all)\n", cores);
-    std::printf("cores: %d\n", cores);
+    std::printf("cores: %d%s\n", cores, noisy ? ", pictures with grain" : "");
 
     fs::create_directories(work);
-    const fs::path movie = work / ("movie-1080p30-gop250-" + std::to_string(movieSeconds) + "s.mp4");
+    const fs::path movie =
+        work / ("movie-1080p30-gop250-" + std::to_string(movieSeconds) + "s" + (noisy ? "-noisy" : "") + ".mp4");
     if (!fs::exists(movie)) {
         std::printf("making %s ...\n", movie.c_str());
         const fs::path partial = work / "partial.mp4";
         const std::string length = std::to_string(movieSeconds);
-        if (!run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi",
+        const std::string source = std::string("testsrc2=size=1920x1080:rate=30") + (noisy ? ",noise=alls=6:allf=t" : "");
+        if (!run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-f", "lavfi",
                   "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-preset", "veryfast",
                   "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                   "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac", "-shortest",

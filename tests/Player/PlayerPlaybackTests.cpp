@@ -355,3 +355,27 @@ TEST(PlayerPlayback, ACutShortMoviePlaysToItsClaimedEnd)
     ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
     EXPECT_EQ(player->currentTime(), player->currentItem()->duration());
 }
+
+TEST(PlayerPlayback, AVariableRateMoviePlaysItsFramesInOrderAcrossTheChange)
+{
+    auto player = makePlayer(FixtureMovie::VariableFrameRate);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_EQ(seekAndWait(*player, CMTimeMake(45 * 12, 300)), true);
+    EventLog log;
+    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
+    PictureLog pictures(*player);
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    const auto timeOf = [](int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); };
+    EXPECT_TRUE(isStrictlyIncreasing(pictures.frames));
+    ASSERT_FALSE(pictures.frames.empty());
+    // The end shows the frame shown at the item's length (the file's last frame may begin after
+    // the length it gives).
+    int last = 0;
+    while (last + 1 < 74 && timeOf(last + 1) <= player->currentItem()->duration())
+        ++last;
+    EXPECT_EQ(pictures.frames.back(), last);
+    // Each picture arrives with its own time.
+    for (std::size_t i = 0; i < pictures.frames.size(); ++i)
+        EXPECT_EQ(pictures.times[i], timeOf(pictures.frames[i])) << pictures.frames[i];
+}

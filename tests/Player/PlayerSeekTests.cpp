@@ -256,3 +256,44 @@ TEST(PlayerStep, ASeekDropsTheStepsAskedBeforeIt)
     waitUntil([] { return false; }, 0.2);
     EXPECT_EQ(shownFrameIndex(*player), 80);
 }
+
+TEST(PlayerStep, StepsFollowTheRealFramesOfAVariableRate)
+{
+    // Frames 0 to 49 at 25 fps, 50 to 73 at 12 fps (in 1/300 s).
+    const auto timeOf = [](int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); };
+    auto player = makePlayer(FixtureMovie::VariableFrameRate);
+    ASSERT_TRUE(waitUntilReady(*player));
+    ASSERT_EQ(seekAndWait(*player, timeOf(48)), true);
+    // The time read after a step is the frame's, within the item's span (the movie's last frame
+    // may begin after the length the file gives).
+    const CMTime duration = player->currentItem()->duration();
+    struct Step {
+        NSInteger count;
+        int frame;
+    };
+    for (const Step& s : {Step{1, 49}, Step{1, 50}, Step{1, 51}, Step{-1, 50}, Step{-1, 49}, Step{3, 52},
+                          Step{-4, 48}, Step{-3, 45}, Step{10, 55}, Step{-6, 49}, Step{30, 73}, Step{-2, 71}}) {
+        SCOPED_TRACE(s.count);
+        ASSERT_TRUE(stepAndWait(*player, s.count));
+        EXPECT_EQ(shownFrameIndex(*player), s.frame);
+        EXPECT_EQ(player->currentTime(), CMTimeMinimum(timeOf(s.frame), duration));
+    }
+    // Exact seeks inside the long frames of the slow part land on them.
+    ASSERT_EQ(seekAndWait(*player, CMTimeMake(600 + 5 * 25 + 20, 300)), true);
+    EXPECT_EQ(shownFrameIndex(*player), 55);
+}
+
+TEST(PlayerLoading, APictureWithWidePixelsIsShownAtItsDisplaySize)
+{
+    // Stored 720 x 576 with a 64:45 pixel aspect: shown 1024 x 576.
+    auto player = makePlayer(FixtureMovie::Anamorphic);
+    ASSERT_TRUE(waitUntilReady(*player));
+    EXPECT_NEAR(player->currentItem()->presentationSize().width, 1024, 0.5);
+    EXPECT_EQ(player->currentItem()->presentationSize().height, 576);
+    ASSERT_EQ(seekAndWait(*player, frameTime(FixtureMovie::Anamorphic, 30)), true);
+    const AVPlayerPicture picture = player->pictureFeed()->currentPicture();
+    ASSERT_TRUE(picture.image);
+    EXPECT_EQ(picture.image->width(), 1024u);
+    EXPECT_EQ(picture.image->height(), 576u);
+    EXPECT_EQ(frameIndexFromPixels(picture.image), 30);
+}

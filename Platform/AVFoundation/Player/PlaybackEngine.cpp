@@ -28,6 +28,8 @@ namespace {
 
 // The sound kept decoded ahead of the device, in seconds of device time.
 constexpr double kAudioAheadSeconds = 0.5;
+// Forward steps up to this many frames go frame by frame; longer ones aim by the frame rate.
+constexpr std::int64_t kStepsFrameByFrame = 64;
 // How often the decode thread looks after the sound while it plays.
 constexpr auto kAudioServiceInterval = std::chrono::milliseconds(20);
 // A device found missing is not looked for again before this long.
@@ -279,7 +281,8 @@ struct PlaybackEngine::Core {
                 if (picture) {
                     present(picture, reader->presentationTicks(first));
                     movie.hasVideo = true;
-                    movie.presentationSize = CGSizeMake(facts.displayWidth > 0 ? facts.displayWidth : facts.width, facts.height);
+                    movie.presentationSize = CGSizeMake(facts.displayWidth > 0 ? facts.displayWidth : facts.width,
+                                                        facts.height);
                 } else {
                     reader.reset();
                     if (videoError.localizedDescription.empty())
@@ -317,28 +320,30 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidPresentPicture(picture, time); });
     }
 
-    // Decodes and converts the picture to show after the one on screen (or the one due now,
-    // when playback is behind).
+    // Decodes and converts the picture to show after the one on screen, or, when playback is
+    // behind by more than a frame and a half, the one due now (the pictures between are left
+    // out, undecoded where nothing refers to them).
     void prepareNext(std::int64_t nowNs)
     {
-        const std::int64_t from = hasShown ? shownTicks : ticksOfTime(kCMTimeZero) - frameTicks;
-        std::int64_t target = saturatedTicks(CMTimeMath::Int128(from) + frameTicks + frameTicks / 2);
-        const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
-        if (nowTicks > target)
-            target = nowTicks;
         NSError error;
-        const AVFrame* frame = reader->exactFrame(target, &error);
+        const AVFrame* frame = nullptr;
+        const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
+        if (!hasShown) {
+            frame = reader->exactFrame(nowTicks, &error);
+        } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + frameTicks + frameTicks / 2)) {
+            frame = reader->exactFrame(nowTicks, &error);
+            if (frame && reader->presentationTicks(frame) <= shownTicks)
+                frame = reader->frameAfter(shownTicks, &error); // a gap in the stream: the next comes later
+        } else {
+            frame = reader->frameAfter(shownTicks, &error);
+        }
         if (!frame) {
-            videoExhausted = true; // a stream that cannot be decoded further ends its pictures here
+            videoExhausted = true; // the last picture, or one that cannot be decoded, ends them
             return;
         }
         const std::int64_t ticks = reader->presentationTicks(frame);
         if (hasShown && ticks <= shownTicks) {
-            // No picture after the one shown up to the target: the end, or a gap in the stream.
-            if (target >= videoEndTicks)
-                videoExhausted = true;
-            else
-                retryNs = nanosecondsOfTicks(target) + 1;
+            retryNs = nowNs + nanosecondsOfTicks(frameTicks) - nanosecondsOfTicks(0);
             return;
         }
         CGImageRef picture = converter.convert(frame);
@@ -754,6 +759,36 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, true, landed); });
     }
 
+    // The time of the frame `count` frames before the one at `from`, found by decoding forward
+    // from a little before it (pictures cannot be decoded backward); the first frame when there
+    // are not that many.
+    std::int64_t frameBefore(std::int64_t from, std::int64_t count)
+    {
+        std::int64_t span = saturatedTicks(CMTimeMath::Int128(count + 1) * frameTicks);
+        for (int attempt = 0; attempt < 24; ++attempt) {
+            NSError error;
+            const AVFrame* frame = reader->exactFrame(saturatedTicks(CMTimeMath::Int128(from) - span), &error);
+            if (!frame)
+                return from;
+            std::vector<std::int64_t> times;
+            std::int64_t at = reader->presentationTicks(frame);
+            const bool fromTheFirst = at > from - span; // the start of the movie was reached
+            while (at < from) {
+                times.push_back(at);
+                const AVFrame* next = reader->frameAfter(at, &error);
+                if (!next)
+                    break;
+                at = reader->presentationTicks(next);
+            }
+            if (static_cast<std::int64_t>(times.size()) >= count)
+                return times[times.size() - static_cast<std::size_t>(count)];
+            if (fromTheFirst || span >= std::numeric_limits<std::int64_t>::max() / 8)
+                return times.empty() ? from : times.front();
+            span *= 2;
+        }
+        return from;
+    }
+
     void step(const Command& command)
     {
         epoch = std::max(epoch, command.epoch);
@@ -765,20 +800,27 @@ struct PlaybackEngine::Core {
         const AVFrame* frame = nullptr;
         if (command.count == -1) {
             frame = reader->exactFrame(from - 1, &error);
+        } else if (command.count < 0 && command.count >= -kStepsFrameByFrame) {
+            frame = reader->exactFrame(frameBefore(from, -command.count), &error);
+        } else if (command.count > 0 && command.count <= kStepsFrameByFrame) {
+            // Frame by frame: the real frames, whatever the gaps between them; after the last
+            // one there is nothing more, and the step stays there.
+            std::int64_t at = from;
+            for (std::int64_t i = 0; i < command.count && !seekOvertaken(); ++i) {
+                const AVFrame* next = reader->frameAfter(at, &error);
+                if (!next)
+                    break;
+                at = reader->presentationTicks(next);
+            }
+            frame = reader->exactFrame(at, &error); // the frame reached, at hand: no decoding
         } else {
-            std::int64_t target =
+            // Far: aimed at by the nominal frame duration.
+            const std::int64_t target =
                 saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * frameTicks + frameTicks / 2);
-            if (command.count < 0) {
-                frame = reader->exactFrame(std::min(target, from - 1), &error);
-            } else {
-                // Forward, past any gap in the stream: aim one frame further until a later
-                // picture comes or the end is passed.
-                for (;;) {
-                    frame = reader->exactFrame(target, &error);
-                    if (!frame || reader->presentationTicks(frame) > from || target >= videoEndTicks)
-                        break;
-                    target = saturatedTicks(CMTimeMath::Int128(target) + frameTicks);
-                }
+            frame = reader->exactFrame(command.count < 0 ? std::min(target, from - 1) : target, &error);
+            if (frame && command.count > 0 && reader->presentationTicks(frame) <= from) {
+                if (const AVFrame* next = reader->frameAfter(from, &error))
+                    frame = next;
             }
         }
         if (seekOvertaken())
