@@ -260,18 +260,22 @@ bool NSScanner::scanHexDouble(double* value)
     return scanFloating(true, false, value, nullptr);
 }
 
-bool NSScanner::scanString(std::string_view string, std::string* into)
+bool NSScanner::takeText(std::size_t start, std::size_t end, std::string* into)
 {
-    if (string.empty())
-        return false;
-    const std::size_t start = afterSkipped(m_location);
-    const std::size_t end = literalEnd(start, string);
-    if (end == std::string::npos)
+    if (end == std::string::npos || end == start)
         return false;
     if (into)
         *into = m_string.substr(start, end - start);
     m_location = end;
     return true;
+}
+
+bool NSScanner::scanString(std::string_view string, std::string* into)
+{
+    if (string.empty())
+        return false;
+    const std::size_t start = afterSkipped(m_location);
+    return takeText(start, literalEnd(start, string), into);
 }
 
 bool NSScanner::scanCharactersFromSet(const NSCharacterSet& set, std::string* into)
@@ -284,12 +288,7 @@ bool NSScanner::scanCharactersFromSet(const NSCharacterSet& set, std::string* in
             break;
         end = next;
     }
-    if (end == start)
-        return false;
-    if (into)
-        *into = m_string.substr(start, end - start);
-    m_location = end;
-    return true;
+    return takeText(start, end, into);
 }
 
 bool NSScanner::scanUpToString(std::string_view string, std::string* into)
@@ -298,12 +297,7 @@ bool NSScanner::scanUpToString(std::string_view string, std::string* into)
     std::size_t end = start;
     while (end < m_string.size() && literalEnd(end, string) == std::string::npos)
         UnicodeText::decode(m_string, end);
-    if (end == start)
-        return false;
-    if (into)
-        *into = m_string.substr(start, end - start);
-    m_location = end;
-    return true;
+    return takeText(start, end, into);
 }
 
 bool NSScanner::scanUpToCharactersFromSet(const NSCharacterSet& set, std::string* into)
@@ -316,10 +310,5 @@ bool NSScanner::scanUpToCharactersFromSet(const NSCharacterSet& set, std::string
             break;
         end = next;
     }
-    if (end == start)
-        return false;
-    if (into)
-        *into = m_string.substr(start, end - start);
-    m_location = end;
-    return true;
+    return takeText(start, end, into);
 }

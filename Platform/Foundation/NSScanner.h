@@ -63,6 +63,8 @@ private:
     bool scanSigned(long long minimum, long long maximum, long long* value);
     bool scanUnsigned(unsigned long long maximum, bool hexadecimal, unsigned long long* value);
     bool scanFloating(bool hexadecimal, bool single, double* value, float* singleValue);
+    // Ends a text scan: an empty (or no) match fails and leaves the scanner where it was.
+    bool takeText(std::size_t start, std::size_t end, std::string* into);
 
     std::string m_string;
     std::size_t m_location = 0;
