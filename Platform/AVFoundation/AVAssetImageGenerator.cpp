@@ -66,7 +66,9 @@ public:
     {
     }
 
-    CGImageRef imageAt(const CMTime& requested, const Settings& settings, CMTime* actual, NSError* error)
+    // `next`, when valid, is the time of the next request, no earlier than this one.
+    CGImageRef imageAt(const CMTime& requested, const Settings& settings, CMTime* actual, NSError* error,
+                       const CMTime& next = kCMTimeInvalid)
     {
         if (!CMTIME_IS_VALID(requested) || CMTIME_IS_INDEFINITE(requested)) {
             if (error)
@@ -101,7 +103,7 @@ public:
                 return nullptr;
         }
         if (!frame)
-            frame = m_reader->exactFrame(target, error);
+            frame = m_reader->exactFrame(target, error, CMTIME_IS_NUMERIC(next) ? ticksAt(next) : INT64_MIN);
         if (!frame)
             return nullptr;
 
@@ -464,7 +466,9 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
                 }
                 NSError error;
                 CMTime actual = kCMTimeInvalid;
-                CGImageRef image = grabber->imageAt(requested, settings, &actual, &error);
+                // The run's times are sorted: the next one is promised.
+                const CMTime next = i + 1 < end ? (*times)[i + 1] : kCMTimeInvalid;
+                CGImageRef image = grabber->imageAt(requested, settings, &actual, &error, next);
                 if (image)
                     report(requested, image, actual, AVAssetImageGeneratorResult::Succeeded, nullptr);
                 else

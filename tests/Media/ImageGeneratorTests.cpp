@@ -153,6 +153,60 @@ TEST(ImageGenerator, FarTargetsLeaveUnreferencedPicturesUndecoded)
     }
 }
 
+// A batch's decoder knows its next time and leaves pictures that can be neither answer
+// undecoded: every spacing of times, from every frame to far apart, half-way through frames and
+// repeated, must still answer each time exactly.
+TEST(ImageGenerator, BatchAnswersEverySpacingOfTimesExactly)
+{
+    struct Pattern {
+        const char* name;
+        int step;       // frames between times
+        bool halfway;   // half a frame after the frame's start
+        bool repeated;  // every time twice
+    };
+    const Pattern patterns[] = {
+        {"every frame", 1, false, false}, {"every second frame, half-way", 2, true, false},
+        {"every third frame", 3, false, true}, {"every seventh frame, half-way", 7, true, true},
+        {"every eighteenth frame", 18, false, false},
+    };
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(nameOf(container));
+        const FixtureFacts facts = fixtureFacts(container.movie);
+        const AVAssetRef asset = assetAt(containerPath(container));
+        for (const Pattern& pattern : patterns) {
+            SCOPED_TRACE(pattern.name);
+            auto generator = exactGenerator(asset);
+            generator->setMaximumConcurrentDecoders(1);
+            std::vector<CMTime> times;
+            // Matroska's millisecond times may start a frame up to half a millisecond late.
+            const CMTime slack = std::string(container.extension) == "mkv" ? CMTimeMake(1, 1000) : kCMTimeZero;
+            for (int k = pattern.step / 2; k < facts.frameCount; k += pattern.step) {
+                const CMTime start = CMTimeAdd(frameTime(facts, k), slack);
+                const CMTime time = pattern.halfway ? CMTimeAdd(start, CMTimeMake(facts.fpsDen, 2 * facts.fpsNum)) : start;
+                times.push_back(time);
+                if (pattern.repeated)
+                    times.push_back(time);
+            }
+            std::mutex mutex;
+            std::condition_variable done;
+            std::vector<std::pair<CMTime, int>> answers; // checked here, where the traces are
+            generator->generateCGImagesAsynchronouslyForTimes(
+                times, [&](const CMTime& requested, const CGImageRef& image, const CMTime&,
+                           AVAssetImageGeneratorResult result, const NSError*) {
+                    const int index = result == AVAssetImageGeneratorResult::Succeeded ? frameIndexFromPixels(image) : -2;
+                    std::lock_guard lock(mutex);
+                    answers.emplace_back(requested, index);
+                    done.notify_all();
+                });
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return answers.size() == times.size(); }));
+            for (const auto& [requested, index] : answers)
+                EXPECT_EQ(index, requested.value * facts.fpsNum / (requested.timescale * facts.fpsDen))
+                    << CMTimeCopyDescription(requested);
+        }
+    }
+}
+
 TEST(ImageGenerator, InfiniteToleranceAnswersTheNearestKeyframe)
 {
     const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);

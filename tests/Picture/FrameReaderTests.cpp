@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
 using namespace MediaEngine;
 using namespace OrbelTest;
 
@@ -105,5 +110,46 @@ TEST(FrameReader, FramesCarryThePixelAspectPlayersShow)
         EXPECT_EQ(turned->width(), 576u);
         EXPECT_EQ(turned->height(), 1024u);
         EXPECT_EQ(frameIndexFromPixels(turned, 90), 0);
+    }
+}
+
+TEST(FrameReader, APromisedNextTimeSkipsMorePicturesAndABrokenPromiseStillAnswersExactly)
+{
+    // Index25 has unreferenced B-frames; Matroska's millisecond times are kept off its boundaries.
+    for (const char* container : {"mp4", "ts"}) {
+        SCOPED_TRACE(container);
+        const auto path = std::string(container) == "mp4" ? fixturePath(FixtureMovie::Index25)
+                                                           : MediaTest::remuxedFixture(FixtureMovie::Index25, container);
+        NSError error;
+        const auto at = [&](const Opened& opened, int k) {
+            // Frame k starts k/25 s after the first; a quarter of a frame in, to stay inside it.
+            const AVStream* s = opened.reader->stream();
+            return opened.startTicks + av_rescale_q(4 * k + 1, AVRational{1, 100}, s->time_base);
+        };
+        FrameConverter converter;
+
+        // Kept promises: far more pictures left undecoded than without them, every answer exact.
+        std::int64_t skipped[2] = {0, 0};
+        for (int promised = 0; promised < 2; ++promised) {
+            Opened opened = openReader(path);
+            ASSERT_NE(opened.reader, nullptr);
+            for (int k = 3; k < 120; k += 9) {
+                const std::int64_t next = promised && k + 9 < 120 ? at(opened, k + 9) : INT64_MIN;
+                ASSERT_EQ(indexOf(converter, opened.reader->exactFrame(at(opened, k), &error, next)), k);
+            }
+            skipped[promised] = opened.reader->statistics().framesSkipped;
+        }
+        EXPECT_GT(skipped[1], skipped[0]);
+
+        // Broken promises: the frame that follows, and a time before the promised one.
+        for (int after : {11, 13, 15}) {
+            Opened opened = openReader(path);
+            ASSERT_NE(opened.reader, nullptr);
+            ASSERT_EQ(indexOf(converter, opened.reader->exactFrame(at(opened, 10), &error, at(opened, 30))), 10);
+            if (after == 11)
+                EXPECT_EQ(indexOf(converter, opened.reader->frameAfter(at(opened, 10), &error)), 11);
+            else
+                EXPECT_EQ(indexOf(converter, opened.reader->exactFrame(at(opened, after), &error)), after);
+        }
     }
 }

@@ -135,7 +135,8 @@ void VideoFrameReader::forgetPosition()
     m_decoderDrained = false;
     m_lastTicks = INT64_MIN;
     m_needKeyframe = true;
-    m_sentBeforeTarget = INT64_MIN;
+    m_sentTimes.clear();
+    m_promisedNext = INT64_MIN;
     avcodec_flush_buffers(m_decoder.get());
 }
 
@@ -228,16 +229,13 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             av_packet_unref(m_packet.get());
             continue;
         }
-        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE &&
-            m_packet->pts <= m_skipTarget) {
-            // A picture that no other picture refers to, shown before one already sent that is
-            // still at or before the target, can never be the answer: leave it undecoded.
-            if (m_packet->pts < m_sentBeforeTarget && isDisposable(m_packet.get())) {
+        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE) {
+            if (isNeedless(m_packet->pts) && isDisposable(m_packet.get())) {
                 ++m_statistics.framesSkipped;
                 av_packet_unref(m_packet.get());
                 continue;
             }
-            m_sentBeforeTarget = std::max(m_sentBeforeTarget, m_packet->pts);
+            m_sentTimes.insert(m_packet->pts);
         }
         if (m_packet->stream_index == m_streamIndex) {
             m_needKeyframe = false;
@@ -267,6 +265,22 @@ std::int64_t VideoFrameReader::ticksOf(const AVFrame* frame)
     // Keep the time where presentationTicks() finds it.
     const_cast<AVFrame*>(frame)->best_effort_timestamp = ticks;
     return ticks;
+}
+
+// Whether a picture shown at `pts`, decoded now, could never be answered: one sent picture is
+// shown after it and still at or before the target, or, when the next target is promised, it
+// lies after the target with a sent picture between them (so it is not the one that follows the
+// answer) and a sent picture after it at or before the next target. Pictures that no other
+// picture refers to are then left undecoded.
+bool VideoFrameReader::isNeedless(std::int64_t pts) const
+{
+    const auto sentIn = [this](std::int64_t low, std::int64_t high) { // a sent time in (low, high]
+        const auto it = m_sentTimes.upper_bound(low);
+        return it != m_sentTimes.end() && *it <= high;
+    };
+    if (pts <= m_skipTarget)
+        return sentIn(pts, m_skipTarget);
+    return m_skipNext != INT64_MIN && pts < m_skipNext && sentIn(m_skipTarget, pts - 1) && sentIn(pts, m_skipNext);
 }
 
 // Whether an H.264 access unit holds a picture that no other picture refers to (nal_ref_idc 0).
@@ -320,13 +334,20 @@ bool VideoFrameReader::isDisposable(const AVPacket* packet) const
 
 std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
 
-VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, NSError* error)
+VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error)
 {
     m_skipTarget = ticks;
+    m_skipNext = nextTicks > ticks ? nextTicks : INT64_MIN;
+    if (m_skipNext != INT64_MIN)
+        m_promisedNext = m_skipNext;
+    // Times before the frame at hand can no longer tell anything.
+    if (m_hasCurrent)
+        m_sentTimes.erase(m_sentTimes.begin(), m_sentTimes.lower_bound(m_currentTicks));
     struct StopSkipping {
         std::int64_t& target;
-        ~StopSkipping() { target = INT64_MIN; }
-    } stopSkipping{m_skipTarget};
+        std::int64_t& next;
+        ~StopSkipping() { target = next = INT64_MIN; }
+    } stopSkipping{m_skipTarget, m_skipNext};
     for (;;) {
         if (pull(m_scratch.get()) == Pull::End) {
             const bool afterSeek = m_justSought;
@@ -390,7 +411,7 @@ std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
     return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MAX;
 }
 
-const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
+const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error, std::int64_t nextTicks)
 {
     if (!m_input) {
         if (error)
@@ -408,7 +429,8 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
     // Decode on from here, or seek? On when the target lies ahead and no keyframe between
     // here and the target is known to let a seek skip frames.
     bool decodeOn = false;
-    if (m_positioned && !m_decoderDrained) {
+    // Before a promised time, pictures after the one at hand may be missing.
+    if (m_positioned && !m_decoderDrained && ticks >= m_promisedNext) {
         std::int64_t here = INT64_MIN;
         if (m_hasAhead)
             here = m_aheadTicks;
@@ -438,7 +460,7 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
         }
         if (m_hasCurrent && m_currentTicks == ticks)
             return m_current.get();
-        const Landing landing = decodeUntil(ticks, error);
+        const Landing landing = decodeUntil(ticks, nextTicks, error);
         if (landing == Landing::Found)
             return m_current.get();
         if (landing == Landing::Failed)
@@ -451,7 +473,7 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
     for (int attempt = 0; attempt < kMaxLateSeeks; ++attempt) {
         if (!seekTo(ticks - backoff, error))
             return nullptr;
-        const Landing landing = decodeUntil(ticks, error);
+        const Landing landing = decodeUntil(ticks, nextTicks, error);
         if (landing == Landing::Found)
             return m_current.get();
         if (landing == Landing::Failed)
@@ -460,7 +482,7 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error)
     }
     if (!rewindToStart(error))
         return nullptr;
-    return decodeUntil(ticks, error) == Landing::Found ? m_current.get() : nullptr;
+    return decodeUntil(ticks, nextTicks, error) == Landing::Found ? m_current.get() : nullptr;
 }
 
 const AVFrame* VideoFrameReader::frameAfter(std::int64_t ticks, NSError* error)

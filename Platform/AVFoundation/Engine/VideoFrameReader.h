@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace MediaEngine {
@@ -44,7 +45,11 @@ public:
     // presentation time is at or before it; the first frame for earlier times and the last
     // frame for later ones. nullptr with `error` filled on failure. The frame stays valid until
     // the next request.
-    const AVFrame* exactFrame(std::int64_t ticks, NSError* error);
+    // `nextTicks`, when given, promises that the next exact request will be for that time or
+    // later (a batch knows its times): pictures after this answer that cannot be the next one
+    // either are left undecoded. A later request that breaks the promise costs a seek, never a
+    // wrong frame.
+    const AVFrame* exactFrame(std::int64_t ticks, NSError* error, std::int64_t nextTicks = INT64_MIN);
 
     // The frame that follows the one shown at `ticks`: the first frame whose presentation time
     // is after it, however far the next frame is (frame steps follow the real frames, whatever
@@ -79,7 +84,8 @@ private:
     void forgetPosition();
     Pull pull(AVFrame* into);
     std::int64_t ticksOf(const AVFrame* frame);
-    Landing decodeUntil(std::int64_t ticks, NSError* error);
+    Landing decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error);
+    bool isNeedless(std::int64_t pts) const;
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
     bool isDisposable(const AVPacket* packet) const;
@@ -111,8 +117,10 @@ private:
     std::int64_t m_lastTicks = INT64_MIN;  // the last decoded frame's time, for frames without one
     std::int64_t m_decodeDelayTicks = 0;   // presentation time minus decode time of keyframes
     int m_nalLengthSize = 0;               // H.264 with length-prefixed units; 0 for start codes
-    std::int64_t m_skipTarget = INT64_MIN;       // the target while decoding towards one
-    std::int64_t m_sentBeforeTarget = INT64_MIN; // the latest picture sent at or before it
+    std::int64_t m_skipTarget = INT64_MIN; // the target while decoding towards one
+    std::int64_t m_skipNext = INT64_MIN;   // the promised next target meanwhile, if any
+    std::set<std::int64_t> m_sentTimes;    // pictures sent since the last seek, from the last answer on
+    std::int64_t m_promisedNext = INT64_MIN; // pictures before it may have been left undecoded
     Statistics m_statistics;
 };
 
