@@ -290,8 +290,13 @@ int main(int argc, char** argv)
                 "FFmpeg decoding from the keyframe before:", 1000 * median(directTimes), sum(directTimes),
                 median(std::vector<double>(directDecoded.begin(), directDecoded.end())));
     int faster = 0;
-    for (int i = 0; i < seeks; ++i)
-        faster += seekTimes[static_cast<std::size_t>(i)] <= directTimes[static_cast<std::size_t>(i)] ? 1 : 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seeks); ++i) {
+        if (seekTimes[i] <= directTimes[i])
+            ++faster;
+        else
+            std::printf("  slower: %d pictures decoded from the keyframe, player %.1f ms, FFmpeg %.1f ms\n",
+                        directDecoded[i], 1000 * seekTimes[i], 1000 * directTimes[i]);
+    }
     std::printf("  player no slower on %d of %d targets; pictures that differ from FFmpeg's frame: %d\n", faster, seeks,
                 mismatches);
     const auto engine = player->playbackStatistics();

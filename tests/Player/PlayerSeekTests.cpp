@@ -1,6 +1,7 @@
 // Opening, exact and quick seeks, the latest seek winning, and frame steps, read back from the
 // frame index drawn in each picture of the fixture movies.
 
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
 #include "Platform/AVFoundation/AVError.h"
 #include "tests/Player/PlayerTestSupport.h"
 #include "tests/Support/FrameIndex.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace OrbelTest;
 using namespace PlayerTest;
@@ -296,4 +298,38 @@ TEST(PlayerLoading, APictureWithWidePixelsIsShownAtItsDisplaySize)
     EXPECT_EQ(picture.image->width(), 1024u);
     EXPECT_EQ(picture.image->height(), 576u);
     EXPECT_EQ(frameIndexFromPixels(picture.image), 30);
+}
+
+TEST(PlayerLoading, ThePlayerShowsThePictureTheImageGeneratorGives)
+{
+    // Wide pixels, 10-bit, 4:2:2 and 4:4:4, HDR, unlabelled and variable-rate movies: the player
+    // and a still grabbed at the same time show one picture, shape and colour alike.
+    for (FixtureMovie movie : pictureFixtureMovies) {
+        SCOPED_TRACE(fixtureName(movie));
+        auto player = makePlayer(movie);
+        ASSERT_TRUE(waitUntilReady(*player));
+        const CMTime time = CMTimeMake(9, 10);
+        ASSERT_EQ(seekAndWait(*player, time), true);
+        waitUntil([] { return false; }, 0.1); // the picture reaches the main thread
+        const AVPlayerPicture picture = player->pictureFeed()->currentPicture();
+        ASSERT_TRUE(picture.image);
+
+        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(player->currentItem()->asset());
+        generator->setRequestedTimeToleranceBefore(kCMTimeZero);
+        generator->setRequestedTimeToleranceAfter(kCMTimeZero);
+        NSError error;
+        CMTime actual = kCMTimeInvalid;
+        const CGImageRef still = generator->copyCGImageAtTime(time, &actual, &error);
+        ASSERT_TRUE(still) << error.localizedDescription;
+        EXPECT_EQ(picture.presentationTime, actual);
+        ASSERT_EQ(picture.image->width(), still->width());
+        ASSERT_EQ(picture.image->height(), still->height());
+        double difference = 0;
+        const std::size_t count = still->width() * still->height();
+        for (std::size_t i = 0; i < count; ++i)
+            for (int shift : {0, 8, 16})
+                difference += std::abs(static_cast<int>((picture.image->pixels()[i] >> shift) & 0xff) -
+                                       static_cast<int>((still->pixels()[i] >> shift) & 0xff));
+        EXPECT_LT(difference / (3.0 * static_cast<double>(count)), 1.0);
+    }
 }
