@@ -506,28 +506,34 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidReachEnd(e, forward); });
     }
 
+    // The clock may pass an end of the movie in one step (a late wake, a jump onto the sound):
+    // the end shows the picture a seek there would show.
+    void showPictureAt(std::int64_t ticks)
+    {
+        if (!reader || !beginLongWork())
+            return;
+        NSError error;
+        if (const AVFrame* frame = reader->exactFrame(ticks, &error)) {
+            const std::int64_t shown = reader->presentationTicks(frame);
+            if (!hasShown || shown != shownTicks) {
+                if (CGImageRef picture = converter.convert(frame))
+                    present(picture, shown);
+            }
+        }
+        endLongWork();
+    }
+
     void reachEnd()
     {
         stopAudio();
         hasNext = false;
         nextImage.reset();
-        // The clock may have passed the last picture's time in one step (a late wake, a jump
-        // onto the sound): the end shows the last picture, as a seek to the end would.
-        if (reader && CMTIME_IS_NUMERIC(durationTime) && beginLongWork()) {
-            NSError error;
-            if (const AVFrame* frame = reader->exactFrame(ticksOfTime(durationTime), &error)) {
-                const std::int64_t ticks = reader->presentationTicks(frame);
-                if (!hasShown || ticks > shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame))
-                        present(picture, ticks);
-                }
-            }
-            endLongWork();
-        }
-        if (CMTIME_IS_NUMERIC(durationTime))
+        if (CMTIME_IS_NUMERIC(durationTime)) {
+            showPictureAt(ticksOfTime(durationTime));
             clock.setPosition(durationTime);
-        else
+        } else {
             clock.stop(SteadyClock::now());
+        }
         reportEnd(true);
     }
 
@@ -536,6 +542,7 @@ struct PlaybackEngine::Core {
         stopAudio();
         hasNext = false;
         nextImage.reset();
+        showPictureAt(ticksOfTime(kCMTimeZero));
         clock.setPosition(kCMTimeZero);
         reportEnd(false);
     }
