@@ -96,9 +96,10 @@ bool writeRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 h
         return false;
     png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Movie frames are the bulk of what is written, often by the hundred. Rows filtered by
-    // their left or upper neighbour, then run-length coded, give files as small as libpng's
-    // defaults (five filters tried per row, full zlib search) at a third to a fifth of the time.
+    // Movie frames are the bulk of what is written, often by the hundred. Rows filtered by their
+    // left or upper neighbour, then run-length coded, give files within a few per cent of
+    // libpng's defaults (five filters tried per row, full zlib search) in a third to a fifth of
+    // the time.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
