@@ -15,6 +15,7 @@
 using namespace OrbelTest;
 using MediaTest::assetAt;
 using MediaTest::fixtureAsset;
+using MediaTest::runExport;
 using MediaTest::sandboxFile;
 
 namespace {
@@ -25,21 +26,6 @@ std::string fileBytes(const std::filesystem::path& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Runs the export and waits for its handler.
-void runExport(const AVAssetExportSessionRef& session)
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    session->exportAsynchronouslyWithCompletionHandler([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return finished; }));
 }
 
 double probedDuration(const std::filesystem::path& path)

@@ -15,24 +15,9 @@
 
 using namespace OrbelTest;
 using MediaTest::assetAt;
+using MediaTest::exactGenerator;
+using MediaTest::frameTime;
 using MediaTest::fixtureAsset;
-
-namespace {
-
-std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset)
-{
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
-    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
-    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
-    return generator;
-}
-
-CMTime frameTime(const FixtureFacts& facts, std::int64_t k)
-{
-    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
-}
-
-} // namespace
 
 TEST(ImageGenerator, BatchOnSeveralDecodersAnswersEveryTimeOnce)
 {

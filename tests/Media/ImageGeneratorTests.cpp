@@ -17,23 +17,12 @@
 
 using namespace OrbelTest;
 using MediaTest::assetAt;
+using MediaTest::exactGenerator;
+using MediaTest::frameTime;
+using MediaTest::indexAt;
 using MediaTest::fixtureAsset;
 
 namespace {
-
-std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset)
-{
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
-    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
-    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
-    return generator;
-}
-
-// The time of frame k at fpsNum/fpsDen: k × den / num seconds, exact.
-CMTime frameTime(const FixtureFacts& facts, std::int64_t k)
-{
-    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
-}
 
 struct Container {
     FixtureMovie movie;
@@ -58,14 +47,6 @@ const std::vector<Container>& containers()
         {FixtureMovie::Index2997, "mkv"}, {FixtureMovie::Index2997, "ts"},
     };
     return all;
-}
-
-int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr)
-{
-    NSError error;
-    const CGImageRef image = generator.copyCGImageAtTime(time, actual, &error);
-    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
-    return frameIndexFromPixels(image);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "tests/Media/MediaTestSupport.h"
 
+#include "tests/Support/FrameIndex.h"
 #include "tests/Support/Process.h"
 #include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace MediaTest {
@@ -18,6 +22,47 @@ AVAssetRef assetAt(const std::filesystem::path& path)
 AVAssetRef fixtureAsset(OrbelTest::FixtureMovie movie) { return assetAt(OrbelTest::fixturePath(movie)); }
 
 std::filesystem::path sandboxFile(const std::string& name) { return OrbelTest::sandboxDirectory() / name; }
+
+std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset, CGSize maximumSize)
+{
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
+    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
+    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
+    generator->setMaximumSize(maximumSize);
+    return generator;
+}
+
+CGImageRef imageAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual)
+{
+    NSError error;
+    CGImageRef image = generator.copyCGImageAtTime(time, actual, &error);
+    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
+    return image;
+}
+
+int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual)
+{
+    return OrbelTest::frameIndexFromPixels(imageAt(generator, time, actual));
+}
+
+CMTime frameTime(const OrbelTest::FixtureFacts& facts, std::int64_t k)
+{
+    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
+}
+
+void runExport(const AVAssetExportSessionRef& session)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    session->exportAsynchronouslyWithCompletionHandler([&] {
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return finished; }));
+}
 
 void runFFmpeg(const std::vector<std::string>& arguments)
 {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/AVFoundation/AVAssetExportSession.h"
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
 #include "tests/Support/Fixtures.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,5 +33,17 @@ std::vector<std::string> probeEntries(const std::filesystem::path& path, const s
 std::vector<double> framePresentationTimes(const std::filesystem::path& path);
 
 std::filesystem::path sandboxFile(const std::string& name);
+
+// A generator for exact frames (zero tolerances), with an optional maximum size.
+std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset, CGSize maximumSize = CGSizeZero);
+// The picture at a time; fails the test (and answers nullptr) without one.
+CGImageRef imageAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr);
+// The frame index drawn in the picture at a time (-1 without one).
+int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr);
+// The start of frame k of a fixture at its constant rate: k × den / num seconds, exact.
+CMTime frameTime(const OrbelTest::FixtureFacts& facts, std::int64_t k);
+
+// Runs the export and waits for its handler; fails the test when it does not come.
+void runExport(const AVAssetExportSessionRef& session);
 
 } // namespace MediaTest

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
 using namespace OrbelTest;
 using namespace PictureTest;
 
@@ -24,16 +20,7 @@ std::filesystem::path exported(const AVAssetRef& asset, const std::string& prese
     const auto output = MediaTest::sandboxFile(name);
     session->setOutputURL(NSURL::fileURLWithPath(output.string()));
     session->setOutputFileType(AVFileTypeMPEG4);
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    session->exportAsynchronouslyWithCompletionHandler([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return finished; }));
+    MediaTest::runExport(session);
     EXPECT_EQ(session->status(), AVAssetExportSessionStatusCompleted)
         << (session->error() ? session->error()->localizedDescription : "");
     return output;

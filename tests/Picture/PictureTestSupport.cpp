@@ -73,23 +73,6 @@ Rgb meanColour(const CGImageRef& image)
     return Rgb{sum.r / n, sum.g / n, sum.b / n};
 }
 
-std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset, CGSize maximumSize)
-{
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
-    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
-    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
-    generator->setMaximumSize(maximumSize);
-    return generator;
-}
-
-CGImageRef imageAt(AVAssetImageGenerator& generator, const CMTime& time)
-{
-    NSError error;
-    CGImageRef image = generator.copyCGImageAtTime(time, nullptr, &error);
-    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
-    return image;
-}
-
 std::vector<std::uint32_t> ffmpegFrame(const std::filesystem::path& movie, int frame, const std::string& filter,
                                        std::size_t width, std::size_t height)
 {

@@ -38,10 +38,9 @@ struct Point {
 };
 inline constexpr Point kQuarterMiddles[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
 
-// A generator for exact frames, with an optional maximum size.
-std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset, CGSize maximumSize = CGSizeZero);
-// The picture at a time; fails the test (and answers nullptr) without one.
-CGImageRef imageAt(AVAssetImageGenerator& generator, const CMTime& time);
+using MediaTest::exactGenerator;
+using MediaTest::imageAt;
+using MediaTest::indexAt;
 
 // Frame `frame` of the movie decoded by the ffmpeg tool, through `filter` (after the decoder),
 // at `width` × `height`. Fails the test when ffmpeg fails.

@@ -33,14 +33,6 @@ CMTime slackFor(const std::string& container)
     return container == "mkv" ? CMTimeMake(1, 1000) : CMTimeMake(1, 1000000);
 }
 
-int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr)
-{
-    NSError error;
-    const CGImageRef image = generator.copyCGImageAtTime(time, actual, &error);
-    EXPECT_NE(image, nullptr) << CMTimeCopyDescription(time) << ": " << error.localizedDescription;
-    return frameIndexFromPixels(image);
-}
-
 } // namespace
 
 TEST(VariableFrameRate, EachFrameHoldsItsOwnIntervalOnBothSidesOfTheSwitch)
