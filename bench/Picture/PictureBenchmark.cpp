@@ -9,11 +9,7 @@
 // threads).
 
 #include "Platform/AVFoundation/AVAssetImageGenerator.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/Support/Process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,20 +28,15 @@ constexpr int kFrames = 60;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Runs a tool; its errors are shown when it fails.
 bool run(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    OrbelTest::ProcessOptions options;
+    options.timeout = std::chrono::hours(1); // making a movie takes minutes on few cores
+    const OrbelTest::ProcessResult result = OrbelTest::runProcess(argv, options);
+    if (!result.succeeded())
+        std::fprintf(stderr, "%s: %s\n", argv.front().c_str(), result.standardError.c_str());
+    return result.succeeded();
 }
 
 struct Movie {

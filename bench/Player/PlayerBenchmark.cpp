@@ -13,6 +13,7 @@
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
+#include "tests/Support/Process.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,9 +22,7 @@ extern "C" {
 }
 
 #include <sched.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,8 +37,6 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -47,17 +44,15 @@ namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Runs a tool; its errors are shown when it fails.
 bool run(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    OrbelTest::ProcessOptions options;
+    options.timeout = std::chrono::hours(1); // making a movie takes minutes on few cores
+    const OrbelTest::ProcessResult result = OrbelTest::runProcess(argv, options);
+    if (!result.succeeded())
+        std::fprintf(stderr, "%s: %s\n", argv.front().c_str(), result.standardError.c_str());
+    return result.succeeded();
 }
 
 double cpuSeconds()
