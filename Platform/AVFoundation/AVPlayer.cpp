@@ -421,17 +421,5 @@ AVPlayer::PlaybackStatistics AVPlayer::playbackStatistics() const
     std::lock_guard lock(m_mutex);
     if (!m_engine)
         return {};
-    const auto s = m_engine->statistics();
-    PlaybackStatistics result;
-    result.picturesPresented = s.picturesPresented;
-    result.picturesDropped = s.picturesDropped;
-    result.seeksCarriedOut = s.seeksCarriedOut;
-    result.seeksAbandoned = s.seeksAbandoned;
-    result.stepsCarriedOut = s.stepsCarriedOut;
-    result.audioStarts = s.audioStarts;
-    result.clockCorrections = s.clockCorrections;
-    result.audioSkips = s.audioSkips;
-    result.audioDeviceUnavailable = s.audioDeviceUnavailable;
-    result.audioDeviceFailed = s.audioDeviceFailed;
-    return result;
+    return m_engine->statistics();
 }

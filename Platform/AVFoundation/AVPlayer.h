@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/AVPlayerItem.h"
 #include "Platform/AVFoundation/AVPlayerPictureFeed.h"
+#include "Platform/AVFoundation/AVPlayerPlaybackStatistics.h"
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/Dispatch/DispatchObject.h"
 #include "Platform/Foundation/NSObject.h"
@@ -107,18 +108,7 @@ public:
     NSObjectValue valueForKey(const std::string& key) const override;
 
     // What the decode thread has done, for measurements and tests.
-    struct PlaybackStatistics {
-        std::int64_t picturesPresented = 0;
-        std::int64_t picturesDropped = 0;
-        std::int64_t seeksCarriedOut = 0;
-        std::int64_t seeksAbandoned = 0;
-        std::int64_t stepsCarriedOut = 0;
-        std::int64_t audioStarts = 0;
-        std::int64_t clockCorrections = 0; // times the clock was moved onto the sound device's position
-        std::int64_t audioSkips = 0;       // times sound far behind the clock was skipped ahead
-        bool audioDeviceUnavailable = false;
-        bool audioDeviceFailed = false;
-    };
+    using PlaybackStatistics = AVPlayerPlaybackStatistics;
     PlaybackStatistics playbackStatistics() const;
 
 private:

@@ -19,6 +19,7 @@
 // negative rates play the pictures backward, silent; 0, infinities and NaN do not play.
 
 #include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/AVFoundation/AVPlayerPlaybackStatistics.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/CoreMedia/CMTime.h"
@@ -58,18 +59,7 @@ public:
         virtual void engineDidCrossObserverBoundary(const CMTime& time) = 0;
     };
 
-    struct Statistics {
-        std::int64_t picturesPresented = 0; // while playing
-        std::int64_t picturesDropped = 0;   // while playing: pictures left out to keep up
-        std::int64_t seeksCarriedOut = 0;
-        std::int64_t seeksAbandoned = 0;    // overtaken by a later seek before they were shown
-        std::int64_t stepsCarriedOut = 0;
-        std::int64_t audioStarts = 0;       // times the sound output was started
-        std::int64_t clockCorrections = 0;  // times the clock was moved onto the sound device
-        std::int64_t audioSkips = 0;        // times sound far behind the clock was skipped
-        bool audioDeviceUnavailable = false; // the output last said there is no device
-        bool audioDeviceFailed = false;      // the output last said the device failed
-    };
+    using Statistics = AVPlayerPlaybackStatistics;
 
     // Starts the decode thread, which opens the asset at once. `delegate` must stay valid until
     // the engine is destroyed.
