@@ -50,6 +50,9 @@ CGImageRef toCGImage(const QImage& image);
 // The Qt font that draws a platform font of `size` points (one point per unit of the device)
 // on the device. Needs a running Qt GUI application.
 QFont toQFont(const std::string& name, CGFloat size, const QPaintDevice* device);
+// A device of 72 dots per inch on which a point is a unit: font metrics and text layout away
+// from any drawing context.
+const QPaintDevice* pointDevice();
 
 // Runs `paint` with the context's painter set up for its graphics state (clip, alpha, blend
 // mode, shadow, clip mask) and the transform from the context's user space to Qt's

@@ -137,18 +137,6 @@ Face resolveFace(const std::string& name)
     return face;
 }
 
-// A device of 72 dots per inch on which a point is a unit, for metrics away from any context.
-const QPaintDevice* referenceDevice()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return &device;
-}
-
 // Not positive or not finite: 12 points. Sizes beyond what any page shows are held there.
 CGFloat usableSize(CGFloat size)
 {
@@ -158,6 +146,17 @@ CGFloat usableSize(CGFloat size)
 } // namespace
 
 namespace QtBridge {
+
+const QPaintDevice* pointDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
 
 QFont toQFont(const std::string& name, CGFloat size, const QPaintDevice* device)
 {
@@ -205,8 +204,8 @@ namespace {
 
 QFontMetricsF metrics(const CTFont& font)
 {
-    return QFontMetricsF(QtBridge::toQFont(font.name(), font.size(), referenceDevice()),
-                         const_cast<QPaintDevice*>(referenceDevice()));
+    return QFontMetricsF(QtBridge::toQFont(font.name(), font.size(), QtBridge::pointDevice()),
+                         const_cast<QPaintDevice*>(QtBridge::pointDevice()));
 }
 
 } // namespace
@@ -233,7 +232,7 @@ bool CTFontGetGlyphsForCharacters(const CTFontRef& font, std::span<const char16_
     std::fill(glyphs.begin(), glyphs.begin() + std::ptrdiff_t(count), CGGlyph(0));
     if (!font || !hasGuiApplication())
         return false;
-    const QRawFont raw = QRawFont::fromFont(QtBridge::toQFont(font->name(), font->size(), referenceDevice()));
+    const QRawFont raw = QRawFont::fromFont(QtBridge::toQFont(font->name(), font->size(), QtBridge::pointDevice()));
     if (!raw.isValid())
         return false;
     bool all = true;

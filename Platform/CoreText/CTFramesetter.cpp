@@ -29,17 +29,6 @@ bool hasGuiApplication()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-const QPaintDevice* referenceDevice()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return &device;
-}
-
 // Line ends break lines; each keeps its place in the text, so that ranges still count the
 // caller's UTF-16 units.
 QString layoutText(const QString& text)
@@ -145,7 +134,7 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange
             frame->alignment = (*style)->alignment;
     }
     if (hasGuiApplication() && !CGRectIsNull(frame->box)) {
-        const Layout layout = layOut(*frame, referenceDevice());
+        const Layout layout = layOut(*frame, QtBridge::pointDevice());
         frame->visible = CFRangeMake(location, std::min<long>(layout.visibleEnd, length));
     }
     return frame;
