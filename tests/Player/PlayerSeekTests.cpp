@@ -1,8 +1,8 @@
 // Opening, exact and quick seeks, the latest seek winning, and frame steps, read back from the
 // frame index drawn in each picture of the fixture movies.
 
-#include "Platform/AVFoundation/AVAssetImageGenerator.h"
 #include "Platform/AVFoundation/AVError.h"
+#include "tests/Media/MediaTestSupport.h"
 #include "tests/Player/PlayerTestSupport.h"
 #include "tests/Support/FrameIndex.h"
 
@@ -314,13 +314,10 @@ TEST(PlayerLoading, ThePlayerShowsThePictureTheImageGeneratorGives)
         const AVPlayerPicture picture = player->pictureFeed()->currentPicture();
         ASSERT_TRUE(picture.image);
 
-        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(player->currentItem()->asset());
-        generator->setRequestedTimeToleranceBefore(kCMTimeZero);
-        generator->setRequestedTimeToleranceAfter(kCMTimeZero);
-        NSError error;
         CMTime actual = kCMTimeInvalid;
-        const CGImageRef still = generator->copyCGImageAtTime(time, &actual, &error);
-        ASSERT_TRUE(still) << error.localizedDescription;
+        const CGImageRef still =
+            MediaTest::imageAt(*MediaTest::exactGenerator(player->currentItem()->asset()), time, &actual);
+        ASSERT_TRUE(still);
         EXPECT_EQ(picture.presentationTime, actual);
         ASSERT_EQ(picture.image->width(), still->width());
         ASSERT_EQ(picture.image->height(), still->height());
