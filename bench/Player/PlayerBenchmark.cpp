@@ -44,16 +44,8 @@ namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Runs a tool; its errors are shown when it fails.
-bool run(const std::vector<std::string>& argv)
-{
-    OrbelTest::ProcessOptions options;
-    options.timeout = std::chrono::hours(1); // making a movie takes minutes on few cores
-    const OrbelTest::ProcessResult result = OrbelTest::runProcess(argv, options);
-    if (!result.succeeded())
-        std::fprintf(stderr, "%s: %s\n", argv.front().c_str(), result.standardError.c_str());
-    return result.succeeded();
-}
+// A tool (ffmpeg) run to its end; making a movie takes minutes on few cores.
+bool run(const std::vector<std::string>& argv) { return OrbelTest::runShowingErrors(argv, std::chrono::hours(1)); }
 
 double cpuSeconds()
 {

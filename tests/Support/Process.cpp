@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -204,6 +205,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
     result.exitCode = waitForExit(pid);
     return result;
+}
+
+bool runShowingErrors(const std::vector<std::string>& argv, std::chrono::seconds timeout)
+{
+    ProcessOptions options;
+    options.timeout = timeout;
+    const ProcessResult result = runProcess(argv, options);
+    if (!result.succeeded())
+        std::fprintf(stderr, "%s: %s\n", argv.empty() ? "" : argv.front().c_str(), result.standardError.c_str());
+    return result.succeeded();
 }
 
 } // namespace OrbelTest

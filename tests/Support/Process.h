@@ -30,4 +30,8 @@ struct ProcessResult {
 // argv[0] is looked up in PATH when it holds no slash. Never throws for a failing tool.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// For programs other than tests (the benchmarks): true when the tool succeeds; otherwise its
+// errors go to standard error.
+bool runShowingErrors(const std::vector<std::string>& argv, std::chrono::seconds timeout);
+
 } // namespace OrbelTest
