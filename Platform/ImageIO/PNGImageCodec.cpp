@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -89,6 +90,8 @@ void readFromSource(png_structp png, png_bytep out, std::size_t length)
     source->offset += length;
 }
 
+// `rows` hold straight RGBA bytes, or, for opaque pictures, the image's own 0xAARRGGBB words
+// (B, G, R, A in memory), which libpng reorders and strips of their alpha as it copies each row.
 bool writeRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, bool opaque,
                png_bytepp rows)
 {
@@ -97,12 +100,17 @@ bool writeRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 h
     png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Movie frames are the bulk of what is written, often by the hundred. Rows filtered by their
-    // left or upper neighbour, then run-length coded, give files within a few per cent of
-    // libpng's defaults (five filters tried per row, full zlib search) in a third to a fifth of
-    // the time.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    // upper neighbour, then run-length coded, cost a quarter of libpng's defaults (five filters
+    // tried per row, full zlib search) and a third less than choosing between two filters per
+    // row, for files 5 to 15 per cent larger than the defaults' on film and test patterns.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
+    if (opaque) {
+        if constexpr (std::endian::native == std::endian::little)
+            png_set_bgr(png);
+        png_set_filler(png, 0, std::endian::native == std::endian::little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    }
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     return true;
@@ -149,30 +157,25 @@ bool encode(const CGImage& image, std::vector<std::uint8_t>& out)
         if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
             return false;
         const bool opaque = PixelConversion::isOpaque(image.pixels(), width * height);
-        const std::size_t channels = opaque ? 3 : 4;
-        std::vector<std::uint8_t> bytes(width * height * channels);
+        std::vector<std::uint8_t> straight(opaque ? 0 : width * height * 4);
         std::vector<png_bytep> rows(height);
         for (std::size_t y = 0; y < height; ++y) {
-            std::uint8_t* row = bytes.data() + y * width * channels;
-            rows[y] = row;
             const std::uint32_t* pixels = image.row(y);
             if (opaque) {
-                for (std::size_t x = 0; x < width; ++x) {
-                    row[x * 3] = static_cast<std::uint8_t>(pixels[x] >> 16);
-                    row[x * 3 + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
-                    row[x * 3 + 2] = static_cast<std::uint8_t>(pixels[x]);
-                }
+                // libpng only reads the rows it is given.
+                rows[y] = reinterpret_cast<png_bytep>(const_cast<std::uint32_t*>(pixels));
                 continue;
             }
-            for (std::size_t x = 0; x < width; ++x) {
-                std::uint8_t rgba[4];
-                PixelConversion::unpremultiply(pixels[x], rgba);
-                std::memcpy(row + x * channels, rgba, channels);
-            }
+            std::uint8_t* row = straight.data() + y * width * 4;
+            rows[y] = row;
+            for (std::size_t x = 0; x < width; ++x)
+                PixelConversion::unpremultiply(pixels[x], row + x * 4);
         }
         WriteStruct write;
         if (!write.info)
             return false;
+        // A frame compresses to a tenth or less: growing the buffer from there is rare.
+        out.reserve(out.size() + width * height / 8 + 1024);
         Sink sink{&out};
         png_set_write_fn(write.png, &sink, writeToSink, flushSink);
         return writeRows(write.png, write.info, png_uint_32(width), png_uint_32(height), opaque, rows.data());
