@@ -4,7 +4,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <fstream>
 #include <random>
+#include <string>
 
 using namespace DrawingTest;
 
@@ -50,6 +53,45 @@ TEST(ImageFiles, LosslessFormatsRoundTripExactly)
                 EXPECT_TRUE(samePixels(*decoded, *image));
             }
         }
+    }
+}
+
+// Noise compresses to about its own size: these pictures go to the compressor in many blocks of
+// rows and come out in many chunks of picture data.
+TEST(ImageFiles, LargePNGsRoundTripAcrossManyChunks)
+{
+    const auto folder = freshFolder("large-png");
+    std::mt19937 random(7);
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        const std::size_t width = 640, height = 360;
+        std::vector<std::uint32_t> pixels(width * height);
+        for (auto& p : pixels) {
+            const std::uint32_t v = random();
+            p = argb(opaque ? 255 : v >> 24, (v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+        }
+        const auto image = CGImage::create(width, height, std::move(pixels));
+        const auto path = folder / "noise.png";
+        ASSERT_TRUE(writeAsFormat(*image, ImageFormat::PNG, fileURL(path)));
+        const auto read = CGImages::imageForURL(fileURL(path));
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(samePixels(*read, *image));
+
+        // The chunks, walked by their lengths: several IDAT, IEND last.
+        std::ifstream file(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::string> chunks;
+        for (std::size_t at = 8; at + 8 <= bytes.size();) {
+            std::uint32_t length = 0;
+            for (int i = 0; i < 4; ++i)
+                length = (length << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+            chunks.emplace_back(bytes.data() + at + 4, 4);
+            at += 12 + std::size_t(length);
+        }
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks.front(), "IHDR");
+        EXPECT_EQ(chunks.back(), "IEND");
+        EXPECT_GT(std::count(chunks.begin(), chunks.end(), "IDAT"), 1);
     }
 }
 
