@@ -6,7 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <new>
