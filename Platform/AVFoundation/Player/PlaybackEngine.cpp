@@ -10,6 +10,7 @@
 #include "Platform/AVFoundation/Player/AudioRing.h"
 #include "Platform/AVFoundation/Player/PlaybackClock.h"
 #include "Platform/CoreMedia/CMTimeMath.h"
+#include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
@@ -45,41 +46,22 @@ bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
 // Decode threads that outlive their engine (destroyed in the middle of long work) end on their
 // own. The process waits for them at exit, a few seconds at most, so that none runs on into the
 // destruction of the libraries' globals.
-struct OrphanedThreads {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-OrphanedThreads& orphanedThreads()
-{
-    static auto* const threads = new OrphanedThreads(); // never destroyed: joiners may outlive exit
-    return *threads;
-}
-
 struct OrphanedThreadsWaiter {
+    const dispatch_group_t& group;
     ~OrphanedThreadsWaiter()
     {
-        OrphanedThreads& threads = orphanedThreads();
-        std::unique_lock lock(threads.mutex);
-        threads.ended.wait_for(lock, std::chrono::seconds(5), [&] { return threads.count == 0; });
+        dispatch_group_wait(group, dispatch_time(DISPATCH_TIME_NOW, 5 * static_cast<std::int64_t>(NSEC_PER_SEC)));
     }
 };
 
-void adoptOrphanedThread()
+// The group that counts them until they have ended.
+const dispatch_group_t& orphanedThreads()
 {
+    // Never destroyed: joiners may outlive exit.
+    static const auto* const group = new dispatch_group_t(dispatch_group_create());
     // Made on first use, after the globals the threads use: destroyed, and so waiting, before them.
-    static OrphanedThreadsWaiter waiter;
-    std::lock_guard lock(orphanedThreads().mutex);
-    ++orphanedThreads().count;
-}
-
-void releaseOrphanedThread()
-{
-    OrphanedThreads& threads = orphanedThreads();
-    std::lock_guard lock(threads.mutex);
-    --threads.count;
-    threads.ended.notify_all();
+    static const OrphanedThreadsWaiter waiter{*group};
+    return *group;
 }
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b)
@@ -950,11 +932,9 @@ PlaybackEngine::~PlaybackEngine()
     // Opening, seeking or stepping may take a while: the thread ends on its own, and a
     // background block waits for it, so that the caller (usually the main thread) never does.
     std::shared_ptr<Core> core = m_core;
-    adoptOrphanedThread();
-    dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [core]() mutable {
+    dispatch_group_async(orphanedThreads(), dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [core]() mutable {
         core->thread.join();
-        core.reset(); // the decoders and the asset go before the process may end
-        releaseOrphanedThread();
+        core.reset(); // the decoders and the asset go before the group counts the thread ended
     });
 }
 
