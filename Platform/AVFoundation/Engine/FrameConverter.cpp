@@ -3,7 +3,6 @@
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 
 extern "C" {
-#include <libavfilter/avfilter.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -225,12 +224,10 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 
     bool converted = false;
-    if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && !m_toneMapperFailed) {
+    // Without the tone mapper's filters (a libavfilter built without them) the matrix still gives
+    // a fair picture.
+    if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && ToneMapper::isAvailable())
         converted = convertWithToneMapper(frame, *wide, width, height, pixels);
-        // Without zscale (a libavfilter built without it) the matrix still gives a fair picture.
-        if (!converted && !avfilter_get_by_name("zscale"))
-            m_toneMapperFailed = true;
-    }
     if (!converted && !convertWithMatrix(frame, width, height, pixels))
         return nullptr;
 

@@ -64,7 +64,6 @@ private:
     std::vector<std::uint8_t> m_rgbPlanes; // planar RGB from pictures of more than 8 bits
     FramePtr m_planes;
     ToneMapper m_toneMapper;
-    bool m_toneMapperFailed = false; // libavfilter cannot: the matrix does what it can
 };
 
 } // namespace MediaEngine

@@ -228,13 +228,19 @@ struct ToneMapper::BandGraph {
 ToneMapper::ToneMapper() = default;
 ToneMapper::~ToneMapper() = default;
 
+bool ToneMapper::isAvailable()
+{
+    static const bool available = avfilter_get_by_name("zscale") && avfilter_get_by_name("tonemap");
+    return available;
+}
+
 bool ToneMapper::prepare(const ColourDescription& description, int width, int height)
 {
     if (m_description && *m_description == description && m_width == width && m_height == height && !m_graphs.empty())
         return true;
     m_graphs.clear();
     m_description.reset();
-    if (!avfilter_get_by_name("zscale") || !avfilter_get_by_name("tonemap"))
+    if (!isAvailable())
         return false;
     const std::string text = filterDescription(description);
     const int rows = std::min(height, kBandRows);

@@ -44,9 +44,14 @@ public:
     ToneMapper(const ToneMapper&) = delete;
     ToneMapper& operator=(const ToneMapper&) = delete;
 
+    // Whether this libavfilter has the filters the work needs (zscale and tonemap), looked up
+    // once.
+    static bool isAvailable();
+
     // `picture`: a reference-counted AV_PIX_FMT_YUV444P16 frame of the described colours (its
     // code values those of the source scaled to 16 bits). Writes width × height opaque
-    // 0xAARRGGBB words to `argb`, rows packed. False when libavfilter cannot do it (no zscale).
+    // 0xAARRGGBB words to `argb`, rows packed. False when libavfilter cannot do it (see
+    // isAvailable()).
     bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb);
 
 private:
