@@ -132,7 +132,6 @@ struct PlaybackEngine::Core {
     int timeBaseNum = 1;
     int timeBaseDen = 1;
     std::int64_t frameTicks = 1;
-    std::int64_t videoEndTicks = std::numeric_limits<std::int64_t>::max() / 4;
     bool hasShown = false;
     std::int64_t shownTicks = 0;
     bool hasNext = false;
@@ -256,8 +255,6 @@ struct PlaybackEngine::Core {
                 if (frameRate.num <= 0 || frameRate.den <= 0)
                     frameRate = AVRational{25, 1};
                 frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
-                if (CMTIME_IS_NUMERIC(durationTime))
-                    videoEndTicks = ticksOfTime(durationTime);
                 const AVFrame* first = reader->exactFrame(ticksOfTime(kCMTimeZero), &videoError);
                 CGImageRef picture = first ? converter.convert(first) : nullptr;
                 if (picture) {
