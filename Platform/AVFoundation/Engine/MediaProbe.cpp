@@ -50,13 +50,6 @@ bool isUsablePixelAspect(int sampleAspectNum, int sampleAspectDen)
     return aspect >= 1.0 / 16 && aspect <= 16;
 }
 
-double displayWidthFor(int width, int sampleAspectNum, int sampleAspectDen)
-{
-    if (!isUsablePixelAspect(sampleAspectNum, sampleAspectDen))
-        return width;
-    return static_cast<double>(width) * sampleAspectNum / sampleAspectDen;
-}
-
 CMTime timeFromTicks(std::int64_t ticks, int timeBaseNum, int timeBaseDen)
 {
     if (timeBaseNum <= 0 || timeBaseDen <= 0)
@@ -168,11 +161,12 @@ ProbeResult probeFile(const std::string& path)
             // The container's aspect (MP4's pasp or track size, Matroska's display size) wins over
             // the stream's own, as players have it.
             AVRational aspect = av_guess_sample_aspect_ratio(input.get(), input->streams[i], nullptr);
+            // Scaled along the width only, as the platform's presentation size is. A ratio of huge
+            // terms is rounded to terms of 30 bits: the rounded one is checked again and applied.
             if (isUsablePixelAspect(aspect.num, aspect.den)) {
                 av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
-                facts.sampleAspectNum = aspect.num;
-                facts.sampleAspectDen = aspect.den;
-                facts.displayWidth = displayWidthFor(facts.width, aspect.num, aspect.den);
+                if (isUsablePixelAspect(aspect.num, aspect.den))
+                    facts.displayWidth = static_cast<double>(facts.width) * aspect.num / aspect.den;
             }
         }
         facts.timeBaseNum = stream->time_base.num;

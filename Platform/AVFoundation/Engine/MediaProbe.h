@@ -29,8 +29,6 @@ struct StreamFacts {
     // container's, else the stream's own), which may be fractional (720 at 32:27 is 853.33).
     double displayWidth = 0;
     int bitsPerSample = 0;   // of the decoded pictures (8, 10, 12...); 0 when unknown
-    int sampleAspectNum = 1; // the pixel aspect taken, 1:1 when none or a damaged one is given
-    int sampleAspectDen = 1;
     int timeBaseNum = 0;
     int timeBaseDen = 1;
     std::int64_t startTicks = 0;    // first presentation time, in the time base (0 when unknown)
@@ -68,10 +66,8 @@ void quietLibraries();
 // reaches the network). Answers nullptr and fills `error` on failure.
 AVFormatContext* openInputFile(const std::string& path, NSError* error);
 
-// The width a picture of `width` stored pixels is shown at with the pixel aspect num:den: scaled
-// along the width only, as the platform's presentation size is. Aspects beyond 1:16 .. 16:1 (and
-// zero or negative ones) are damaged values and leave the width as stored.
-double displayWidthFor(int width, int sampleAspectNum, int sampleAspectDen);
+// Whether a pixel aspect num:den is applied to the picture. Aspects beyond 1:16 .. 16:1 (and zero
+// or negative ones) are damaged values and leave the width as stored.
 bool isUsablePixelAspect(int sampleAspectNum, int sampleAspectDen);
 
 // Media time of `ticks` in a stream time base.
