@@ -469,7 +469,7 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
         // Square pixels at the picture's shown shape: an anamorphic movie comes out as players
         // show it.
         const StreamFacts& facts = probe.streams[static_cast<std::size_t>(videoIndex)];
-        const double shownWidth = facts.displayWidth > 0 ? facts.displayWidth : facts.width;
+        const double shownWidth = facts.displayWidth;
         const double shownHeight = facts.height;
         double scale = 1;
         if (preset->boxWidth > 0)

@@ -260,8 +260,7 @@ struct PlaybackEngine::Core {
                 if (picture) {
                     present(picture, reader->presentationTicks(first));
                     movie.hasVideo = true;
-                    movie.presentationSize = CGSizeMake(facts.displayWidth > 0 ? facts.displayWidth : facts.width,
-                                                        facts.height);
+                    movie.presentationSize = CGSizeMake(facts.displayWidth, facts.height);
                 } else {
                     reader.reset();
                     if (videoError.localizedDescription.empty())
