@@ -484,21 +484,26 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidReachEnd(e, forward); });
     }
 
-    // The clock may pass an end of the movie in one step (a late wake, a jump onto the sound):
-    // the end shows the picture a seek there would show.
-    void showPictureAt(std::int64_t ticks)
+    // The picture a seek to `ticks` would show, unless it is already on screen. Answers whether
+    // it presented one. The clock may pass an end of the movie in one step (a late wake, a jump
+    // onto the sound): the end shows this picture.
+    bool showPictureAt(std::int64_t ticks)
     {
         if (!reader || !beginLongWork())
-            return;
+            return false;
+        bool presented = false;
         NSError error;
         if (const AVFrame* frame = reader->exactFrame(ticks, &error)) {
             const std::int64_t shown = reader->presentationTicks(frame);
             if (!hasShown || shown != shownTicks) {
-                if (CGImageRef picture = converter.convert(frame))
+                if (CGImageRef picture = converter.convert(frame)) {
                     present(picture, shown);
+                    presented = true;
+                }
             }
         }
         endLongWork();
+        return presented;
     }
 
     void reachEnd()
@@ -617,23 +622,8 @@ struct PlaybackEngine::Core {
             reachStart();
             return;
         }
-        if (reader && (!hasShown || nanosecondsOfTicks(shownTicks) > nowNs) && beginLongWork()) {
-            struct Done {
-                Core* core;
-                ~Done() { core->endLongWork(); }
-            } done{this};
-            NSError error;
-            const AVFrame* frame = reader->exactFrame(ticksOfNanoseconds(nowNs), &error);
-            if (frame) {
-                const std::int64_t ticks = reader->presentationTicks(frame);
-                if (!hasShown || ticks != shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame)) {
-                        count([](Statistics& s) { ++s.picturesPresented; });
-                        present(picture, ticks);
-                    }
-                }
-            }
-        }
+        if ((!hasShown || nanosecondsOfTicks(shownTicks) > nowNs) && showPictureAt(ticksOfNanoseconds(nowNs)))
+            count([](Statistics& s) { ++s.picturesPresented; });
         tellObserverBoundaries();
     }
 
