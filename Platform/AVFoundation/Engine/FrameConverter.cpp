@@ -1,6 +1,8 @@
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/AVFoundation/Engine/PlanarRGB.h"
+#include "Platform/ImageIO/PixelConversion.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -68,15 +70,6 @@ int scalingFlags(const AVFrame* frame, int width, int height)
     // Full chroma interpolation keeps colour edges clean; accurate rounding would cost twenty
     // times the conversion for differences of one level.
     return (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT;
-}
-
-std::uint32_t premultiplied(std::uint32_t argb)
-{
-    const std::uint32_t a = argb >> 24;
-    if (a == 255)
-        return argb;
-    const auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    return (a << 24) | (scale((argb >> 16) & 0xff) << 16) | (scale((argb >> 8) & 0xff) << 8) | scale(argb & 0xff);
 }
 
 } // namespace
@@ -147,9 +140,7 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
         if (sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, destination,
                       destinationStride) <= 0)
             return false;
-        for (std::size_t i = 0; i < planeSize; ++i)
-            pixels[i] = 0xff000000u | (std::uint32_t{destination[2][i]} << 16) | (std::uint32_t{destination[0][i]} << 8) |
-                        destination[1][i];
+        packPlanarRGB(destination[0], destination[1], destination[2], planeSize, pixels.data());
         return true;
     }
     uint8_t* destination[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
@@ -160,7 +151,7 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
         return false;
     if (hasAlpha) {
         for (auto& p : pixels)
-            p = premultiplied(p);
+            p = PixelConversion::premultiply((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff, p >> 24);
     } else {
         for (auto& p : pixels)
             p |= 0xff000000u;

@@ -1,5 +1,6 @@
 #include "Platform/AVFoundation/Engine/ToneMapper.h"
 
+#include "Platform/AVFoundation/Engine/PlanarRGB.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 extern "C" {
@@ -211,15 +212,11 @@ struct ToneMapper::BandGraph {
             return false;
         if (output->format != AV_PIX_FMT_GBRP || output->width != picture->width || output->height != rows)
             return false;
-        for (int y = firstRow - top; y < rows; ++y) {
-            // gbrp: planes green, blue, red.
-            const std::uint8_t* green = output->data[0] + y * output->linesize[0];
-            const std::uint8_t* blue = output->data[1] + y * output->linesize[1];
-            const std::uint8_t* red = output->data[2] + y * output->linesize[2];
-            std::uint32_t* row = argb + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(output->width);
-            for (int x = 0; x < output->width; ++x)
-                row[x] = 0xff000000u | (std::uint32_t{red[x]} << 16) | (std::uint32_t{green[x]} << 8) | blue[x];
-        }
+        const auto width = static_cast<std::size_t>(output->width);
+        for (int y = firstRow - top; y < rows; ++y)
+            packPlanarRGB(output->data[0] + y * output->linesize[0], output->data[1] + y * output->linesize[1],
+                          output->data[2] + y * output->linesize[2], width,
+                          argb + static_cast<std::size_t>(top + y) * width);
         av_frame_unref(output.get());
         return true;
     }
