@@ -334,6 +334,23 @@ bool VideoFrameReader::isDisposable(const AVPacket* packet) const
 
 std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
 
+void VideoFrameReader::holdAhead(std::int64_t ticks)
+{
+    std::swap(m_ahead, m_scratch);
+    m_aheadTicks = ticks;
+    m_hasAhead = true;
+    av_frame_unref(m_scratch.get());
+}
+
+void VideoFrameReader::promoteAhead()
+{
+    std::swap(m_current, m_ahead);
+    m_currentTicks = m_aheadTicks;
+    m_hasCurrent = true;
+    m_hasAhead = false;
+    av_frame_unref(m_ahead.get());
+}
+
 VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error)
 {
     m_skipTarget = ticks;
@@ -383,10 +400,7 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
             av_frame_unref(m_scratch.get());
             continue;
         }
-        std::swap(m_ahead, m_scratch);
-        m_aheadTicks = t;
-        m_hasAhead = true;
-        av_frame_unref(m_scratch.get());
+        holdAhead(t);
         return Landing::Found;
     }
 }
@@ -451,13 +465,8 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error, 
         }
     }
     if (decodeOn) {
-        if (m_hasAhead) {
-            std::swap(m_current, m_ahead);
-            m_currentTicks = m_aheadTicks;
-            m_hasCurrent = true;
-            m_hasAhead = false;
-            av_frame_unref(m_ahead.get());
-        }
+        if (m_hasAhead)
+            promoteAhead();
         if (m_hasCurrent && m_currentTicks == ticks)
             return m_current.get();
         const Landing landing = decodeUntil(ticks, nextTicks, error);
@@ -500,15 +509,9 @@ const AVFrame* VideoFrameReader::frameAfter(std::int64_t ticks, NSError* error)
             av_frame_unref(m_scratch.get()); // a damaged stream's time that goes back: passed over
             continue;
         }
-        std::swap(m_ahead, m_scratch);
-        av_frame_unref(m_scratch.get());
-        m_aheadTicks = t;
-        m_hasAhead = true;
+        holdAhead(t);
     }
-    std::swap(m_current, m_ahead);
-    av_frame_unref(m_ahead.get());
-    m_currentTicks = m_aheadTicks;
-    m_hasAhead = false;
+    promoteAhead();
     return m_current.get();
 }
 

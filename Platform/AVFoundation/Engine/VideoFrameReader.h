@@ -85,6 +85,10 @@ private:
     Pull pull(AVFrame* into);
     std::int64_t ticksOf(const AVFrame* frame);
     Landing decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error);
+    // The frame just decoded into the scratch frame, at `ticks`, becomes the frame ahead.
+    void holdAhead(std::int64_t ticks);
+    // The frame ahead becomes the current one; none is ahead then.
+    void promoteAhead();
     bool isNeedless(std::int64_t pts) const;
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
