@@ -157,26 +157,22 @@ bool PlaybackClock::follow(std::int64_t mediaNanoseconds, SteadyTime measuredAt)
     if (!m_running || measuredAt == m_lastReport)
         return false;
     m_lastReport = measuredAt;
-    const std::int64_t drift =
-        std::clamp(mediaNanoseconds, -kFarNanoseconds, kFarNanoseconds) - rawNanosecondsAt(measuredAt);
+    const std::int64_t drift = rawDriftOf(mediaNanoseconds, measuredAt);
     if (drift <= -kJumpThresholdNanoseconds)
         return false;
-    std::int64_t move = 0;
-    if (drift >= kPromptThresholdNanoseconds || drift <= -kPromptThresholdNanoseconds) {
-        move = drift;
-    } else {
+    std::int64_t move = drift;
+    if (drift < kPromptThresholdNanoseconds && drift > -kPromptThresholdNanoseconds) {
         m_driftSum += drift;
         if (++m_driftCount < kFollowSamples)
             return false;
-        const std::int64_t average = m_driftSum / m_driftCount;
-        m_driftSum = 0;
-        m_driftCount = 0;
-        if (average < kFollowThresholdNanoseconds && average > -kFollowThresholdNanoseconds)
-            return false;
-        move = average;
+        move = m_driftSum / m_driftCount;
     }
+    // A move, or an average taken, starts the next average afresh.
     m_driftSum = 0;
     m_driftCount = 0;
+    static_assert(kPromptThresholdNanoseconds >= kFollowThresholdNanoseconds, "a prompt move is never held back");
+    if (move < kFollowThresholdNanoseconds && move > -kFollowThresholdNanoseconds)
+        return false;
     m_anchorNanoseconds = std::clamp(m_anchorNanoseconds + move, -kFarNanoseconds, kFarNanoseconds);
     return true;
 }
@@ -186,6 +182,11 @@ std::int64_t PlaybackClock::driftOf(std::int64_t mediaNanoseconds, SteadyTime at
     std::lock_guard lock(m_mutex);
     if (!m_running)
         return 0;
+    return rawDriftOf(mediaNanoseconds, at);
+}
+
+std::int64_t PlaybackClock::rawDriftOf(std::int64_t mediaNanoseconds, SteadyTime at) const
+{
     return std::clamp(mediaNanoseconds, -kFarNanoseconds, kFarNanoseconds) - rawNanosecondsAt(at);
 }
 

@@ -74,7 +74,9 @@ public:
     std::int64_t driftOf(std::int64_t mediaNanoseconds, SteadyTime at) const;
 
 private:
+    // With the lock held and the clock running.
     std::int64_t rawNanosecondsAt(SteadyTime at) const; // without the monotonic guard
+    std::int64_t rawDriftOf(std::int64_t mediaNanoseconds, SteadyTime at) const;
 
     mutable std::mutex m_mutex;
     CMTime m_position = kCMTimeZero; // while stopped
