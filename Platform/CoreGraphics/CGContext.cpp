@@ -642,7 +642,6 @@ CGRect CGContext::convertRectToUserSpace(CGRect rect) const
 }
 
 void CGContext::setAlpha(CGFloat alpha) { d->state().alpha = unitValue(alpha); }
-void CGContext::setFlatness(CGFloat flatness) { d->state().flatness = flatness; }
 void CGContext::setLineCap(CGLineCap cap) { d->state().lineCap = cap; }
 
 void CGContext::setLineDash(CGFloat phase, std::span<const CGFloat> lengths)
@@ -666,16 +665,18 @@ void CGContext::setLineJoin(CGLineJoin join) { d->state().lineJoin = join; }
 void CGContext::setLineWidth(CGFloat width) { d->state().lineWidth = width; }
 void CGContext::setMiterLimit(CGFloat limit) { d->state().miterLimit = limit; }
 void CGContext::setPatternPhase(CGSize phase) { d->state().patternPhase = phase; }
-void CGContext::setRenderingIntent(CGColorRenderingIntent intent) { d->state().renderingIntent = intent; }
 void CGContext::setBlendMode(CGBlendMode mode) { d->state().blendMode = mode; }
 void CGContext::setShouldAntialias(bool should) { d->state().shouldAntialias = should; }
 void CGContext::setAllowsAntialiasing(bool allows) { d->state().allowsAntialiasing = allows; }
-void CGContext::setAllowsFontSmoothing(bool allows) { d->state().allowsFontSmoothing = allows; }
-void CGContext::setShouldSmoothFonts(bool should) { d->state().shouldSmoothFonts = should; }
-void CGContext::setAllowsFontSubpixelPositioning(bool allows) { d->state().allowsFontSubpixelPositioning = allows; }
-void CGContext::setShouldSubpixelPositionFonts(bool should) { d->state().shouldSubpixelPositionFonts = should; }
-void CGContext::setAllowsFontSubpixelQuantization(bool allows) { d->state().allowsFontSubpixelQuantization = allows; }
-void CGContext::setShouldSubpixelQuantizeFonts(bool should) { d->state().shouldSubpixelQuantizeFonts = should; }
+void CGContext::setFlatness(CGFloat) {}
+void CGContext::setRenderingIntent(CGColorRenderingIntent) {}
+void CGContext::setAllowsFontSmoothing(bool) {}
+void CGContext::setShouldSmoothFonts(bool) {}
+void CGContext::setAllowsFontSubpixelPositioning(bool) {}
+void CGContext::setShouldSubpixelPositionFonts(bool) {}
+void CGContext::setAllowsFontSubpixelQuantization(bool) {}
+void CGContext::setShouldSubpixelQuantizeFonts(bool) {}
+void CGContext::setCharacterSpacing(CGFloat) {}
 
 namespace {
 
@@ -905,7 +906,6 @@ void CGContext::setTextPosition(CGFloat x, CGFloat y)
     d->textMatrix.ty = y;
 }
 
-void CGContext::setCharacterSpacing(CGFloat spacing) { d->state().characterSpacing = spacing; }
 void CGContext::setFont(const CGFontRef& font) { d->state().font = font; }
 void CGContext::setFontSize(CGFloat size) { d->state().fontSize = size; }
 void CGContext::setTextDrawingMode(CGTextDrawingMode mode) { d->state().textDrawingMode = mode; }

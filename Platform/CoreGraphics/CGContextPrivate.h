@@ -48,19 +48,11 @@ struct GState {
     CGFloat miterLimit = 10;
     CGFloat dashPhase = 0;
     std::vector<CGFloat> dashes;
-    CGFloat flatness = 1;
     CGFloat alpha = 1;
     CGBlendMode blendMode = kCGBlendModeNormal;
     bool shouldAntialias = true;
     bool allowsAntialiasing = true;
-    bool allowsFontSmoothing = true;
-    bool shouldSmoothFonts = true;
-    bool allowsFontSubpixelPositioning = true;
-    bool shouldSubpixelPositionFonts = true;
-    bool allowsFontSubpixelQuantization = true;
-    bool shouldSubpixelQuantizeFonts = true;
     CGInterpolationQuality interpolation = kCGInterpolationDefault;
-    CGColorRenderingIntent renderingIntent = kCGRenderingIntentDefault;
     CGSize patternPhase{};
 
     CGSize shadowOffset{};
@@ -69,7 +61,6 @@ struct GState {
 
     CGFontRef font;
     CGFloat fontSize = 12;
-    CGFloat characterSpacing = 0;
     CGTextDrawingMode textDrawingMode = kCGTextFill;
 };
 

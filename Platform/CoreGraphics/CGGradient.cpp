@@ -19,8 +19,8 @@ CGFloat evenLocation(std::size_t index, std::size_t count)
 
 } // namespace
 
-CGGradient::CGGradient(CGColorSpaceRef space, std::vector<Stop> stops)
-    : m_space(std::move(space)), m_stops(std::move(stops))
+CGGradient::CGGradient(std::vector<Stop> stops)
+    : m_stops(std::move(stops))
 {
     for (auto& stop : m_stops)
         stop.location = clampedLocation(stop.location);
@@ -47,7 +47,7 @@ CGColor::RGBA CGGradient::colorAt(CGFloat location) const
             mix(a.color.alpha, b.color.alpha)};
 }
 
-CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std::vector<CGColorRef>& colors,
+CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef&, const std::vector<CGColorRef>& colors,
                                          std::span<const CGFloat> locations)
 {
     if (colors.empty() || (!locations.empty() && locations.size() != colors.size()))
@@ -60,8 +60,7 @@ CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std
         const CGFloat location = locations.empty() ? evenLocation(i, colors.size()) : locations[i];
         stops.push_back({location, colors[i]->rgba()});
     }
-    return std::make_shared<const CGGradient>(
-        space ? space : CGColorSpaceCreateWithName(kCGColorSpaceGenericRGB), std::move(stops));
+    return std::make_shared<const CGGradient>(std::move(stops));
 }
 
 CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
@@ -80,5 +79,5 @@ CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
         const CGColor color(space, std::vector<CGFloat>(slice.begin(), slice.end()));
         stops.push_back({locations.empty() ? evenLocation(i, count) : locations[i], color.rgba()});
     }
-    return std::make_shared<const CGGradient>(space, std::move(stops));
+    return std::make_shared<const CGGradient>(std::move(stops));
 }
