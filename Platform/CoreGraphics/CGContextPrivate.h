@@ -141,7 +141,6 @@ struct CGContext::Private {
     void applyHints(QPainter& p) const;
     void applyClip(QPainter& p, std::uint64_t& appliedClipId) const;
     std::uint64_t& appliedClipIdOfTop();
-    bool shadowVisible() const;
 
     // Runs a painting step with the graphics state's clip, alpha, blend mode, shadow and mask.
     // The step sets its own world transform.

@@ -1,16 +1,11 @@
 #include "Platform/CoreGraphics/CGGradient.h"
 
+#include "Platform/CoreGraphics/UnitInterval.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-CGFloat clampedLocation(CGFloat location)
-{
-    if (std::isnan(location))
-        return 0;
-    return std::clamp<CGFloat>(location, 0, 1);
-}
 
 CGFloat evenLocation(std::size_t index, std::size_t count)
 {
@@ -23,7 +18,7 @@ CGGradient::CGGradient(std::vector<Stop> stops)
     : m_stops(std::move(stops))
 {
     for (auto& stop : m_stops)
-        stop.location = clampedLocation(stop.location);
+        stop.location = UnitInterval::clamped(stop.location);
     std::stable_sort(m_stops.begin(), m_stops.end(),
                      [](const Stop& a, const Stop& b) { return a.location < b.location; });
 }
