@@ -1,42 +1,30 @@
 #include "Platform/CoreGraphics/CGColor.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-CGFloat unit(CGFloat value)
-{
-    if (std::isnan(value))
-        return 0;
-    return std::clamp<CGFloat>(value, 0, 1);
-}
-
-} // namespace
+#include "Platform/CoreGraphics/UnitInterval.h"
 
 CGColor::RGBA CGColor::rgba() const
 {
     const auto& c = m_components;
     RGBA out;
-    out.alpha = unit(alpha());
+    out.alpha = UnitInterval::clamped(alpha());
     switch (m_space ? m_space->model() : kCGColorSpaceModelUnknown) {
     case kCGColorSpaceModelMonochrome:
         if (c.size() >= 2)
-            out.red = out.green = out.blue = unit(c[0]);
+            out.red = out.green = out.blue = UnitInterval::clamped(c[0]);
         break;
     case kCGColorSpaceModelRGB:
         if (c.size() >= 4) {
-            out.red = unit(c[0]);
-            out.green = unit(c[1]);
-            out.blue = unit(c[2]);
+            out.red = UnitInterval::clamped(c[0]);
+            out.green = UnitInterval::clamped(c[1]);
+            out.blue = UnitInterval::clamped(c[2]);
         }
         break;
     case kCGColorSpaceModelCMYK:
         if (c.size() >= 5) {
-            const CGFloat k = 1 - unit(c[3]);
-            out.red = (1 - unit(c[0])) * k;
-            out.green = (1 - unit(c[1])) * k;
-            out.blue = (1 - unit(c[2])) * k;
+            const CGFloat k = 1 - UnitInterval::clamped(c[3]);
+            out.red = (1 - UnitInterval::clamped(c[0])) * k;
+            out.green = (1 - UnitInterval::clamped(c[1])) * k;
+            out.blue = (1 - UnitInterval::clamped(c[2])) * k;
         }
         break;
     case kCGColorSpaceModelUnknown:

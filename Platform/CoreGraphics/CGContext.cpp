@@ -2,6 +2,7 @@
 
 #include "Platform/CoreGraphics/CGContextPrivate.h"
 #include "Platform/CoreGraphics/QtBridge.h"
+#include "Platform/CoreGraphics/UnitInterval.h"
 #include "Platform/Foundation/NSURL.h"
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 
@@ -35,11 +36,6 @@ constexpr int kDotsPerMeterAt72DPI = 2835;
 constexpr std::uint64_t kMaximumPixelCount = std::uint64_t(1) << 28;
 
 thread_local std::vector<CGContextRef> currentContexts;
-
-bool hasGuiApplication()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 QPainter::CompositionMode compositionMode(CGBlendMode mode)
 {
@@ -76,11 +72,6 @@ QPainter::CompositionMode compositionMode(CGBlendMode mode)
     return QPainter::CompositionMode_SourceOver;
 }
 
-CGFloat unitValue(CGFloat value)
-{
-    return std::isnan(value) ? 0 : std::clamp<CGFloat>(value, 0, 1);
-}
-
 bool finite(const CGAffineTransform& t)
 {
     return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) && std::isfinite(t.tx)
@@ -101,8 +92,8 @@ bool invertible(const CGAffineTransform& t)
 
 std::uint32_t premultipliedWord(const CGColor::RGBA& c)
 {
-    const auto byte = [](CGFloat v) { return std::uint32_t(std::lround(unitValue(v) * 255)); };
-    const CGFloat a = unitValue(c.alpha);
+    const auto byte = [](CGFloat v) { return std::uint32_t(std::lround(UnitInterval::clamped(v) * 255)); };
+    const CGFloat a = UnitInterval::clamped(c.alpha);
     return (byte(a) << 24) | (byte(c.red * a) << 16) | (byte(c.green * a) << 8) | byte(c.blue * a);
 }
 
@@ -149,6 +140,12 @@ void blurAlpha(std::vector<std::uint8_t>& alpha, int width, int height, qreal si
         for (int x = 0; x < width; ++x)
             pass(alpha.data() + x, height, width);
     }
+}
+
+// A shadow shows when its colour is not clear and it is blurred or moved off the shape.
+bool shadowVisible(CGSize offset, CGFloat blur, const CGColor::RGBA& color)
+{
+    return color.alpha > 0 && (blur > 0 || offset.width != 0 || offset.height != 0);
 }
 
 } // namespace
@@ -222,12 +219,6 @@ std::uint64_t& CGContext::Private::appliedClipIdOfTop()
     return surfaces.empty() ? rootAppliedClipId : surfaces.back().appliedClipId;
 }
 
-bool CGContext::Private::shadowVisible() const
-{
-    const GState& gs = state();
-    return gs.shadowColor.alpha > 0 && (gs.shadowBlur > 0 || gs.shadowOffset.width != 0 || gs.shadowOffset.height != 0);
-}
-
 void CGContext::Private::paint(const std::function<void(QPainter&)>& op)
 {
     QPainter* target = painter();
@@ -235,10 +226,10 @@ void CGContext::Private::paint(const std::function<void(QPainter&)>& op)
     if (!target || !op || !finite(state().ctm))
         return;
     const GState& gs = state();
-    if (!shadowVisible() && !gs.mask) {
+    if (!shadowVisible(gs.shadowOffset, gs.shadowBlur, gs.shadowColor) && !gs.mask) {
         applyClip(*target, appliedClipIdOfTop());
         applyHints(*target);
-        target->setOpacity(unitValue(gs.alpha));
+        target->setOpacity(UnitInterval::clamped(gs.alpha));
         target->setCompositionMode(compositionMode(gs.blendMode));
         target->setPen(Qt::NoPen);
         target->setBrush(Qt::NoBrush);
@@ -270,10 +261,9 @@ void CGContext::Private::composite(QImage& layer, CGFloat alpha, CGBlendMode ble
     }
     applyClip(*target, appliedClipIdOfTop());
     applyHints(*target);
-    target->setOpacity(unitValue(alpha));
+    target->setOpacity(UnitInterval::clamped(alpha));
     target->setCompositionMode(compositionMode(blendMode));
-    const bool shadow = shadowColor.alpha > 0 && (shadowBlur > 0 || shadowOffset.width != 0 || shadowOffset.height != 0);
-    if (shadow) {
+    if (shadowVisible(shadowOffset, shadowBlur, shadowColor)) {
         // Offsets and blur are in device space, whatever the user transform.
         const QPointF offset = base.map(QPointF(shadowOffset.width, shadowOffset.height)) - base.map(QPointF(0, 0));
         const qreal scale = std::sqrt(std::abs(base.determinant())) * pixelRatio;
@@ -330,7 +320,7 @@ QBrush CGContext::Private::brushFor(const PaintSource& source, const QTransform&
         QImage faded(texture.size(), QImage::Format_ARGB32_Premultiplied);
         faded.fill(Qt::transparent);
         QPainter p(&faded);
-        p.setOpacity(unitValue(source.patternAlpha));
+        p.setOpacity(UnitInterval::clamped(source.patternAlpha));
         p.drawImage(0, 0, texture);
         p.end();
         texture = faded;
@@ -641,8 +631,7 @@ CGRect CGContext::convertRectToUserSpace(CGRect rect) const
     return CGRectApplyAffineTransform(rect, CGAffineTransformInvert(d->state().ctm));
 }
 
-void CGContext::setAlpha(CGFloat alpha) { d->state().alpha = unitValue(alpha); }
-void CGContext::setFlatness(CGFloat flatness) { d->state().flatness = flatness; }
+void CGContext::setAlpha(CGFloat alpha) { d->state().alpha = UnitInterval::clamped(alpha); }
 void CGContext::setLineCap(CGLineCap cap) { d->state().lineCap = cap; }
 
 void CGContext::setLineDash(CGFloat phase, std::span<const CGFloat> lengths)
@@ -666,16 +655,18 @@ void CGContext::setLineJoin(CGLineJoin join) { d->state().lineJoin = join; }
 void CGContext::setLineWidth(CGFloat width) { d->state().lineWidth = width; }
 void CGContext::setMiterLimit(CGFloat limit) { d->state().miterLimit = limit; }
 void CGContext::setPatternPhase(CGSize phase) { d->state().patternPhase = phase; }
-void CGContext::setRenderingIntent(CGColorRenderingIntent intent) { d->state().renderingIntent = intent; }
 void CGContext::setBlendMode(CGBlendMode mode) { d->state().blendMode = mode; }
 void CGContext::setShouldAntialias(bool should) { d->state().shouldAntialias = should; }
 void CGContext::setAllowsAntialiasing(bool allows) { d->state().allowsAntialiasing = allows; }
-void CGContext::setAllowsFontSmoothing(bool allows) { d->state().allowsFontSmoothing = allows; }
-void CGContext::setShouldSmoothFonts(bool should) { d->state().shouldSmoothFonts = should; }
-void CGContext::setAllowsFontSubpixelPositioning(bool allows) { d->state().allowsFontSubpixelPositioning = allows; }
-void CGContext::setShouldSubpixelPositionFonts(bool should) { d->state().shouldSubpixelPositionFonts = should; }
-void CGContext::setAllowsFontSubpixelQuantization(bool allows) { d->state().allowsFontSubpixelQuantization = allows; }
-void CGContext::setShouldSubpixelQuantizeFonts(bool should) { d->state().shouldSubpixelQuantizeFonts = should; }
+void CGContext::setFlatness(CGFloat) {}
+void CGContext::setRenderingIntent(CGColorRenderingIntent) {}
+void CGContext::setAllowsFontSmoothing(bool) {}
+void CGContext::setShouldSmoothFonts(bool) {}
+void CGContext::setAllowsFontSubpixelPositioning(bool) {}
+void CGContext::setShouldSubpixelPositionFonts(bool) {}
+void CGContext::setAllowsFontSubpixelQuantization(bool) {}
+void CGContext::setShouldSubpixelQuantizeFonts(bool) {}
+void CGContext::setCharacterSpacing(CGFloat) {}
 
 namespace {
 
@@ -709,7 +700,7 @@ void setPattern(PaintSource& source, const CGPatternRef& pattern, std::span<cons
     if (!pattern)
         return;
     source.pattern = pattern;
-    source.patternAlpha = components.empty() ? 1 : unitValue(components.back());
+    source.patternAlpha = components.empty() ? 1 : UnitInterval::clamped(components.back());
 }
 
 } // namespace
@@ -905,7 +896,6 @@ void CGContext::setTextPosition(CGFloat x, CGFloat y)
     d->textMatrix.ty = y;
 }
 
-void CGContext::setCharacterSpacing(CGFloat spacing) { d->state().characterSpacing = spacing; }
 void CGContext::setFont(const CGFontRef& font) { d->state().font = font; }
 void CGContext::setFontSize(CGFloat size) { d->state().fontSize = size; }
 void CGContext::setTextDrawingMode(CGTextDrawingMode mode) { d->state().textDrawingMode = mode; }
@@ -915,7 +905,7 @@ void CGContext::showGlyphsAtPositions(std::span<const CGGlyph> glyphs, std::span
     const std::size_t count = std::min(glyphs.size(), positions.size());
     const GState& gs = d->state();
     QPainter* target = d->painter();
-    if (count == 0 || !gs.font || !target || !hasGuiApplication() || gs.textDrawingMode == kCGTextInvisible)
+    if (count == 0 || !gs.font || !target || !QtBridge::hasGuiApplication() || gs.textDrawingMode == kCGTextInvisible)
         return;
     const CGFloat size = gs.fontSize > 0 && std::isfinite(gs.fontSize) ? gs.fontSize : 12;
     const QRawFont raw = QRawFont::fromFont(QtBridge::toQFont(gs.font->name(), size, target->device()));
@@ -1475,6 +1465,11 @@ CGContextCurrentScope::~CGContextCurrentScope()
 
 namespace QtBridge {
 
+bool hasGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 QTransform yUpTransform(qreal height)
 {
     return QTransform(1, 0, 0, -1, 0, height);
@@ -1492,8 +1487,8 @@ CGAffineTransform toCGAffineTransform(const QTransform& t)
 
 QColor toQColor(const CGColor::RGBA& color)
 {
-    return QColor::fromRgbF(float(unitValue(color.red)), float(unitValue(color.green)), float(unitValue(color.blue)),
-                            float(unitValue(color.alpha)));
+    return QColor::fromRgbF(float(UnitInterval::clamped(color.red)), float(UnitInterval::clamped(color.green)),
+                            float(UnitInterval::clamped(color.blue)), float(UnitInterval::clamped(color.alpha)));
 }
 
 QColor toQColor(const CGColor& color)

@@ -147,7 +147,6 @@ public:
 
     // Line, blending and rendering settings.
     void setAlpha(CGFloat alpha);
-    void setFlatness(CGFloat flatness);
     void setLineCap(CGLineCap cap);
     // Lengths in user space, alternately painted and left out, starting `phase` into the
     // pattern. No lengths, or lengths that are all zero or include a negative or non-finite
@@ -157,16 +156,20 @@ public:
     void setLineWidth(CGFloat width);
     void setMiterLimit(CGFloat limit);
     void setPatternPhase(CGSize phase);
-    void setRenderingIntent(CGColorRenderingIntent intent);
     void setBlendMode(CGBlendMode mode);
     void setShouldAntialias(bool should);
     void setAllowsAntialiasing(bool allows);
+    // Accepted and ignored: Qt flattens curves, renders colours and places glyphs by its own
+    // rules, and text is drawn without extra spacing between characters.
+    void setFlatness(CGFloat flatness);
+    void setRenderingIntent(CGColorRenderingIntent intent);
     void setAllowsFontSmoothing(bool allows);
     void setShouldSmoothFonts(bool should);
     void setAllowsFontSubpixelPositioning(bool allows);
     void setShouldSubpixelPositionFonts(bool should);
     void setAllowsFontSubpixelQuantization(bool allows);
     void setShouldSubpixelQuantizeFonts(bool should);
+    void setCharacterSpacing(CGFloat spacing);
 
     // Colours, patterns and shadows.
     void setFillColorSpace(const CGColorSpaceRef& space);  // resets the fill to opaque black
@@ -215,7 +218,6 @@ public:
     // The translation of the text matrix.
     CGPoint textPosition() const;
     void setTextPosition(CGFloat x, CGFloat y);
-    void setCharacterSpacing(CGFloat spacing);
     void setFont(const CGFontRef& font);
     void setFontSize(CGFloat size);
     void setTextDrawingMode(CGTextDrawingMode mode);

@@ -48,19 +48,11 @@ struct GState {
     CGFloat miterLimit = 10;
     CGFloat dashPhase = 0;
     std::vector<CGFloat> dashes;
-    CGFloat flatness = 1;
     CGFloat alpha = 1;
     CGBlendMode blendMode = kCGBlendModeNormal;
     bool shouldAntialias = true;
     bool allowsAntialiasing = true;
-    bool allowsFontSmoothing = true;
-    bool shouldSmoothFonts = true;
-    bool allowsFontSubpixelPositioning = true;
-    bool shouldSubpixelPositionFonts = true;
-    bool allowsFontSubpixelQuantization = true;
-    bool shouldSubpixelQuantizeFonts = true;
     CGInterpolationQuality interpolation = kCGInterpolationDefault;
-    CGColorRenderingIntent renderingIntent = kCGRenderingIntentDefault;
     CGSize patternPhase{};
 
     CGSize shadowOffset{};
@@ -69,7 +61,6 @@ struct GState {
 
     CGFontRef font;
     CGFloat fontSize = 12;
-    CGFloat characterSpacing = 0;
     CGTextDrawingMode textDrawingMode = kCGTextFill;
 };
 
@@ -150,7 +141,6 @@ struct CGContext::Private {
     void applyHints(QPainter& p) const;
     void applyClip(QPainter& p, std::uint64_t& appliedClipId) const;
     std::uint64_t& appliedClipIdOfTop();
-    bool shadowVisible() const;
 
     // Runs a painting step with the graphics state's clip, alpha, blend mode, shadow and mask.
     // The step sets its own world transform.

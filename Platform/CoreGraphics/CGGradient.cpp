@@ -1,16 +1,11 @@
 #include "Platform/CoreGraphics/CGGradient.h"
 
+#include "Platform/CoreGraphics/UnitInterval.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-CGFloat clampedLocation(CGFloat location)
-{
-    if (std::isnan(location))
-        return 0;
-    return std::clamp<CGFloat>(location, 0, 1);
-}
 
 CGFloat evenLocation(std::size_t index, std::size_t count)
 {
@@ -19,11 +14,11 @@ CGFloat evenLocation(std::size_t index, std::size_t count)
 
 } // namespace
 
-CGGradient::CGGradient(CGColorSpaceRef space, std::vector<Stop> stops)
-    : m_space(std::move(space)), m_stops(std::move(stops))
+CGGradient::CGGradient(std::vector<Stop> stops)
+    : m_stops(std::move(stops))
 {
     for (auto& stop : m_stops)
-        stop.location = clampedLocation(stop.location);
+        stop.location = UnitInterval::clamped(stop.location);
     std::stable_sort(m_stops.begin(), m_stops.end(),
                      [](const Stop& a, const Stop& b) { return a.location < b.location; });
 }
@@ -47,7 +42,7 @@ CGColor::RGBA CGGradient::colorAt(CGFloat location) const
             mix(a.color.alpha, b.color.alpha)};
 }
 
-CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std::vector<CGColorRef>& colors,
+CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef&, const std::vector<CGColorRef>& colors,
                                          std::span<const CGFloat> locations)
 {
     if (colors.empty() || (!locations.empty() && locations.size() != colors.size()))
@@ -60,8 +55,7 @@ CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std
         const CGFloat location = locations.empty() ? evenLocation(i, colors.size()) : locations[i];
         stops.push_back({location, colors[i]->rgba()});
     }
-    return std::make_shared<const CGGradient>(
-        space ? space : CGColorSpaceCreateWithName(kCGColorSpaceGenericRGB), std::move(stops));
+    return std::make_shared<const CGGradient>(std::move(stops));
 }
 
 CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
@@ -80,5 +74,5 @@ CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
         const CGColor color(space, std::vector<CGFloat>(slice.begin(), slice.end()));
         stops.push_back({locations.empty() ? evenLocation(i, count) : locations[i], color.rgba()});
     }
-    return std::make_shared<const CGGradient>(space, std::move(stops));
+    return std::make_shared<const CGGradient>(std::move(stops));
 }

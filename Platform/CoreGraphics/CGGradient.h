@@ -24,21 +24,19 @@ public:
         CGColor::RGBA color;
     };
 
-    CGGradient(CGColorSpaceRef space, std::vector<Stop> stops);
+    explicit CGGradient(std::vector<Stop> stops);
 
-    const CGColorSpaceRef& colorSpace() const { return m_space; }
     const std::vector<Stop>& stops() const { return m_stops; }
     // The colour at a location; before the first stop the first colour, after the last the last.
     CGColor::RGBA colorAt(CGFloat location) const;
 
 private:
-    CGColorSpaceRef m_space;
     std::vector<Stop> m_stops;
 };
 
 using CGGradientRef = std::shared_ptr<const CGGradient>;
 
-// A null space means generic RGB. Empty `locations` spreads the colours evenly from 0 to 1;
+// The space may be null: each colour brings its own. Empty `locations` spreads the colours evenly from 0 to 1;
 // otherwise there must be one location per colour. nullptr without colours, with a null
 // colour or with a location count that differs from the colour count.
 CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std::vector<CGColorRef>& colors,

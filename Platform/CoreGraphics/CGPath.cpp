@@ -472,11 +472,7 @@ CGMutablePathRef CGPathCreateMutable()
 
 CGPathRef CGPathCreateCopy(const CGPathRef& path)
 {
-    if (!path)
-        return nullptr;
-    auto copy = std::make_shared<CGMutablePath>();
-    copy->assign(*path);
-    return copy;
+    return CGPathCreateMutableCopy(path);
 }
 
 CGMutablePathRef CGPathCreateMutableCopy(const CGPathRef& path)

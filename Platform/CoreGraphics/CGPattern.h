@@ -23,13 +23,12 @@ public:
     CGAffineTransform matrix = CGAffineTransformIdentity;
     CGFloat xStep = 0;
     CGFloat yStep = 0;
-    CGPatternTiling tiling = kCGPatternTilingConstantSpacing;
-    bool isColored = true;
     std::function<void(CGContext&)> drawPattern;
 };
 
 using CGPatternRef = std::shared_ptr<const CGPattern>;
 
-// nullptr without a drawing block, or with steps that are not positive and finite.
+// nullptr without a drawing block, or with steps that are not positive and finite. The tiling
+// and the coloured flag are accepted and ignored.
 CGPatternRef CGPatternCreate(CGRect bounds, const CGAffineTransform& matrix, CGFloat xStep, CGFloat yStep,
                              CGPatternTiling tiling, bool isColored, std::function<void(CGContext&)> drawPattern);

@@ -21,7 +21,7 @@ CGGradientRef sampledRamp(const CGColorSpaceRef& space, const CGFunction& functi
         function.evaluate(std::span<const CGFloat>(&t, 1), values);
         stops.push_back({t, CGColor(space, values).rgba()});
     }
-    return std::make_shared<const CGGradient>(space, std::move(stops));
+    return std::make_shared<const CGGradient>(std::move(stops));
 }
 
 bool fits(const CGColorSpaceRef& space, const CGFunctionRef& function)
@@ -39,7 +39,6 @@ CGShadingRef CGShadingCreateAxial(const CGColorSpaceRef& space, CGPoint start, C
         return nullptr;
     auto shading = std::make_shared<CGShading>();
     shading->kind = CGShading::Kind::Axial;
-    shading->colorSpace = space;
     shading->start = start;
     shading->end = end;
     shading->extendStart = extendStart;
@@ -56,7 +55,6 @@ CGShadingRef CGShadingCreateRadial(const CGColorSpaceRef& space, CGPoint start, 
         return nullptr;
     auto shading = std::make_shared<CGShading>();
     shading->kind = CGShading::Kind::Radial;
-    shading->colorSpace = space;
     shading->start = start;
     shading->startRadius = startRadius;
     shading->end = end;

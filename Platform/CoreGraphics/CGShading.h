@@ -14,7 +14,6 @@ public:
     enum class Kind { Axial, Radial };
 
     Kind kind = Kind::Axial;
-    CGColorSpaceRef colorSpace;
     CGPoint start;
     CGFloat startRadius = 0;
     CGPoint end;

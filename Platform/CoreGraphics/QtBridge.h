@@ -24,6 +24,10 @@
 
 namespace QtBridge {
 
+// Fonts, text layout and glyph drawing need a Qt GUI application; without one they answer
+// empty results.
+bool hasGuiApplication();
+
 // From a y-up space of the given height to Qt's y-down coordinates: (x, y) -> (x, height - y).
 QTransform yUpTransform(qreal height);
 

@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QRawFont>
 
 #include <cmath>
@@ -13,11 +12,6 @@
 #include <mutex>
 
 namespace {
-
-bool hasGuiApplication()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 struct Face {
     QString family;
@@ -34,15 +28,21 @@ QString compact(const QString& text)
     return out;
 }
 
+// A compacted name without the "PSMT" or "MT" its foundry adds ("ArialMT", "Arial-BoldMT").
+QString withoutFoundrySuffix(QString name)
+{
+    if (name.endsWith(QLatin1String("psmt")))
+        name.chop(4);
+    else if (name.endsWith(QLatin1String("mt")))
+        name.chop(2);
+    return name;
+}
+
 // Weight and slant of a PostScript style suffix ("Bold", "BoldItalic", "LightOblique"...);
 // false when the text is no style.
 bool readStyle(QString style, Face& face)
 {
-    style = compact(style);
-    if (style.endsWith(QLatin1String("psmt")))
-        style.chop(4);
-    else if (style.endsWith(QLatin1String("mt")))
-        style.chop(2);
+    style = withoutFoundrySuffix(compact(style));
     bool known = false;
     const auto take = [&style, &known](const char* word) {
         const int at = style.indexOf(QLatin1String(word));
@@ -76,11 +76,7 @@ bool readStyle(QString style, Face& face)
 
 QString substituteFamily(const QString& family)
 {
-    QString key = compact(family);
-    if (key.endsWith(QLatin1String("psmt")))
-        key.chop(4);
-    else if (key.endsWith(QLatin1String("mt")))
-        key.chop(2);
+    const QString key = withoutFoundrySuffix(compact(family));
     const auto available = [](const char* name) { return QFontDatabase::hasFamily(QLatin1String(name)); };
     if (key == QLatin1String("arial") || key == QLatin1String("helvetica") || key == QLatin1String("helveticaneue")) {
         if (available("Liberation Sans"))
@@ -160,7 +156,7 @@ const QPaintDevice* pointDevice()
 
 QFont toQFont(const std::string& name, CGFloat size, const QPaintDevice* device)
 {
-    if (!hasGuiApplication())
+    if (!QtBridge::hasGuiApplication())
         return QFont();
     const Face face = resolveFace(name);
     QFont font(face.family);
@@ -195,7 +191,7 @@ std::string CTFontCopyFamilyName(const CTFontRef& font)
 {
     if (!font)
         return {};
-    if (!hasGuiApplication())
+    if (!QtBridge::hasGuiApplication())
         return font->name();
     return resolveFace(font->name()).family.toStdString();
 }
@@ -212,17 +208,17 @@ QFontMetricsF metrics(const CTFont& font)
 
 CGFloat CTFontGetAscent(const CTFontRef& font)
 {
-    return font && hasGuiApplication() ? metrics(*font).ascent() : 0;
+    return font && QtBridge::hasGuiApplication() ? metrics(*font).ascent() : 0;
 }
 
 CGFloat CTFontGetDescent(const CTFontRef& font)
 {
-    return font && hasGuiApplication() ? metrics(*font).descent() : 0;
+    return font && QtBridge::hasGuiApplication() ? metrics(*font).descent() : 0;
 }
 
 CGFloat CTFontGetLeading(const CTFontRef& font)
 {
-    return font && hasGuiApplication() ? metrics(*font).leading() : 0;
+    return font && QtBridge::hasGuiApplication() ? metrics(*font).leading() : 0;
 }
 
 bool CTFontGetGlyphsForCharacters(const CTFontRef& font, std::span<const char16_t> characters,
@@ -230,7 +226,7 @@ bool CTFontGetGlyphsForCharacters(const CTFontRef& font, std::span<const char16_
 {
     const std::size_t count = std::min(characters.size(), glyphs.size());
     std::fill(glyphs.begin(), glyphs.begin() + std::ptrdiff_t(count), CGGlyph(0));
-    if (!font || !hasGuiApplication())
+    if (!font || !QtBridge::hasGuiApplication())
         return false;
     const QRawFont raw = QRawFont::fromFont(QtBridge::toQFont(font->name(), font->size(), QtBridge::pointDevice()));
     if (!raw.isValid())

@@ -2,7 +2,6 @@
 
 #include "Platform/CoreGraphics/QtBridge.h"
 
-#include <QGuiApplication>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -23,11 +22,6 @@ public:
 };
 
 namespace {
-
-bool hasGuiApplication()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // Line ends break lines; each keeps its place in the text, so that ranges still count the
 // caller's UTF-16 units.
@@ -133,7 +127,7 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange
         if (const auto* style = std::get_if<CTParagraphStyleRef>(&found->second); style && *style)
             frame->alignment = (*style)->alignment;
     }
-    if (hasGuiApplication() && !CGRectIsNull(frame->box)) {
+    if (QtBridge::hasGuiApplication() && !CGRectIsNull(frame->box)) {
         const Layout layout = layOut(*frame, QtBridge::pointDevice());
         frame->visible = CFRangeMake(location, std::min<long>(layout.visibleEnd, length));
     }
@@ -152,7 +146,7 @@ CFRange CTFrameGetVisibleStringRange(const CTFrameRef& frame)
 
 void CTFrameDraw(const CTFrameRef& frame, CGContext& context)
 {
-    if (!frame || !hasGuiApplication() || CGRectIsNull(frame->box) || frame->text.isEmpty())
+    if (!frame || !QtBridge::hasGuiApplication() || CGRectIsNull(frame->box) || frame->text.isEmpty())
         return;
     const CGAffineTransform matrix = context.textMatrix();
     const QTransform textLinear(matrix.a, matrix.b, matrix.c, matrix.d, 0, 0);

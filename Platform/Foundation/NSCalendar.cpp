@@ -95,6 +95,26 @@ std::optional<long long> wallOf(long long seconds)
     return seconds + *offset;
 }
 
+// A date on the local wall clock: the day since 1970, the seconds into that day, and the
+// fraction of a second below them.
+struct WallTime {
+    long long day;
+    long long timeOfDay;
+    double fraction;
+};
+
+std::optional<WallTime> wallTimeOf(const NSDate& date)
+{
+    const auto moment = momentOf(date);
+    if (!moment)
+        return std::nullopt;
+    const auto wall = wallOf(moment->seconds);
+    if (!wall)
+        return std::nullopt;
+    const long long day = floorDivide(*wall, kSecondsPerDay);
+    return WallTime{day, *wall - day * kSecondsPerDay, moment->fraction};
+}
+
 // The moment that shows a wall-clock time. Offsets range from -12 to +14 hours, so the offsets
 // well before and well after the wall time are the only ones that can apply.
 std::optional<long long> momentOfWall(long long wall)
@@ -140,14 +160,10 @@ std::optional<long long> addMonths(long long days, long long months)
 
 std::optional<NSDate> addWallComponents(const NSDate& date, long long months, long long days)
 {
-    const auto moment = momentOf(date);
-    if (!moment)
-        return std::nullopt;
-    const auto wall = wallOf(moment->seconds);
+    const auto wall = wallTimeOf(date);
     if (!wall)
         return std::nullopt;
-    long long dayCount = floorDivide(*wall, kSecondsPerDay);
-    const long long timeOfDay = *wall - dayCount * kSecondsPerDay;
+    long long dayCount = wall->day;
     if (months != 0) {
         const auto moved = addMonths(dayCount, months);
         if (!moved)
@@ -159,10 +175,10 @@ std::optional<NSDate> addWallComponents(const NSDate& date, long long months, lo
     dayCount += days;
     if (dayCount > 2 * kLimitSeconds / kSecondsPerDay || dayCount < -2 * kLimitSeconds / kSecondsPerDay)
         return std::nullopt;
-    const auto result = momentOfWall(dayCount * kSecondsPerDay + timeOfDay);
+    const auto result = momentOfWall(dayCount * kSecondsPerDay + wall->timeOfDay);
     if (!result || !withinLimit(*result))
         return std::nullopt;
-    return dateOf(*result, moment->fraction);
+    return dateOf(*result, wall->fraction);
 }
 
 } // namespace
@@ -175,13 +191,10 @@ NSCalendar NSCalendar::currentCalendar()
 
 bool NSCalendar::rangeOfUnit(NSCalendarUnit unit, NSDate* startDate, NSTimeInterval* interval, const NSDate& date) const
 {
-    const auto moment = momentOf(date);
-    if (!moment)
-        return false;
-    const auto wall = wallOf(moment->seconds);
+    const auto wall = wallTimeOf(date);
     if (!wall)
         return false;
-    const long long day = floorDivide(*wall, kSecondsPerDay);
+    const long long day = wall->day;
     long long firstDay = 0;
     long long nextFirstDay = 0;
     switch (unit) {
@@ -266,15 +279,11 @@ std::optional<NSDate> NSCalendar::dateByAddingComponents(const NSDateComponents&
 NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& date) const
 {
     NSDateComponents result;
-    const auto moment = momentOf(date);
-    if (!moment)
-        return result;
-    const auto wall = wallOf(moment->seconds);
+    const auto wall = wallTimeOf(date);
     if (!wall)
         return result;
-    const long long day = floorDivide(*wall, kSecondsPerDay);
-    const long long timeOfDay = *wall - day * kSecondsPerDay;
-    const Civil civil = civilFromDays(day);
+    const long long timeOfDay = wall->timeOfDay;
+    const Civil civil = civilFromDays(wall->day);
     if (units & NSCalendarUnitYear)
         result.year = static_cast<NSInteger>(civil.year);
     if (units & NSCalendarUnitMonth)
@@ -288,7 +297,7 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& date
     if (units & NSCalendarUnitSecond)
         result.second = static_cast<NSInteger>(timeOfDay % 60);
     if (units & NSCalendarUnitNanosecond)
-        result.nanosecond = static_cast<NSInteger>(std::floor(moment->fraction * 1e9));
+        result.nanosecond = static_cast<NSInteger>(std::floor(wall->fraction * 1e9));
     return result;
 }
 
@@ -315,21 +324,14 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& from
         }
         return std::nullopt;
     };
-    const auto wallDay = [](const NSDate& date) -> std::optional<long long> {
-        const auto moment = momentOf(date);
-        const auto wall = moment ? wallOf(moment->seconds) : std::nullopt;
-        if (!wall)
-            return std::nullopt;
-        return floorDivide(*wall, kSecondsPerDay);
-    };
 
     if (units & (NSCalendarUnitYear | NSCalendarUnitMonth)) {
-        const auto dayFrom = wallDay(current);
-        const auto dayTo = wallDay(toDate);
-        if (!dayFrom || !dayTo)
+        const auto wallFrom = wallTimeOf(current);
+        const auto wallTo = wallTimeOf(toDate);
+        if (!wallFrom || !wallTo)
             return NSDateComponents();
-        const Civil a = civilFromDays(*dayFrom);
-        const Civil b = civilFromDays(*dayTo);
+        const Civil a = civilFromDays(wallFrom->day);
+        const Civil b = civilFromDays(wallTo->day);
         const long long monthEstimate = (b.year * 12 + b.month) - (a.year * 12 + a.month);
         if (units & NSCalendarUnitYear) {
             const auto years = fit(monthEstimate / 12, [&](long long n) { return addWallComponents(current, n * 12, 0); });
@@ -348,11 +350,11 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& from
         }
     }
     if (units & NSCalendarUnitDay) {
-        const auto dayFrom = wallDay(current);
-        const auto dayTo = wallDay(toDate);
-        if (!dayFrom || !dayTo)
+        const auto wallFrom = wallTimeOf(current);
+        const auto wallTo = wallTimeOf(toDate);
+        if (!wallFrom || !wallTo)
             return NSDateComponents();
-        const auto days = fit(*dayTo - *dayFrom, [&](long long n) { return addWallComponents(current, 0, n); });
+        const auto days = fit(wallTo->day - wallFrom->day, [&](long long n) { return addWallComponents(current, 0, n); });
         if (!days)
             return NSDateComponents();
         result.day = static_cast<NSInteger>(*days);

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/NSObjCRuntime.h"
+
 #include <compare>
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <string>
-
-using NSInteger = std::int64_t;
-using NSUInteger = std::uint64_t;
 
 // A boxed number: a boolean, a signed 64-bit integer or a double. Numbers compare by value
 // whatever their kind (true equals 1, 2 equals 2.0), as the platform's number objects do.

@@ -50,11 +50,14 @@ void NSScanner::setScanLocation(NSUInteger location)
 
 std::size_t NSScanner::afterSkipped(std::size_t from) const
 {
-    if (!m_skipped)
-        return from;
+    return m_skipped ? runEnd(from, *m_skipped, true) : from;
+}
+
+std::size_t NSScanner::runEnd(std::size_t from, const NSCharacterSet& set, bool inSet) const
+{
     while (from < m_string.size()) {
         std::size_t next = from;
-        if (!m_skipped->longCharacterIsMember(UnicodeText::decode(m_string, next)))
+        if (set.longCharacterIsMember(UnicodeText::decode(m_string, next)) != inSet)
             break;
         from = next;
     }
@@ -281,14 +284,7 @@ bool NSScanner::scanString(std::string_view string, std::string* into)
 bool NSScanner::scanCharactersFromSet(const NSCharacterSet& set, std::string* into)
 {
     const std::size_t start = afterSkipped(m_location);
-    std::size_t end = start;
-    while (end < m_string.size()) {
-        std::size_t next = end;
-        if (!set.longCharacterIsMember(UnicodeText::decode(m_string, next)))
-            break;
-        end = next;
-    }
-    return takeText(start, end, into);
+    return takeText(start, runEnd(start, set, true), into);
 }
 
 bool NSScanner::scanUpToString(std::string_view string, std::string* into)
@@ -303,12 +299,5 @@ bool NSScanner::scanUpToString(std::string_view string, std::string* into)
 bool NSScanner::scanUpToCharactersFromSet(const NSCharacterSet& set, std::string* into)
 {
     const std::size_t start = afterSkipped(m_location);
-    std::size_t end = start;
-    while (end < m_string.size()) {
-        std::size_t next = end;
-        if (set.longCharacterIsMember(UnicodeText::decode(m_string, next)))
-            break;
-        end = next;
-    }
-    return takeText(start, end, into);
+    return takeText(start, runEnd(start, set, false), into);
 }

@@ -58,6 +58,8 @@ public:
 
 private:
     std::size_t afterSkipped(std::size_t from) const;
+    // The end of the run of characters from `from` on that are in the set (`inSet`) or are not.
+    std::size_t runEnd(std::size_t from, const NSCharacterSet& set, bool inSet) const;
     // Where a match of the literal starting at from ends, or npos.
     std::size_t literalEnd(std::size_t from, std::string_view literal) const;
     bool scanSigned(long long minimum, long long maximum, long long* value);

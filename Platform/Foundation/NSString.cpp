@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSString.h"
 
+#include "Platform/Foundation/UnicodeText.h"
+
 #include <QLocale>
 
 #include <cstdio>
@@ -164,25 +166,9 @@ std::string padded(std::string_view text, const Placeholder& p)
 
 std::string codePointText(std::uint64_t codePoint)
 {
+    // Narrowed to a code point only once it is known to fit in one.
     std::string out;
-    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        codePoint = 0xFFFD;
-    const auto c = static_cast<std::uint32_t>(codePoint);
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    UnicodeText::append(out, codePoint > 0x10FFFF ? char32_t(0xFFFD) : static_cast<char32_t>(codePoint));
     return out;
 }
 

@@ -1,30 +1,11 @@
 #include "Platform/Foundation/NSStringsFile.h"
 
+#include "Platform/Foundation/UnicodeText.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace {
-
-void appendUTF8(std::string& out, std::uint32_t codePoint)
-{
-    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        codePoint = 0xFFFD;
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
 
 // UTF-16 text (after its byte-order mark) as UTF-8; lone surrogates become U+FFFD.
 std::string utf16ToUTF8(const NSData& data, bool bigEndian)
@@ -41,12 +22,12 @@ std::string utf16ToUTF8(const NSData& data, bool bigEndian)
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             const std::uint32_t low = unitAt(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                UnicodeText::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        appendUTF8(out, unit);
+        UnicodeText::append(out, unit);
     }
     return out;
 }
@@ -158,7 +139,7 @@ private:
         std::uint32_t pendingHighSurrogate = 0;
         const auto flushSurrogate = [&] {
             if (pendingHighSurrogate)
-                appendUTF8(out, 0xFFFD);
+                UnicodeText::append(out, 0xFFFD);
             pendingHighSurrogate = 0;
         };
         while (true) {
@@ -190,11 +171,11 @@ private:
                     flushSurrogate();
                     pendingHighSurrogate = unit;
                 } else if (unit >= 0xDC00 && unit <= 0xDFFF && pendingHighSurrogate) {
-                    appendUTF8(out, 0x10000 + ((pendingHighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+                    UnicodeText::append(out, 0x10000 + ((pendingHighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
                     pendingHighSurrogate = 0;
                 } else {
                     flushSurrogate();
-                    appendUTF8(out, unit);
+                    UnicodeText::append(out, unit);
                 }
                 continue;
             }
@@ -203,7 +184,7 @@ private:
                 std::uint32_t value = static_cast<std::uint32_t>(e - '0');
                 for (int i = 0; i < 2 && peek() >= '0' && peek() <= '7'; ++i)
                     value = value * 8 + static_cast<std::uint32_t>(m_text[m_at++] - '0');
-                appendUTF8(out, value);
+                UnicodeText::append(out, value);
                 continue;
             }
             switch (e) {

@@ -2,11 +2,10 @@
 
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSData.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSPropertyListSerialization.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,10 +23,8 @@ StandardStore& standardStore()
 
 std::filesystem::path homeFolder()
 {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (std::string home = NSHomeDirectory(); !home.empty())
         return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
     return "/tmp";
 }
 

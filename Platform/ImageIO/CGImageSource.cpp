@@ -1,5 +1,7 @@
 #include "Platform/ImageIO/CGImageSource.h"
 
+#include "Platform/CoreGraphics/QtBridge.h"
+#include "Platform/Foundation/NSData.h"
 #include "Platform/Foundation/UTType.h"
 #include "Platform/ImageIO/JPEGImageCodec.h"
 #include "Platform/ImageIO/PNGImageCodec.h"
@@ -8,8 +10,6 @@
 
 #include <QImage>
 
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 
@@ -25,12 +25,7 @@ CGImageRef decodeWithQt(std::span<const std::uint8_t> data)
         return nullptr;
     if (!PixelConversion::acceptableSize(std::uint64_t(image.width()), std::uint64_t(image.height())))
         return nullptr;
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const std::size_t width = std::size_t(image.width()), height = std::size_t(image.height());
-    std::vector<std::uint32_t> pixels(width * height);
-    for (std::size_t y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + y * width, image.constScanLine(int(y)), width * 4);
-    return CGImage::create(width, height, std::move(pixels));
+    return QtBridge::toCGImage(image);
 }
 
 } // namespace
@@ -40,15 +35,13 @@ CGImageSourceRef CGImageSourceCreateWithURL(const NSURL& url, const CGImageSourc
     if (!url.isFileURL() || url.path().empty())
         return nullptr;
     try {
-        std::ifstream file(url.path(), std::ios::binary);
-        if (!file)
+        // A folder, a missing or an unreadable file gives no bytes, hence no source.
+        auto data = NSDataWithContentsOfURL(url);
+        if (!data)
             return nullptr;
-        std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file.bad())
-            return nullptr;
-        return std::make_shared<const CGImageSource>(std::move(data));
+        return std::make_shared<const CGImageSource>(std::move(*data));
     } catch (const std::exception&) {
-        // A folder or an unreadable file makes the stream throw on some libraries; no source.
+        // Not enough memory for the file's bytes: no source.
         return nullptr;
     }
 }

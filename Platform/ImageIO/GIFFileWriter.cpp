@@ -1,5 +1,7 @@
 #include "Platform/ImageIO/GIFFileWriter.h"
 
+#include "Platform/ImageIO/PixelConversion.h"
+
 #include <gif_lib.h>
 extern "C" {
 #include <libimagequant.h>
@@ -51,12 +53,7 @@ std::vector<unsigned char> rgbaBytes(const CGImage& image, int width, int height
                 *hasTransparency = true;
                 continue;
             }
-            const auto straight = [a](std::uint32_t c) {
-                return static_cast<unsigned char>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            };
-            out[x * 4 + 0] = straight((p >> 16) & 0xff);
-            out[x * 4 + 1] = straight((p >> 8) & 0xff);
-            out[x * 4 + 2] = straight(p & 0xff);
+            PixelConversion::unpremultiply(p, out + x * 4);
             out[x * 4 + 3] = 255;
         }
     }

@@ -290,16 +290,17 @@ CGImageRef decode(std::span<const std::uint8_t> data)
         png_uint_32 width = 0, height = 0;
         if (!readHeader(read.png, read.info, &width, &height) || !PixelConversion::acceptableSize(width, height))
             return nullptr;
-        std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4);
+        // libpng writes the straight R, G, B, A bytes of each pixel over its word, which then
+        // becomes premultiplied 0xAARRGGBB in place.
+        std::vector<std::uint32_t> pixels(std::size_t(width) * height);
         std::vector<png_bytep> rows(height);
         for (std::size_t y = 0; y < height; ++y)
-            rows[y] = bytes.data() + y * std::size_t(width) * 4;
+            rows[y] = reinterpret_cast<png_bytep>(pixels.data() + y * std::size_t(width));
         if (!readRows(read.png, read.info, rows.data()))
             return nullptr;
-        std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const std::uint8_t* p = bytes.data() + i * 4;
-            pixels[i] = PixelConversion::premultiply(p[0], p[1], p[2], p[3]);
+        for (auto& pixel : pixels) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&pixel);
+            pixel = PixelConversion::premultiply(p[0], p[1], p[2], p[3]);
         }
         return CGImage::create(width, height, std::move(pixels));
     } catch (const std::bad_alloc&) {
