@@ -87,7 +87,10 @@ bool TimeLapseWriter::waitWhile(const std::function<bool()>& busy) const
 
 bool TimeLapseWriter::startWritingAtFileURL(const NSURL& url)
 {
-    tryToRemoveItemAtURL(FM, url);
+    // Only a file in the way is replaced: a folder there is the user's, and the writer then
+    // fails to start instead of wiping it with everything in it.
+    if (!contentExistsAtURL(FM, url).isDir)
+        tryToRemoveItemAtURL(FM, url);
 
     NSError error;
     m_videoWriter = AVAssetWriter::assetWriterWithURL(url, AVFileTypeAppleM4V, &error);
