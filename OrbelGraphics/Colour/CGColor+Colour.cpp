@@ -1,6 +1,7 @@
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
 
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
+#include "OrbelGraphics/Drawing/BorrowedReference.h"
 
 CGColorRef CGColors::black() { return CGColorCreateGenericGray(0, 1); }
 CGColorRef CGColors::blue() { return CGColorCreateGenericRGB(0, 0, 1, 1); }
@@ -47,14 +48,15 @@ CGColorRef CGColors::randomColor()
     return CGColorCreateGenericRGB(red, green, blue, 1);
 }
 
+// The platform's functions take shared colours and keep none of them: the caller's colour is lent.
 CGColorRef copy(const CGColor& color)
 {
-    return std::make_shared<const CGColor>(color);
+    return CGColorCreateCopy(borrowed(color));
 }
 
 CGColorRef copyWithAlpha(const CGColor& color, CGFloat alpha)
 {
-    return CGColorCreateCopyWithAlpha(std::make_shared<const CGColor>(color), alpha);
+    return CGColorCreateCopyWithAlpha(borrowed(color), alpha);
 }
 
 CGColorSpaceRef colorSpace(const CGColor& color)
@@ -79,5 +81,5 @@ std::size_t componentsCount(const CGColor& color)
 
 bool operator==(const CGColor& a, const CGColor& b)
 {
-    return CGColorSpaceEqualToColorSpace(a.colorSpace(), b.colorSpace()) && a.components() == b.components();
+    return CGColorEqualToColor(borrowed(a), borrowed(b));
 }

@@ -2,6 +2,7 @@
 
 #include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSScanner.h"
 #include "Platform/Foundation/UnicodeText.h"
 
@@ -40,8 +41,7 @@ std::optional<RGBAComponents> RGBAComponents::fromHexString(const std::string& t
     case 6: return RGBAComponents(byte(16), byte(8), byte(0), 1);
     case 8: return RGBAComponents(byte(24), byte(16), byte(8), byte(0));
     default:
-        std::fputs("Invalid hex string, number of chars after '#' should be either 3, 4, 6 or 8\n", stdout);
-        std::fflush(stdout);
+        consolePrintLine("Invalid hex string, number of chars after '#' should be either 3, 4, 6 or 8");
         return std::nullopt;
     }
 }

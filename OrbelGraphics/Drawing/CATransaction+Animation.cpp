@@ -1,22 +1,28 @@
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 
-void CATransactions::disableAnimation(const std::function<void()>& work)
+namespace {
+
+// Runs the work in a transaction of its own, after the setting that makes it differ.
+template <class Setting>
+void runInTransaction(Setting setting, const std::function<void()>& work)
 {
     // The work is held by value until the commit, as a block copied before the transaction.
     const std::function<void()> block = work;
     CATransaction::begin();
-    CATransaction::setDisableActions(true);
+    setting();
     if (block)
         block();
     CATransaction::commit();
 }
 
+} // namespace
+
+void CATransactions::disableAnimation(const std::function<void()>& work)
+{
+    runInTransaction([] { CATransaction::setDisableActions(true); }, work);
+}
+
 void CATransactions::animateWithDuration(double duration, const std::function<void()>& work)
 {
-    const std::function<void()> block = work;
-    CATransaction::begin();
-    CATransaction::setAnimationDuration(duration);
-    if (block)
-        block();
-    CATransaction::commit();
+    runInTransaction([duration] { CATransaction::setAnimationDuration(duration); }, work);
 }

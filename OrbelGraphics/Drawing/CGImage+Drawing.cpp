@@ -1,20 +1,10 @@
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
+#include "OrbelGraphics/Drawing/BorrowedReference.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/ImageIO/CGImageSource.h"
-
-#include <cstdio>
-
-namespace {
-
-void reportNoContext()
-{
-    std::fputs("CGImage.drawWithWidth(height:inBlock:) cannot create context\n", stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 CGImageRef CGImages::imageForURL(const NSURL& url)
 {
@@ -41,7 +31,7 @@ CGImageRef CGImages::drawWithWidth(Int width, Int height, const std::function<vo
 {
     const CGContextRef context = CGContexts::createRGBBitmapContext(width, height);
     if (!context) {
-        reportNoContext();
+        consolePrintLine("CGImage.drawWithWidth(height:inBlock:) cannot create context");
         return nullptr;
     }
     if (block)
@@ -56,32 +46,19 @@ CGImageRef CGImages::drawWithSize(CGSize size, const std::function<void(CGContex
 
 CGImageRef drawnCopy(const CGImage& image)
 {
-    const CGFloat w = CGFloat(image.width()), h = CGFloat(image.height());
-    const CGContextRef context = CGContexts::createRGBBitmapContext(OrbelFoundation::roundInt(w), OrbelFoundation::roundInt(h));
-    if (!context) {
-        reportNoContext();
-        return nullptr;
-    }
+    const CGRect frame = CGRectMake(0, 0, CGFloat(image.width()), CGFloat(image.height()));
     // The context draws from a shared reference; the caller's image outlives the call.
-    const CGImageRef source(std::shared_ptr<const CGImage>(), &image);
-    drawImage(*context, source, CGRectMake(0, 0, w, h));
-    return CGBitmapContextCreateImage(context);
+    return CGImages::drawWithSize(frame.size, [&](CGContext& context) { drawImage(context, borrowed(image), frame); });
 }
 
 CGImageRef applyAffineTransform(const CGImage& image, const CGAffineTransform& transform)
 {
-    const CGFloat w = CGFloat(image.width()), h = CGFloat(image.height());
-    const CGRect bounds = CGRectApplyAffineTransform(CGRectMake(0, 0, w, h), transform);
-    const CGContextRef context = CGContexts::createRGBBitmapContext(OrbelFoundation::roundInt(bounds.size.width),
-                                                                    OrbelFoundation::roundInt(bounds.size.height));
-    if (!context) {
-        reportNoContext();
-        return nullptr;
-    }
-    concatCTM(*context, transform);
-    const CGImageRef source(std::shared_ptr<const CGImage>(), &image);
-    drawImage(*context, source, CGRectMake(0, 0, w, h));
-    return CGBitmapContextCreateImage(context);
+    const CGRect frame = CGRectMake(0, 0, CGFloat(image.width()), CGFloat(image.height()));
+    const CGRect bounds = CGRectApplyAffineTransform(frame, transform);
+    return CGImages::drawWithSize(bounds.size, [&](CGContext& context) {
+        concatCTM(context, transform);
+        drawImage(context, borrowed(image), frame);
+    });
 }
 
 CGImageRef copy(const CGImageRef& image)

@@ -1,9 +1,10 @@
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 
+#include "OrbelGraphics/Drawing/BorrowedReference.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/UTType.h"
 #include "Platform/ImageIO/CGImageDestination.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,27 +13,16 @@ namespace {
 // TIFF 6.0's number for LZW compression.
 constexpr std::uint32_t kTIFFCompressionLZW = 5;
 
-void printLine(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// The destinations take shared images; the caller's image outlives every call here.
-CGImageRef borrowed(const CGImage& image)
-{
-    return CGImageRef(std::shared_ptr<const CGImage>(), &image);
-}
-
 std::optional<std::vector<std::uint8_t>> encode(const CGImage& image, const char* type,
                                                 const CGImageDestinationProperties& properties)
 {
     auto data = std::make_shared<std::vector<std::uint8_t>>();
     const CGImageDestinationRef destination = CGImageDestinationCreateWithData(data, type, 1);
     if (!destination) {
-        printLine("CGImageDestinationCreateWithData fails");
+        consolePrintLine("CGImageDestinationCreateWithData fails");
         return std::nullopt;
     }
+    // The destination encodes the image by the finish, which the caller's image outlives.
     CGImageDestinationAddImage(destination, borrowed(image), &properties);
     if (!CGImageDestinationFinalize(destination))
         return std::nullopt;
@@ -45,7 +35,7 @@ bool write(const CGImage& image, const NSURL& url, const char* type, const CGIma
     // stands there only once the new file is whole.
     const CGImageDestinationRef destination = CGImageDestinationCreateWithURL(url, type, 1);
     if (!destination) {
-        printLine("CGImageDestinationCreateWithURL cannot create dest at URL " + url.absoluteString());
+        consolePrintLine("CGImageDestinationCreateWithURL cannot create dest at URL " + url.absoluteString());
         return false;
     }
     CGImageDestinationAddImage(destination, borrowed(image), &properties);

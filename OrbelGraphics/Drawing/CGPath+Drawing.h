@@ -13,13 +13,6 @@ struct CGPaths {
     }
 };
 
-inline CGPathRef copy(const CGPath& path)
-{
-    auto copy = CGPathCreateMutable();
-    copy->assign(path);
-    return copy;
-}
-
 // A new, independent mutable path with the same elements.
 inline CGMutablePathRef mutableCopy(const CGPath& path)
 {
@@ -27,5 +20,7 @@ inline CGMutablePathRef mutableCopy(const CGPath& path)
     copy->assign(path);
     return copy;
 }
+
+inline CGPathRef copy(const CGPath& path) { return mutableCopy(path); }
 
 inline bool isEmpty(const CGPath& path) { return path.isEmpty(); }

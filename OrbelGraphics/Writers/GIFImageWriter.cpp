@@ -1,8 +1,7 @@
 #include "OrbelGraphics/Writers/GIFImageWriter.h"
 
+#include "Platform/Foundation/Console.h"
 #include "Platform/ImageIO/GIFFileWriter.h"
-
-#include <cstdio>
 
 GIFImageWriter::GIFImageWriter(long count, long loop) : m_count(count), m_loop(loop) {}
 
@@ -12,8 +11,7 @@ bool GIFImageWriter::startWritingAtFileURL(const NSURL& url)
 {
     std::unique_ptr<GIFFileWriter> destination = m_count > 0 ? GIFFileWriter::create(url, m_loop, nullptr) : nullptr;
     if (!destination) {
-        std::printf("CGImageDestinationCreateWithURL cannot create destination at URL %s\n", url.absoluteString().c_str());
-        std::fflush(stdout);
+        consolePrintLine("CGImageDestinationCreateWithURL cannot create destination at URL " + url.absoluteString());
         return false;
     }
     m_destination = std::move(destination);
@@ -23,8 +21,7 @@ bool GIFImageWriter::startWritingAtFileURL(const NSURL& url)
 bool GIFImageWriter::addImage(const CGImageRef& image, double interval)
 {
     if (!m_destination) {
-        std::printf("GIFImageWriter cannot add image, CGImageDestination is nil\n");
-        std::fflush(stdout);
+        consolePrintLine("GIFImageWriter cannot add image, CGImageDestination is nil");
         return false;
     }
     // As the platform's destination does, frames beyond the declared count are left out; a
@@ -37,8 +34,7 @@ bool GIFImageWriter::addImage(const CGImageRef& image, double interval)
 bool GIFImageWriter::finishWriting()
 {
     if (!m_destination) {
-        std::printf("GIFImageWriter cannot finish writing, CGImageDestination is nil\n");
-        std::fflush(stdout);
+        consolePrintLine("GIFImageWriter cannot finish writing, CGImageDestination is nil");
         return false;
     }
     const bool finished = m_destination->finish(nullptr);

@@ -2,11 +2,12 @@
 
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
+#include "Platform/Foundation/Console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -20,12 +21,6 @@ long roundedSide(CGFloat side)
         return 0;
     const double rounded = std::round(side); // halves away from zero
     return rounded > 16384 ? 16384 : static_cast<long>(rounded);
-}
-
-void printLine(const std::string& text)
-{
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
 }
 
 // Draws `image` stretched over the whole buffer (bilinear), opaque: the buffer is 32-bit ARGB
@@ -87,12 +82,15 @@ bool TimeLapseWriter::waitWhile(const std::function<bool()>& busy) const
 
 bool TimeLapseWriter::startWritingAtFileURL(const NSURL& url)
 {
-    tryToRemoveItemAtURL(FM, url);
+    // Only a file in the way is replaced: a folder there is the user's, and the writer then
+    // fails to start instead of wiping it with everything in it.
+    if (!contentExistsAtURL(FM, url).isDir)
+        tryToRemoveItemAtURL(FM, url);
 
     NSError error;
     m_videoWriter = AVAssetWriter::assetWriterWithURL(url, AVFileTypeAppleM4V, &error);
     if (!m_videoWriter)
-        printLine(error.localizedDescription);
+        consolePrintLine(error.localizedDescription);
     AVVideoOutputSettings settings;
     settings.codec = AVVideoCodecTypeH264;
     settings.width = m_width;
@@ -118,7 +116,7 @@ bool TimeLapseWriter::startWritingAtFileURL(const NSURL& url)
 
 bool TimeLapseWriter::addImage(const CGImageRef& image, const CMTime& interval)
 {
-    printLine(std::to_string(m_count));
+    consolePrintLine(std::to_string(m_count));
     ++m_count;
     if (!m_videoWriter || !m_bufferAdaptor)
         return false;
@@ -141,7 +139,7 @@ bool TimeLapseWriter::addImage(const CGImageRef& image, const CMTime& interval)
     if (!waitWhile([this] { return !m_writerInput->isReadyForMoreMediaData(); }))
         return false;
     m_lastTime = CMTimeAdd(m_lastTime, interval);
-    printLine(description(m_lastTime));
+    consolePrintLine(description(m_lastTime));
     return m_bufferAdaptor->appendPixelBuffer(m_buffer, m_lastTime);
 }
 
@@ -155,7 +153,7 @@ bool TimeLapseWriter::finishWriting()
     m_videoWriter->finishWritingWithCompletionHandler([writer, finished] {
         if (writer->status() != AVAssetWriterStatusCompleted) {
             const auto error = writer->error();
-            printLine(error ? error->localizedDescription : "The movie could not be completed.");
+            consolePrintLine(error ? error->localizedDescription : "The movie could not be completed.");
         }
         finished->store(true, std::memory_order_release);
     });

@@ -288,6 +288,18 @@ TEST(TimeLapseWriter, NeverStartedOrFailedWritersAnswerFalse)
     EXPECT_FALSE(lost.finishWriting());
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 
+    // A folder at the location: the writer cannot write over it and must not remove it, so the
+    // start fails and the folder keeps its file.
+    const auto folder = OrbelTest::sandboxDirectory() / "folder.m4v";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "keep.txt") << "kept";
+    TimeLapseWriter blocked(CGSizeMake(16, 16));
+    CaptureStdout();
+    EXPECT_FALSE(blocked.startWritingAtFileURL(NSURL::fileURLWithPath(folder)));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "keep.txt"));
+
     // A frame that cannot be drawn is a failure, not the previous picture again.
     const auto path = sandboxFile("missing-frame.m4v");
     TimeLapseWriter writer(CGSizeMake(16, 16));

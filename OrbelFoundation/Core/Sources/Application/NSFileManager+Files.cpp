@@ -23,6 +23,21 @@ bool hasFilePath(const NSURL& url)
     return url.isFileURL() && !url.path().empty();
 }
 
+std::optional<NSURL> createdFolder(const NSFileManager& fileManager, const std::optional<NSURL>& folder)
+{
+    if (!folder || !createDirectoryAtURL(fileManager, *folder))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<NSURL> createdFolderWithComponent(const NSFileManager& fileManager, const std::optional<NSURL>& folder,
+    const std::string& component)
+{
+    if (!folder)
+        return std::nullopt;
+    return createDirectoryAtURLAppendingPathComponent(fileManager, *folder, component);
+}
+
 } // namespace
 
 void tryToRemoveItemAtURL(const NSFileManager&, const NSURL& url)
@@ -75,22 +90,20 @@ std::optional<NSURL> applicationSupportDirectoryURL(const NSFileManager& fileMan
     const auto folder = allApplicationsSupportDirectoryURL(fileManager);
     if (!folder)
         return std::nullopt;
-    return applicationSupportDirectoryURL(fileManager, name(MB));
+    // The bundle's name is asked only once the folder is known, so that without a folder a
+    // nameless main bundle does not stop the program.
+    return folder->URLByAppendingPathComponent(name(MB), true);
 }
 
 std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager)
 {
-    if (!allApplicationsSupportDirectoryURL(fileManager))
-        return std::nullopt;
-    return createApplicationSupportDirectory(fileManager, name(MB));
+    return createdFolder(fileManager, applicationSupportDirectoryURL(fileManager));
 }
 
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
     const std::string& component)
 {
-    if (!allApplicationsSupportDirectoryURL(fileManager))
-        return std::nullopt;
-    return createApplicationSupportDirectoryWithComponent(fileManager, name(MB), component);
+    return createdFolderWithComponent(fileManager, applicationSupportDirectoryURL(fileManager), component);
 }
 
 bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, NSError* error)
@@ -115,19 +128,13 @@ std::optional<NSURL> createDirectoryAtURLAppendingPathComponent(const NSFileMana
 
 std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager, const std::string& bundleName)
 {
-    const auto folder = applicationSupportDirectoryURL(fileManager, bundleName);
-    if (!folder || !createDirectoryAtURL(fileManager, *folder))
-        return std::nullopt;
-    return folder;
+    return createdFolder(fileManager, applicationSupportDirectoryURL(fileManager, bundleName));
 }
 
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
     const std::string& bundleName, const std::string& component)
 {
-    const auto folder = applicationSupportDirectoryURL(fileManager, bundleName);
-    if (!folder)
-        return std::nullopt;
-    return createDirectoryAtURLAppendingPathComponent(fileManager, *folder, component);
+    return createdFolderWithComponent(fileManager, applicationSupportDirectoryURL(fileManager, bundleName), component);
 }
 
 std::unique_ptr<NSDirectoryEnumerator> enumeratorAtURL(const NSFileManager& fileManager, const NSURL& url,
@@ -140,12 +147,10 @@ void enumerateForURLs(const NSFileManager& fileManager, const std::vector<NSURL>
     NSDirectoryEnumerationOptions options, const std::function<void(const NSURL&)>& block)
 {
     for (const NSURL& url : urls) {
-        if (!hasFilePath(url))
+        const ContentExistence existence = contentExistsAtURL(fileManager, url);
+        if (!existence.exist)
             continue;
-        bool isDirectory = false;
-        if (!fileManager.fileExistsAtPath(url.path(), &isDirectory))
-            continue;
-        if (!isDirectory) {
+        if (!existence.isDir) {
             block(url);
             continue;
         }

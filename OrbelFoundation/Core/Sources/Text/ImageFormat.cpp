@@ -10,10 +10,9 @@ std::string fileExtension(ImageFormat format)
     return "png";
 }
 
-template <>
-std::optional<ImageFormat> fileFormatWithRawValue<ImageFormat>(NSInteger rawValue)
+std::optional<ImageFormat> enumFromRawValue(std::type_identity<ImageFormat>, NSInteger raw)
 {
-    switch (rawValue) {
+    switch (raw) {
     case 0: return ImageFormat::PNG;
     case 1: return ImageFormat::JPG;
     case 2: return ImageFormat::TIFF;

@@ -2,6 +2,8 @@
 
 #include "OrbelFoundation/Core/Sources/Text/FileFormat.h"
 
+#include <type_traits>
+
 // The image files grabs and extracted frames are written as. The raw value is what the settings
 // ("PreferredImageFormat") store and what menu items and pop-up buttons carry as their tag.
 enum class ImageFormat : NSInteger {
@@ -16,7 +18,6 @@ constexpr NSInteger rawValue(ImageFormat format) { return static_cast<NSInteger>
 std::string fileExtension(ImageFormat format);
 
 // 0, 1 and 2 give PNG, JPG and TIFF; any other value, negative ones included, none.
-template <>
-std::optional<ImageFormat> fileFormatWithRawValue<ImageFormat>(NSInteger rawValue);
+std::optional<ImageFormat> enumFromRawValue(std::type_identity<ImageFormat>, NSInteger raw);
 
 static_assert(FileFormat<ImageFormat>);

@@ -2,6 +2,22 @@
 
 #include "OrbelFoundation/Core/Sources/Text/NSRange+Text.h"
 
+#include <type_traits>
+
+namespace {
+
+// A mutable copy of the set changed by one call of the member with the argument.
+template <class Argument>
+NSIndexSet changedCopy(const NSIndexSet& indexes, void (NSMutableIndexSet::*change)(Argument),
+    std::type_identity_t<Argument> argument)
+{
+    NSMutableIndexSet copy = indexes.mutableCopy();
+    (copy.*change)(argument);
+    return copy;
+}
+
+} // namespace
+
 NSIndexSet indexSetWithLocation(NSInteger location, NSInteger length)
 {
     return NSIndexSet(NSMakeRange(location, length));
@@ -60,80 +76,47 @@ std::optional<NSInteger> nillableLastIndex(const NSIndexSet& indexes)
     return last;
 }
 
+// Valid indexes lie in 0..<NSNotFound: the ranges below stay inside that span, so that neither
+// end overflows whatever the index, and a count never exceeds NSNotFound.
 NSInteger numberOfIndexBeforeIndex(const NSIndexSet& indexes, NSInteger index)
 {
-    NSInteger count = 0;
-    indexes.enumerateRangesUsingBlock([&](NSRange range, bool* stop) {
-        const NSInteger start = validatedStartIndex(range);
-        const NSInteger end = validatedEndIndex(range);
-        if (end <= index) {
-            count += range.length;
-            return;
-        }
-        if (start < index)
-            count += index - start;
-        *stop = true;
-    });
-    return count;
+    return static_cast<NSInteger>(indexes.countOfIndexesInRange(NSMakeRange(0, index)));
 }
 
 NSInteger numberOfIndexAfterIndex(const NSIndexSet& indexes, NSInteger index)
 {
-    NSInteger count = 0;
-    indexes.enumerateRangesWithOptions(NSEnumerationReverse, [&](NSRange range, bool* stop) {
-        const NSInteger start = validatedStartIndex(range);
-        const NSInteger end = validatedEndIndex(range);
-        if (start <= index) {
-            if (end > index)
-                count += end - index - 1;
-            *stop = true;
-            return;
-        }
-        count += range.length;
-    });
-    return count;
+    const NSInteger above = index < 0 ? 0 : NSRangeArithmetic::saturatingAdd(index, 1);
+    return static_cast<NSInteger>(indexes.countOfIndexesInRange(NSMakeRange(above, NSNotFound - above)));
 }
 
 NSIndexSet indexesByAddingIndex(const NSIndexSet& indexes, NSInteger index)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.addIndex(index);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::addIndex, index);
 }
 
 NSIndexSet indexesByAddingRange(const NSIndexSet& indexes, NSRange range)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.addIndexesInRange(range);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::addIndexesInRange, range);
 }
 
 NSIndexSet indexesByAddingIndexes(const NSIndexSet& indexes, const NSIndexSet& other)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.addIndexes(other);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::addIndexes, other);
 }
 
 NSIndexSet indexesByRemovingIndex(const NSIndexSet& indexes, NSInteger index)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.removeIndex(index);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::removeIndex, index);
 }
 
 NSIndexSet indexesByRemovingRange(const NSIndexSet& indexes, NSRange range)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.removeIndexesInRange(range);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::removeIndexesInRange, range);
 }
 
 NSIndexSet indexesByRemovingIndexes(const NSIndexSet& indexes, const NSIndexSet& other)
 {
-    NSMutableIndexSet copy = indexes.mutableCopy();
-    copy.removeIndexes(other);
-    return copy;
+    return changedCopy(indexes, &NSMutableIndexSet::removeIndexes, other);
 }
 
 NSIndexSet indexesByTogglingIndex(const NSIndexSet& indexes, NSInteger index)

@@ -104,8 +104,7 @@ NSRange rangeWithUnion(NSRange range, NSRange other)
 
 NSRangeIndexes generate(NSRange range)
 {
-    if (range.length <= 0)
-        return NSRangeIndexes(range.location, range.location);
+    // An empty or reversed range ends at or before its location: the indexes hold it to none.
     return NSRangeIndexes(range.location, NSMaxRange(range));
 }
 

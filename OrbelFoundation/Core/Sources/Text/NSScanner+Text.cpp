@@ -2,6 +2,8 @@
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
 
+#include <type_traits>
+
 namespace {
 
 // The frame of the item parsers: white space and line breaks are skipped before every token
@@ -29,9 +31,13 @@ std::optional<Value> scanned(NSScanner& scanner, Scan scan)
     return value;
 }
 
-std::optional<std::string> scannedText(bool succeeded, std::string text)
+// The text a scan passed over; none when it failed or passed over nothing.
+template <class Argument>
+std::optional<std::string> scannedText(NSScanner& scanner, bool (NSScanner::*scan)(Argument, std::string*),
+    std::type_identity_t<Argument> argument)
 {
-    if (!succeeded || text.empty())
+    std::string text;
+    if (!(scanner.*scan)(argument, &text) || text.empty())
         return std::nullopt;
     return text;
 }
@@ -90,30 +96,22 @@ std::optional<uint64_t> scanHexLongLong(NSScanner& scanner)
 
 std::optional<std::string> scanCharactersFromSet(NSScanner& scanner, const NSCharacterSet& set)
 {
-    std::string text;
-    const bool succeeded = scanner.scanCharactersFromSet(set, &text);
-    return scannedText(succeeded, std::move(text));
+    return scannedText(scanner, &NSScanner::scanCharactersFromSet, set);
 }
 
 std::optional<std::string> scanUpToCharactersFromSet(NSScanner& scanner, const NSCharacterSet& set)
 {
-    std::string text;
-    const bool succeeded = scanner.scanUpToCharactersFromSet(set, &text);
-    return scannedText(succeeded, std::move(text));
+    return scannedText(scanner, &NSScanner::scanUpToCharactersFromSet, set);
 }
 
 std::optional<std::string> scanString(NSScanner& scanner, std::string_view string)
 {
-    std::string text;
-    const bool succeeded = scanner.scanString(string, &text);
-    return scannedText(succeeded, std::move(text));
+    return scannedText(scanner, &NSScanner::scanString, string);
 }
 
 std::optional<std::string> scanUpToString(NSScanner& scanner, std::string_view string)
 {
-    std::string text;
-    const bool succeeded = scanner.scanUpToString(string, &text);
-    return scannedText(succeeded, std::move(text));
+    return scannedText(scanner, &NSScanner::scanUpToString, string);
 }
 
 std::optional<Angle> scanAngleInRad(NSScanner& scanner)

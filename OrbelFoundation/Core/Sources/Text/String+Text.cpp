@@ -32,6 +32,33 @@ struct Characters {
     std::vector<std::size_t> bounds;
 };
 
+// Removes the character at the position from the text the characters were read from.
+Character removeCharacter(std::string& text, const Characters& characters, NSInteger index)
+{
+    if (index < 0 || index >= characters.count())
+        return {};
+    const StringIndex begin = characters.at(index);
+    const StringIndex end = characters.at(index + 1);
+    Character removed = text.substr(begin, end - begin);
+    text.erase(begin, end - begin);
+    return removed;
+}
+
+// A text longer than length characters keeps `head` characters of its start and length - 3 - head
+// of its end around the mark; below 3 only full stops fit.
+template <class Head>
+std::string reducedToLength(std::string_view text, NSInteger length, Head head)
+{
+    const Characters characters(text);
+    const NSInteger c = characters.count();
+    if (c <= length)
+        return std::string(text);
+    if (length < 3)
+        return std::string(static_cast<std::size_t>(std::max<NSInteger>(length, 0)), '.');
+    const NSInteger kept = head(length);
+    return characters.slice(0, kept) + std::string(kMark) + characters.slice(c - (length - 3 - kept), c);
+}
+
 } // namespace
 
 NSInteger characterCount(std::string_view text)
@@ -120,14 +147,7 @@ std::pair<StringIndex, StringIndex> convertRangeToStringRange(std::string_view t
 
 Character removeCharAtIntIndex(std::string& text, NSInteger index)
 {
-    const Characters characters(text);
-    if (index < 0 || index >= characters.count())
-        return {};
-    const StringIndex begin = characters.at(index);
-    const StringIndex end = characters.at(index + 1);
-    Character removed = text.substr(begin, end - begin);
-    text.erase(begin, end - begin);
-    return removed;
+    return removeCharacter(text, Characters(text), index);
 }
 
 Character removeFirstChar(std::string& text)
@@ -137,7 +157,8 @@ Character removeFirstChar(std::string& text)
 
 Character removeLastChar(std::string& text)
 {
-    return removeCharAtIntIndex(text, characterCount(text) - 1);
+    const Characters characters(text);
+    return removeCharacter(text, characters, characters.count() - 1);
 }
 
 void removeIntRange(std::string& text, IntRange range)
@@ -176,35 +197,17 @@ std::string safeSubstringFromIntIndex(std::string_view text, NSInteger index)
 
 std::string reducedStringAtStartToLength(std::string_view text, NSInteger length)
 {
-    const Characters characters(text);
-    const NSInteger c = characters.count();
-    if (c <= length)
-        return std::string(text);
-    if (length < 3)
-        return std::string(static_cast<std::size_t>(std::max<NSInteger>(length, 0)), '.');
-    return std::string(kMark) + characters.slice(c - (length - 3), c);
+    return reducedToLength(text, length, [](NSInteger) -> NSInteger { return 0; });
 }
 
 std::string reducedStringAtMiddleToLength(std::string_view text, NSInteger length)
 {
-    const Characters characters(text);
-    const NSInteger c = characters.count();
-    if (c <= length)
-        return std::string(text);
-    if (length < 3)
-        return std::string(static_cast<std::size_t>(std::max<NSInteger>(length, 0)), '.');
-    const NSInteger half = length / 2;
-    return characters.slice(0, half - 1) + std::string(kMark) + characters.slice(c - (length - 2 - half), c);
+    return reducedToLength(text, length, [](NSInteger total) { return total / 2 - 1; });
 }
 
 std::string reducedStringAtEndToLength(std::string_view text, NSInteger length)
 {
-    const Characters characters(text);
-    if (characters.count() <= length)
-        return std::string(text);
-    if (length < 3)
-        return std::string(static_cast<std::size_t>(std::max<NSInteger>(length, 0)), '.');
-    return characters.slice(0, length - 3) + std::string(kMark);
+    return reducedToLength(text, length, [](NSInteger total) { return total - 3; });
 }
 
 namespace OrbelFoundation {

@@ -9,10 +9,9 @@ std::string fileExtension(TimeLapseFormat format)
     return "gif";
 }
 
-template <>
-std::optional<TimeLapseFormat> fileFormatWithRawValue<TimeLapseFormat>(NSInteger rawValue)
+std::optional<TimeLapseFormat> enumFromRawValue(std::type_identity<TimeLapseFormat>, NSInteger raw)
 {
-    switch (rawValue) {
+    switch (raw) {
     case 0: return TimeLapseFormat::GIF;
     case 1: return TimeLapseFormat::M4V;
     default: return std::nullopt;
