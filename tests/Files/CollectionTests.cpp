@@ -129,6 +129,12 @@ TEST(Arrays, SwappingAndShuffling)
     const std::vector<int> permuted = shuffled(original);
     EXPECT_EQ(original, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(std::is_permutation(permuted.begin(), permuted.end(), original.begin()));
+
+    // Each try keeps all eight in place once in 40320: twenty such tries mean nothing is shuffled.
+    bool moved = permuted != original;
+    for (int attempt = 0; attempt < 20 && !moved; ++attempt)
+        moved = shuffled(original) != original;
+    EXPECT_TRUE(moved);
 }
 
 TEST(MapTables, Configurations)
