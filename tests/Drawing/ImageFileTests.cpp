@@ -176,7 +176,12 @@ TEST(ImageFiles, DamagedFilesAnswerNothing)
         ASSERT_TRUE(data);
         // Cut short: never an image of another size, never a crash.
         for (std::size_t length : {std::size_t(0), std::size_t(4), std::size_t(20), data->size() / 2}) {
+            SCOPED_TRACE(length);
             const auto cut = CGImages::imageForData(std::span<const std::uint8_t>(data->data(), length));
+            // Twenty bytes hold no more than a header: no 50x40 picture can come of them.
+            if (length <= 20) {
+                EXPECT_FALSE(cut);
+            }
             if (cut) {
                 EXPECT_EQ(cut->width(), image->width());
                 EXPECT_EQ(cut->height(), image->height());
