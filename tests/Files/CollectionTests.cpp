@@ -2,6 +2,7 @@
 #include "OrbelFoundation/Core/Sources/Text/Array+Collections.h"
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
 #include "OrbelFoundation/Core/Sources/Text/NSMapTable+Collections.h"
+#include "tests/Files/IndexSetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,9 @@
 #include <string>
 #include <unordered_set>
 
-namespace {
+using FilesTest::setOf;
 
-NSIndexSet setOf(std::initializer_list<NSInteger> indexes)
-{
-    NSMutableIndexSet set;
-    for (NSInteger index : indexes)
-        set.addIndex(index);
-    return set;
-}
+namespace {
 
 struct Item {
     explicit Item(int value) : value(value) {}
