@@ -3,6 +3,7 @@
 #include "OrbelGraphics/Colour/HSLAComponents.h"
 #include "OrbelGraphics/Colour/RGBAComponents.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +43,7 @@ TEST(RGBAComponents, ReadsTheFourHexadecimalForms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::optional<RGBAComponents> parsed;
-        EXPECT_EQ(DrawingTest::printedBy([&] { parsed = RGBAComponents::fromHexString(c.text); }), "");
+        EXPECT_EQ(OrbelTest::printedBy([&] { parsed = RGBAComponents::fromHexString(c.text); }), "");
         ASSERT_TRUE(parsed);
         EXPECT_EQ(*parsed, RGBAComponents(c.r, c.g, c.b, c.a));
     }
@@ -66,7 +67,7 @@ TEST(RGBAComponents, RejectsOtherTextsAndReportsOnlyAWrongLength)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::optional<RGBAComponents> parsed;
-        const std::string printed = DrawingTest::printedBy([&] { parsed = RGBAComponents::fromHexString(c.text); });
+        const std::string printed = OrbelTest::printedBy([&] { parsed = RGBAComponents::fromHexString(c.text); });
         EXPECT_FALSE(parsed);
         EXPECT_EQ(printed, c.reported ? kInvalidLength : "");
     }

@@ -2,6 +2,7 @@
 #include "OrbelGraphics/Colour/CGColorSpace+Colour.h"
 #include "OrbelGraphics/Colour/CGGradient+Colour.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <cmath>
 
@@ -73,7 +74,7 @@ TEST(CGColors, HexadecimalColours)
     EXPECT_EQ(componentsValues(*parsed), (std::vector<CGFloat>{1, 0, 0, 128.0 / 255}));
 
     CGColorRef rejected;
-    EXPECT_EQ(DrawingTest::printedBy([&] { rejected = CGColors::colorWithHexString("#12345"); }),
+    EXPECT_EQ(OrbelTest::printedBy([&] { rejected = CGColors::colorWithHexString("#12345"); }),
               "Invalid hex string, number of chars after '#' should be either 3, 4, 6 or 8\n");
     EXPECT_FALSE(rejected);
     EXPECT_FALSE(CGColors::colorWithHexString("123456"));

@@ -4,11 +4,13 @@
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <atomic>
 #include <thread>
 
 using namespace DrawingTest;
+using namespace OrbelTest;
 
 namespace {
 
@@ -54,9 +56,9 @@ TEST(ConcurrentDrawing, FramesAreDrawnAndWrittenOnManyThreadsAtOnce)
                     ++failures;
                 const ImageFormat format = ImageFormat(index % 3);
                 const auto path = folder / ("frame-" + std::to_string(index) + dottedFileExtension(format));
-                if (!writeAsFormat(*image, format, NSURL::fileURLWithPath(path.string())))
+                if (!writeAsFormat(*image, format, fileURL(path)))
                     ++failures;
-                const auto read = CGImages::imageForURL(NSURL::fileURLWithPath(path.string()));
+                const auto read = CGImages::imageForURL(fileURL(path));
                 if (!read || read->width() != 64 || read->height() != 48)
                     ++failures;
                 else if (format != ImageFormat::JPG && !samePixels(*read, *image))
@@ -66,5 +68,5 @@ TEST(ConcurrentDrawing, FramesAreDrawnAndWrittenOnManyThreadsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(folderEntries(folder).size(), std::size_t(kThreads * kFramesEach));
+    EXPECT_EQ(fileNames(folder).size(), std::size_t(kThreads * kFramesEach));
 }

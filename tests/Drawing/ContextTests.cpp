@@ -248,6 +248,9 @@ TEST(DrawingContext, GlyphCountsStayWithinBothArrays)
         showGlyphs(c, {1}, {CGPointMake(0, 0)}, -1);
     });
     ASSERT_TRUE(image);
+    for (std::size_t y = 0; y < 10; ++y)
+        for (std::size_t x = 0; x < 10; ++x)
+            ASSERT_FALSE(painted(*image, x, y)) << x << "," << y;
 }
 
 TEST(DrawingContext, ImagesStandUpright)
@@ -300,8 +303,20 @@ TEST(DrawingContext, TransparencyLayersCompositeOnce)
     // Where both squares overlap the alpha is still one half.
     EXPECT_NEAR(double(alphaOf(image->pixel(5, 5))), 128, 1);
     EXPECT_NEAR(double(alphaOf(image->pixel(15, 5))), 128, 1);
-    // An end without a beginning changes nothing.
-    draw(2, 2, [](CGContext& c) { endTransparencyLayer(c); });
+    // An end without a beginning changes nothing: a fill after it paints as usual, in the
+    // default opaque black, straight onto the page.
+    const auto strayEnd = draw(2, 2, [](CGContext& c) { endTransparencyLayer(c); });
+    ASSERT_TRUE(strayEnd);
+    const auto filledAfter = draw(2, 2, [](CGContext& c) {
+        endTransparencyLayer(c);
+        fillRect(c, CGRectMake(0, 0, 2, 2));
+    });
+    ASSERT_TRUE(filledAfter);
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 2; ++x) {
+            EXPECT_FALSE(painted(*strayEnd, x, y)) << x << "," << y;
+            EXPECT_EQ(filledAfter->pixel(x, y), 0xff000000u) << x << "," << y;
+        }
 }
 
 TEST(DrawingContext, ClearRectMakesPixelsTransparent)

@@ -1,18 +1,12 @@
 #pragma once
 
 #include "Platform/CoreGraphics/CGImage.h"
-#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace DrawingTest {
@@ -70,43 +64,6 @@ inline bool samePixels(const CGImage& a, const CGImage& b)
     if (a.width() != b.width() || a.height() != b.height())
         return false;
     return std::equal(a.pixels(), a.pixels() + a.width() * a.height(), b.pixels());
-}
-
-// A fresh folder inside the test's sandbox.
-inline std::filesystem::path freshFolder(const std::string& name)
-{
-    const auto folder = OrbelTest::sandboxDirectory() / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-inline std::vector<char> fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::vector<std::string> folderEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// What the call printed on the standard output.
-inline std::string printedBy(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    return testing::internal::GetCapturedStdout();
 }
 
 } // namespace DrawingTest

@@ -1,22 +1,18 @@
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <string>
 
 using namespace DrawingTest;
+using namespace OrbelTest;
 
 namespace {
-
-NSURL fileURL(const std::filesystem::path& path)
-{
-    return NSURL::fileURLWithPath(path.string());
-}
 
 std::uint16_t tiffCompressionOf(const std::filesystem::path& path)
 {
@@ -78,8 +74,7 @@ TEST(ImageFiles, LargePNGsRoundTripAcrossManyChunks)
         EXPECT_TRUE(samePixels(*read, *image));
 
         // The chunks, walked by their lengths: several IDAT, IEND last.
-        std::ifstream file(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string bytes = readFile(path);
         std::vector<std::string> chunks;
         for (std::size_t at = 8; at + 8 <= bytes.size();) {
             std::uint32_t length = 0;
@@ -117,7 +112,7 @@ TEST(ImageFiles, JPEGQualityAndTheFormatForm)
     // The format form writes JPEG at quality 1.0, as the writer without a compression.
     ASSERT_TRUE(writeAsFormat(*image, ImageFormat::JPG, fileURL(folder / "format.jpg")));
     ASSERT_TRUE(writeAsJPEGToFileURL(*image, fileURL(folder / "default.jpg")));
-    EXPECT_EQ(fileBytes(folder / "format.jpg"), fileBytes(folder / "default.jpg"));
+    EXPECT_EQ(readFile(folder / "format.jpg"), readFile(folder / "default.jpg"));
     EXPECT_EQ(*JPEGData(*image), *JPEGDataWithCompression(*image, 1.0));
 
     const auto best = JPEGDataWithCompression(*image, 1.0);
@@ -144,11 +139,11 @@ TEST(ImageFiles, WritingReplacesAFileAndLeavesNothingBeside)
 {
     const auto folder = freshFolder("replace");
     const auto path = folder / "grab.png";
-    writeText(path, "an older file");
+    writeFile(path, "an older file");
     const auto image = patternImage(10, 10, false);
     ASSERT_TRUE(writeAsPNGToFileURL(*image, fileURL(path)));
     EXPECT_TRUE(samePixels(*CGImages::imageForURL(fileURL(path)), *image));
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.png"});
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"grab.png"});
     // New files get the usual permissions, not those of a private temporary file.
     const auto permissions = std::filesystem::status(path).permissions();
     EXPECT_NE(permissions & std::filesystem::perms::group_read, std::filesystem::perms::none);
@@ -157,7 +152,7 @@ TEST(ImageFiles, WritingReplacesAFileAndLeavesNothingBeside)
 TEST(ImageFiles, ReadingAnythingElseAnswersNothingQuietly)
 {
     const auto folder = freshFolder("unreadable");
-    writeText(folder / "notes.png", "not an image at all");
+    writeFile(folder / "notes.png", "not an image at all");
     CGImageRef image;
     EXPECT_EQ(printedBy([&] { image = CGImages::imageForURL(fileURL(folder / "notes.png")); }), "");
     EXPECT_FALSE(image);
@@ -176,7 +171,12 @@ TEST(ImageFiles, DamagedFilesAnswerNothing)
         ASSERT_TRUE(data);
         // Cut short: never an image of another size, never a crash.
         for (std::size_t length : {std::size_t(0), std::size_t(4), std::size_t(20), data->size() / 2}) {
+            SCOPED_TRACE(length);
             const auto cut = CGImages::imageForData(std::span<const std::uint8_t>(data->data(), length));
+            // Twenty bytes hold no more than a header: no 50x40 picture can come of them.
+            if (length <= 20) {
+                EXPECT_FALSE(cut);
+            }
             if (cut) {
                 EXPECT_EQ(cut->width(), image->width());
                 EXPECT_EQ(cut->height(), image->height());

@@ -1,6 +1,8 @@
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -8,13 +10,9 @@
 #include <unistd.h>
 
 using namespace DrawingTest;
+using namespace OrbelTest;
 
 namespace {
-
-NSURL fileURL(const std::filesystem::path& path)
-{
-    return NSURL::fileURLWithPath(path.string());
-}
 
 // Runs `check` in a child process and answers its exit code (or 100 + the signal that ended
 // it), so that a test can change what the whole process may do (user, file size limit).
@@ -46,7 +44,7 @@ TEST(ImageWriteFailures, AFolderAtTheLocationIsNeverRemoved)
     const auto folder = freshFolder("folder-target");
     const auto target = folder / "grab.jpg";
     std::filesystem::create_directories(target);
-    writeText(target / "keep.txt", "the user's file");
+    writeFile(target / "keep.txt", "the user's file");
     for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
         bool written = true;
         const std::string printed =
@@ -54,17 +52,16 @@ TEST(ImageWriteFailures, AFolderAtTheLocationIsNeverRemoved)
         EXPECT_FALSE(written);
         EXPECT_EQ(printed.rfind("CGImageDestinationCreateWithURL cannot create dest at URL ", 0), 0u);
         ASSERT_TRUE(std::filesystem::is_directory(target));
-        EXPECT_EQ(fileBytes(target / "keep.txt"), std::vector<char>({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's',
-                                                                      ' ', 'f', 'i', 'l', 'e'}));
+        EXPECT_EQ(readFile(target / "keep.txt"), "the user's file");
     }
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.jpg"});
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"grab.jpg"});
 }
 
 TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
 {
     const auto folder = freshFolder("read-only");
     const auto path = folder / "grab.png";
-    writeText(path, "the previous grab");
+    writeFile(path, "the previous grab");
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
                                              | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
                                              | std::filesystem::perms::others_read
@@ -78,7 +75,7 @@ TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
         // The superuser writes anywhere: become an ordinary user first.
         if (::geteuid() == 0 && ::setuid(65534) != 0)
             return 2;
-        if (fileBytes(path).empty())
+        if (readFile(path).empty())
             return 4;  // the folder must be readable, only not writable
         if (writeAsPNGToFileURL(*image, fileURL(path)))
             return 3;
@@ -86,9 +83,8 @@ TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
     });
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(fileBytes(path), std::vector<char>({'t', 'h', 'e', ' ', 'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ',
-                                                  'g', 'r', 'a', 'b'}));
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"grab.png"});
+    EXPECT_EQ(readFile(path), "the previous grab");
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"grab.png"});
 }
 
 TEST(ImageWriteFailures, AWriteCutShortKeepsThePreviousFile)
@@ -99,7 +95,7 @@ TEST(ImageWriteFailures, AWriteCutShortKeepsThePreviousFile)
     for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPG, ImageFormat::TIFF}) {
         SCOPED_TRACE(fileExtension(format));
         const auto path = folder / ("grab" + dottedFileExtension(format));
-        writeText(path, "the previous grab");
+        writeFile(path, "the previous grab");
         const int result = inChildProcess([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
@@ -108,9 +104,9 @@ TEST(ImageWriteFailures, AWriteCutShortKeepsThePreviousFile)
             return writeAsFormat(*image, format, fileURL(path)) ? 3 : 0;
         });
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(fileBytes(path).size(), std::string("the previous grab").size());
+        EXPECT_EQ(readFile(path).size(), std::string("the previous grab").size());
     }
-    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"grab.jpg", "grab.png", "grab.tiff"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"grab.jpg", "grab.png", "grab.tiff"}));
 }
 
 TEST(ImageWriteFailures, NotAFileLocation)

@@ -13,33 +13,32 @@ CGImageRef render(const CIImage& image)
 
 } // namespace
 
-TEST(Mirroring, HorizontalKeepsTheExtentAndSwapsColumns)
+TEST(Mirroring, KeepsTheExtentAndSwapsColumnsOrRows)
 {
-    const auto source = patternImage(100, 50, false);
-    const CIImage image = CIImage::imageWithCGImage(source);
-    const CIImage mirrored = horizontallyMirroredImage(image);
-    EXPECT_TRUE(mirrored.extent() == CGRectMake(0, 0, 100, 50));
-    const auto pixels = render(mirrored);
-    ASSERT_TRUE(pixels);
-    for (std::size_t y = 0; y < 50; ++y)
-        for (std::size_t x = 0; x < 100; ++x)
-            ASSERT_EQ(pixels->pixel(x, y), source->pixel(99 - x, y)) << x << "," << y;
-    EXPECT_TRUE(samePixels(*render(horizontallyMirroredImage(mirrored)), *source));
-    EXPECT_TRUE(horizontallyMirroredImage(mirrored).extent() == image.extent());
-}
-
-TEST(Mirroring, VerticalKeepsTheExtentAndSwapsRows)
-{
-    const auto source = patternImage(100, 50, true);
-    const CIImage image = CIImage::imageWithCGImage(source);
-    const CIImage mirrored = verticallyMirroredImage(image);
-    EXPECT_TRUE(mirrored.extent() == CGRectMake(0, 0, 100, 50));
-    const auto pixels = render(mirrored);
-    ASSERT_TRUE(pixels);
-    for (std::size_t y = 0; y < 50; ++y)
-        for (std::size_t x = 0; x < 100; ++x)
-            ASSERT_EQ(pixels->pixel(x, y), source->pixel(x, 49 - y)) << x << "," << y;
-    EXPECT_TRUE(samePixels(*render(verticallyMirroredImage(mirrored)), *source));
+    const struct {
+        const char* direction;
+        CIImage (*mirror)(const CIImage&);
+        bool opaque;
+        bool swapsColumns;  // else rows
+    } cases[] = {
+        {"horizontal", horizontallyMirroredImage, false, true},
+        {"vertical", verticallyMirroredImage, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        const auto source = patternImage(100, 50, c.opaque);
+        const CIImage image = CIImage::imageWithCGImage(source);
+        const CIImage mirrored = c.mirror(image);
+        EXPECT_TRUE(mirrored.extent() == CGRectMake(0, 0, 100, 50));
+        const auto pixels = render(mirrored);
+        ASSERT_TRUE(pixels);
+        for (std::size_t y = 0; y < 50; ++y)
+            for (std::size_t x = 0; x < 100; ++x)
+                ASSERT_EQ(pixels->pixel(x, y), c.swapsColumns ? source->pixel(99 - x, y) : source->pixel(x, 49 - y))
+                    << x << "," << y;
+        EXPECT_TRUE(samePixels(*render(c.mirror(mirrored)), *source));
+        EXPECT_TRUE(c.mirror(mirrored).extent() == image.extent());
+    }
 }
 
 TEST(Mirroring, OnlyTheSizeOfTheExtentCounts)

@@ -2,10 +2,12 @@
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <numbers>
 
 using namespace DrawingTest;
+using namespace OrbelTest;
 
 namespace {
 

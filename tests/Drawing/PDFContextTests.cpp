@@ -2,23 +2,14 @@
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "OrbelGraphics/Drawing/CTTextAttributes.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <regex>
 
 using namespace DrawingTest;
+using namespace OrbelTest;
 
 namespace {
-
-NSURL fileURL(const std::filesystem::path& path)
-{
-    return NSURL::fileURLWithPath(path.string());
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    const auto bytes = fileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 int count(const std::string& text, const std::regex& pattern)
 {
@@ -39,7 +30,7 @@ TEST(PDFContext, PagesOfTheRequestedSizeReplaceTheFileWhenClosed)
 {
     const auto folder = freshFolder("pdf");
     const auto path = folder / "flipbook.pdf";
-    writeText(path, "the previous document");
+    writeFile(path, "the previous document");
     const CGRect box = CGRectMake(0, 0, 200, 100);
     const auto context = CGPDFContextCreateWithURL(fileURL(path), &box);
     ASSERT_TRUE(context);
@@ -53,23 +44,23 @@ TEST(PDFContext, PagesOfTheRequestedSizeReplaceTheFileWhenClosed)
     drawPage(*context);
     endPage(*context);
     // Until the document is closed the previous file stands.
-    EXPECT_EQ(fileText(path), "the previous document");
+    EXPECT_EQ(readFile(path), "the previous document");
     EXPECT_TRUE(CGPDFContextClose(context));
     EXPECT_FALSE(CGPDFContextClose(context));
 
-    const std::string pdf = fileText(path);
+    const std::string pdf = readFile(path);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(count(pdf, std::regex(R"(/Type\s*/Page\b)")), 3);
     EXPECT_EQ(count(pdf, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+200(\.0*)?\s+100(\.0*)?\s*\])")), 2);
     EXPECT_EQ(count(pdf, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+300(\.0*)?\s+120(\.0*)?\s*\])")), 1);
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"flipbook.pdf"});
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"flipbook.pdf"});
 }
 
 TEST(PDFContext, NothingIsWrittenWithoutPagesOrAPlace)
 {
     const auto folder = freshFolder("pdf-empty");
     const auto path = folder / "empty.pdf";
-    writeText(path, "keep");
+    writeFile(path, "keep");
     {
         const auto context = CGPDFContextCreateWithURL(fileURL(path), nullptr);
         ASSERT_TRUE(context);
@@ -77,8 +68,8 @@ TEST(PDFContext, NothingIsWrittenWithoutPagesOrAPlace)
         fillRect(*context, CGRectMake(0, 0, 10, 10));
         EXPECT_FALSE(CGPDFContextClose(context));
     }
-    EXPECT_EQ(fileText(path), "keep");
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"empty.pdf"});
+    EXPECT_EQ(readFile(path), "keep");
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"empty.pdf"});
 
     EXPECT_FALSE(CGPDFContextCreateWithURL(fileURL(folder / "missing" / "a.pdf"), nullptr));
     std::filesystem::create_directories(folder / "folder.pdf");
@@ -95,7 +86,7 @@ TEST(PDFContext, AContextReleasedUnclosedIsClosed)
         beginPage(*context, nullptr);
         drawPage(*context);
     }
-    EXPECT_EQ(fileText(path).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(readFile(path).rfind("%PDF-", 0), 0u);
 
     auto data = std::make_shared<std::vector<std::uint8_t>>();
     const auto inMemory = CGPDFContextCreateWithData(data, nullptr);

@@ -28,11 +28,28 @@ TEST(Transforms, ProductsAndInPlaceFormsAgree)
     EXPECT_TRUE(concatenated == product);
 
     const CGAffineTransform before = t;
-    (void)translate(t, 1, 2);
-    (void)scale(t, 3);
-    (void)rotate(t, 1);
-    (void)concat(t, u);
+    const CGAffineTransform translated = translate(t, 1, 2);
+    const CGAffineTransform scaled = scale(t, 3);
+    const CGAffineTransform rotated = rotate(t, 1);
+    const CGAffineTransform concatenatedCopy = concat(t, u);
     EXPECT_TRUE(t == before);
+
+    // The new step comes first, then t; with whole numbers the products are exact.
+    EXPECT_TRUE(translated == CGAffineTransforms::withTxTy(1, 2) * t);
+    EXPECT_TRUE(translated == CGAffineTransformMake(1, 2, 3, 4, 12, 16));
+    EXPECT_TRUE(scaled == CGAffineTransforms::withSxy(3) * t);
+    EXPECT_TRUE(scaled == CGAffineTransformMake(3, 6, 9, 12, 5, 6));
+    const CGPoint p = CGPointMake(2, -1);
+    const CGPoint rotatedPoint = CGPointApplyAffineTransform(p, rotated);
+    const CGPoint rotatedFirst = CGPointApplyAffineTransform(
+        CGPointApplyAffineTransform(p, CGAffineTransforms::withRad(1)), t);
+    EXPECT_NEAR(rotatedPoint.x, rotatedFirst.x, 1e-12);
+    EXPECT_NEAR(rotatedPoint.y, rotatedFirst.y, 1e-12);
+    // Concatenating maps by t first, then by u.
+    const CGPoint concatenatedPoint = CGPointApplyAffineTransform(p, concatenatedCopy);
+    const CGPoint tThenU = CGPointApplyAffineTransform(CGPointApplyAffineTransform(p, t), u);
+    EXPECT_NEAR(concatenatedPoint.x, tThenU.x, 1e-12);
+    EXPECT_NEAR(concatenatedPoint.y, tThenU.y, 1e-12);
 
     const struct {
         void (*inPlace)(CGAffineTransform&);

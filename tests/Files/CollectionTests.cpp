@@ -2,6 +2,7 @@
 #include "OrbelFoundation/Core/Sources/Text/Array+Collections.h"
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
 #include "OrbelFoundation/Core/Sources/Text/NSMapTable+Collections.h"
+#include "tests/Files/IndexSetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,9 @@
 #include <string>
 #include <unordered_set>
 
-namespace {
+using FilesTest::setOf;
 
-NSIndexSet setOf(std::initializer_list<NSInteger> indexes)
-{
-    NSMutableIndexSet set;
-    for (NSInteger index : indexes)
-        set.addIndex(index);
-    return set;
-}
+namespace {
 
 struct Item {
     explicit Item(int value) : value(value) {}
@@ -129,6 +124,12 @@ TEST(Arrays, SwappingAndShuffling)
     const std::vector<int> permuted = shuffled(original);
     EXPECT_EQ(original, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(std::is_permutation(permuted.begin(), permuted.end(), original.begin()));
+
+    // Each try keeps all eight in place once in 40320: twenty such tries mean nothing is shuffled.
+    bool moved = permuted != original;
+    for (int attempt = 0; attempt < 20 && !moved; ++attempt)
+        moved = shuffled(original) != original;
+    EXPECT_TRUE(moved);
 }
 
 TEST(MapTables, Configurations)

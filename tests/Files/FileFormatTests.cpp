@@ -90,9 +90,23 @@ TEST(TypeTable, ConformanceAndIdentity)
     ASSERT_TRUE(declaration.has_value());
     EXPECT_EQ(declaration->filenameExtensions.front(), "png");
 
-    for (const char* identifier : {kUTTypeMovie, kUTTypeImage, kUTTypeData, kUTTypeItem, kUTTypeQuickTimeMovie}) {
+    // A QuickTime movie is a movie, so audiovisual data and an item; never an image.
+    const struct {
+        const char* identifier;
+        bool conforms;
+    } movAnswers[] = {
+        {kUTTypeMovie, true},
+        {kUTTypeImage, false},
+        {kUTTypeData, true},
+        {kUTTypeItem, true},
+        {kUTTypeQuickTimeMovie, true},
+    };
+    for (const auto& answer : movAnswers) {
+        const char* identifier = answer.identifier;
         SCOPED_TRACE(identifier);
         const auto type = FileUTI::withFileExtension("mov");
+        ASSERT_TRUE(type.has_value());
+        EXPECT_EQ(type->conformsToUTIID(identifier), answer.conforms);
         EXPECT_EQ(type->conformsToUTIID(identifier), type->conformsToUTI(FileUTI(identifier)));
     }
 

@@ -2,37 +2,19 @@
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "tests/Support/FileTestSupport.h"
 #include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace OrbelTest;
 
 namespace {
-
-fs::path freshFolder(const std::string& name)
-{
-    const fs::path folder = OrbelTest::sandboxDirectory() / "files" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void touch(const fs::path& path)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-}
-
-NSURL urlOf(const fs::path& path)
-{
-    return NSURL::fileURLWithPath(path.string());
-}
 
 // Paths relative to root, in the order the walk gave them.
 std::vector<std::string> walk(const NSFileManager& manager, const std::vector<NSURL>& urls,
@@ -52,15 +34,15 @@ std::vector<std::string> walk(const NSFileManager& manager, const std::vector<NS
 fs::path makeTree()
 {
     const fs::path root = freshFolder("tree");
-    touch(root / ".hidden.mov");
-    touch(root / ".hiddenDir" / "inside.mov");
-    touch(root / "Pack.app" / "Contents" / "f.mov");
-    touch(root / "Sub" / "c.mp4");
-    touch(root / "Sub" / ".d.mov");
-    touch(root / "Sub" / "Deeper" / "e.mkv");
+    writeFile(root / ".hidden.mov", "x");
+    writeFile(root / ".hiddenDir" / "inside.mov", "x");
+    writeFile(root / "Pack.app" / "Contents" / "f.mov", "x");
+    writeFile(root / "Sub" / "c.mp4", "x");
+    writeFile(root / "Sub" / ".d.mov", "x");
+    writeFile(root / "Sub" / "Deeper" / "e.mkv", "x");
     fs::create_directory_symlink(root / "Sub", root / "Sub" / "loop");
-    touch(root / "a.mov");
-    touch(root / "b.txt");
+    writeFile(root / "a.mov", "x");
+    writeFile(root / "b.txt", "x");
     fs::create_symlink(root / "a.mov", root / "link.mov");
     fs::create_symlink(root / "missing", root / "dangling.mov");
     return root;
@@ -94,7 +76,7 @@ TEST(FileManager, AlternativeNames)
         SCOPED_TRACE(std::string(c.name) + " -> " + c.expected);
         const fs::path folder = freshFolder("alternative" + std::to_string(row++));
         for (const char* file : c.files)
-            touch(folder / file);
+            writeFile(folder / file, "x");
         for (const char* sub : c.folders)
             fs::create_directories(folder / sub);
         const NSURL answer = alternativeForURL(FM, NSURL::fileURLWithPath((folder / c.name).string(), false));
@@ -104,8 +86,8 @@ TEST(FileManager, AlternativeNames)
 
     // Nothing is created, and a location that is not a file comes back as it is.
     const fs::path folder = freshFolder("alternativeNothingMade");
-    touch(folder / "a.png");
-    alternativeForURL(FM, urlOf(folder / "a.png"));
+    writeFile(folder / "a.png", "x");
+    alternativeForURL(FM, fileURL(folder / "a.png"));
     EXPECT_FALSE(fs::exists(folder / "a (0).png"));
     const NSURL web = NSURL::URLWithString("https://example.org/a.png");
     EXPECT_EQ(alternativeForURL(FM, web), web);
@@ -116,21 +98,21 @@ TEST(FileManager, AlternativeNamesTreatLinksAsTaken)
     // Writing at a dangling link's name would replace the user's link: the name is not free.
     const fs::path folder = freshFolder("alternativeLinks");
     fs::create_symlink(folder / "nowhere", folder / "x.png");
-    EXPECT_EQ(alternativeForURL(FM, urlOf(folder / "x.png")).path(), (folder / "x (0).png").string());
-    touch(folder / "y.png");
+    EXPECT_EQ(alternativeForURL(FM, fileURL(folder / "x.png")).path(), (folder / "x (0).png").string());
+    writeFile(folder / "y.png", "x");
     fs::create_symlink(folder / "nowhere", folder / "y (0).png");
-    EXPECT_EQ(alternativeForURL(FM, urlOf(folder / "y.png")).path(), (folder / "y (1).png").string());
+    EXPECT_EQ(alternativeForURL(FM, fileURL(folder / "y.png")).path(), (folder / "y (1).png").string());
 }
 
 TEST(FileManager, ContentExistence)
 {
     const fs::path folder = freshFolder("existence");
-    touch(folder / "file.txt");
+    writeFile(folder / "file.txt", "x");
     fs::create_directory_symlink(folder, folder / "self");
-    EXPECT_EQ(contentExistsAtURL(FM, urlOf(folder / "missing")), (ContentExistence{false, false}));
-    EXPECT_EQ(contentExistsAtURL(FM, urlOf(folder)), (ContentExistence{true, true}));
-    EXPECT_EQ(contentExistsAtURL(FM, urlOf(folder / "file.txt")), (ContentExistence{true, false}));
-    EXPECT_EQ(contentExistsAtURL(FM, urlOf(folder / "self")), (ContentExistence{true, true}));
+    EXPECT_EQ(contentExistsAtURL(FM, fileURL(folder / "missing")), (ContentExistence{false, false}));
+    EXPECT_EQ(contentExistsAtURL(FM, fileURL(folder)), (ContentExistence{true, true}));
+    EXPECT_EQ(contentExistsAtURL(FM, fileURL(folder / "file.txt")), (ContentExistence{true, false}));
+    EXPECT_EQ(contentExistsAtURL(FM, fileURL(folder / "self")), (ContentExistence{true, true}));
     EXPECT_EQ(contentExistsAtURL(FM, NSURL::URLWithString("mailto:a@example.org")), (ContentExistence{false, false}));
     EXPECT_EQ(contentExistsAtURL(FM, NSURL()), (ContentExistence{false, false}));
 }
@@ -138,7 +120,7 @@ TEST(FileManager, ContentExistence)
 TEST(FileManager, WalksWithOptions)
 {
     const fs::path root = makeTree();
-    const std::vector<NSURL> list{urlOf(root)};
+    const std::vector<NSURL> list{fileURL(root)};
 
     EXPECT_EQ(walk(FM, list, NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles,
                   root),
@@ -168,13 +150,13 @@ TEST(FileManager, WalksKeepTheListOrder)
     fs::remove(alias);
     fs::create_directory_symlink(root / "Sub", alias);
     const std::vector<NSURL> list{
-        urlOf(root / "b.txt"),
-        urlOf(root / "missing.mov"),
-        urlOf(root / "Sub"),
+        fileURL(root / "b.txt"),
+        fileURL(root / "missing.mov"),
+        fileURL(root / "Sub"),
         NSURL::URLWithString("https://example.org/x.mov"),
-        urlOf(root / ".hidden.mov"), // given directly: passed although hidden
-        urlOf(root / "a.mov"),
-        urlOf(alias), // a link to a folder given directly is walked
+        fileURL(root / ".hidden.mov"), // given directly: passed although hidden
+        fileURL(root / "a.mov"),
+        fileURL(alias), // a link to a folder given directly is walked
     };
     const auto options = NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles;
     EXPECT_EQ(walk(FM, list, options, root),
@@ -183,7 +165,7 @@ TEST(FileManager, WalksKeepTheListOrder)
 
     // The document controller's use: the movies among the files and direct contents.
     std::vector<std::string> movies;
-    enumerateForURLs(FM, {urlOf(root)}, options, [&](const NSURL& url) {
+    enumerateForURLs(FM, {fileURL(root)}, options, [&](const NSURL& url) {
         if (conformsToUTIID(url, kUTTypeMovie))
             movies.push_back(url.lastPathComponent());
     });
@@ -203,13 +185,13 @@ TEST(FileManager, WalksAskTheGivenFileManager)
     };
     const fs::path root = makeTree();
     const Blind blind;
-    EXPECT_TRUE(walk(blind, {urlOf(root), urlOf(root / "a.mov")}, SkipsNone, root).empty());
+    EXPECT_TRUE(walk(blind, {fileURL(root), fileURL(root / "a.mov")}, SkipsNone, root).empty());
 }
 
 TEST(FileManager, EnumeratorSkipsAndLevels)
 {
     const fs::path root = makeTree();
-    auto enumerator = enumeratorAtURL(FM, urlOf(root), NSDirectoryEnumerationSkipsHiddenFiles);
+    auto enumerator = enumeratorAtURL(FM, fileURL(root), NSDirectoryEnumerationSkipsHiddenFiles);
     ASSERT_TRUE(enumerator);
     std::vector<std::pair<std::string, NSUInteger>> seen;
     while (auto url = enumerator->nextObject()) {
@@ -223,7 +205,7 @@ TEST(FileManager, EnumeratorSkipsAndLevels)
     EXPECT_EQ(seen, expected);
 
     EXPECT_EQ(enumeratorAtURL(FM, NSURL::URLWithString("https://example.org/"), SkipsNone), nullptr);
-    auto missing = enumeratorAtURL(FM, urlOf(root / "missing"), SkipsNone);
+    auto missing = enumeratorAtURL(FM, fileURL(root / "missing"), SkipsNone);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->nextObject().has_value());
 }
@@ -233,11 +215,11 @@ TEST(FileManager, UnreadableFoldersArePassedOver)
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop the superuser";
     const fs::path root = freshFolder("unreadable");
-    touch(root / "a" / "x.mov");
-    touch(root / "b" / "y.mov");
+    writeFile(root / "a" / "x.mov", "x");
+    writeFile(root / "b" / "y.mov", "x");
     fs::permissions(root / "a", fs::perms::none);
     std::vector<std::string> seen;
-    enumerateForURLs(FM, {urlOf(root)}, SkipsNone,
+    enumerateForURLs(FM, {fileURL(root)}, SkipsNone,
         [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
     fs::permissions(root / "a", fs::perms::owner_all);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "b/y.mov"}));
@@ -247,22 +229,22 @@ TEST(FileManager, RemovingIgnoresFailures)
 {
     struct Other : NSFileManager {};
     const fs::path folder = freshFolder("removal");
-    touch(folder / "full" / "deep" / "x.mov");
+    writeFile(folder / "full" / "deep" / "x.mov", "x");
     const Other other;
-    tryToRemoveItemAtURL(other, urlOf(folder / "full"));
+    tryToRemoveItemAtURL(other, fileURL(folder / "full"));
     EXPECT_FALSE(fs::exists(folder / "full"));
-    tryToRemoveItemAtURL(FM, urlOf(folder / "full")); // already gone
+    tryToRemoveItemAtURL(FM, fileURL(folder / "full")); // already gone
     tryToRemoveItemAtURL(FM, NSURL::URLWithString("https://example.org/x"));
 
     // A link goes, not what it points at.
-    touch(folder / "target.mov");
+    writeFile(folder / "target.mov", "x");
     fs::create_symlink(folder / "target.mov", folder / "link.mov");
-    tryToRemoveItemAtURL(FM, urlOf(folder / "link.mov"));
+    tryToRemoveItemAtURL(FM, fileURL(folder / "link.mov"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link.mov")));
     EXPECT_TRUE(fs::exists(folder / "target.mov"));
 
     NSError error;
-    EXPECT_FALSE(FM->removeItemAtURL(urlOf(folder / "missing"), &error));
+    EXPECT_FALSE(FM->removeItemAtURL(fileURL(folder / "missing"), &error));
     EXPECT_EQ(error.code, NSFileNoSuchFileError);
     EXPECT_EQ(error.domain, "NSCocoaErrorDomain");
 }
@@ -271,27 +253,27 @@ TEST(FileManager, CreatingFolders)
 {
     const fs::path folder = freshFolder("creation");
     NSError error;
-    EXPECT_TRUE(createDirectoryAtURL(FM, urlOf(folder / "a" / "b" / "c"), &error));
+    EXPECT_TRUE(createDirectoryAtURL(FM, fileURL(folder / "a" / "b" / "c"), &error));
     EXPECT_TRUE(fs::is_directory(folder / "a" / "b" / "c"));
-    EXPECT_TRUE(createDirectoryAtURL(FM, urlOf(folder / "a" / "b" / "c"), &error)); // already there
+    EXPECT_TRUE(createDirectoryAtURL(FM, fileURL(folder / "a" / "b" / "c"), &error)); // already there
 
-    EXPECT_FALSE(createDirectoryAtURL(FM, urlOf(folder / "x" / "y"), false, &error));
+    EXPECT_FALSE(createDirectoryAtURL(FM, fileURL(folder / "x" / "y"), false, &error));
     EXPECT_EQ(error.code, NSFileNoSuchFileError);
-    EXPECT_FALSE(createDirectoryAtURL(FM, urlOf(folder / "a"), false, &error));
+    EXPECT_FALSE(createDirectoryAtURL(FM, fileURL(folder / "a"), false, &error));
     EXPECT_EQ(error.code, NSFileWriteFileExistsError);
-    EXPECT_TRUE(createDirectoryAtURL(FM, urlOf(folder / "d"), false, &error));
+    EXPECT_TRUE(createDirectoryAtURL(FM, fileURL(folder / "d"), false, &error));
 
-    touch(folder / "file");
+    writeFile(folder / "file", "x");
     error = NSError();
-    EXPECT_FALSE(createDirectoryAtURL(FM, urlOf(folder / "file"), &error));
+    EXPECT_FALSE(createDirectoryAtURL(FM, fileURL(folder / "file"), &error));
     EXPECT_FALSE(error.localizedDescription.empty());
-    EXPECT_FALSE(createDirectoryAtURL(FM, urlOf(folder / "file" / "inside"), &error));
+    EXPECT_FALSE(createDirectoryAtURL(FM, fileURL(folder / "file" / "inside"), &error));
 
-    const auto made = createDirectoryAtURLAppendingPathComponent(FM, urlOf(folder / "e"), "Cache", &error);
+    const auto made = createDirectoryAtURLAppendingPathComponent(FM, fileURL(folder / "e"), "Cache", &error);
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->path(), (folder / "e" / "Cache").string());
     EXPECT_TRUE(fs::is_directory(folder / "e" / "Cache"));
-    EXPECT_FALSE(createDirectoryAtURLAppendingPathComponent(FM, urlOf(folder / "file"), "Cache", &error).has_value());
+    EXPECT_FALSE(createDirectoryAtURLAppendingPathComponent(FM, fileURL(folder / "file"), "Cache", &error).has_value());
 }
 
 TEST(FileManager, ApplicationSupportFolders)
@@ -312,7 +294,7 @@ TEST(FileManager, ApplicationSupportFolders)
     EXPECT_EQ(createApplicationSupportDirectory(FM, "Kadrix")->path(), all->path() + "/Kadrix");
 
     // A folder that cannot be made answers none.
-    touch(all->path() + "/Blocked");
+    writeFile(all->path() + "/Blocked", "x");
     EXPECT_FALSE(createApplicationSupportDirectory(FM, "Blocked").has_value());
     EXPECT_FALSE(createApplicationSupportDirectoryWithComponent(FM, "Blocked", "Cache").has_value());
 }
@@ -320,10 +302,10 @@ TEST(FileManager, ApplicationSupportFolders)
 TEST(FileManager, ApplicationSupportFoldersOfTheMainBundle)
 {
     const fs::path bundle = freshFolder("MainBundle");
-    std::ofstream(bundle / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+    writeFile(bundle / "Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>CFBundleName</key><string>Kadrix</string></dict></plist>
-)";
+)");
     ASSERT_TRUE(NSBundle::setMainBundlePath(bundle.string()));
 
     const std::string support = (OrbelTest::sandboxDirectory() / "data").string();

@@ -1,20 +1,15 @@
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
 #include "OrbelFoundation/Core/Sources/Text/NSMutableIndexSet+Collections.h"
+#include "tests/Files/IndexSetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <vector>
 
-namespace {
+using FilesTest::setOf;
 
-NSIndexSet setOf(std::initializer_list<NSInteger> indexes)
-{
-    NSMutableIndexSet set;
-    for (NSInteger index : indexes)
-        set.addIndex(index);
-    return set;
-}
+namespace {
 
 std::vector<NSInteger> indexesOf(const NSIndexSet& set)
 {

@@ -8,17 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace FoundationTest {
-
-// A new empty folder in the test's sandbox.
-std::filesystem::path makeFolder(const std::string& name);
-void writeFile(const std::filesystem::path& file, std::string_view contents);
-std::string readFile(const std::filesystem::path& file);
-// The names of the files in a folder, sorted.
-std::vector<std::string> fileNames(const std::filesystem::path& folder);
 
 // The XML property-list text of a value.
 std::string plistText(const NSObjectValue& value);

@@ -3,6 +3,7 @@
 #include "OrbelFoundation/Core/Sources/KVO/KVODispatcher.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "tests/Foundation/FoundationTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 using namespace FoundationTest;
+using namespace OrbelTest;
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST(FoundationThreads, TheShortcutsAreMadeOnceWhenThreadsRace)
 
 TEST(FoundationThreads, UserDefaultsWrittenFromEveryThreadAreAllSaved)
 {
-    const auto file = makeFolder("threads") / "UserDefaults.plist";
+    const auto file = freshFolder("threads") / "UserDefaults.plist";
     {
         const auto store = std::make_shared<NSUserDefaults>(file);
         onThreads([&](int t) {

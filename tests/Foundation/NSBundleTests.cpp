@@ -1,18 +1,20 @@
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "Platform/Foundation/NSData.h"
 #include "tests/Foundation/FoundationTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace FoundationTest;
+using namespace OrbelTest;
 
 namespace {
 
 std::shared_ptr<NSBundle> bundleWithInfo(const std::string& name, const NSDictionary& info)
 {
-    const auto folder = makeFolder(name);
+    const auto folder = freshFolder(name);
     writeFile(folder / "Info.plist", plistText(info));
     return NSBundle::bundleWithPath(folder.string());
 }
@@ -25,7 +27,7 @@ std::shared_ptr<NSBundle> bundleWithVersion(const std::string& version)
 // A bundle with string tables in English and French.
 std::shared_ptr<NSBundle> localizedBundle()
 {
-    const auto folder = makeFolder("localized");
+    const auto folder = freshFolder("localized");
     writeFile(folder / "Info.plist", plistText(NSDictionary {{"CFBundleName", "Localized"}}));
     writeFile(folder / "en.lproj" / "Localizable.strings", R"(
         /* English */
@@ -119,14 +121,14 @@ TEST(NSBundleInformation, OptionalEntriesAnswerNoneForAnythingElse)
     EXPECT_FALSE(stringForInfoDictionaryKey(*bundle, "Zero"));
     EXPECT_EQ(name(*bundle), "Entries");
 
-    const auto empty = NSBundle::bundleWithPath((makeFolder("no-info")).string());
+    const auto empty = NSBundle::bundleWithPath((freshFolder("no-info")).string());
     EXPECT_TRUE(empty->infoDictionary().empty());
     EXPECT_FALSE(appStoreURL(*empty));
 }
 
 TEST(NSBundleInformation, AnUnreadableInformationDictionarySaysSoOnce)
 {
-    const auto folder = makeFolder("bad-info");
+    const auto folder = freshFolder("bad-info");
     writeFile(folder / "Info.plist", "<plist><dict><key>x</key>");
     const auto bundle = NSBundle::bundleWithPath(folder.string());
     const auto lines = printedLines([&] {
@@ -224,7 +226,7 @@ TEST(NSBundleLocal, FormatsWithOneOrTwoArguments)
 
 TEST(NSBundleResources, FindsResourcesByNameAndFolder)
 {
-    const auto folder = makeFolder("resources");
+    const auto folder = freshFolder("resources");
     writeFile(folder / "Info.plist", plistText(NSDictionary {{"CFBundleName", "R"}}));
     writeFile(folder / "DefaultsPreferences.plist", "<plist/>");
     writeFile(folder / "WelcomeHTML" / "index.html", "<html/>");

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/NSData.h"
 
-#include "tests/Support/TestEnvironment.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,6 @@
 #include <fstream>
 
 namespace {
-
-std::filesystem::path folder(const std::string& name)
-{
-    const auto path = OrbelTest::sandboxDirectory() / name;
-    std::filesystem::create_directories(path);
-    return path;
-}
 
 std::size_t entryCount(const std::filesystem::path& path)
 {
@@ -28,7 +21,7 @@ std::size_t entryCount(const std::filesystem::path& path)
 
 TEST(NSData, AtomicWriteReplacesWholeAndLeavesNothingBehind)
 {
-    const auto dir = folder("atomic");
+    const auto dir = OrbelTest::freshFolder("atomic");
     const NSURL url = NSURL::fileURLWithPath((dir / "file.bin").string(), false);
     ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {1, 2, 3}, url));
     ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {9}, url));
@@ -38,7 +31,7 @@ TEST(NSData, AtomicWriteReplacesWholeAndLeavesNothingBehind)
 
 TEST(NSData, FailedWriteKeepsWhatWasThere)
 {
-    const auto dir = folder("failing");
+    const auto dir = OrbelTest::freshFolder("failing");
     // A folder in the way: the rename cannot replace it.
     std::filesystem::create_directories(dir / "target" / "inside");
     NSError error;
@@ -55,7 +48,7 @@ TEST(NSData, FailedWriteKeepsWhatWasThere)
 
 TEST(NSData, ReadsFilesAndReportsWhatCannotBeRead)
 {
-    const auto dir = folder("reading");
+    const auto dir = OrbelTest::freshFolder("reading");
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "absent").string(), false)));
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::fileURLWithPath(dir.string(), true)));
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::URLWithString("https://example.org/file")));

@@ -1,16 +1,18 @@
 #include "Platform/Foundation/NSPropertyListSerialization.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "tests/Foundation/FoundationTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace FoundationTest;
+using namespace OrbelTest;
 
 TEST(NSUserDefaults, ValuesSurviveARestartWithTheirKinds)
 {
-    const auto file = makeFolder("store") / "UserDefaults.plist";
+    const auto file = freshFolder("store") / "UserDefaults.plist";
     {
         NSUserDefaults defaults(file);
         defaults.setInteger(2, "integer");
@@ -53,7 +55,7 @@ TEST(NSUserDefaults, TypedReadsOfTheStore)
 
 TEST(NSUserDefaults, EveryChangeIsSavedAtomically)
 {
-    const auto folder = makeFolder("atomic");
+    const auto folder = freshFolder("atomic");
     const auto file = folder / "UserDefaults.plist";
     NSUserDefaults defaults(file);
     EXPECT_FALSE(std::filesystem::exists(file)); // nothing to save yet
@@ -69,7 +71,7 @@ TEST(NSUserDefaults, EveryChangeIsSavedAtomically)
 
 TEST(NSUserDefaults, AFailedSaveKeepsTheSettingsAndSaysSoOnce)
 {
-    const auto folder = makeFolder("unwritable");
+    const auto folder = freshFolder("unwritable");
     writeFile(folder / "blocker", "a file where the store's folder should be");
     NSUserDefaults defaults(folder / "blocker" / "UserDefaults.plist");
     const auto lines = printedLines([&] {
@@ -101,7 +103,7 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto folder = makeFolder("corrupt");
+        const auto folder = freshFolder("corrupt");
         const auto file = folder / "UserDefaults.plist";
         writeFile(file, c.contents);
         std::unique_ptr<NSUserDefaults> defaults;
@@ -120,7 +122,7 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
 
 TEST(NSUserDefaults, AnEarlierUnreadableFileIsNotOverwritten)
 {
-    const auto folder = makeFolder("twice");
+    const auto folder = freshFolder("twice");
     const auto file = folder / "UserDefaults.plist";
     writeFile(file, "first bad file");
     printedLines([&] { NSUserDefaults first(file); });
@@ -142,7 +144,7 @@ TEST(NSUserDefaults, TheStandardStoreFollowsTheXDGConfigFolder)
 
 TEST(NSUserDefaults, TheStandardStoreCanBeRedirectedBeforeItsFirstUse)
 {
-    const auto file = makeFolder("redirected") / "Settings.plist";
+    const auto file = freshFolder("redirected") / "Settings.plist";
     EXPECT_TRUE(NSUserDefaults::setStandardStoreLocation(file));
     NSUserDefaults::standardUserDefaults()->setInteger(4, "redirected");
     EXPECT_EQ(NSUserDefaults(file).integerForKey("redirected"), 4);
