@@ -9,27 +9,23 @@
 // threads).
 
 #include "Platform/AVFoundation/AVAssetImageGenerator.h"
-#include "tests/Support/Process.h"
+#include "bench/BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace Bench;
 
 namespace {
 
 constexpr int kFrames = 60;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A tool (ffmpeg) run to its end; making a movie takes minutes on few cores.
-bool run(const std::vector<std::string>& argv) { return OrbelTest::runShowingErrors(argv, std::chrono::hours(1)); }
 
 struct Movie {
     std::string name;
@@ -40,7 +36,7 @@ struct Movie {
 Movie makeMovie(const fs::path& work, const std::string& name, const std::string& size, bool hdr, bool tenBit)
 {
     Movie movie{name, work / (name + ".mp4"), ""};
-    if (!fs::exists(movie.path)) {
+    const bool made = makeOnce(movie.path, [&](const fs::path& part) {
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                          "testsrc2=s=" + size + ":r=30:d=" + std::to_string(kFrames / 30 + 1)};
         if (hdr) {
@@ -58,10 +54,11 @@ Movie makeMovie(const fs::path& work, const std::string& name, const std::string
                                             "color_trc=bt709:range=tv",
                                      "-c:v", "libx264", "-preset", "ultrafast"});
         }
-        argv.push_back(movie.path.string());
-        if (!run(argv))
-            std::fprintf(stderr, "cannot make %s\n", movie.path.c_str());
-    }
+        argv.push_back(part.string());
+        return argv;
+    });
+    if (!made)
+        std::fprintf(stderr, "cannot make %s\n", movie.path.c_str());
     movie.reference = hdr ? "zscale=tin=smpte2084:min=bt2020nc:pin=bt2020:rin=tv:npl=100:t=linear:p=bt709,"
                             "format=gbrpf32le,tonemap=tonemap=mobius:desat=0:peak=10,"
                             "zscale=tin=linear:pin=bt709:t=bt709:p=bt709:r=pc:npl=100,format=gbrp,format=bgra"
@@ -86,11 +83,13 @@ double ours(const Movie& movie, CGSize box, int* failures)
     return secondsSince(start);
 }
 
-double ffmpeg(const Movie& movie, const fs::path& work)
+// Seconds for ffmpeg's run; nothing when it fails (a time for no work would flatter it).
+std::optional<double> ffmpeg(const Movie& movie, const fs::path& work)
 {
     const auto start = Clock::now();
-    run({"ffmpeg", "-v", "error", "-y", "-i", movie.path.string(), "-frames:v", std::to_string(kFrames), "-vf",
-         movie.reference, "-f", "rawvideo", (work / "ffmpeg.raw").string()});
+    if (!run({"ffmpeg", "-v", "error", "-y", "-i", movie.path.string(), "-frames:v", std::to_string(kFrames), "-vf",
+              movie.reference, "-f", "rawvideo", (work / "ffmpeg.raw").string()}))
+        return std::nullopt;
     return secondsSince(start);
 }
 
@@ -116,9 +115,12 @@ int main(int argc, char** argv)
         int failures = 0;
         const double full = ours(movie, CGSizeZero, &failures);
         const double small = ours(movie, CGSizeMake(300, 300), &failures);
-        const double reference = ffmpeg(movie, work);
-        std::printf("%-28s %10.1f %10.1f %10.1f%s\n", movie.name.c_str(), 1000 * full / kFrames,
-                    1000 * small / kFrames, 1000 * reference / kFrames, failures ? "  (failures)" : "");
+        const std::optional<double> reference = ffmpeg(movie, work);
+        char referenceText[32] = "failed";
+        if (reference)
+            std::snprintf(referenceText, sizeof referenceText, "%.1f", 1000 * *reference / kFrames);
+        std::printf("%-28s %10.1f %10.1f %10s%s\n", movie.name.c_str(), 1000 * full / kFrames,
+                    1000 * small / kFrames, referenceText, failures ? "  (failures)" : "");
     }
     return 0;
 }

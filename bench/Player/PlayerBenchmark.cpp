@@ -13,7 +13,7 @@
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
-#include "tests/Support/Process.h"
+#include "bench/BenchSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +22,6 @@ extern "C" {
 }
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,22 +37,9 @@ extern "C" {
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace Bench;
 
 namespace {
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A tool (ffmpeg) run to its end; making a movie takes minutes on few cores.
-bool run(const std::vector<std::string>& argv) { return OrbelTest::runShowingErrors(argv, std::chrono::hours(1)); }
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 bool limitToCores(int cores)
 {
@@ -71,15 +57,6 @@ bool limitToCores(int cores)
         }
     }
     return taken == cores && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
@@ -212,20 +189,20 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     const fs::path movie =
         work / ("movie-1080p30-gop250-" + std::to_string(movieSeconds) + "s" + (noisy ? "-noisy" : "") + ".mp4");
-    if (!fs::exists(movie)) {
+    if (!fs::exists(movie))
         std::printf("making %s ...\n", movie.c_str());
-        const fs::path partial = work / "partial.mp4";
-        const std::string length = std::to_string(movieSeconds);
-        const std::string source = std::string("testsrc2=size=1920x1080:rate=30") + (noisy ? ",noise=alls=6:allf=t" : "");
-        if (!run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-f", "lavfi",
-                  "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-preset", "veryfast",
-                  "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                  "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac", "-shortest",
-                  partial.string()})) {
-            std::fprintf(stderr, "ffmpeg could not make the movie\n");
-            return 1;
-        }
-        fs::rename(partial, movie);
+    const std::string length = std::to_string(movieSeconds);
+    const std::string source = std::string("testsrc2=size=1920x1080:rate=30") + (noisy ? ",noise=alls=6:allf=t" : "");
+    const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
+        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-f", "lavfi",
+                "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-preset", "veryfast",
+                "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac", "-shortest",
+                part.string()};
+    });
+    if (!made) {
+        std::fprintf(stderr, "ffmpeg could not make the movie\n");
+        return 1;
     }
 
     // --- 1. Exact seeks against decoding from the keyframe before the target.

@@ -7,13 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <random>
-#include <thread>
 
 using namespace OrbelTest;
 using MediaTest::assetAt;
@@ -29,10 +23,7 @@ struct Container {
     const char* extension; // "" for the fixture itself
 };
 
-std::filesystem::path containerPath(const Container& c)
-{
-    return std::string(c.extension).empty() ? fixturePath(c.movie) : MediaTest::remuxedFixture(c.movie, c.extension);
-}
+std::filesystem::path containerPath(const Container& c) { return MediaTest::fixtureInContainer(c.movie, c.extension); }
 
 std::string nameOf(const Container& c)
 {
@@ -62,14 +53,15 @@ TEST(ImageGenerator, ExactFramesAtBoundariesInEveryContainer)
         ASSERT_TRUE(asset->isPlayable());
         auto generator = exactGenerator(asset);
         // Matroska keeps times in whole milliseconds, rounded: at 30000/1001 fps a frame may
-        // start up to half a millisecond off its exact time. Elsewhere times are exact.
-        const CMTime slack = std::string(container.extension) == "mkv" ? CMTimeMake(1, 1000) : CMTimeMake(1, 1000000);
+        // start up to half a millisecond off its exact time. Elsewhere times are exact: "just
+        // before" is a microsecond before.
+        const CMTime slack = MediaTest::containerTimeSlack(container.extension, CMTimeMake(1, 1000000));
         EXPECT_EQ(indexAt(*generator, kCMTimeZero), 0);
         for (int k = 1; k < facts.frameCount; ++k) {
             const CMTime boundary = frameTime(facts, k);
             ASSERT_EQ(indexAt(*generator, CMTimeSubtract(boundary, slack)), k - 1) << "just before frame " << k;
             CMTime actual = kCMTimeInvalid;
-            const CMTime at = std::string(container.extension) == "mkv" ? CMTimeAdd(boundary, slack) : boundary;
+            const CMTime at = CMTimeAdd(boundary, MediaTest::containerTimeSlack(container.extension));
             ASSERT_EQ(indexAt(*generator, at, &actual), k) << "at frame " << k;
             EXPECT_LT(CMTimeCompare(CMTimeAbsoluteValue(CMTimeSubtract(actual, boundary)), slack), 0)
                 << CMTimeCopyDescription(actual);
@@ -124,9 +116,7 @@ TEST(ImageGenerator, FarTargetsLeaveUnreferencedPicturesUndecoded)
     const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);
     for (const char* extension : {"", "ts"}) {
         SCOPED_TRACE(extension);
-        const auto path = std::string(extension).empty() ? fixturePath(FixtureMovie::Index25)
-                                                         : MediaTest::remuxedFixture(FixtureMovie::Index25, extension);
-        auto generator = exactGenerator(assetAt(path));
+        auto generator = exactGenerator(assetAt(MediaTest::fixtureInContainer(FixtureMovie::Index25, extension)));
         ASSERT_EQ(indexAt(*generator, frameTime(facts, 47)), 47);
         ASSERT_EQ(indexAt(*generator, frameTime(facts, 99)), 99);
         ASSERT_EQ(indexAt(*generator, frameTime(facts, 123)), 123);
@@ -160,7 +150,7 @@ TEST(ImageGenerator, BatchAnswersEverySpacingOfTimesExactly)
             generator->setMaximumConcurrentDecoders(1);
             std::vector<CMTime> times;
             // Matroska's millisecond times may start a frame up to half a millisecond late.
-            const CMTime slack = std::string(container.extension) == "mkv" ? CMTimeMake(1, 1000) : kCMTimeZero;
+            const CMTime slack = MediaTest::containerTimeSlack(container.extension);
             for (int k = pattern.step / 2; k < facts.frameCount; k += pattern.step) {
                 const CMTime start = CMTimeAdd(frameTime(facts, k), slack);
                 const CMTime time = pattern.halfway ? CMTimeAdd(start, CMTimeMake(facts.fpsDen, 2 * facts.fpsNum)) : start;
@@ -168,20 +158,10 @@ TEST(ImageGenerator, BatchAnswersEverySpacingOfTimesExactly)
                 if (pattern.repeated)
                     times.push_back(time);
             }
-            std::mutex mutex;
-            std::condition_variable done;
-            std::vector<std::pair<CMTime, int>> answers; // checked here, where the traces are
-            generator->generateCGImagesAsynchronouslyForTimes(
-                times, [&](const CMTime& requested, const CGImageRef& image, const CMTime&,
-                           AVAssetImageGeneratorResult result, const NSError*) {
-                    const int index = result == AVAssetImageGeneratorResult::Succeeded ? frameIndexFromPixels(image) : -2;
-                    std::lock_guard lock(mutex);
-                    answers.emplace_back(requested, index);
-                    done.notify_all();
-                });
-            std::unique_lock lock(mutex);
-            ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return answers.size() == times.size(); }));
-            for (const auto& [requested, index] : answers)
+            // Checked here, where the traces are.
+            const MediaTest::BatchAnswers batch = MediaTest::runBatch(*generator, times);
+            ASSERT_TRUE(batch.complete);
+            for (const auto& [requested, index] : batch.answers)
                 EXPECT_EQ(index, requested.value * facts.fpsNum / (requested.timescale * facts.fpsDen))
                     << CMTimeCopyDescription(requested);
         }

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unistd.h>
 
 namespace MediaTest {
 
@@ -72,12 +74,63 @@ void runFFmpeg(const std::vector<std::string>& arguments)
     ASSERT_TRUE(result.succeeded()) << result.standardError;
 }
 
-std::filesystem::path remuxedFixture(OrbelTest::FixtureMovie movie, const std::string& extension)
+std::filesystem::path fixtureInContainer(OrbelTest::FixtureMovie movie, const std::string& container)
 {
-    const auto path = sandboxFile(OrbelTest::fixtureName(movie) + "-copy." + extension);
-    if (!std::filesystem::exists(path))
-        runFFmpeg({"-i", OrbelTest::fixturePath(movie).string(), "-map", "0", "-c", "copy", path.string()});
-    return path;
+    const std::filesystem::path fixture = OrbelTest::fixturePath(movie);
+    if (container.empty() || container == "mp4")
+        return fixture;
+    const std::filesystem::path directory = OrbelTest::fixtureCacheDirectory();
+    const std::filesystem::path target = directory / (fixture.stem().string() + "." + container);
+    std::error_code error;
+    // A copy only ever appears by rename, whole: seeing it means it is ready.
+    if (std::filesystem::exists(target, error))
+        return target;
+    // Tests running at once may each make the copy: each writes its own part, and whichever
+    // rename comes last puts an identical whole file in place.
+    static std::atomic<int> counter{0};
+    const std::filesystem::path part = directory / ("." + target.stem().string() + ".part-" + std::to_string(::getpid())
+                                                    + "-" + std::to_string(counter++) + "." + container);
+    const auto result = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-i",
+                                               fixture.string(), "-map", "0", "-c", "copy", part.string()});
+    if (result.succeeded())
+        std::filesystem::rename(part, target, error);
+    if (!result.succeeded() || error) {
+        ADD_FAILURE() << "cannot copy " << fixture << " into " << container << ": " << result.standardError
+                      << error.message();
+        std::filesystem::remove(part, error);
+    }
+    return target;
+}
+
+CMTime containerTimeSlack(const std::string& container, const CMTime& exact)
+{
+    return container == "mkv" ? CMTimeMake(1, 1000) : exact;
+}
+
+BatchAnswers runBatch(AVAssetImageGenerator& generator, const std::vector<CMTime>& times)
+{
+    // Shared with the handler, which may still be answering after a time-out here.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<std::pair<CMTime, int>> answers;
+    };
+    const auto state = std::make_shared<State>();
+    generator.generateCGImagesAsynchronouslyForTimes(
+        times, [state](const CMTime& requested, const CGImageRef& image, const CMTime&,
+                       AVAssetImageGeneratorResult result, const NSError*) {
+            const int index =
+                result == AVAssetImageGeneratorResult::Succeeded ? OrbelTest::frameIndexFromPixels(image) : -2;
+            std::lock_guard lock(state->mutex);
+            state->answers.emplace_back(requested, index);
+            state->done.notify_all();
+        });
+    std::unique_lock lock(state->mutex);
+    BatchAnswers batch;
+    batch.complete =
+        state->done.wait_for(lock, std::chrono::seconds(120), [&] { return state->answers.size() == times.size(); });
+    batch.answers = state->answers;
+    return batch;
 }
 
 std::vector<std::string> probeEntries(const std::filesystem::path& path, const std::string& entries, bool videoOnly)

@@ -18,9 +18,15 @@ namespace MediaTest {
 AVAssetRef assetAt(const std::filesystem::path& path);
 AVAssetRef fixtureAsset(OrbelTest::FixtureMovie movie);
 
-// The fixture's streams copied unchanged into another container ("mov", "mkv", "ts"), made
-// once per test process in the sandbox.
-std::filesystem::path remuxedFixture(OrbelTest::FixtureMovie movie, const std::string& extension);
+// The fixture in a container: "" or "mp4" is the fixture itself; "mov", "mkv", "ts"... its
+// streams copied unchanged into that container. A copy is made once per build tree, beside the
+// fixtures and named after the fixture's file (so a changed recipe makes a new copy).
+std::filesystem::path fixtureInContainer(OrbelTest::FixtureMovie movie, const std::string& container);
+
+// How far from its exact time a frame may start in a container: Matroska keeps times in whole
+// milliseconds, rounded (up to half a millisecond off), so a millisecond; elsewhere times are
+// exact and the answer is `exact` (zero, or a tick for tests that step just before a time).
+CMTime containerTimeSlack(const std::string& container, const CMTime& exact = kCMTimeZero);
 
 // Runs ffmpeg with the arguments (after "-v error -y"); fails the test when it fails.
 void runFFmpeg(const std::vector<std::string>& arguments);
@@ -42,6 +48,16 @@ CGImageRef imageAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime*
 int indexAt(AVAssetImageGenerator& generator, const CMTime& time, CMTime* actual = nullptr);
 // The start of frame k of a fixture at its constant rate: k × den / num seconds, exact.
 CMTime frameTime(const OrbelTest::FixtureFacts& facts, std::int64_t k);
+
+// What a batch (generateCGImagesAsynchronouslyForTimes) answered: for every requested time, in
+// the order the answers came, the frame index drawn in the picture (-2 for a request that did
+// not succeed). `complete` is false when not every answer came in time.
+struct BatchAnswers {
+    std::vector<std::pair<CMTime, int>> answers;
+    bool complete = false;
+};
+// Runs the batch and waits for an answer to every time.
+BatchAnswers runBatch(AVAssetImageGenerator& generator, const std::vector<CMTime>& times);
 
 // Runs the export and waits for its handler; fails the test when it does not come.
 void runExport(const AVAssetExportSessionRef& session);

@@ -207,11 +207,7 @@ TEST(Colour, LargeHDRPicturesJoinTheirBandsWithoutSeams)
     // Tall pictures are tone-mapped in bands at once: row by row, the picture is ffmpeg's. The
     // patches meet at row 500, which no band boundary falls on (880 rows cut in up to 16 bands);
     // around it, the encoder's ringing and the scalers' chroma filters differ.
-    const auto path = MediaTest::sandboxFile("hdr-tall.mp4");
-    MediaTest::runFFmpeg({"-i", fixturePath(FixtureMovie::HDR10).string(), "-frames:v", "1", "-vf",
-                          "scale=480:1000:flags=neighbor,crop=480:880:0:0,setsar=1", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                          "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc", "-pix_fmt",
-                          "yuv420p10le", path.string()});
+    const auto path = fixturePath(FixtureMovie::TallHDR10);
     const CGImageRef image = imageAt(*exactGenerator(MediaTest::assetAt(path)), kCMTimeZero);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width(), 480u);

@@ -43,10 +43,9 @@ int indexOf(FrameConverter& converter, const AVFrame* frame)
 
 std::vector<std::pair<std::string, std::filesystem::path>> variableRateCopies()
 {
-    std::vector<std::pair<std::string, std::filesystem::path>> all = {
-        {"mp4", fixturePath(FixtureMovie::VariableFrameRate)}};
-    for (const char* extension : {"mkv", "ts"})
-        all.emplace_back(extension, MediaTest::remuxedFixture(FixtureMovie::VariableFrameRate, extension));
+    std::vector<std::pair<std::string, std::filesystem::path>> all;
+    for (const char* container : {"mp4", "mkv", "ts"})
+        all.emplace_back(container, MediaTest::fixtureInContainer(FixtureMovie::VariableFrameRate, container));
     return all;
 }
 
@@ -65,7 +64,8 @@ TEST(FrameReader, StepsForwardAndBackThroughEveryRealFrame)
         const AVFrame* frame = reader.exactFrame(opened.startTicks, &error);
         ASSERT_EQ(indexOf(converter, frame), 0) << error.localizedDescription;
         std::int64_t shown = reader.presentationTicks(frame);
-        for (int k = 1; k < 74; ++k) {
+        const int frames = fixtureFacts(FixtureMovie::VariableFrameRate).frameCount;
+        for (int k = 1; k < frames; ++k) {
             frame = reader.frameAfter(shown, &error);
             ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
             ASSERT_GT(reader.presentationTicks(frame), shown);
@@ -74,7 +74,7 @@ TEST(FrameReader, StepsForwardAndBackThroughEveryRealFrame)
         EXPECT_EQ(reader.frameAfter(shown, &error), nullptr) << "nothing after the last frame";
         EXPECT_TRUE(error.localizedDescription.empty()) << error.localizedDescription;
         // Back: the frame shown just before the one on screen.
-        for (int k = 72; k >= 0; --k) {
+        for (int k = frames - 2; k >= 0; --k) {
             frame = reader.exactFrame(shown - 1, &error);
             ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
             shown = reader.presentationTicks(frame);
@@ -90,9 +90,7 @@ TEST(FrameReader, FramesCarryThePixelAspectPlayersShow)
     // shape (what the player hands its view).
     for (const char* extension : {"", "mkv", "ts"}) {
         SCOPED_TRACE(extension);
-        const auto path = std::string(extension).empty() ? fixturePath(FixtureMovie::Anamorphic)
-                                                         : MediaTest::remuxedFixture(FixtureMovie::Anamorphic, extension);
-        Opened opened = openReader(path);
+        Opened opened = openReader(MediaTest::fixtureInContainer(FixtureMovie::Anamorphic, extension));
         ASSERT_NE(opened.reader, nullptr);
         NSError error;
         const AVFrame* frame = opened.reader->exactFrame(opened.startTicks, &error);
@@ -118,8 +116,7 @@ TEST(FrameReader, APromisedNextTimeSkipsMorePicturesAndABrokenPromiseStillAnswer
     // Index25 has unreferenced B-frames; Matroska's millisecond times are kept off its boundaries.
     for (const char* container : {"mp4", "ts"}) {
         SCOPED_TRACE(container);
-        const auto path = std::string(container) == "mp4" ? fixturePath(FixtureMovie::Index25)
-                                                           : MediaTest::remuxedFixture(FixtureMovie::Index25, container);
+        const auto path = MediaTest::fixtureInContainer(FixtureMovie::Index25, container);
         NSError error;
         const auto at = [&](const Opened& opened, int k) {
             // Frame k starts k/25 s after the first; a quarter of a frame in, to stay inside it.

@@ -1,3 +1,4 @@
+#include "tests/Drawing/DrawingTestSupport.h"
 #include "tests/Picture/PictureTestSupport.h"
 #include "tests/Support/FrameIndex.h"
 
@@ -15,12 +16,7 @@ TEST(PictureConcurrency, TallHDRPicturesFromSeveralThreadsAtOnce)
 {
     // Each picture is tone-mapped in bands on the global queue, while other generators do the
     // same: every one of them comes out whole and the same.
-    const auto path = MediaTest::sandboxFile("hdr-tall-threads.mp4");
-    MediaTest::runFFmpeg({"-i", fixturePath(FixtureMovie::HDR10).string(), "-frames:v", "3", "-vf",
-                          "scale=320:720:flags=neighbor,setsar=1", "-c:v", "libx265", "-preset", "ultrafast",
-                          "-x265-params", "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc",
-                          "-pix_fmt", "yuv420p10le", path.string()});
-    const AVAssetRef asset = MediaTest::assetAt(path);
+    const AVAssetRef asset = MediaTest::fixtureAsset(FixtureMovie::TallHDR10);
     const CGImageRef expected = imageAt(*exactGenerator(asset), kCMTimeZero);
     ASSERT_NE(expected, nullptr);
     std::atomic<int> different{0};
@@ -31,8 +27,7 @@ TEST(PictureConcurrency, TallHDRPicturesFromSeveralThreadsAtOnce)
             for (int i = 0; i < 3; ++i) {
                 NSError error;
                 const CGImageRef image = generator->copyCGImageAtTime(kCMTimeZero, nullptr, &error);
-                if (!image || image->width() != expected->width() || image->height() != expected->height() ||
-                    !std::equal(image->pixels(), image->pixels() + image->width() * image->height(), expected->pixels()))
+                if (!image || !DrawingTest::samePixels(*image, *expected))
                     ++different;
             }
         });

@@ -14,6 +14,9 @@ class PictureFixture : public ::testing::TestWithParam<FixtureMovie> {};
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PictureFixture, ::testing::ValuesIn(pictureFixtureMovies),
                          [](const ::testing::TestParamInfo<FixtureMovie>& info) { return fixtureName(info.param); });
+// Made from another fixture, for a few tests only.
+INSTANTIATE_TEST_SUITE_P(DerivedFixtures, PictureFixture, ::testing::Values(FixtureMovie::TallHDR10),
+                         [](const ::testing::TestParamInfo<FixtureMovie>& info) { return fixtureName(info.param); });
 
 } // namespace
 
@@ -77,15 +80,19 @@ TEST(PictureFixtures, AnamorphicIsInterlacedAndShowsItsIndexAtTheShownShape)
 TEST(PictureFixtures, VariableFrameRateSwitchesFrom25To12FramesPerSecond)
 {
     const auto path = fixturePath(FixtureMovie::VariableFrameRate);
+    const int frames = fixtureFacts(FixtureMovie::VariableFrameRate).frameCount;
+    ASSERT_EQ(frames, 74);
     const std::vector<double> times = MediaTest::framePresentationTimes(path);
     ASSERT_EQ(times.size(), 74u);
-    for (int k = 0; k < 74; ++k) {
+    for (int k = 0; k < frames; ++k) {
         const double expected = k < 50 ? k / 25.0 : 2.0 + (k - 50) / 12.0;
         EXPECT_NEAR(times[static_cast<std::size_t>(k)], expected, 1.0 / 600) << "frame " << k;
+        // The times the tests compute are the same, in ticks.
+        EXPECT_EQ(variableFrameRateTicks(k), std::llround(expected * kVariableFrameRateTimescale)) << "frame " << k;
     }
     const auto keyframes = probeFrames(path);
     ASSERT_EQ(keyframes.size(), 74u);
-    for (int k = 0; k < 74; ++k)
+    for (int k = 0; k < frames; ++k)
         EXPECT_EQ(keyframes[static_cast<std::size_t>(k)].keyFrame, k % 30 == 0) << k;
 }
 

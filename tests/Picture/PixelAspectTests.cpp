@@ -13,9 +13,9 @@ namespace {
 // (pasp), Matroska (display size) and MPEG-TS (only the stream's own aspect).
 std::vector<std::pair<std::string, std::filesystem::path>> anamorphicCopies()
 {
-    std::vector<std::pair<std::string, std::filesystem::path>> copies = {{"mp4", fixturePath(FixtureMovie::Anamorphic)}};
-    for (const char* extension : {"mov", "mkv", "ts"})
-        copies.emplace_back(extension, MediaTest::remuxedFixture(FixtureMovie::Anamorphic, extension));
+    std::vector<std::pair<std::string, std::filesystem::path>> copies;
+    for (const char* container : {"mp4", "mov", "mkv", "ts"})
+        copies.emplace_back(container, MediaTest::fixtureInContainer(FixtureMovie::Anamorphic, container));
     return copies;
 }
 
@@ -67,9 +67,8 @@ TEST(PixelAspect, ImagesComeAtTheShownShapeWithTheirExactFrames)
         // Interlaced frames stay as stored: one picture per frame, each at its own time.
         for (int k : {0, 1, 12, 24, 25, 26, 37, 49, 3}) {
             CMTime actual = kCMTimeInvalid;
-            NSError error;
-            const CGImageRef image = generator->copyCGImageAtTime(frameTime(k), &actual, &error);
-            ASSERT_NE(image, nullptr) << error.localizedDescription;
+            const CGImageRef image = imageAt(*generator, frameTime(k), &actual);
+            ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->width(), 1024u);
             EXPECT_EQ(image->height(), 576u);
             EXPECT_EQ(frameIndexFromPixels(image), k);

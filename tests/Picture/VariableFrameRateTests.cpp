@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <random>
 
 using namespace OrbelTest;
@@ -13,24 +11,23 @@ using namespace PictureTest;
 
 namespace {
 
-constexpr int kFrames = 74;
+const int kFrames = fixtureFacts(FixtureMovie::VariableFrameRate).frameCount;
 
-// Frame k of VariableFrameRate: k/25 s, then 2 + (k - 50)/12 s (in 1/300 s: 12 and 25 ticks).
-CMTime frameTime(int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); }
+CMTime frameTime(int k) { return CMTimeMake(variableFrameRateTicks(k), kVariableFrameRateTimescale); }
 
 std::vector<std::pair<std::string, std::filesystem::path>> copies()
 {
-    std::vector<std::pair<std::string, std::filesystem::path>> all = {
-        {"mp4", fixturePath(FixtureMovie::VariableFrameRate)}};
-    for (const char* extension : {"mkv", "ts"})
-        all.emplace_back(extension, MediaTest::remuxedFixture(FixtureMovie::VariableFrameRate, extension));
+    std::vector<std::pair<std::string, std::filesystem::path>> all;
+    for (const char* container : {"mp4", "mkv", "ts"})
+        all.emplace_back(container, MediaTest::fixtureInContainer(FixtureMovie::VariableFrameRate, container));
     return all;
 }
 
-// Matroska keeps whole milliseconds: its frame times may be half a millisecond off.
+// Matroska keeps whole milliseconds: its frame times may be half a millisecond off; elsewhere a
+// microsecond to stay on either side of a frame's start.
 CMTime slackFor(const std::string& container)
 {
-    return container == "mkv" ? CMTimeMake(1, 1000) : CMTimeMake(1, 1000000);
+    return MediaTest::containerTimeSlack(container, CMTimeMake(1, 1000000));
 }
 
 } // namespace
@@ -88,12 +85,15 @@ TEST(VariableFrameRate, RandomRequestsFollowTheRealFrames)
     std::mt19937 random(11);
     auto generator = exactGenerator(MediaTest::fixtureAsset(FixtureMovie::VariableFrameRate));
     for (int i = 0; i < 80; ++i) {
-        const std::int64_t ticks = std::uniform_int_distribution<std::int64_t>(0, 1175 + 100)(random); // 1/300 s
+        // Up to a third of a second after the last frame's start.
+        const std::int64_t ticks =
+            std::uniform_int_distribution<std::int64_t>(0, variableFrameRateTicks(kFrames - 1) + 100)(random);
+        const CMTime time = CMTimeMake(ticks, kVariableFrameRateTimescale);
         int expected = 0;
         for (int k = 0; k < kFrames; ++k)
-            if (CMTimeCompare(frameTime(k), CMTimeMake(ticks, 300)) <= 0)
+            if (CMTimeCompare(frameTime(k), time) <= 0)
                 expected = k;
-        ASSERT_EQ(indexAt(*generator, CMTimeMake(ticks, 300)), expected) << ticks << "/300 s";
+        ASSERT_EQ(indexAt(*generator, time), expected) << CMTimeCopyDescription(time);
     }
 }
 
@@ -104,19 +104,12 @@ TEST(VariableFrameRate, BatchesAnswerTheRealFrames)
     std::vector<CMTime> times;
     for (int k = 0; k < kFrames; ++k)
         times.push_back(frameTime(k));
-    std::mutex mutex;
-    std::condition_variable done;
-    std::map<std::int64_t, int> seen; // requested time in 1/300 s → frame index
-    generator->generateCGImagesAsynchronouslyForTimes(
-        times, [&](const CMTime& requested, const CGImageRef& image, const CMTime&, AVAssetImageGeneratorResult result,
-                   const NSError*) {
-            std::lock_guard lock(mutex);
-            seen[CMTimeConvertScale(requested, 300, CMTimeRoundingMethod::Default).value] =
-                result == AVAssetImageGeneratorResult::Succeeded ? frameIndexFromPixels(image) : -2;
-            done.notify_all();
-        });
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return seen.size() == times.size(); }));
+    const MediaTest::BatchAnswers batch = MediaTest::runBatch(*generator, times);
+    ASSERT_TRUE(batch.complete);
+    std::map<std::int64_t, int> seen; // requested time in ticks → frame index
+    for (const auto& [requested, index] : batch.answers)
+        seen[CMTimeConvertScale(requested, kVariableFrameRateTimescale, CMTimeRoundingMethod::Default).value] = index;
+    ASSERT_EQ(seen.size(), times.size());
     for (int k = 0; k < kFrames; ++k)
         EXPECT_EQ(seen[frameTime(k).value], k) << k;
 }

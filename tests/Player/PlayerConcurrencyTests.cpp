@@ -20,12 +20,6 @@
 using namespace OrbelTest;
 using namespace PlayerTest;
 
-namespace {
-
-const std::string kEnd = std::string("notification:") + AVPlayerItemDidPlayToEndTimeNotification;
-
-} // namespace
-
 TEST(PlayerThreads, SeeksFromSeveralThreadsEachCompleteOnceAndTheLastOneShows)
 {
     auto player = makePlayer(FixtureMovie::Index25);

@@ -16,10 +16,6 @@ using namespace PlayerTest;
 
 namespace {
 
-const std::string kEnd = std::string("notification:") + AVPlayerItemDidPlayToEndTimeNotification;
-
-CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
-
 // The frame indices of the pictures the feed hands to the main thread, in order.
 struct PictureLog {
     explicit PictureLog(const AVPlayer& player) : feed(player.pictureFeed())
@@ -62,10 +58,8 @@ TEST(PlayerPlayback, PlayingToTheEndPausesThenPostsTheEndOnce)
     ASSERT_EQ(seekAndWait(*player, seconds(4.2)), true);
     EventLog log;
     log.observe(player.get(), "rate");
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
     PictureLog pictures(*player);
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) > 0; }));
+    ASSERT_TRUE(playUntilEnd(*player, log));
     waitUntil([] { return false; }, 0.5); // nothing more comes
     EXPECT_EQ(log.events(), (std::vector<std::string>{"rate=1", "rate=0", kEnd}));
     EXPECT_EQ(log.onMainThread(), (std::vector<bool>{true, true, true}));
@@ -85,9 +79,7 @@ TEST(PlayerPlayback, PlayingAtTheEndEndsAgainAndASeekBackPlaysOn)
     ASSERT_EQ(seekAndWait(*player, player->currentItem()->duration()), true);
     EventLog log;
     log.observe(player.get(), "rate");
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    ASSERT_TRUE(playUntilEnd(*player, log));
     EXPECT_EQ(log.events(), (std::vector<std::string>{"rate=1", "rate=0", kEnd}));
     // What the movie player does at the end: back to the start, exactly; then play again.
     ASSERT_EQ(seekAndWait(*player, kCMTimeZero), true);
@@ -143,11 +135,8 @@ TEST(PlayerPlayback, AFastRatePlaysForwardToTheEnd)
     auto player = makePlayer(FixtureMovie::Index2997);
     ASSERT_TRUE(waitUntilReady(*player));
     ASSERT_EQ(seekAndWait(*player, seconds(3)), true);
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
     PictureLog pictures(*player);
-    player->setRate(2.0f);
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    ASSERT_TRUE(playToEnd(*player, 2.0f));
     EXPECT_TRUE(isStrictlyIncreasing(pictures.frames));
     ASSERT_FALSE(pictures.frames.empty());
     EXPECT_EQ(pictures.frames.back(), 149);
@@ -234,10 +223,7 @@ TEST(PlayerTimeObserver, IsCalledAbout25TimesPerSecondOfMovieAfterSeeksAndWhenPl
     // Playing the last two seconds: a call when playback starts, about 50 while playing, one
     // when it stops at the end.
     observed.times.clear();
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    ASSERT_TRUE(playToEnd(*player));
     drainMainQueue();
     ASSERT_GE(observed.times.size(), 3u);
     EXPECT_EQ(observed.times.front(), seconds(3));
@@ -278,10 +264,7 @@ TEST(PlayerTimeObserver, EachObserverFollowsItsOwnIntervalAndQueue)
     });
     EXPECT_EQ(c->queue(), queue);
     EXPECT_EQ(a->queue(), dispatch_get_main_queue());
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    ASSERT_TRUE(playToEnd(*player));
     drainMainQueue();
     // 2.5 s of movie: whole seconds 3, 4 and 5 (the stop) plus the start.
     EXPECT_GE(coarse.times.size(), 3u);
@@ -331,9 +314,7 @@ TEST(PlayerSound, ASoundOnlyFilePlaysAndEnds)
         item->stepByCount(1); // no pictures: nothing to step through
         EventLog log;
         log.observe(player.get(), "rate");
-        log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, item.get());
-        player->play();
-        ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+        ASSERT_TRUE(playUntilEnd(*player, log));
         EXPECT_EQ(log.events(), (std::vector<std::string>{"rate=1", "rate=0", kEnd}));
         EXPECT_EQ(player->currentTime(), item->duration());
         EXPECT_EQ(player->pictureFeed()->currentPicture().image, nullptr);
@@ -349,10 +330,7 @@ TEST(PlayerPlayback, ACutShortMoviePlaysToItsClaimedEnd)
     const int last = shownFrameIndex(*player);
     EXPECT_GT(last, 0);
     EXPECT_LT(last, 100);
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
+    ASSERT_TRUE(playToEnd(*player));
     EXPECT_EQ(player->currentTime(), player->currentItem()->duration());
 }
 
@@ -360,19 +338,17 @@ TEST(PlayerPlayback, AVariableRateMoviePlaysItsFramesInOrderAcrossTheChange)
 {
     auto player = makePlayer(FixtureMovie::VariableFrameRate);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_EQ(seekAndWait(*player, CMTimeMake(45 * 12, 300)), true);
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->currentItem().get());
+    const auto timeOf = [](int k) { return CMTimeMake(variableFrameRateTicks(k), kVariableFrameRateTimescale); };
+    ASSERT_EQ(seekAndWait(*player, timeOf(45)), true);
     PictureLog pictures(*player);
-    player->play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(kEnd) == 1; }));
-    const auto timeOf = [](int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); };
+    ASSERT_TRUE(playToEnd(*player));
     EXPECT_TRUE(isStrictlyIncreasing(pictures.frames));
     ASSERT_FALSE(pictures.frames.empty());
     // The end shows the frame shown at the item's length (the file's last frame may begin after
     // the length it gives).
     int last = 0;
-    while (last + 1 < 74 && timeOf(last + 1) <= player->currentItem()->duration())
+    const int frames = fixtureFacts(FixtureMovie::VariableFrameRate).frameCount;
+    while (last + 1 < frames && timeOf(last + 1) <= player->currentItem()->duration())
         ++last;
     EXPECT_EQ(pictures.frames.back(), last);
     // Each picture arrives with its own time.

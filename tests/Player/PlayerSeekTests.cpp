@@ -14,12 +14,6 @@
 using namespace OrbelTest;
 using namespace PlayerTest;
 
-namespace {
-
-CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
-
-} // namespace
-
 TEST(PlayerLoading, AMovieBecomesReadyShowingItsFirstFrameAtTimeZero)
 {
     auto player = makePlayer(FixtureMovie::Index25);
@@ -261,8 +255,8 @@ TEST(PlayerStep, ASeekDropsTheStepsAskedBeforeIt)
 
 TEST(PlayerStep, StepsFollowTheRealFramesOfAVariableRate)
 {
-    // Frames 0 to 49 at 25 fps, 50 to 73 at 12 fps (in 1/300 s).
-    const auto timeOf = [](int k) { return k < 50 ? CMTimeMake(k * 12, 300) : CMTimeMake(600 + (k - 50) * 25, 300); };
+    // Frames 0 to 49 at 25 fps, 50 to 73 at 12 fps.
+    const auto timeOf = [](int k) { return CMTimeMake(variableFrameRateTicks(k), kVariableFrameRateTimescale); };
     auto player = makePlayer(FixtureMovie::VariableFrameRate);
     ASSERT_TRUE(waitUntilReady(*player));
     ASSERT_EQ(seekAndWait(*player, timeOf(48)), true);
@@ -281,7 +275,7 @@ TEST(PlayerStep, StepsFollowTheRealFramesOfAVariableRate)
         EXPECT_EQ(player->currentTime(), CMTimeMinimum(timeOf(s.frame), duration));
     }
     // Exact seeks inside the long frames of the slow part land on them.
-    ASSERT_EQ(seekAndWait(*player, CMTimeMake(600 + 5 * 25 + 20, 300)), true);
+    ASSERT_EQ(seekAndWait(*player, CMTimeMake(variableFrameRateTicks(55) + 20, kVariableFrameRateTimescale)), true);
     EXPECT_EQ(shownFrameIndex(*player), 55);
 }
 

@@ -15,21 +15,6 @@ using PlayerEngine::AudioRing;
 
 namespace {
 
-const std::string kEnd = std::string("notification:") + AVPlayerItemDidPlayToEndTimeNotification;
-
-CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
-
-// Plays from `from` to the end at `rate`; false when the end does not come.
-bool playToEnd(AVPlayer& player, double from, float rate)
-{
-    if (seekAndWait(player, seconds(from)) != true)
-        return false;
-    EventLog log;
-    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player.currentItem().get());
-    player.setRate(rate);
-    return waitUntil([&] { return log.count(kEnd) == 1; });
-}
-
 double secondsOfSound(std::uint64_t bytes) { return static_cast<double>(bytes) / AudioRing::kBytesPerSecond; }
 
 } // namespace
@@ -39,14 +24,14 @@ TEST(PlayerSoundDevice, WithoutADevicePlaybackRunsOnTheSteadyClockToTheEnd)
     FakeAudioDevice device(FakeDeviceScript::absent());
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(3.5), 1.0f));
     const auto stats = player->playbackStatistics();
     EXPECT_TRUE(stats.audioDeviceUnavailable);
     EXPECT_EQ(stats.clockCorrections, 0);
     EXPECT_EQ(device.record().bytesPlayed.load(), 0u);
     EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
     // Seeking and playing again do not wait for a device either.
-    ASSERT_TRUE(playToEnd(*player, 4.0, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(4.0), 1.0f));
 }
 
 TEST(PlayerSoundDevice, TheSystemsOwnOutputNeverStopsPlayback)
@@ -54,8 +39,8 @@ TEST(PlayerSoundDevice, TheSystemsOwnOutputNeverStopsPlayback)
     // Whatever this machine has (test machines usually have no sound server at all).
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 4.0, 1.0f));
-    ASSERT_TRUE(playToEnd(*player, 4.5, 2.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(4.0), 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(4.5), 2.0f));
 }
 
 TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRate)
@@ -70,7 +55,7 @@ TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRat
         FakeAudioDevice device(FakeDeviceScript::playing());
         auto player = makePlayer(FixtureMovie::Index25);
         ASSERT_TRUE(waitUntilReady(*player));
-        ASSERT_TRUE(playToEnd(*player, 5.0 - c.movieSeconds, c.rate));
+        ASSERT_TRUE(playToEnd(*player, seconds(5.0 - c.movieSeconds), c.rate));
         // The device decides the pace: what it played matches the movie time played, stretched.
         const double played = secondsOfSound(device.record().bytesPlayed.load());
         EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
@@ -84,7 +69,7 @@ TEST(PlayerSoundDevice, RatesBeyondTheStretchablePlaySilent)
     FakeAudioDevice device(FakeDeviceScript::playing());
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 2.0, 8.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(2.0), 8.0f));
     EXPECT_EQ(device.record().starts.load(), 0);
     EXPECT_EQ(player->playbackStatistics().audioStarts, 0);
 }
@@ -100,7 +85,7 @@ TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
     FakeAudioDevice device(script);
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 4.0, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(4.0), 1.0f));
     const double played = secondsOfSound(device.record().bytesPlayed.load());
     EXPECT_GT(played, 0.7);
     EXPECT_LT(played, 1.2);
@@ -112,7 +97,7 @@ TEST(PlayerSoundDevice, ADeviceThatStopsTakingSoundDoesNotHoldPlaybackBack)
     FakeAudioDevice device(FakeDeviceScript::stallingAfter(0.3));
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(3.5), 1.0f));
     EXPECT_LE(secondsOfSound(device.record().bytesPlayed.load()), 0.31);
     EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
 }
@@ -122,7 +107,7 @@ TEST(PlayerSoundDevice, ADeviceThatGoesAwayLeavesPlaybackOnTheSteadyClock)
     FakeAudioDevice device(FakeDeviceScript::failingAfter(0.3));
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
-    ASSERT_TRUE(playToEnd(*player, 3.5, 1.0f));
+    ASSERT_TRUE(playToEnd(*player, seconds(3.5), 1.0f));
     EXPECT_TRUE(player->playbackStatistics().audioDeviceFailed);
     EXPECT_EQ(player->currentTime(), CMTimeMake(5, 1));
     EXPECT_EQ(shownFrameIndex(*player), 124);

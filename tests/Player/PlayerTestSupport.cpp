@@ -52,6 +52,8 @@ CMTime frameTime(FixtureMovie movie, std::int64_t k)
     return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
 }
 
+CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
 std::optional<bool> seekAndWait(AVPlayer& player, const CMTime& time, const CMTime& before, const CMTime& after)
 {
     auto result = std::make_shared<std::optional<bool>>();
@@ -124,6 +126,24 @@ std::size_t EventLog::count(const std::string& event) const
 {
     std::lock_guard lock(m_mutex);
     return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event));
+}
+
+bool playUntilEnd(AVPlayer& player, EventLog& log, float rate)
+{
+    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player.currentItem().get());
+    player.setRate(rate);
+    return waitUntil([&] { return log.count(kEnd) == 1; });
+}
+
+bool playToEnd(AVPlayer& player, float rate)
+{
+    EventLog log;
+    return playUntilEnd(player, log, rate);
+}
+
+bool playToEnd(AVPlayer& player, const CMTime& from, float rate)
+{
+    return seekAndWait(player, from) == true && playToEnd(player, rate);
 }
 
 // --- Fake sound device

@@ -39,6 +39,8 @@ int shownFrameIndex(const AVPlayer& player);
 
 // The time of frame k of a fixture (k × fpsDen / fpsNum s, exact).
 CMTime frameTime(OrbelTest::FixtureMovie movie, std::int64_t k);
+// A time of `s` seconds, in a time scale of 600.
+CMTime seconds(double s);
 
 // Seeks with the tolerances and waits for the completion handler; answers what it was told
 // (nothing on time-out).
@@ -69,6 +71,17 @@ private:
     std::vector<bool> m_onMain;
     std::vector<std::pair<NSObject*, std::string>> m_observed;
 };
+
+// The end of the item, as an EventLog records the notification.
+inline const std::string kEnd = std::string("notification:") + AVPlayerItemDidPlayToEndTimeNotification;
+
+// Has `log` record the end of the player's item, plays at `rate` and waits until the end has
+// come once; false on time-out.
+bool playUntilEnd(AVPlayer& player, EventLog& log, float rate = 1.0f);
+// The same with a log of its own.
+bool playToEnd(AVPlayer& player, float rate = 1.0f);
+// Seeks exactly to `from` first; false when the seek does not complete or the end does not come.
+bool playToEnd(AVPlayer& player, const CMTime& from, float rate = 1.0f);
 
 // A sound device for tests: a thread that takes sound from the ring at `speed` times real
 // time, in 10 ms portions, and reports what it played. It may stop taking sound after some

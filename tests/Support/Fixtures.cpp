@@ -72,11 +72,11 @@ enum Step : std::size_t {
     kIndex25, kIndex2997, kRotated90, kRotated180, kRotated270, kOddSize, kAudioOnly, kCoverArt, kTruncated,
     kTextAsMov, kEmpty,
     kAnamorphic, kHEVC10Bit, kChroma422, kChroma444, kHDR10, kHLG, kUnlabelled720, kUnlabelled360,
-    kVariableFrameRate,
+    kVariableFrameRate, kTallHDR10,
     kIndex25FastStart,
     kStepCount
 };
-constexpr Step kLastPublicStep = kVariableFrameRate;
+constexpr Step kLastPublicStep = kTallHDR10;
 
 struct Recipe {
     std::string name;
@@ -177,14 +177,22 @@ std::vector<std::string> unlabelledMovie(const char* size, const char* matrix)
     });
 }
 
-// Frame k at k/25 s up to frame 49, then at 2 + (k - 50)/12 s, in ticks of 1/300 s. The encoder
-// keeps that time base, or its own (1/25 s) would round the slower frames' times.
+constexpr int kVariableFrameRateFrames = 74;
+
+// Frame k at k/25 s up to frame 49, then at 2 + (k - 50)/12 s, in ticks of 1/300 s (as
+// variableFrameRateTicks says). The encoder keeps that time base, or its own (1/25 s) would round
+// the slower frames' times.
 std::vector<std::string> variableRateMovie()
 {
+    const std::string timescale = std::to_string(kVariableFrameRateTimescale);
+    const std::string switchFrame = std::to_string(kVariableFrameRateSwitchFrame);
+    const std::string setpts = "setpts='if(lt(N," + switchFrame + "),N*" + std::to_string(kVariableFrameRateFastTicks)
+        + "," + std::to_string(variableFrameRateTicks(kVariableFrameRateSwitchFrame)) + "+(N-" + switchFrame + ")*"
+        + std::to_string(kVariableFrameRateSlowTicks) + ")'";
     return concat({
         {"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25",
-         "-filter:v", indexFilter(74, "yuv420p", 320, 240) + ",settb=1/300,setpts='if(lt(N,50),N*12,600+(N-50)*25)'",
-         "-fps_mode", "passthrough", "-enc_time_base", "1/300", "-video_track_timescale", "300",
+         "-filter:v", indexFilter(kVariableFrameRateFrames, "yuv420p", 320, 240) + ",settb=1/" + timescale + "," + setpts,
+         "-fps_mode", "passthrough", "-enc_time_base", "1/" + timescale, "-video_track_timescale", timescale,
          "-c:v", "libx264", "-preset", "ultrafast",
          "-x264-params", "keyint=30:min-keyint=30:scenecut=0:bframes=3:b-adapt=0",
          "-pix_fmt", "yuv420p"},
@@ -267,7 +275,15 @@ std::array<Recipe, kStepCount> makeRecipes()
                          {5, 25, 1, 640, 360, 5, 0, false}};
 
     r[kVariableFrameRate] = {"VariableFrameRate", ".mp4", RecipeKind::Ffmpeg, variableRateMovie(), {}, {},
-                             {74, 25, 1, 320, 240, 30, 0, false}};
+                             {kVariableFrameRateFrames, 25, 1, 320, 240, 30, 0, false}};
+
+    // Enlarged without smoothing, so the patches keep sharp edges; the light levels stay behind.
+    r[kTallHDR10] = {"TallHDR10", ".mp4", RecipeKind::Ffmpeg,
+                     {"-i", "{in}", "-frames:v", "1", "-vf", "scale=480:1000:flags=neighbor,crop=480:880:0:0,setsar=1",
+                      "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                      "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc", "-pix_fmt",
+                      "yuv420p10le"},
+                     {}, kHDR10, {1, 25, 1, 480, 880, 1, 0, false}};
 
     r[kTextAsMov] = {"TextAsMov", ".mov", RecipeKind::Text, {},
                      "This is a plain text file that only pretends to be a QuickTime movie.\n", {}, kNoVideo};
@@ -300,6 +316,7 @@ std::array<std::optional<FixturePicture>, kStepCount> makePictures()
     p[kChroma444] = FixturePicture{1, 1, 320, 180, "hevc", "yuv444p10le", "bt709", "bt709", "bt709", "tv"};
     p[kHDR10] = FixturePicture{1, 1, 320, 180, "hevc", "yuv420p10le", "bt2020nc", "smpte2084", "bt2020", "tv"};
     p[kHLG] = FixturePicture{1, 1, 320, 180, "hevc", "yuv420p10le", "bt2020nc", "arib-std-b67", "bt2020", "tv"};
+    p[kTallHDR10] = FixturePicture{1, 1, 480, 880, "hevc", "yuv420p10le", "bt2020nc", "smpte2084", "bt2020", "tv"};
     return p;
 }
 

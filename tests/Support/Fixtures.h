@@ -82,9 +82,33 @@ enum class FixtureMovie {
     Unlabelled360,
     // H.264 MP4, 320x240, frame indices drawn, 74 frames whose rate changes: frames 0 to 49 at
     // 25 fps (frame k at k/25 s), frames 50 to 73 at 12 fps (frame k at 2 + (k - 50)/12 s), in a
-    // time scale of 1/300 s; a keyframe every 30 frames (0, 30, 60), 3 B-frames between references.
+    // time scale of 1/300 s (variableFrameRateTicks); a keyframe every 30 frames (0, 30, 60),
+    // 3 B-frames between references.
     VariableFrameRate,
+
+    // Made from the first frame of HDR10 for the tests that cut pictures in bands: 480x880 (the
+    // patches meet at row 500), one frame, HEVC Main 10 tagged PQ and BT.2020 like HDR10 but
+    // without its light-level metadata. In neither list below.
+    TallHDR10,
 };
+
+// VariableFrameRate's frame times, in ticks of 1/kVariableFrameRateTimescale s: frames before
+// kVariableFrameRateSwitchFrame last kVariableFrameRateFastTicks (25 fps), the others
+// kVariableFrameRateSlowTicks (12 fps). The recipe's timestamps are made from these.
+inline constexpr int kVariableFrameRateTimescale = 300;
+inline constexpr int kVariableFrameRateSwitchFrame = 50;
+inline constexpr int kVariableFrameRateFastTicks = 12;
+inline constexpr int kVariableFrameRateSlowTicks = 25;
+
+// The start of frame k of VariableFrameRate, in ticks of 1/kVariableFrameRateTimescale s.
+constexpr std::int64_t variableFrameRateTicks(std::int64_t k)
+{
+    return k < kVariableFrameRateSwitchFrame
+        ? k * kVariableFrameRateFastTicks
+        : std::int64_t{kVariableFrameRateSwitchFrame} * kVariableFrameRateFastTicks
+            + (k - kVariableFrameRateSwitchFrame) * kVariableFrameRateSlowTicks;
+}
+static_assert(variableFrameRateTicks(50) == 600 && variableFrameRateTicks(62) == 900, "2 s and 3 s");
 
 // The colours of the patch movies, 0xRRGGBB.
 inline constexpr std::uint32_t kPatchColours[4] = {0xC85028, 0x28A050, 0x3050C8, 0xB4B4B4};

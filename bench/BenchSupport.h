@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tests/Support/Process.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// What the benchmarks share: wall-clock and processor time, medians, the ffmpeg tool run to its
+// end, and movies made once in the work folder.
+namespace Bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process, all threads.
+inline double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// 0 for no values.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A tool (ffmpeg) run to its end; making a movie takes minutes on few cores.
+inline bool run(const std::vector<std::string>& argv)
+{
+    return OrbelTest::runShowingErrors(argv, std::chrono::hours(1));
+}
+
+// Makes `target` with the tool unless it is there already. `command` is given the file to write:
+// a part beside the target with the same extension (ffmpeg picks the container from it), renamed
+// over the target only when the tool succeeds, so that an interrupted run never leaves a partial
+// movie that a later run would take for a whole one.
+inline bool makeOnce(const std::filesystem::path& target,
+                     const std::function<std::vector<std::string>(const std::filesystem::path& part)>& command)
+{
+    std::error_code error;
+    if (std::filesystem::exists(target, error))
+        return true;
+    const std::filesystem::path part =
+        target.parent_path() / (target.stem().string() + ".partial" + target.extension().string());
+    if (!run(command(part))) {
+        std::filesystem::remove(part, error);
+        return false;
+    }
+    std::filesystem::rename(part, target, error);
+    return !error;
+}
+
+} // namespace Bench
