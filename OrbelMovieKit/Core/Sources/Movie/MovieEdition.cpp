@@ -23,6 +23,12 @@ CGAffineTransform snapped(const CGAffineTransform& t)
     return CGAffineTransformMake(snapped(t.a), snapped(t.b), snapped(t.c), snapped(t.d), snapped(t.tx), snapped(t.ty));
 }
 
+MovieEdition changedCopy(MovieEdition edition, void (MovieEdition::*change)())
+{
+    (edition.*change)();
+    return edition;
+}
+
 } // namespace
 
 MovieEdition::MovieEdition(const MovieEditionCodingState& state)
@@ -32,30 +38,22 @@ MovieEdition::MovieEdition(const MovieEditionCodingState& state)
 
 MovieEdition MovieEdition::rotateLeft() const
 {
-    MovieEdition edition = *this;
-    edition.rotateLeftInPlace();
-    return edition;
+    return changedCopy(*this, &MovieEdition::rotateLeftInPlace);
 }
 
 MovieEdition MovieEdition::rotateRight() const
 {
-    MovieEdition edition = *this;
-    edition.rotateRightInPlace();
-    return edition;
+    return changedCopy(*this, &MovieEdition::rotateRightInPlace);
 }
 
 MovieEdition MovieEdition::flipHorizontally() const
 {
-    MovieEdition edition = *this;
-    edition.flipHorizontallyInPlace();
-    return edition;
+    return changedCopy(*this, &MovieEdition::flipHorizontallyInPlace);
 }
 
 MovieEdition MovieEdition::flipVertically() const
 {
-    MovieEdition edition = *this;
-    edition.flipVerticallyInPlace();
-    return edition;
+    return changedCopy(*this, &MovieEdition::flipVerticallyInPlace);
 }
 
 CGSize MovieEdition::applyToSize(CGSize size) const
