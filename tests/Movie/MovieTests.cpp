@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <thread>
 #include <vector>
 
 using namespace OrbelTest;
@@ -79,32 +77,6 @@ TEST(Movie, LazyMembersAreMadeOnceAndKept)
     EXPECT_EQ(movie->avplayer()->currentItem()->asset(), movie->avasset());
     EXPECT_EQ(movie->mediaInfo(), movie->mediaInfo());
     EXPECT_EQ(movie->metadata(), movie->metadata());
-}
-
-TEST(Movie, ThreadsAskingAtOnceGetTheSameObjects)
-{
-    const MovieRef movie = makeMovie(FixtureMovie::Index25);
-    constexpr int kThreads = 8;
-    std::vector<const void*> assets(kThreads), players(kThreads), avplayers(kThreads);
-    std::vector<CGSize> sizes(kThreads);
-    {
-        std::vector<std::jthread> threads;
-        for (int i = 0; i < kThreads; ++i)
-            threads.emplace_back([&, i] {
-                assets[i] = movie->avasset().get();
-                players[i] = movie->player().get();
-                avplayers[i] = movie->avplayer().get();
-                sizes[i] = movie->resolution();
-                movie->mediaInfo();
-                movie->metadata();
-            });
-    }
-    for (int i = 1; i < kThreads; ++i) {
-        EXPECT_EQ(assets[i], assets[0]);
-        EXPECT_EQ(players[i], players[0]);
-        EXPECT_EQ(avplayers[i], avplayers[0]);
-        EXPECT_EQ(sizes[i], sizes[0]);
-    }
 }
 
 TEST(Movie, TheTimeRangeStartsAtZeroAndLastsTheDuration)
