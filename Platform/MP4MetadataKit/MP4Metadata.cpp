@@ -186,6 +186,10 @@ bool MP4Metadata::writeMetadataAtURL(const NSURL& url) const
     if (!writer)
         return false;
     int fd = writer->descriptor();
+    // A movie written again keeps who may read and change it.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
     DescriptorOutputPtr bytes = makeDescriptorOutput(&fd);
     if (!bytes)
         return false;

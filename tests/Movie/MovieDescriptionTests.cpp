@@ -60,6 +60,7 @@ TEST(MovieDescriptions, TagsAreWrittenIntoACopyOfTheStreams)
                           Case{FixtureMovie::Index25, "Odd name.m4v", 0}}) {
         SCOPED_TRACE(c.name);
         const fs::path source = copyOf(c.fixture, folder, c.name);
+        fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         const MovieRef movie = makeMovie(source);
         const auto metadata = movie->metadata();
         ASSERT_TRUE(metadata);
@@ -73,6 +74,7 @@ TEST(MovieDescriptions, TagsAreWrittenIntoACopyOfTheStreams)
         EXPECT_EQ(reread->tags().at("title"), "Été à Paris");
         EXPECT_EQ(reread->tags().at("comment"), "a comment");
         EXPECT_EQ(frame30(source, c.clockwiseDegrees), 30);
+        EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_EQ(makeMovie(source)->orientation(), makeMovie(fixturePath(c.fixture))->orientation());
         EXPECT_EQ(makeMovie(source)->duration(), makeMovie(fixturePath(c.fixture))->duration());
     }
