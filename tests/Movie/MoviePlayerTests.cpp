@@ -208,3 +208,19 @@ TEST(MoviePlayer, ThePictureFeedReachesTheViewThroughThePlayer)
     const CGRect shownRect = CGRectApplyAffineTransform(CGRectMake(0, 0, 320, 240), t);
     EXPECT_EQ(CGSizeMake(std::abs(shownRect.size.width), std::abs(shownRect.size.height)), CGSizeMake(240, 320));
 }
+
+TEST(MoviePlayer, ASoundOnlyMoviePlaysToItsEndAndComesBackToZero)
+{
+    const auto player = readyPlayer(FixtureMovie::AudioOnly);
+    EXPECT_TRUE(player->movie()->playable());
+    EXPECT_EQ(player->movie()->resolution(), CGSizeZero);
+    PlayerTest::EventLog log;
+    log.observeNotification(AVPlayerItemDidPlayToEndTimeNotification, player->avplayer()->currentItem().get());
+    player->seekToAccurateTime(makeTime(2.7));
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return log.count(PlayerTest::kEnd) == 1; }));
+    PlayerTest::drainMainQueue();
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(player->currentTime(), kCMTimeZero);
+    EXPECT_EQ(player->currentPicture().image, nullptr);
+}

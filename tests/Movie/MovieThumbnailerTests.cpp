@@ -70,7 +70,9 @@ TEST(MovieThumbnailer, TurnedMoviesComeUprightAndTheEditionTurnsAfter)
                           Case{FixtureMovie::Rotated90, right, {320, 240}, 180},
                           Case{FixtureMovie::Rotated180, std::nullopt, {320, 240}, 180},
                           Case{FixtureMovie::Rotated270, std::nullopt, {240, 320}, 270},
-                          Case{FixtureMovie::Rotated270, right, {320, 240}, 0}}) {
+                          Case{FixtureMovie::Rotated270, right, {320, 240}, 0},
+                          Case{FixtureMovie::OddSize, right, {91, 161}, 90},
+                          Case{FixtureMovie::OddSize, MovieEdition(Orientation::Down, true, true), {161, 91}, 0}}) {
         SCOPED_TRACE(fixtureName(c.fixture) + (c.edition ? " edited" : ""));
         const MovieRef movie = makeMovie(c.fixture);
         MovieThumbnailer thumbnailer(*movie);
@@ -109,7 +111,8 @@ TEST(MovieThumbnailer, TheMaximumSizeBoundsTheUprightPicture)
 
 TEST(MovieThumbnailer, FilesWithoutPicturesFailWithAnErrorAndKeepTheSettings)
 {
-    for (FixtureMovie fixture : {FixtureMovie::AudioOnly, FixtureMovie::TextAsMov, FixtureMovie::Empty}) {
+    for (FixtureMovie fixture :
+         {FixtureMovie::AudioOnly, FixtureMovie::CoverArt, FixtureMovie::TextAsMov, FixtureMovie::Empty}) {
         SCOPED_TRACE(fixtureName(fixture));
         const MovieRef movie = makeMovie(fixture);
         MovieThumbnailer thumbnailer(*movie);
