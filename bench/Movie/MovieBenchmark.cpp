@@ -18,8 +18,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,11 @@ public:
     void moviePlayerTimeDidChange(MoviePlayer&, const CMTime&) override { ++times; }
 };
 
-bool cycle(const fs::path& path)
+bool cycle(const fs::path& path, std::weak_ptr<Movie>* gone = nullptr)
 {
     MovieRef movie = Movie::movieWithFileURL(NSURL::fileURLWithPath(path.string()));
+    if (gone)
+        *gone = movie;
     auto player = movie->player();
     TimeCounter counter;
     player->addObserver(&counter, MoviePlayerOptions::Time | MoviePlayerOptions::Rate);
@@ -160,16 +164,19 @@ int main(int argc, char** argv)
     const std::size_t threadsBefore = threadCount(), filesBefore = openFileCount();
     const double memoryBefore = residentMegabytes();
     int played = 0;
+    std::vector<std::weak_ptr<Movie>> movies(static_cast<std::size_t>(cycles));
     for (int i = 0; i < cycles; ++i)
-        played += cycle(movie) ? 1 : 0;
+        played += cycle(movie, &movies[std::size_t(i)]) ? 1 : 0;
     runMainQueueFor(2.0);
+    const auto alive = std::count_if(movies.begin(), movies.end(), [](const auto& m) { return !m.expired(); });
     const std::size_t threadsAfter = threadCount(), filesAfter = openFileCount();
     const double memoryAfter = residentMegabytes();
     std::printf("%d open/play/close cycles (%d played):\n", cycles, played);
     std::printf("  threads:    %zu before, %zu after\n", threadsBefore, threadsAfter);
     std::printf("  open files: %zu before, %zu after\n", filesBefore, filesAfter);
     std::printf("  resident:   %.1f MB before, %.1f MB after\n", memoryBefore, memoryAfter);
-    const bool clean = threadsAfter <= threadsBefore && filesAfter <= filesBefore;
+    std::printf("  movies (with their players and decoders) still alive: %ld\n", long(alive));
+    const bool clean = threadsAfter <= threadsBefore && filesAfter <= filesBefore && alive == 0;
     std::printf("nothing left behind: %s\n", clean ? "yes" : "NO");
     return ratio <= 1.5 && clean ? 0 : 2;
 }
