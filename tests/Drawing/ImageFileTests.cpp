@@ -4,13 +4,43 @@
 #include "tests/Support/FileTestSupport.h"
 
 #include <tiffio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 
 using namespace DrawingTest;
 using namespace OrbelTest;
+
+// The largest block asked of operator new since the last reset: whether a decoder allocated
+// the picture a file declares is seen here, whatever it answers afterwards.
+namespace {
+std::atomic<std::size_t> largestAllocation {0};
+}
+
+void* operator new(std::size_t size)
+{
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -57,7 +87,7 @@ std::vector<std::uint8_t> tinyPNGDeclaring(std::uint32_t width, std::uint32_t he
     putBigEndian(header, height);
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
     chunk("IHDR", header);
-    chunk("IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01}); // a zlib stream of one zero byte
+    chunk("IDAT", {0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01}); // a zlib stream of two zero bytes
     chunk("IEND", {});
     return out;
 }
@@ -234,6 +264,21 @@ TEST(ImageFiles, ReadingAnythingElseAnswersNothingQuietly)
     EXPECT_FALSE(CGImages::imageForData({}));
 }
 
+TEST(ImageFiles, NamesAreBytesAndOnlyRegularFilesAreRead)
+{
+    const auto folder = freshFolder("names");
+    const auto image = patternImage(9, 7, true);
+    const auto latin1 = folder / "\xe9t\xe9.png"; // not UTF-8, as names on old disks are
+    ASSERT_TRUE(writeAsFormat(*image, ImageFormat::PNG, fileURL(latin1)));
+    const auto read = CGImages::imageForURL(fileURL(latin1));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(samePixels(*read, *image));
+
+    // A FIFO under an image's name is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    EXPECT_FALSE(CGImages::imageForURL(fileURL(folder / "pipe.png")));
+}
+
 TEST(ImageFiles, DamagedFilesAnswerNothing)
 {
     const auto image = patternImage(50, 40, false);
@@ -286,7 +331,9 @@ TEST(ImageFiles, ASmallFileDeclaringAHugePictureAnswersNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.data.size(), 4096u);
-        EXPECT_FALSE(CGImages::imageForData(c.data)); // refused from the header, nothing allocated
+        largestAllocation = 0;
+        EXPECT_FALSE(CGImages::imageForData(c.data));
+        EXPECT_LT(largestAllocation.load(), std::size_t(1) << 20); // refused from the header, before the picture
     }
     // The same makers give pictures when the size is the true one.
     EXPECT_TRUE(CGImages::imageForData(jpegDeclaring(16, 16)));
