@@ -134,7 +134,7 @@ CivilDate civilFromDays(std::int64_t days)
 }
 
 constexpr std::int64_t referenceDay = 11323; // 2001-01-01 counted from 1970-01-01
-constexpr int firstYear = 1;
+constexpr int firstYear = 0; // the platform's distant past is in the year 0
 constexpr int lastYear = 9999;
 
 template <class T>
@@ -160,7 +160,7 @@ std::optional<NSDate> parseDate(std::string_view text)
     if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour)
         || !field(14, 2, minute) || !field(17, 2, second))
         return std::nullopt;
-    if (year < firstYear || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     const std::int64_t days = daysFromCivil(year, month, day);
     if (civilFromDays(days).day != day) // the 30th of February and the like
@@ -179,7 +179,7 @@ std::string formatDate(const NSDate& date)
     const std::int64_t dayNumber = (whole >= 0 ? whole : whole - 86399) / 86400;
     const std::int64_t inDay = whole - dayNumber * 86400;
     const CivilDate civil = civilFromDays(dayNumber + referenceDay);
-    char text[32];
+    char text[96]; // room for any value the format arguments could take
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(civil.year),
                   civil.month, civil.day, static_cast<long long>(inDay / 3600),
                   static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));

@@ -71,7 +71,9 @@ TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinFourDigitYears)
         {-3e9, -3e9}, // 1905
         {3e9, 3e9}, // 2096
         {1e12, 252423993599}, // 9999-12-31T23:59:59Z
-        {-1e12, -63113904000}, // 0001-01-01T00:00:00Z
+        {-1e12, -63145526400}, // 0000-01-01T00:00:00Z
+        {NSDate::distantPast().timeIntervalSinceReferenceDate(), NSDate::distantPast().timeIntervalSinceReferenceDate()},
+        {NSDate::distantFuture().timeIntervalSinceReferenceDate(), NSDate::distantFuture().timeIntervalSinceReferenceDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
