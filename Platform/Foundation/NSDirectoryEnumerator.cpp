@@ -76,9 +76,13 @@ bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std
         return false;
 
     // The listing reads through its own descriptor, so that the folder's stays for its items.
-    DIR* listing = ::fdopendir(::dup(folder.get()));
+    const int listingFd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (!listing) {
-        report(257, std::strerror(errno));
+        const int code = errno;
+        if (listingFd >= 0)
+            ::close(listingFd);
+        report(257, std::strerror(code));
         return false;
     }
     Frame frame;
