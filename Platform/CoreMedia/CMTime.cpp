@@ -304,7 +304,8 @@ CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier)
             return kCMTimeInvalid;
         return infinityWithSign((time.value < 0 ? -1 : 1) * factorSign, time.epoch);
     }
-    if (multiplier == 0)
+    // Zero stays zero whatever the factor; no shift of its (empty) product is needed.
+    if (multiplier == 0 || time.value == 0)
         return CMTime{0, time.timescale, kCMTimeFlags_Valid | roundedFlag(time), time.epoch};
     // multiplier = mantissa × 2^exponent exactly: the product is then an exact rational.
     int exponent = 0;

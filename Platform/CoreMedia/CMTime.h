@@ -64,10 +64,12 @@ inline constexpr bool CMTIME_IS_INDEFINITE(const CMTime& t)
 {
     return CMTIME_IS_VALID(t) && (t.flags & kCMTimeFlags_Indefinite) != 0;
 }
-// A number of seconds: valid, neither infinite nor indefinite.
+// A number of seconds: valid, neither infinite nor indefinite, with a time scale to divide by
+// (a hand-made time marked valid without one is no number).
 inline constexpr bool CMTIME_IS_NUMERIC(const CMTime& t)
 {
-    return (t.flags & (kCMTimeFlags_Valid | kCMTimeFlags_ImpliedValueFlagsMask)) == kCMTimeFlags_Valid;
+    return (t.flags & (kCMTimeFlags_Valid | kCMTimeFlags_ImpliedValueFlagsMask)) == kCMTimeFlags_Valid
+        && t.timescale > 0;
 }
 inline constexpr bool CMTIME_HAS_BEEN_ROUNDED(const CMTime& t)
 {

@@ -13,7 +13,7 @@ void consolePrintLine(std::string_view line)
     std::fflush(stdout);
 }
 
-void fatalError(std::string_view message, std::source_location location)
+void fatalError(std::string_view message, ConsoleSourceLocation location)
 {
     // Name the file from its deliverable's source folder, as the build machine's paths mean
     // nothing to the reader of the report.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,36 +39,80 @@ private:
     int m_fd;
 };
 
-// The Qt file name of a URL: the path of a file URL, ":/..." for a resource URL.
-std::optional<QString> qtFileName(const NSURL& url)
+// The bytes of a resource compiled into the program.
+std::optional<NSData> resourceContents(const std::string& path, std::size_t maximumLength, NSError* error)
 {
-    if (url.isFileURL())
-        return QString::fromStdString(url.path());
-    if (const std::string path = url.resourcePath(); !path.empty())
-        return QString::fromStdString(path);
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<NSData> NSDataWithContentsOfURL(const NSURL& url, NSError* error)
-{
-    const auto name = qtFileName(url);
-    if (!name) {
-        setError(error, EINVAL, "Not a file location: " + url.absoluteString());
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, ENOENT, "Cannot open " + path);
         return std::nullopt;
     }
-    QFile file(*name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, ENOENT, "Cannot open " + name->toStdString());
+    if (std::uint64_t(file.size()) > maximumLength) {
+        setError(error, EFBIG, "Cannot read " + path);
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        setError(error, EIO, "Cannot read " + name->toStdString());
+        setError(error, EIO, "Cannot read " + path);
         return std::nullopt;
     }
     return NSData(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+std::optional<NSData> NSDataWithContentsOfURL(const NSURL& url, NSError* error, std::size_t maximumLength)
+{
+    if (!url.isFileURL()) {
+        if (const std::string path = url.resourcePath(); !path.empty())
+            return resourceContents(path, maximumLength, error);
+        setError(error, EINVAL, "Not a file location: " + url.absoluteString());
+        return std::nullopt;
+    }
+    // The path's bytes go to the system as they are: a name need not be UTF-8. Opening does not
+    // wait for a writer, so that a FIFO is refused rather than read forever.
+    const std::string& path = url.path();
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        setError(error, errno, "Cannot open " + path);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        setError(error, errno, "Cannot read " + path);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        setError(error, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "Not a regular file: " + path);
+        return std::nullopt;
+    }
+    if (std::uint64_t(status.st_size) > maximumLength) {
+        setError(error, EFBIG, "Cannot read " + path);
+        return std::nullopt;
+    }
+    NSData data(static_cast<std::size_t>(status.st_size));
+    std::size_t length = 0;
+    for (;;) {
+        // One byte more than the limit tells a file that grew past it while being read.
+        if (length == data.size())
+            data.resize(std::min<std::size_t>(std::max<std::size_t>(data.size() * 2, 4096), maximumLength + 1));
+        const ssize_t n = ::read(fd.get(), data.data() + length, data.size() - length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, errno, "Cannot read " + path);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        length += static_cast<std::size_t>(n);
+        if (length > maximumLength) {
+            setError(error, EFBIG, "Cannot read " + path);
+            return std::nullopt;
+        }
+    }
+    data.resize(length);
+    return data;
 }
 
 bool NSDataWriteToURLAtomically(const NSData& data, const NSURL& url, NSError* error)

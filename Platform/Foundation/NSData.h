@@ -7,9 +7,16 @@
 
 #include <optional>
 
-// The bytes at a file URL, or at a resource URL of a bundle ("qrc:/..."); none when nothing
-// can be read there (missing, a folder, no permission).
-std::optional<NSData> NSDataWithContentsOfURL(const NSURL& url, NSError* error = nullptr);
+#include <cstddef>
+
+// Longest file NSDataWithContentsOfURL reads unless its caller allows more.
+inline constexpr std::size_t NSDataDefaultMaximumLength = std::size_t(1) << 30;
+
+// The bytes of a regular file at a file URL (after following links), or of a resource URL of a
+// bundle ("qrc:/..."); none when nothing can be read there: missing, no permission, a folder,
+// a FIFO, a socket or a device, or longer than `maximumLength`.
+std::optional<NSData> NSDataWithContentsOfURL(const NSURL& url, NSError* error = nullptr,
+                                              std::size_t maximumLength = NSDataDefaultMaximumLength);
 
 // Writes the bytes to a file URL through a temporary file in the same folder renamed over the
 // target once complete and flushed to disk, so that a failed write leaves what was there.

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,15 +24,32 @@ bool isPackage(const std::string& name)
 
 } // namespace
 
+NSDirectoryEnumerator::FolderHandle& NSDirectoryEnumerator::FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+NSDirectoryEnumerator::FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 NSDirectoryEnumerator::NSDirectoryEnumerator(const NSURL& folder, NSDirectoryEnumerationOptions options,
     ErrorHandler errorHandler)
     : m_options(options), m_errorHandler(std::move(errorHandler))
 {
+    // The starting folder may be a link to one; nothing below it is followed.
     if (folder.isFileURL() && !folder.path().empty())
-        enter(folder.path());
+        enter(folder.path(), AT_FDCWD, folder.path());
 }
 
-bool NSDirectoryEnumerator::enter(const std::string& path)
+bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std::string& name)
 {
     const auto report = [&](int code, const std::string& reason) {
         NSError error("NSCocoaErrorDomain", code,
@@ -39,34 +59,62 @@ bool NSDirectoryEnumerator::enter(const std::string& path)
             m_stopped = true;
     };
 
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        report(260, std::strerror(errno));
+    const bool top = parent == AT_FDCWD;
+    FolderHandle folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW)));
+    if (folder.get() < 0) {
+        if (top && errno == ENOTDIR)
+            return false; // not a folder: nothing to walk
+        report(errno == ENOENT ? 260 : 257, std::strerror(errno));
         return false;
     }
-    if (!S_ISDIR(info.st_mode))
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0) {
+        report(257, std::strerror(errno));
         return false;
+    }
     if (!m_visited.insert({static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)}).second)
         return false;
 
-    std::error_code error;
-    std::filesystem::directory_iterator items(path, error);
-    if (error) {
-        report(257, error.message());
+    // The listing reads through its own descriptor, so that the folder's stays for its items.
+    const int listingFd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        const int code = errno;
+        if (listingFd >= 0)
+            ::close(listingFd);
+        report(257, std::strerror(code));
         return false;
     }
     Frame frame;
     frame.path = path == "/" ? std::string() : path;
-    // Stepping with an error code: a folder that fails while being read keeps what was read.
-    for (; !error && items != std::filesystem::directory_iterator(); items.increment(error)) {
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing);
+        if (!item) {
+            // A folder that fails while being read keeps what was read.
+            if (errno != 0)
+                report(257, std::strerror(errno));
+            break;
+        }
+        const std::string itemName = item->d_name;
+        if (itemName == "." || itemName == "..")
+            continue;
         Entry entry;
-        entry.name = items->path().filename().string();
-        std::error_code statusError;
-        entry.isDirectory = items->symlink_status(statusError).type() == std::filesystem::file_type::directory;
+        entry.name = itemName;
+        struct stat itemInfo {};
+        if (::fstatat(folder.get(), itemName.c_str(), &itemInfo, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.isDirectory = S_ISDIR(itemInfo.st_mode);
+        } else {
+            const int code = errno;
+            NSError error("NSCocoaErrorDomain", 257,
+                "The file \xE2\x80\x9C" + itemName + "\xE2\x80\x9D couldn\xE2\x80\x99t be examined. " + std::strerror(code));
+            if (m_errorHandler && !m_errorHandler(NSURL::fileURLWithPath(frame.path + "/" + itemName, false), error))
+                m_stopped = true;
+        }
         frame.entries.push_back(std::move(entry));
     }
-    if (error)
-        report(257, error.message());
+    ::closedir(listing);
+    frame.folder = std::move(folder);
     std::sort(frame.entries.begin(), frame.entries.end(),
         [](const Entry& a, const Entry& b) { return a.name < b.name; });
     m_stack.push_back(std::move(frame));
@@ -77,7 +125,9 @@ std::optional<NSURL> NSDirectoryEnumerator::nextObject()
 {
     if (m_descendPending) {
         m_descendPending = false;
-        enter(m_pendingPath);
+        const int parent = m_stack.empty() ? -1 : m_stack.back().folder.get();
+        if (parent >= 0)
+            enter(m_pendingPath, parent, m_pendingPath.substr(m_pendingPath.rfind('/') + 1));
     }
     while (!m_stack.empty() && !m_stopped) {
         Frame& frame = m_stack.back();

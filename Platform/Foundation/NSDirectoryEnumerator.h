@@ -29,8 +29,9 @@ constexpr NSDirectoryEnumerationOptions operator|(NSDirectoryEnumerationOptions 
 // and no folder is entered twice, so a walk always ends. Hidden items are those whose name starts
 // with "."; with SkipsHiddenFiles they are left out with all they hold. Packages are folders of a
 // type that conforms to com.apple.package (an application bundle, for instance). A folder that
-// cannot be read is reported to the error handler, if any, and passed over; the walk goes on
-// unless the handler answers false.
+// cannot be read, or an item whose kind cannot be told, is reported to the error handler, if
+// any (the item is still answered; a folder is passed over); the walk goes on unless the handler
+// answers false. Paths of any length are walked, and names are bytes, UTF-8 or not.
 class NSDirectoryEnumerator {
 public:
     using ErrorHandler = std::function<bool(const NSURL& url, const NSError& error)>;
@@ -51,12 +52,26 @@ private:
         std::string name;
         bool isDirectory = false; // a real folder, not a link to one
     };
+    // An open folder, by which its items are looked at and its subfolders opened: the walk
+    // never hands the system a whole path, which may be longer than it takes.
+    class FolderHandle {
+    public:
+        explicit FolderHandle(int fd = -1) : m_fd(fd) {}
+        FolderHandle(FolderHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+        FolderHandle& operator=(FolderHandle&& other) noexcept;
+        ~FolderHandle();
+        int get() const { return m_fd; }
+
+    private:
+        int m_fd;
+    };
     struct Frame {
         std::string path;
+        FolderHandle folder;
         std::vector<Entry> entries;
         std::size_t next = 0;
     };
-    bool enter(const std::string& path);
+    bool enter(const std::string& path, int parent, const std::string& name);
 
     NSDirectoryEnumerationOptions m_options;
     ErrorHandler m_errorHandler;

@@ -1,15 +1,20 @@
 #include "Platform/Foundation/NSPropertyListSerialization.h"
 
-#include <plist/plist.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
-#include <memory>
 #include <string_view>
+
+// Property lists are read and written here rather than through libplist: its reader stops the
+// process on a NUL inside a string and turns values it cannot hold into others ("12abc" into
+// 12, a 70-bit integer into a wrapped one, a date past 2069 into 1933, bad base64 into empty
+// data), and its writer drops the sign of -0.0. Settings must come back exactly as they were
+// stored, or not at all.
 
 namespace {
 
@@ -17,229 +22,641 @@ constexpr const char* cocoaDomain = "NSCocoaErrorDomain";
 constexpr long propertyListReadCorruptError = 3840;
 constexpr long propertyListWriteInvalidError = 3852;
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistNode = std::unique_ptr<void, PlistDeleter>;
-
-struct MallocDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-
 void setError(NSError* error, long code, const std::string& text)
 {
     if (error)
         *error = NSError(cocoaDomain, code, text);
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
+bool isSpace(char c)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The deepest nesting of <array> and <dict> elements in an XML text, counted before the text
-// reaches libplist, whose parser recurses without a limit. Comments, CDATA sections,
-// declarations and processing instructions are skipped; self-closing elements do not nest.
-int xmlNestingDepth(std::string_view xml)
+std::string_view trimmed(std::string_view text)
 {
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-    while ((i = xml.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(i);
-        const auto skipTo = [&](std::string_view end) {
-            const auto at = xml.find(end, i);
-            i = at == std::string_view::npos ? xml.size() : at + end.size();
-        };
-        if (startsWith(rest, "<!--")) {
-            skipTo("-->");
-            continue;
-        }
-        if (startsWith(rest, "<![CDATA[")) {
-            skipTo("]]>");
-            continue;
-        }
-        if (startsWith(rest, "<?")) {
-            skipTo("?>");
-            continue;
-        }
-        if (startsWith(rest, "<!")) {
-            skipTo(">");
-            continue;
-        }
-        const bool closing = startsWith(rest, "</");
-        std::size_t nameStart = i + (closing ? 2 : 1);
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < xml.size() && (std::isalnum(static_cast<unsigned char>(xml[nameEnd])) != 0))
-            ++nameEnd;
-        const std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
-        const auto tagEnd = xml.find('>', nameEnd);
-        if (tagEnd == std::string_view::npos)
-            break;
-        const bool selfClosing = tagEnd > 0 && xml[tagEnd - 1] == '/';
-        if (name == "array" || name == "dict") {
-            if (closing)
-                depth = depth > 0 ? depth - 1 : 0;
-            else if (!selfClosing)
-                deepest = std::max(deepest, ++depth);
-        }
-        i = tagEnd + 1;
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Digit(char c)
+{
+    const auto at = base64Alphabet.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// Whitespace may break the text anywhere; padding is optional but, when present, complete.
+std::optional<NSData> decodeBase64(std::string_view text)
+{
+    std::string digits;
+    digits.reserve(text.size());
+    for (char c : text)
+        if (!isSpace(c))
+            digits += c;
+    std::size_t padding = 0;
+    while (!digits.empty() && digits.back() == '=' && padding < 2) {
+        digits.pop_back();
+        ++padding;
     }
-    return deepest;
-}
-
-std::optional<NSObjectValue> fromNode(plist_t node, int depth)
-{
-    if (!node || depth > NSPropertyListSerialization::maximumDepth)
+    if (padding > 0 && (digits.size() + padding) % 4 != 0)
         return std::nullopt;
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return NSObjectValue(value != 0);
-    }
-    case PLIST_UINT: {
-        // The library keeps every integer in 64 bits; the XML text of a negative integer reads
-        // back as its two's complement.
-        std::uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return NSObjectValue(NSNumber(static_cast<NSInteger>(value)));
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return NSObjectValue(value);
-    }
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        std::unique_ptr<char, MallocDeleter> owned(text);
-        return NSObjectValue(std::string(text ? text : ""));
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        std::uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        std::unique_ptr<char, MallocDeleter> owned(bytes);
-        const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
-        return NSObjectValue(bytes ? NSData(begin, begin + length) : NSData());
-    }
-    case PLIST_DATE: {
-        std::int32_t seconds = 0;
-        std::int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        return NSObjectValue(NSDate::dateWithTimeIntervalSinceReferenceDate(seconds + microseconds / 1e6));
-    }
-    case PLIST_ARRAY: {
-        NSArray array;
-        const std::uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (std::uint32_t index = 0; index < count; ++index) {
-            auto element = fromNode(plist_array_get_item(node, index), depth + 1);
-            if (!element)
-                return std::nullopt;
-            array.push_back(std::move(*element));
+    if (digits.size() % 4 == 1)
+        return std::nullopt; // six bits cannot make a byte
+    NSData bytes;
+    bytes.reserve(digits.size() * 3 / 4);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : digits) {
+        const int digit = base64Digit(c);
+        if (digit < 0)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(bits >> count));
+            bits &= (1u << count) - 1;
         }
-        return NSObjectValue(std::move(array));
     }
-    case PLIST_DICT: {
-        NSDictionary dictionary;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        std::unique_ptr<void, MallocDeleter> ownedIterator(iterator);
-        while (iterator) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            std::unique_ptr<char, MallocDeleter> ownedKey(key);
-            if (!value)
-                break;
-            auto element = fromNode(value, depth + 1);
-            if (!element || !key)
-                return std::nullopt;
-            dictionary.insert_or_assign(std::string(key), std::move(*element));
-        }
-        return NSObjectValue(std::move(dictionary));
+    return bytes;
+}
+
+std::string encodeBase64(const NSData& data)
+{
+    std::string text;
+    text.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+        std::uint32_t bits = std::uint32_t(data[i]) << 16;
+        if (n > 1)
+            bits |= std::uint32_t(data[i + 1]) << 8;
+        if (n > 2)
+            bits |= data[i + 2];
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= n ? base64Alphabet[(bits >> (18 - 6 * k)) & 63] : '=';
     }
-    default:
-        return std::nullopt; // keys out of place, archive identifiers
+    return text;
+}
+
+// Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar, and back.
+constexpr std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(std::int64_t days)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+    return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+constexpr std::int64_t referenceDay = 11323; // 2001-01-01 counted from 1970-01-01
+constexpr int firstYear = 0; // the platform's distant past is in the year 0
+constexpr int lastYear = 9999;
+
+template <class T>
+bool parseWhole(std::string_view text, T& value, int base = 10)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "2024-02-29T13:05:09Z": the only form the format has; every field must be in its range.
+std::optional<NSDate> parseDate(std::string_view text)
+{
+    text = trimmed(text);
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto field = [&](std::size_t at, std::size_t length, unsigned& value) {
+        const auto part = text.substr(at, length);
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })
+            && parseWhole(part, value);
+    };
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour)
+        || !field(14, 2, minute) || !field(17, 2, second))
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const std::int64_t days = daysFromCivil(year, month, day);
+    if (civilFromDays(days).day != day) // the 30th of February and the like
+        return std::nullopt;
+    const std::int64_t seconds = (days - referenceDay) * 86400 + hour * 3600 + minute * 60 + second;
+    return NSDate::dateWithTimeIntervalSinceReferenceDate(static_cast<double>(seconds));
+}
+
+std::string formatDate(const NSDate& date)
+{
+    // Whole seconds toward the past, as the format has them, within its four-digit years.
+    constexpr double earliest = double((daysFromCivil(firstYear, 1, 1) - referenceDay) * 86400);
+    constexpr double latest = double((daysFromCivil(lastYear, 12, 31) - referenceDay) * 86400 + 86399);
+    const double seconds = std::floor(date.timeIntervalSinceReferenceDate());
+    const auto whole = static_cast<std::int64_t>(std::isnan(seconds) ? 0.0 : std::clamp(seconds, earliest, latest));
+    const std::int64_t dayNumber = (whole >= 0 ? whole : whole - 86399) / 86400;
+    const std::int64_t inDay = whole - dayNumber * 86400;
+    const CivilDate civil = civilFromDays(dayNumber + referenceDay);
+    char text[96]; // room for any value the format arguments could take
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(civil.year),
+                  civil.month, civil.day, static_cast<long long>(inDay / 3600),
+                  static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
+    return text;
+}
+
+// A decimal or hexadecimal integer that fits the platform's 64-bit signed integers exactly.
+std::optional<NSInteger> parseInteger(std::string_view text)
+{
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    std::uint64_t magnitude = 0;
+    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text.front())) || !parseWhole(text, magnitude, base))
+        return std::nullopt;
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<NSInteger>::max());
+    if (negative) {
+        if (magnitude > largest + 1)
+            return std::nullopt;
+        return magnitude == largest + 1 ? std::numeric_limits<NSInteger>::min() : -static_cast<NSInteger>(magnitude);
+    }
+    if (magnitude > largest)
+        return std::nullopt;
+    return static_cast<NSInteger>(magnitude);
+}
+
+// A real in decimal notation, or nan / infinity with an optional sign, as the format writes them.
+std::optional<double> parseReal(std::string_view text)
+{
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+')
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string formatReal(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "+infinity" : "-infinity";
+    std::array<char, 32> text {};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value); // shortest exact form
+    return std::string(text.data(), result.ptr);
+}
+
+void appendUTF8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 
-plist_t toNode(const NSObjectValue& value, int depth)
-{
-    if (depth > NSPropertyListSerialization::maximumDepth)
-        return nullptr;
-    switch (value.type()) {
-    case NSObjectValue::Type::Number: {
-        const NSNumber& number = *value.number();
-        if (number.isBoolean())
-            return plist_new_bool(number.boolValue() ? 1 : 0);
-        if (number.isInteger())
-            return plist_new_uint(static_cast<std::uint64_t>(number.integerValue()));
-        return plist_new_real(number.doubleValue());
-    }
-    case NSObjectValue::Type::String:
-        return plist_new_string(value.string()->c_str());
-    case NSObjectValue::Type::Data: {
-        const NSData& data = *value.data();
-        return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
-    }
-    case NSObjectValue::Type::Date: {
-        // Whole seconds, within the 32-bit range of the library's dates.
-        const double seconds = std::floor(value.date()->timeIntervalSinceReferenceDate());
-        const double limited = std::isnan(seconds)
-            ? 0.0
-            : std::clamp(seconds, double(std::numeric_limits<std::int32_t>::min()),
-                         double(std::numeric_limits<std::int32_t>::max()));
-        return plist_new_date(static_cast<std::int32_t>(limited), 0);
-    }
-    case NSObjectValue::Type::Array: {
-        PlistNode array(plist_new_array());
-        for (const auto& element : *value.array()) {
-            plist_t node = toNode(element, depth + 1);
-            if (!node)
-                return nullptr;
-            plist_array_append_item(array.get(), node);
+// Reads the XML form of a property list: the prolog, one value (inside <plist> or alone) and
+// nothing after it. Any element, entity or text it does not know makes the whole list
+// unreadable; nesting is limited before it can exhaust the stack.
+class XMLReader {
+public:
+    explicit XMLReader(std::string_view text) : m_text(text) {}
+
+    std::optional<NSObjectValue> read()
+    {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_at = 3;
+        if (!skipMarkup())
+            return std::nullopt;
+        Tag tag;
+        if (!readOpenTag(tag))
+            return std::nullopt;
+        std::optional<NSObjectValue> value;
+        if (tag.name == "plist") {
+            if (tag.empty || !skipMarkup())
+                return std::nullopt;
+            Tag inner;
+            if (!readOpenTag(inner) || !(value = readValue(inner, 0)) || !skipMarkup() || !readCloseTag("plist"))
+                return std::nullopt;
+        } else if (!(value = readValue(tag, 0))) {
+            return std::nullopt;
         }
-        return array.release();
+        if (!skipMarkup() || m_at != m_text.size())
+            return std::nullopt;
+        return value;
     }
-    case NSObjectValue::Type::Dictionary: {
-        PlistNode dictionary(plist_new_dict());
-        for (const auto& [key, element] : *value.dictionary()) {
-            plist_t node = toNode(element, depth + 1);
-            if (!node)
-                return nullptr;
-            plist_dict_set_item(dictionary.get(), key.c_str(), node);
+
+private:
+    struct Tag {
+        std::string_view name;
+        bool empty = false; // <name/>
+    };
+
+    bool startsWith(std::string_view prefix) const { return m_text.substr(m_at, prefix.size()) == prefix; }
+
+    bool skipPast(std::string_view end)
+    {
+        const auto found = m_text.find(end, m_at);
+        if (found == std::string_view::npos)
+            return false;
+        m_at = found + end.size();
+        return true;
+    }
+
+    // Whitespace, comments, processing instructions and the document type between elements.
+    bool skipMarkup()
+    {
+        for (;;) {
+            while (m_at < m_text.size() && isSpace(m_text[m_at]))
+                ++m_at;
+            if (startsWith("<!--")) {
+                if (!skipPast("-->"))
+                    return false;
+            } else if (startsWith("<?")) {
+                if (!skipPast("?>"))
+                    return false;
+            } else if (startsWith("<!DOCTYPE")) {
+                const auto close = m_text.find_first_of("[>", m_at);
+                if (close == std::string_view::npos)
+                    return false;
+                m_at = close;
+                if (m_text[m_at] == '[' && !skipPast("]"))
+                    return false;
+                if (!skipPast(">"))
+                    return false;
+            } else {
+                return true;
+            }
         }
-        return dictionary.release();
     }
-    default:
-        return nullptr;
+
+    bool readOpenTag(Tag& tag)
+    {
+        if (!startsWith("<") || startsWith("</") || startsWith("<!") || startsWith("<?"))
+            return false;
+        const std::size_t nameStart = ++m_at;
+        while (m_at < m_text.size() && !isSpace(m_text[m_at]) && m_text[m_at] != '>' && m_text[m_at] != '/')
+            ++m_at;
+        tag.name = m_text.substr(nameStart, m_at - nameStart);
+        // Attributes are skipped; a quoted value may hold '>' or '/'.
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '"' || c == '\'') {
+                const auto close = m_text.find(c, m_at + 1);
+                if (close == std::string_view::npos)
+                    return false;
+                m_at = close + 1;
+            } else if (c == '>') {
+                ++m_at;
+                return !tag.name.empty();
+            } else if (c == '/' && m_text.substr(m_at, 2) == "/>") {
+                m_at += 2;
+                tag.empty = true;
+                return !tag.name.empty();
+            } else {
+                ++m_at;
+            }
+        }
+        return false;
     }
-}
+
+    bool readCloseTag(std::string_view name)
+    {
+        if (!startsWith("</") || m_text.substr(m_at + 2, name.size()) != name)
+            return false;
+        m_at += 2 + name.size();
+        while (m_at < m_text.size() && isSpace(m_text[m_at]))
+            ++m_at;
+        if (!startsWith(">"))
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // The character data of a leaf element up to its closing tag, with entities and character
+    // references replaced and CDATA sections taken as they are. A NUL in any form is refused:
+    // no string of the platform can hold it.
+    std::optional<std::string> readText(const Tag& tag)
+    {
+        std::string text;
+        if (tag.empty)
+            return text;
+        for (;;) {
+            if (m_at >= m_text.size())
+                return std::nullopt;
+            const char c = m_text[m_at];
+            if (c == '\0') {
+                return std::nullopt;
+            } else if (startsWith("<![CDATA[")) {
+                const std::size_t start = m_at + 9;
+                if (!skipPast("]]>"))
+                    return std::nullopt;
+                text.append(m_text.substr(start, m_at - 3 - start));
+            } else if (startsWith("<!--")) {
+                if (!skipPast("-->"))
+                    return std::nullopt;
+            } else if (c == '<') {
+                if (!readCloseTag(tag.name))
+                    return std::nullopt;
+                if (text.find('\0') != std::string::npos)
+                    return std::nullopt;
+                return text;
+            } else if (c == '&') {
+                const auto end = m_text.find(';', m_at);
+                if (end == std::string_view::npos || end - m_at > 12)
+                    return std::nullopt;
+                const std::string_view name = m_text.substr(m_at + 1, end - m_at - 1);
+                m_at = end + 1;
+                if (name == "lt")
+                    text += '<';
+                else if (name == "gt")
+                    text += '>';
+                else if (name == "amp")
+                    text += '&';
+                else if (name == "quot")
+                    text += '"';
+                else if (name == "apos")
+                    text += '\'';
+                else if (name.size() > 1 && name[0] == '#') {
+                    std::uint32_t code = 0;
+                    const bool hex = name[1] == 'x';
+                    const auto digits = name.substr(hex ? 2 : 1);
+                    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))
+                        || !parseWhole(digits, code, hex ? 16 : 10))
+                        return std::nullopt;
+                    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                        return std::nullopt;
+                    appendUTF8(text, code);
+                } else
+                    return std::nullopt;
+            } else {
+                const auto next = m_text.find_first_of(std::string_view("<&\0", 3), m_at);
+                const std::size_t end = next == std::string_view::npos ? m_text.size() : next;
+                text.append(m_text.substr(m_at, end - m_at));
+                m_at = end;
+            }
+        }
+    }
+
+    std::optional<NSObjectValue> readValue(const Tag& tag, int depth)
+    {
+        const std::string_view name = tag.name;
+        if (name == "array" || name == "dict") {
+            if (depth >= NSPropertyListSerialization::maximumDepth)
+                return std::nullopt;
+            return name == "array" ? readArray(tag, depth + 1) : readDictionary(tag, depth + 1);
+        }
+        if (name == "true" || name == "false") {
+            const auto text = readText(tag);
+            if (!text || !trimmed(*text).empty())
+                return std::nullopt;
+            return NSObjectValue(name == "true");
+        }
+        const auto text = readText(tag);
+        if (!text)
+            return std::nullopt;
+        if (name == "string")
+            return NSObjectValue(std::move(*text));
+        if (name == "integer") {
+            const auto value = parseInteger(*text);
+            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
+        }
+        if (name == "real") {
+            const auto value = parseReal(*text);
+            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
+        }
+        if (name == "data") {
+            auto value = decodeBase64(*text);
+            return value ? std::optional(NSObjectValue(std::move(*value))) : std::nullopt;
+        }
+        if (name == "date") {
+            const auto value = parseDate(*text);
+            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<NSObjectValue> readArray(const Tag& tag, int depth)
+    {
+        NSArray array;
+        if (tag.empty)
+            return NSObjectValue(std::move(array));
+        for (;;) {
+            if (!skipMarkup())
+                return std::nullopt;
+            if (startsWith("</"))
+                return readCloseTag(tag.name) ? std::optional(NSObjectValue(std::move(array))) : std::nullopt;
+            Tag element;
+            if (!readOpenTag(element))
+                return std::nullopt;
+            auto value = readValue(element, depth);
+            if (!value)
+                return std::nullopt;
+            array.push_back(std::move(*value));
+        }
+    }
+
+    std::optional<NSObjectValue> readDictionary(const Tag& tag, int depth)
+    {
+        NSDictionary dictionary;
+        if (tag.empty)
+            return NSObjectValue(std::move(dictionary));
+        for (;;) {
+            if (!skipMarkup())
+                return std::nullopt;
+            if (startsWith("</"))
+                return readCloseTag(tag.name) ? std::optional(NSObjectValue(std::move(dictionary))) : std::nullopt;
+            Tag keyTag;
+            if (!readOpenTag(keyTag) || keyTag.name != "key")
+                return std::nullopt;
+            auto key = readText(keyTag);
+            Tag element;
+            if (!key || !skipMarkup() || !readOpenTag(element))
+                return std::nullopt;
+            auto value = readValue(element, depth);
+            // Two values under one key: keeping either would drop the other without a word.
+            if (!value || dictionary.contains(*key))
+                return std::nullopt;
+            dictionary.emplace(std::move(*key), std::move(*value));
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+// Writes the XML form in the layout of the platform's own files: a tab per level of nesting.
+class XMLWriter {
+public:
+    bool write(const NSObjectValue& value)
+    {
+        m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                "<plist version=\"1.0\">\n";
+        if (!writeValue(value, 0))
+            return false;
+        m_out += "</plist>\n";
+        return true;
+    }
+
+    const std::string& text() const { return m_out; }
+
+private:
+    void indent(int depth) { m_out.append(static_cast<std::size_t>(depth), '\t'); }
+
+    // False for a NUL, which the format cannot carry.
+    bool appendEscaped(std::string_view text)
+    {
+        for (char c : text) {
+            switch (c) {
+            case '\0': return false;
+            case '<': m_out += "&lt;"; break;
+            case '>': m_out += "&gt;"; break;
+            case '&': m_out += "&amp;"; break;
+            default: m_out += c; break;
+            }
+        }
+        return true;
+    }
+
+    void leaf(int depth, std::string_view name, std::string_view text)
+    {
+        indent(depth);
+        m_out.append("<").append(name).append(">").append(text).append("</").append(name).append(">\n");
+    }
+
+    bool writeValue(const NSObjectValue& value, int depth)
+    {
+        if (depth > NSPropertyListSerialization::maximumDepth)
+            return false;
+        switch (value.type()) {
+        case NSObjectValue::Type::Number: {
+            const NSNumber& number = *value.number();
+            if (number.isBoolean()) {
+                indent(depth);
+                m_out += number.boolValue() ? "<true/>\n" : "<false/>\n";
+            } else if (number.isInteger()) {
+                leaf(depth, "integer", std::to_string(number.integerValue()));
+            } else {
+                leaf(depth, "real", formatReal(number.doubleValue()));
+            }
+            return true;
+        }
+        case NSObjectValue::Type::String:
+            indent(depth);
+            m_out += "<string>";
+            if (!appendEscaped(*value.string()))
+                return false;
+            m_out += "</string>\n";
+            return true;
+        case NSObjectValue::Type::Data:
+            leaf(depth, "data", encodeBase64(*value.data()));
+            return true;
+        case NSObjectValue::Type::Date:
+            leaf(depth, "date", formatDate(*value.date()));
+            return true;
+        case NSObjectValue::Type::Array: {
+            const NSArray& array = *value.array();
+            indent(depth);
+            if (array.empty()) {
+                m_out += "<array/>\n";
+                return true;
+            }
+            m_out += "<array>\n";
+            for (const auto& element : array)
+                if (!writeValue(element, depth + 1))
+                    return false;
+            indent(depth);
+            m_out += "</array>\n";
+            return true;
+        }
+        case NSObjectValue::Type::Dictionary: {
+            const NSDictionary& dictionary = *value.dictionary();
+            indent(depth);
+            if (dictionary.empty()) {
+                m_out += "<dict/>\n";
+                return true;
+            }
+            m_out += "<dict>\n";
+            for (const auto& [key, element] : dictionary) {
+                indent(depth + 1);
+                m_out += "<key>";
+                if (!appendEscaped(key))
+                    return false;
+                m_out += "</key>\n";
+                if (!writeValue(element, depth + 1))
+                    return false;
+            }
+            indent(depth);
+            m_out += "</dict>\n";
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    std::string m_out;
+};
 
 } // namespace
 
 std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(const NSData& data, NSError* error)
 {
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (text.empty() || startsWith(text, "bplist")) {
+    if (text.empty() || text.substr(0, 6) == "bplist") {
         setError(error, propertyListReadCorruptError, "The data is not an XML property list.");
         return std::nullopt;
     }
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        setError(error, propertyListReadCorruptError, "The property list is too large.");
-        return std::nullopt;
-    }
-    if (xmlNestingDepth(text) > maximumDepth) {
-        setError(error, propertyListReadCorruptError, "The property list is nested too deeply.");
-        return std::nullopt;
-    }
-    plist_t root = nullptr;
-    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
-    PlistNode owned(root);
-    auto value = fromNode(root, 0);
+    auto value = XMLReader(text).read();
     if (!value)
         setError(error, propertyListReadCorruptError, "The data could not be read as a property list.");
     return value;
@@ -247,21 +664,13 @@ std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(c
 
 std::optional<NSData> NSPropertyListSerialization::dataWithPropertyList(const NSObjectValue& value, NSError* error)
 {
-    PlistNode root(value.isPropertyList() ? toNode(value, 0) : nullptr);
-    if (!root) {
+    XMLWriter writer;
+    if (!value.isPropertyList() || !writer.write(value)) {
         setError(error, propertyListWriteInvalidError, "The value holds something a property list cannot.");
         return std::nullopt;
     }
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    std::unique_ptr<char, MallocDeleter> owned(xml);
-    if (!xml) {
-        setError(error, propertyListWriteInvalidError, "The property list could not be written.");
-        return std::nullopt;
-    }
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(xml);
-    return NSData(begin, begin + length);
+    const std::string& text = writer.text();
+    return NSData(text.begin(), text.end());
 }
 
 std::optional<NSDictionary> NSDictionaryWithContentsOfURL(const NSURL& url)

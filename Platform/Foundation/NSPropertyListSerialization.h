@@ -7,19 +7,21 @@
 
 #include <optional>
 
-// Property lists in the platform's XML format, read and written with libplist.
+// Property lists in the platform's XML format.
 class NSPropertyListSerialization {
 public:
     // Deepest nesting of arrays and dictionaries that is read.
     static constexpr int maximumDepth = 128;
 
     // The value of an XML property list; none (with an error) when the data is not one: not
-    // XML, malformed, a binary list, nested deeper than maximumDepth, or empty.
+    // XML, malformed, a binary list, nested deeper than maximumDepth, or empty; and when a
+    // value cannot be read exactly as written (a NUL in a string, an integer beyond 64 bits,
+    // "12abc", an impossible date, invalid base64, one key twice), never another value.
     static std::optional<NSObjectValue> propertyListWithData(const NSData& data, NSError* error = nullptr);
 
     // The XML text of a value; none when the value holds anything but property-list kinds
-    // (null, objects). Dates are kept to the second, as the XML format has them, and within
-    // the years 1933 to 2069 that the library can write.
+    // (null, objects) or a string with a NUL. Dates are kept to the second, as the XML format
+    // has them, within its four-digit years.
     static std::optional<NSData> dataWithPropertyList(const NSObjectValue& value, NSError* error = nullptr);
 };
 

@@ -99,7 +99,8 @@ NSURL NSURL::fileURLWithPath(const std::string& path)
 NSURL NSURL::fileURLWithPath(const std::string& path, bool isDirectory)
 {
     NSURL url;
-    if (path.empty())
+    // The system would read a path only up to its NUL, which names another file.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return url;
     url.m_isFile = true;
     url.m_isDirectory = isDirectory;
@@ -145,6 +146,8 @@ std::string NSURL::resourcePath() const
     if (m_isFile || m_text.rfind("qrc:", 0) != 0)
         return {};
     std::string path = percentDecoded(m_text.substr(4));
+    if (path.find('\0') != std::string::npos)
+        return {};
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
     return ":" + path;

@@ -8,6 +8,7 @@ class NSURL {
 public:
     NSURL() = default;
 
+    // An empty URL for an empty path or one holding a NUL (no file has such a name).
     static NSURL fileURLWithPath(const std::string& path);
     static NSURL fileURLWithPath(const std::string& path, bool isDirectory);
     // Parses "file:///..." (percent-decoded) and any other "scheme:..." text; an empty or

@@ -49,10 +49,10 @@ bool sameStoredValue(const NSObjectValue& a, const NSObjectValue& b)
 std::filesystem::path asideLocation(const std::filesystem::path& file)
 {
     std::filesystem::path aside = file;
-    aside += ".unreadable";
+    aside += ".damaged";
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)) && n < 1000; ++n) {
         aside = file;
-        aside += ".unreadable-" + std::to_string(n);
+        aside += ".damaged-" + std::to_string(n);
     }
     return aside;
 }

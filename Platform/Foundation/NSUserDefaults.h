@@ -13,8 +13,8 @@
 // file at once, through a temporary file renamed over it, so that the file is always whole.
 //
 // The standard store lives at $XDG_CONFIG_HOME/Kadrix/UserDefaults.plist (~/.config when the
-// variable is unset). A file that cannot be read is moved aside, with one console line, and
-// the settings start empty; it is never overwritten.
+// variable is unset). A file that cannot be read is moved aside (".damaged" added to its name),
+// with one console line, and the settings start empty; it is never overwritten.
 //
 // Safe to use from any thread. Several processes must not share one store file at once.
 class NSUserDefaults {

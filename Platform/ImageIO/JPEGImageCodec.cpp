@@ -128,12 +128,15 @@ bool readRows(Decompressor* d, std::uint32_t* pixels)
         || d->info.output_height != d->info.image_height)
         return false;
     const std::size_t width = d->info.output_width;
+    // libjpeg warns and goes on with grey where the data ends early or is corrupt: a picture
+    // it had to make up is no picture.
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + std::size_t(d->info.output_scanline) * width);
-        jpeg_read_scanlines(&d->info, &row, 1);
+        if (jpeg_read_scanlines(&d->info, &row, 1) != 1 || d->errors.manager.num_warnings != 0)
+            return false;
     }
     jpeg_finish_decompress(&d->info);
-    return true;
+    return d->errors.manager.num_warnings == 0;
 }
 
 // Adobe writes CMYK JPEG files with inverted samples; others store ink amounts directly.
@@ -187,6 +190,12 @@ CGImageRef decode(std::span<const std::uint8_t> data)
             return nullptr;
         const std::size_t width = decompressor.info.image_width, height = decompressor.info.image_height;
         if (!PixelConversion::acceptableSize(width, height))
+            return nullptr;
+        // Huffman coding spends at least one bit on each 8 x 8 block of a component, and a
+        // component subsampled at most 4 times each way still has a block per 32 x 32 pixels:
+        // a file too short for that many bits is refused before the picture is allocated.
+        constexpr std::uint64_t mostPixelsPerBit = 64 * 16;
+        if (!decompressor.info.arith_code && std::uint64_t(width) * height > std::uint64_t(data.size()) * 8 * mostPixelsPerBit)
             return nullptr;
         // Scaling is off, so the output has the image's own size.
         std::vector<std::uint32_t> pixels(width * height);

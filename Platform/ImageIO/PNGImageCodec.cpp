@@ -188,13 +188,14 @@ private:
     std::vector<std::uint8_t> m_out;
 };
 
-bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height)
+bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, std::size_t* fileRowBytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
     int depth = 0, colorType = 0;
     png_get_IHDR(png, info, width, height, &depth, &colorType, nullptr, nullptr, nullptr);
+    *fileRowBytes = png_get_rowbytes(png, info); // as stored, before the conversions below
     png_set_expand(png);
     if (depth == 16)
         png_set_scale_16(png);
@@ -288,7 +289,14 @@ CGImageRef decode(std::span<const std::uint8_t> data)
         Source source{data.data(), data.size(), 0};
         png_set_read_fn(read.png, &source, readFromSource);
         png_uint_32 width = 0, height = 0;
-        if (!readHeader(read.png, read.info, &width, &height) || !PixelConversion::acceptableSize(width, height))
+        std::size_t fileRowBytes = 0;
+        if (!readHeader(read.png, read.info, &width, &height, &fileRowBytes)
+            || !PixelConversion::acceptableSize(width, height))
+            return nullptr;
+        // Deflate expands its input at most 1032 times: a file whose rows (each with its filter
+        // byte) could not come out of its bytes is refused before the picture is allocated.
+        constexpr std::uint64_t deflateMostExpansion = 1032;
+        if ((std::uint64_t(fileRowBytes) + 1) * height > std::uint64_t(data.size()) * deflateMostExpansion)
             return nullptr;
         // libpng writes the straight R, G, B, A bytes of each pixel over its word, which then
         // becomes premultiplied 0xAARRGGBB in place.

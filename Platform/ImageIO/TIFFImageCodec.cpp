@@ -112,6 +112,42 @@ TIFFHandle openMemory(MemoryFile& file, const char* mode)
                                         sizeOfMemory, mapMemory, unmapMemory, options.get()));
 }
 
+// Whether `size` bytes of file could hold the picture the header declares, by the most each
+// compression can expand its data; checked before the picture is allocated. Compressions
+// without a known bound are left to the pixel limit.
+bool couldHold(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::size_t size)
+{
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t bytes = std::uint64_t(size);
+    switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_CCITTRLEW:
+        return std::uint64_t(height) <= bytes * 8; // a row costs a bit at least
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+        return std::uint64_t(width) * height <= bytes * 8 * 64 * 16; // a bit per block, as in JPEG files
+    default:
+        break;
+    }
+    std::uint64_t expansion = 0;
+    switch (compression) {
+    case COMPRESSION_NONE: expansion = 1; break;
+    case COMPRESSION_PACKBITS: expansion = 64; break; // 128 bytes from 2
+    case COMPRESSION_LZW: expansion = 4096; break; // a 12-bit code stands for at most 4096 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: expansion = 1032; break;
+    default: return true;
+    }
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t stored = TIFFVStripSize64(tiff, height) * planes;
+    return stored != 0 && stored <= bytes * expansion;
+}
+
 } // namespace
 
 bool isTIFF(std::span<const std::uint8_t> data)
@@ -200,10 +236,11 @@ CGImageRef decode(std::span<const std::uint8_t> data)
             || !PixelConversion::acceptableSize(width, height))
             return nullptr;
         char message[1024];
-        if (!TIFFRGBAImageOK(tiff.get(), message))
+        if (!TIFFRGBAImageOK(tiff.get(), message) || !couldHold(tiff.get(), width, height, data.size()))
             return nullptr;
         std::vector<std::uint32_t> raster(std::size_t(width) * height);
-        if (TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+        // A strip or tile that cannot be read fails the whole picture rather than leaving a hole.
+        if (TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) != 1)
             return nullptr;
         // libtiff's raster is premultiplied, in the byte order R, G, B, A of TIFFGetR and friends.
         for (auto& p : raster)

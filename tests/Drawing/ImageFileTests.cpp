@@ -4,13 +4,43 @@
 #include "tests/Support/FileTestSupport.h"
 
 #include <tiffio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 
 using namespace DrawingTest;
 using namespace OrbelTest;
+
+// The largest block asked of operator new since the last reset: whether a decoder allocated
+// the picture a file declares is seen here, whatever it answers afterwards.
+namespace {
+std::atomic<std::size_t> largestAllocation {0};
+}
+
+void* operator new(std::size_t size)
+{
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -23,6 +53,79 @@ std::uint16_t tiffCompressionOf(const std::filesystem::path& path)
     TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFClose(tiff);
     return compression;
+}
+
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t length)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
+}
+
+// A PNG of a few dozen bytes whose header declares a grey picture of the given size.
+std::vector<std::uint8_t> tinyPNGDeclaring(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> out {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+        putBigEndian(out, std::uint32_t(body.size()));
+        body.insert(body.begin(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        putBigEndian(out, crc32(body.data(), body.size()));
+    };
+    std::vector<std::uint8_t> header;
+    putBigEndian(header, width);
+    putBigEndian(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01}); // a zlib stream of two zero bytes
+    chunk("IEND", {});
+    return out;
+}
+
+// A small JPEG whose frame header is changed to declare another size.
+std::vector<std::uint8_t> jpegDeclaring(std::uint16_t width, std::uint16_t height)
+{
+    auto data = *dataForFormat(*patternImage(16, 16, true), ImageFormat::JPG);
+    for (std::size_t i = 2; i + 9 < data.size(); ++i) {
+        if (data[i] == 0xff && (data[i + 1] == 0xc0 || data[i + 1] == 0xc2)) {
+            data[i + 5] = std::uint8_t(height >> 8);
+            data[i + 6] = std::uint8_t(height);
+            data[i + 7] = std::uint8_t(width >> 8);
+            data[i + 8] = std::uint8_t(width);
+            break;
+        }
+    }
+    return data;
+}
+
+// A small little-endian TIFF whose first directory is changed to declare another size.
+std::vector<std::uint8_t> tiffDeclaring(std::uint32_t width, std::uint32_t height)
+{
+    auto data = *dataForFormat(*patternImage(16, 16, true), ImageFormat::TIFF);
+    const auto read16 = [&](std::size_t at) { return std::uint32_t(data[at] | data[at + 1] << 8); };
+    const auto read32 = [&](std::size_t at) { return read16(at) | read16(at + 2) << 16; };
+    const std::size_t directory = read32(4);
+    for (std::size_t entry = 0; entry < read16(directory); ++entry) {
+        const std::size_t at = directory + 2 + entry * 12;
+        const std::uint32_t tag = read16(at), type = read16(at + 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const std::uint32_t value = tag == 256 ? width : height;
+        const int bytes = type == 3 ? 2 : 4; // SHORT or LONG
+        for (int b = 0; b < bytes; ++b)
+            data[at + 8 + b] = std::uint8_t(value >> (8 * b));
+    }
+    return data;
 }
 
 } // namespace
@@ -161,6 +264,21 @@ TEST(ImageFiles, ReadingAnythingElseAnswersNothingQuietly)
     EXPECT_FALSE(CGImages::imageForData({}));
 }
 
+TEST(ImageFiles, NamesAreBytesAndOnlyRegularFilesAreRead)
+{
+    const auto folder = freshFolder("names");
+    const auto image = patternImage(9, 7, true);
+    const auto latin1 = folder / "\xe9t\xe9.png"; // not UTF-8, as names on old disks are
+    ASSERT_TRUE(writeAsFormat(*image, ImageFormat::PNG, fileURL(latin1)));
+    const auto read = CGImages::imageForURL(fileURL(latin1));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(samePixels(*read, *image));
+
+    // A FIFO under an image's name is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    EXPECT_FALSE(CGImages::imageForURL(fileURL(folder / "pipe.png")));
+}
+
 TEST(ImageFiles, DamagedFilesAnswerNothing)
 {
     const auto image = patternImage(50, 40, false);
@@ -193,6 +311,46 @@ TEST(ImageFiles, DamagedFilesAnswerNothing)
                 EXPECT_GT(decoded->height(), 0u);
             }
         }
+    }
+}
+
+TEST(ImageFiles, ASmallFileDeclaringAHugePictureAnswersNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> data;
+    };
+    const Case cases[] = {
+        {"PNG of 2^28 pixels", tinyPNGDeclaring(16384, 16384)},
+        {"PNG of one row too long for its data", tinyPNGDeclaring(2000000, 1)},
+        {"JPEG of 2^28 pixels", jpegDeclaring(16384, 16384)},
+        {"JPEG of 16 megapixels", jpegDeclaring(4000, 4000)},
+        {"TIFF of 2^28 pixels", tiffDeclaring(16384, 16384)},
+        {"TIFF of 2^24 pixels", tiffDeclaring(4096, 4096)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.data.size(), 4096u);
+        largestAllocation = 0;
+        EXPECT_FALSE(CGImages::imageForData(c.data));
+        EXPECT_LT(largestAllocation.load(), std::size_t(1) << 20); // refused from the header, before the picture
+    }
+    // The same makers give pictures when the size is the true one.
+    EXPECT_TRUE(CGImages::imageForData(jpegDeclaring(16, 16)));
+    EXPECT_TRUE(CGImages::imageForData(tiffDeclaring(16, 16)));
+    const auto onePixel = CGImages::imageForData(tinyPNGDeclaring(1, 1));
+    ASSERT_TRUE(onePixel);
+    EXPECT_EQ(onePixel->row(0)[0], 0xff000000u);
+}
+
+TEST(ImageFiles, AJPEGWhoseDataEndsEarlyAnswersNothing)
+{
+    const auto data = *dataForFormat(*patternImage(64, 48, true), ImageFormat::JPG);
+    ASSERT_TRUE(CGImages::imageForData(data));
+    // Cut inside the picture data, not a byte of which libjpeg may make up as grey.
+    for (const std::size_t kept : {data.size() - 3, data.size() * 3 / 4, data.size() / 2}) {
+        SCOPED_TRACE(kept);
+        EXPECT_FALSE(CGImages::imageForData(std::span<const std::uint8_t>(data.data(), kept)));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSData.h"
+#include "Platform/Foundation/NSDirectoryEnumerator.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/TestEnvironment.h"
@@ -9,6 +11,8 @@
 
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -208,6 +212,61 @@ TEST(FileManager, EnumeratorSkipsAndLevels)
     auto missing = enumeratorAtURL(FM, fileURL(root / "missing"), SkipsNone);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->nextObject().has_value());
+}
+
+TEST(FileManager, WalksReachPastTheLongestPathAndKeepNamesAsBytes)
+{
+    const fs::path root = freshFolder("deep");
+    // Twenty folders of 250-byte names: 5,000 bytes of path, past what the system takes whole.
+    const std::string level(250, 'd');
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int depth = 0; depth < 20; ++depth) {
+        ASSERT_EQ(::mkdirat(folder, level.c_str(), 0700), 0);
+        const int inner = ::openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = inner;
+        ASSERT_GE(folder, 0);
+    }
+    const int file = ::openat(folder, "bottom.mov", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(folder);
+    // Removed by descriptors too: the sandbox's clean-up goes by whole paths.
+    struct DeepTreeRemover {
+        fs::path root;
+        std::string level;
+        ~DeepTreeRemover()
+        {
+            std::vector<int> folders {::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+            while (folders.back() >= 0 && folders.size() <= 20)
+                folders.push_back(::openat(folders.back(), level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folders.back() >= 0)
+                ::unlinkat(folders.back(), "bottom.mov", 0);
+            for (std::size_t i = folders.size() - 1; i-- > 0;) {
+                ::close(folders[i + 1]);
+                ::unlinkat(folders[i], level.c_str(), AT_REMOVEDIR);
+            }
+            ::close(folders.front());
+        }
+    } remover {root, level};
+    const std::string latin1 = "caf\xe9.mov"; // a name from an old disk, not UTF-8
+    writeFile(root / latin1, "bytes");
+
+    std::vector<NSError> errors;
+    NSDirectoryEnumerator walker(fileURL(root), SkipsNone, [&](const NSURL&, const NSError& error) {
+        errors.push_back(error);
+        return true;
+    });
+    std::vector<NSURL> items = walker.allObjects();
+    EXPECT_TRUE(errors.empty()) << errors.front().localizedDescription;
+    ASSERT_EQ(items.size(), 22u); // the twenty folders, the file at the bottom and the Latin-1 one
+    EXPECT_EQ(items.front().path(), (root / latin1).string());
+    EXPECT_EQ(NSDataWithContentsOfURL(items.front()), (NSData {'b', 'y', 't', 'e', 's'}));
+    EXPECT_EQ(items.back().lastPathComponent(), "bottom.mov");
+    EXPECT_GT(items.back().path().size(), 5000u);
+    EXPECT_TRUE(items[20].hasDirectoryPath());
+    EXPECT_FALSE(items.back().hasDirectoryPath());
 }
 
 TEST(FileManager, UnreadableFoldersArePassedOver)

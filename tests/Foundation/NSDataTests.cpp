@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,4 +56,38 @@ TEST(NSData, ReadsFilesAndReportsWhatCannotBeRead)
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::resourceURLWithPath(":/no/such/resource")));
     std::ofstream(dir / "empty");
     EXPECT_EQ(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "empty").string(), false)), NSData {});
+}
+
+TEST(NSData, OnlyRegularFilesAreReadAndOnlyUpToTheLimit)
+{
+    const auto dir = OrbelTest::freshFolder("special");
+    const auto url = [](const std::filesystem::path& path) { return NSURL::fileURLWithPath(path.string(), false); };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo", dir / "link to fifo");
+    const std::filesystem::path refused[] = {dir / "fifo", dir / "link to fifo", "/dev/zero", "/dev/null"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        NSError error;
+        EXPECT_FALSE(NSDataWithContentsOfURL(url(path), &error)); // at once, without blocking or reading forever
+        EXPECT_FALSE(error.localizedDescription.empty());
+    }
+
+    OrbelTest::writeFile(dir / "ten", "0123456789");
+    std::filesystem::create_symlink(dir / "ten", dir / "link to ten");
+    EXPECT_EQ(NSDataWithContentsOfURL(url(dir / "link to ten"))->size(), 10u);
+    EXPECT_EQ(NSDataWithContentsOfURL(url(dir / "ten"), nullptr, 10)->size(), 10u);
+    NSError error;
+    EXPECT_FALSE(NSDataWithContentsOfURL(url(dir / "ten"), &error, 9));
+    EXPECT_FALSE(error.localizedDescription.empty());
+}
+
+TEST(NSData, NamesThatAreNotUTF8AreReadAndWritten)
+{
+    const auto dir = OrbelTest::freshFolder("bytes");
+    const std::string name = "caf\xe9 \xff.bin"; // Latin-1, as old disks and archives have them
+    const NSURL url = NSURL::fileURLWithPath((dir / name).string(), false);
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {4, 2}, url));
+    EXPECT_TRUE(std::filesystem::exists(dir / name));
+    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData {4, 2}));
+    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::URLWithString(url.absoluteString())), (NSData {4, 2}));
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+using namespace std::literals;
+
 namespace {
 
 NSData bytes(std::string_view text)
@@ -57,7 +59,7 @@ TEST(NSPropertyListSerialization, RoundTripsEveryKindWithItsKind)
     EXPECT_TRUE(std::isnan(read.at("nan").number()->doubleValue()));
 }
 
-TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinTheLibraryRange)
+TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinFourDigitYears)
 {
     struct Case {
         double seconds;
@@ -66,8 +68,12 @@ TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinTheLibraryRange)
     const Case cases[] = {
         {100.75, 100},
         {-100.25, -101}, // whole seconds toward the past
-        {1e12, 2147483647},
-        {-1e12, -2147483648.0},
+        {-3e9, -3e9}, // 1905
+        {3e9, 3e9}, // 2096
+        {1e12, 252423993599}, // 9999-12-31T23:59:59Z
+        {-1e12, -63145526400}, // 0000-01-01T00:00:00Z
+        {NSDate::distantPast().timeIntervalSinceReferenceDate(), NSDate::distantPast().timeIntervalSinceReferenceDate()},
+        {NSDate::distantFuture().timeIntervalSinceReferenceDate(), NSDate::distantFuture().timeIntervalSinceReferenceDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -100,6 +106,113 @@ TEST(NSPropertyListSerialization, RefusesWhatIsNotAPropertyList)
         EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(bytes(text), &error));
         EXPECT_FALSE(error.localizedDescription.empty());
     }
+}
+
+namespace {
+
+std::string plist(std::string_view value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + std::string(value) + "</plist>";
+}
+
+} // namespace
+
+TEST(NSPropertyListSerialization, ValuesAreReadExactlyAsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        NSObjectValue expected;
+    };
+    const Case cases[] = {
+        {"largest integer", "<integer>9223372036854775807</integer>", std::numeric_limits<NSInteger>::max()},
+        {"smallest integer", "<integer>-9223372036854775808</integer>", std::numeric_limits<NSInteger>::min()},
+        {"hexadecimal", "<integer>0x7f</integer>", 127},
+        {"spaced integer", "<integer> 12\n</integer>", 12},
+        {"real", "<real>-2.5e-3</real>", -2.5e-3},
+        {"whole real", "<real>2</real>", 2.0},
+        {"infinity", "<real>-infinity</real>", -std::numeric_limits<double>::infinity()},
+        {"entities", "<string>&lt;a&amp;b&gt;&#233;&#x1F600;&quot;&apos;</string>", "<a&b>\u00e9\U0001F600\"'"},
+        {"CDATA", "<string>a<![CDATA[<b>]]>c</string>", "a<b>c"},
+        {"control character", "<string>a\x01b</string>", "a\x01b"},
+        {"data", "<data>\n\tAAH/\n\tAA==\n</data>", NSData {0, 1, 255, 0}},
+        {"unpadded data", "<data>AAE</data>", NSData {0, 1}},
+        {"empty data", "<data/>", NSData {}},
+        {"date before 1933", "<date>1900-03-01T12:00:00Z</date>",
+         NSDate::dateWithTimeIntervalSinceReferenceDate(-3182155200.0)},
+        {"date after 2069", "<date>2100-01-01T00:00:00Z</date>",
+         NSDate::dateWithTimeIntervalSinceReferenceDate(3124137600.0)},
+        {"leap day", "<date>2024-02-29T00:00:00Z</date>", NSDate::dateWithTimeIntervalSinceReferenceDate(730857600.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = read(plist(c.text));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(*value, c.expected);
+        EXPECT_EQ(value->type(), c.expected.type());
+    }
+    EXPECT_EQ(read("<array><true/></array>"), NSObjectValue(NSArray {true})); // no <plist> around it
+
+    // The sign of zero and the exact bits of a real come back from a round trip.
+    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSArray {-0.0, 0.1, 5e-324, 1e308});
+    ASSERT_TRUE(data);
+    const auto back = NSPropertyListSerialization::propertyListWithData(*data);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::signbit(back->array()->at(0).number()->doubleValue()));
+    EXPECT_EQ(back->array()->at(1).number()->doubleValue(), 0.1);
+    EXPECT_EQ(back->array()->at(2).number()->doubleValue(), 5e-324);
+    EXPECT_EQ(back->array()->at(3).number()->doubleValue(), 1e308);
+}
+
+TEST(NSPropertyListSerialization, AValueThatCannotBeReadExactlyMakesTheListUnreadable)
+{
+    const std::string_view values[] = {
+        "<string>a\0b</string>"sv,
+        "<string>a&#0;b</string>"sv,
+        "<string>a&#x0;b</string>"sv,
+        "<dict><key>a\0b</key><true/></dict>"sv,
+        "<string>a<![CDATA[\0]]>b</string>"sv,
+        "<string>&#xD800;</string>"sv,
+        "<string>&unknown;</string>"sv,
+        "<string>&amp</string>"sv,
+        "<integer>123456789012345678901234567890</integer>"sv,
+        "<integer>9223372036854775808</integer>"sv,
+        "<integer>-9223372036854775809</integer>"sv,
+        "<integer>18446744073709551615</integer>"sv,
+        "<integer>12abc</integer>"sv,
+        "<integer>1.5</integer>"sv,
+        "<integer></integer>"sv,
+        "<integer>--1</integer>"sv,
+        "<real>1.5abc</real>"sv,
+        "<real>0x10</real>"sv,
+        "<real></real>"sv,
+        "<real>+-1</real>"sv,
+        "<date>1900-01-01</date>"sv,
+        "<date>2023-02-29T00:00:00Z</date>"sv,
+        "<date>2023-13-01T00:00:00Z</date>"sv,
+        "<date>2023-01-01T24:00:00Z</date>"sv,
+        "<date>garbage</date>"sv,
+        "<data>!!!!</data>"sv,
+        "<data>AAE=A</data>"sv,
+        "<data>A===</data>"sv,
+        "<data>A</data>"sv,
+        "<true>x</true>"sv,
+        "<dict><key>a</key><true/><key>a</key><false/></dict>"sv,
+        "<dict><key>a</key></dict>"sv,
+        "<dict><true/></dict>"sv,
+        "<unknown/>"sv,
+        "<array><true/>"sv,
+    };
+    for (const auto value : values) {
+        SCOPED_TRACE(value);
+        NSError error;
+        EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(bytes(plist(value)), &error));
+        EXPECT_FALSE(error.localizedDescription.empty());
+    }
+    EXPECT_FALSE(read(plist("<true/>") + "<true/>")); // something after the list
+    // What cannot be read back is not written either.
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray {std::string("a\0b", 3)}));
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSDictionary {{std::string("k\0", 2), 1}}));
 }
 
 TEST(NSPropertyListSerialization, NestingIsBoundedBeforeParsing)

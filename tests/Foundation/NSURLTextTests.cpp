@@ -25,6 +25,9 @@ TEST(NSURLText, OnlyValidURLTextsMakeAURL)
         {"https://example.org/%zz", false},
         {"https://example.org/%2", false},
         {"https://example.org/\x01", false},
+        {"file:///x/a%20b", true},
+        {"file:///x/a%00b", false}, // the system would open "/x/a"
+        {"file:///x/%00", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -41,4 +44,13 @@ TEST(NSURLText, ResourceURLsRoundTrip)
     EXPECT_EQ(NSURL::URLWithString(url.absoluteString()), url);
     EXPECT_EQ(NSURL::URLWithString("https://example.org").resourcePath(), "");
     EXPECT_EQ(NSURL::fileURLWithPath("/tmp/x", false).resourcePath(), "");
+    EXPECT_EQ(NSURL::URLWithString("qrc:/Kadrix/a%00b").resourcePath(), "");
+}
+
+TEST(NSURLText, APathHoldingANulMakesNoURL)
+{
+    using namespace std::literals;
+    EXPECT_TRUE(NSURL::fileURLWithPath("/x/a\0b"s, false).isEmpty());
+    EXPECT_TRUE(NSURL::fileURLWithPath("/x/a\0b"s).isEmpty());
+    EXPECT_TRUE(NSURL::fileURLWithPath("/x", true).URLByAppendingPathComponent("a\0b"s).isEmpty());
 }

@@ -9,6 +9,7 @@
 
 using namespace FoundationTest;
 using namespace OrbelTest;
+using namespace std::literals;
 
 TEST(NSUserDefaults, ValuesSurviveARestartWithTheirKinds)
 {
@@ -100,6 +101,9 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         {"array root", plistText(NSArray {1, 2})},
         {"truncated", plistText(NSDictionary {{"a", 1}, {"b", "long enough text"}}).substr(0, 120)},
         {"too deep", deep},
+        {"NUL in a string", "<plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>"s},
+        {"integer beyond 64 bits", "<plist version=\"1.0\"><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>"},
+        {"invalid base64", "<plist version=\"1.0\"><dict><key>a</key><data>*</data></dict></plist>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,13 +114,13 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         const auto lines = printedLines([&] { defaults = std::make_unique<NSUserDefaults>(file); });
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], "The settings file " + file.string() + " cannot be read; it is kept as " + file.string()
-                      + ".unreadable and the settings start empty.");
+                      + ".damaged and the settings start empty.");
         EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
-        EXPECT_EQ(readFile(folder / "UserDefaults.plist.unreadable"), c.contents);
+        EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), c.contents);
 
         defaults->setBool(true, "saved");
         EXPECT_EQ(NSUserDefaults(file).boolForKey("saved"), true);
-        EXPECT_EQ(readFile(folder / "UserDefaults.plist.unreadable"), c.contents);
+        EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), c.contents);
     }
 }
 
@@ -128,8 +132,8 @@ TEST(NSUserDefaults, AnEarlierUnreadableFileIsNotOverwritten)
     printedLines([&] { NSUserDefaults first(file); });
     writeFile(file, "second bad file");
     printedLines([&] { NSUserDefaults second(file); });
-    EXPECT_EQ(readFile(folder / "UserDefaults.plist.unreadable"), "first bad file");
-    EXPECT_EQ(readFile(folder / "UserDefaults.plist.unreadable-2"), "second bad file");
+    EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), "first bad file");
+    EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged-2"), "second bad file");
 }
 
 TEST(NSUserDefaults, TheStandardStoreFollowsTheXDGConfigFolder)

@@ -1,5 +1,6 @@
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/CoreMedia/CMTimeRange.h"
+#include "Platform/AVFoundation/Engine/MediaProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,21 @@ TEST(CMTime, MultiplyByFloat)
     EXPECT_TRUE(CMTIME_IS_POSITIVE_INFINITY(CMTimeMultiplyByFloat64(CMTimeMake(1, 1), 1e300)));
     EXPECT_TRUE(CMTIME_IS_NEGATIVE_INFINITY(CMTimeMultiplyByFloat64(CMTimeMake(1, 1), -INFINITY)));
     EXPECT_TRUE(CMTIME_IS_NEGATIVE_INFINITY(CMTimeMultiplyByFloat64(kCMTimePositiveInfinity, -2.0)));
+    // Zero by a factor whose exponent is far beyond any shift: still zero.
+    for (const double factor : {1e300, -1e300, 1e-300, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(factor);
+        expectTime(CMTimeMultiplyByFloat64(CMTimeMake(0, 600), factor), 0, 600, "zero");
+    }
+}
+
+TEST(CMTime, AValidTimeWithoutATimeScaleIsNoNumber)
+{
+    const CMTime handMade{5, 0, kCMTimeFlags_Valid, 0};
+    EXPECT_FALSE(CMTIME_IS_NUMERIC(handMade));
+    EXPECT_FALSE(CMTIME_HAS_BEEN_ROUNDED(CMTime{5, 0, kCMTimeFlags_Valid | kCMTimeFlags_HasBeenRounded, 0}));
+    // The conversion to stream ticks takes it as no time instead of dividing by zero.
+    EXPECT_EQ(MediaEngine::ticksFromTime(handMade, 1, 600), MediaEngine::ticksFromTime(kCMTimeInvalid, 1, 600));
+    EXPECT_EQ(MediaEngine::ticksFromTime(CMTimeMake(1, 2), 1, 600), 300);
 }
 
 TEST(CMTime, CompareOrdersEveryKind)
