@@ -16,6 +16,7 @@ struct ClockState {
     bool manual = false;
     double manualTime = 0;
     std::vector<std::weak_ptr<CALayer>> layers;
+    std::vector<std::function<bool(double)>> tickers;
     bool ticking = false;
 };
 
@@ -122,11 +123,18 @@ void CAAnimationClock::tick()
             stillRunning.push_back(weak);
     }
     state.layers = std::move(stillRunning);
+    std::vector<std::function<bool(double)>> tickers;
+    tickers.swap(state.tickers);
+    for (auto& step : tickers)
+        if (step(now))
+            state.tickers.push_back(std::move(step));
     state.ticking = false;
 }
 
 bool CAAnimationClock::hasRunningAnimations()
 {
+    if (!clockState().tickers.empty())
+        return true;
     for (const auto& weak : clockState().layers)
         if (!weak.expired())
             return true;
@@ -142,5 +150,13 @@ void CAAnimationClock::track(const std::weak_ptr<CALayer>& layer)
         if (!known.owner_before(layer) && !layer.owner_before(known))
             return;
     state.layers.push_back(layer);
+    startDriver();
+}
+
+void CAAnimationClock::addTicker(std::function<bool(double now)> step)
+{
+    if (!step)
+        return;
+    clockState().tickers.push_back(std::move(step));
     startDriver();
 }

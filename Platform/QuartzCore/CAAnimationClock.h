@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class CALayer;
@@ -21,8 +22,11 @@ public:
     static void advance(double seconds);
     // Runs one tick at the current time.
     static void tick();
-    // Whether some layer still has an animation that has not ended.
+    // Whether some layer (or ticker) still has an animation that has not ended.
     static bool hasRunningAnimations();
+    // Animations of other things than layers (a view's frame or alpha): `step` is called with the
+    // time at every tick, first at the next one, until it answers false.
+    static void addTicker(std::function<bool(double now)> step);
 
 private:
     friend class CALayer;

@@ -276,8 +276,7 @@ void CALayer::setContents(CGImageRef contents) { changeValue("contents", content
 
 CGRect CALayer::frame() const
 {
-    return CGRectApplyAffineTransform(CGRectMake(0, 0, m_state.bounds.size.width, m_state.bounds.size.height),
-                                      placement(m_state, CGRectZero, false));
+    return CGRectApplyAffineTransform(m_state.bounds, placement(m_state, CGRectZero, false));
 }
 
 void CALayer::setFrame(CGRect frame)
@@ -968,18 +967,21 @@ void CALayer::renderOwnContent(CGContext& context, const State& state, bool flip
     const State::Transition& t = *state.transition;
     const double p = std::clamp(t.progress, 0.0, 1.0);
     if (t.type == kCATransitionFade || t.type.empty()) {
+        // A dissolve: the old look at 1 - p plus the new one at p, added in a layer of their
+        // own so that what lies below is not added to.
+        context.saveGState();
+        context.beginTransparencyLayerWithRect(b);
         if (t.previous && p < 1) {
-            context.saveGState();
             context.setAlpha(1 - p);
             drawUpright(context, place(t.previous), t.previous, flippedScreen);
-            context.restoreGState();
         }
         if (image) {
-            context.saveGState();
             context.setAlpha(p);
+            context.setBlendMode(kCGBlendModePlusLighter);
             drawUpright(context, place(image), image, flippedScreen);
-            context.restoreGState();
         }
+        context.endTransparencyLayer();
+        context.restoreGState();
         return;
     }
     // Moving transitions: the new look comes in from the edge named by the subtype.
