@@ -5,6 +5,7 @@
 #include "Platform/QuartzCore/CAAnimationClock.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "Platform/QuartzCore/CATransaction.h"
+#include "tests/Drawing/DrawingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@
 
 namespace LayerTest {
 
-inline std::uint32_t alphaOf(std::uint32_t p) { return p >> 24; }
-inline std::uint32_t redOf(std::uint32_t p) { return (p >> 16) & 0xff; }
-inline std::uint32_t greenOf(std::uint32_t p) { return (p >> 8) & 0xff; }
-inline std::uint32_t blueOf(std::uint32_t p) { return p & 0xff; }
+using DrawingTest::alphaOf;
+using DrawingTest::blueOf;
+using DrawingTest::greenOf;
+using DrawingTest::redOf;
 
 inline CGColorRef rgb(CGFloat r, CGFloat g, CGFloat b, CGFloat a = 1) { return CGColorCreateGenericRGB(r, g, b, a); }
 
