@@ -920,7 +920,7 @@ void CALayer::renderInContext(CGContext& context)
     m_hostNotified = false;
     const double now = CACurrentMediaTime();
     context.saveGState();
-    render(context, stateAt(now), false, now);
+    render(context, stateAt(now), false, now, 1);
     context.restoreGState();
 }
 
@@ -934,7 +934,7 @@ CGImageRef CALayer::renderMask(const State& state, double now)
     context->translateCTM(-state.bounds.origin.x, -state.bounds.origin.y);
     const State maskState = m_mask->stateAt(now);
     context->concatCTM(placement(maskState, state.bounds, m_geometryFlipped));
-    m_mask->render(*context, maskState, m_geometryFlipped, now);
+    m_mask->render(*context, maskState, m_geometryFlipped, now, 1);
     const CGImageRef drawn = CGBitmapContextCreateImage(context);
     if (!drawn)
         return nullptr;
@@ -1018,11 +1018,9 @@ CALayer::State CALayer::stateAt(double now) const
     return m_animations.empty() ? m_state : presentationState(now);
 }
 
-void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now)
+void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
 {
-    if (m_hidden)
-        return;
-    if (!(state.opacity > 0))
+    if (m_hidden || !(state.opacity > 0) || !(alpha > 0))
         return;
     const CGRect& b = state.bounds;
     context.saveGState();
@@ -1034,17 +1032,47 @@ void CALayer::render(CGContext& context, const State& state, bool flippedScreen,
         }
         context.clipToMask(b, mask);
     }
-    // Group opacity: the layer and its sublayers are composed first, then faded together. A
-    // layer that paints one thing only can fade that directly.
-    const bool paintsBackground = state.backgroundColor && state.backgroundColor->alpha() > 0;
-    const bool paintsBorder = state.borderColor && state.borderWidth > 0;
-    const bool paintsContent = state.contents || drawsFromState() || m_needsDisplay || m_backing;
-    const int paints = int(paintsBackground) + int(paintsBorder) + int(paintsContent) + int(!m_sublayers.empty()) * 2;
-    const bool group = state.opacity < 1 && paints > 1;
-    context.setAlpha(state.opacity);
-    if (group)
-        context.beginTransparencyLayerWithRect(b);
-    if (paintsBackground) {
+    const double faded = alpha * state.opacity;
+    if (faded < 1 && !m_sublayers.empty()) {
+        renderFadedGroup(context, state, flippedScreen, now, faded);
+    } else {
+        // What the layer paints itself overlaps little: each part fades on its own.
+        renderBody(context, state, flippedScreen, now, faded);
+    }
+    context.restoreGState();
+}
+
+void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
+{
+    // The layer and its sublayers are composed first, in a picture of their own at the
+    // resolution they are shown at, then faded together.
+    const CGAffineTransform ctm = context.getCTM();
+    const CGFloat scale = std::clamp<CGFloat>(std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c)), 0.25, 8);
+    CGRect area = state.bounds;
+    for (const auto& sublayer : m_sublayers)
+        if (!sublayer->m_hidden) {
+            const State sub = sublayer->stateAt(now);
+            area = CGRectUnion(area, CGRectApplyAffineTransform(sub.bounds, placement(sub, state.bounds, m_geometryFlipped)));
+        }
+    area = CGRectIntegral(area);
+    const CGContextRef offscreen = makeBitmap(area.size, scale);
+    if (!offscreen)
+        return;
+    offscreen->scaleCTM(scale, scale);
+    offscreen->translateCTM(-area.origin.x, -area.origin.y);
+    renderBody(*offscreen, state, flippedScreen, now, 1);
+    const CGImageRef picture = CGBitmapContextCreateImage(offscreen);
+    if (!picture)
+        return;
+    context.setAlpha(alpha);
+    context.drawImage(area, picture);
+}
+
+void CALayer::renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
+{
+    const CGRect& b = state.bounds;
+    context.setAlpha(alpha);
+    if (state.backgroundColor && state.backgroundColor->alpha() > 0) {
         context.setFillColorWithColor(state.backgroundColor);
         context.addPath(boundsPath(b, state.cornerRadius));
         context.fillPath();
@@ -1070,20 +1098,18 @@ void CALayer::render(CGContext& context, const State& state, bool flippedScreen,
         for (const Shown& sub : shown) {
             context.saveGState();
             context.concatCTM(placement(sub.state, b, m_geometryFlipped));
-            sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now);
+            sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now, alpha);
             context.restoreGState();
         }
     }
     context.restoreGState();
-    if (paintsBorder) {
+    if (state.borderColor && state.borderWidth > 0) {
         // Inside the bounds, above the sublayers.
         const CGFloat w = std::min<CGFloat>(state.borderWidth, std::min(b.size.width, b.size.height) / 2);
+        context.setAlpha(alpha);
         context.setStrokeColorWithColor(state.borderColor);
         context.setLineWidth(w);
         context.addPath(boundsPath(CGRectInset(b, w / 2, w / 2), std::max<CGFloat>(0, state.cornerRadius - w / 2)));
         context.strokePath();
     }
-    if (group)
-        context.endTransparencyLayer();
-    context.restoreGState();
 }

@@ -248,9 +248,6 @@ protected:
     virtual void drawContent(CGContext& context, const State& state);
     // The state the layer shows now.
     State presentationState(double now) const;
-    // While drawing content: whether the layer lies in flipped geometry (an odd number of
-    // flipped superlayers).
-    bool drawsForFlippedScreen() const { return m_drawingFlipped; }
     const State& modelState() const { return m_state; }
 
 private:
@@ -268,7 +265,9 @@ private:
     void applyAnimations(State& state, double now) const;
     void finishAnimation(RunningAnimation& running, bool finished);
     State stateAt(double now) const;
-    void render(CGContext& context, const State& state, bool flippedScreen, double now);
+    void render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
+    void renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
+    void renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
     void renderOwnContent(CGContext& context, const State& state, bool flippedScreen);
     CGImageRef renderMask(const State& state, double now);
     CGImageRef ensureBackingStore(const State& state, bool flippedScreen);
