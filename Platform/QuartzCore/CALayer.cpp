@@ -167,6 +167,20 @@ CGAffineTransform placement(const State& s, const CGRect& parentBounds, bool par
     return m;
 }
 
+// Geometry that cannot be drawn (not finite, or of a size no picture can have) draws nothing
+// rather than something undefined.
+bool isDrawable(const State& s)
+{
+    const CGFloat values[] = {s.bounds.origin.x, s.bounds.origin.y, s.bounds.size.width, s.bounds.size.height,
+                              s.position.x, s.position.y, s.anchorPoint.x, s.anchorPoint.y,
+                              s.transform.m11, s.transform.m12, s.transform.m21, s.transform.m22,
+                              s.transform.m41, s.transform.m42, s.borderWidth, s.cornerRadius};
+    for (CGFloat v : values)
+        if (!std::isfinite(v))
+            return false;
+    return std::abs(s.bounds.size.width) < 1e6 && std::abs(s.bounds.size.height) < 1e6;
+}
+
 CGPathRef boundsPath(const CGRect& bounds, CGFloat radius)
 {
     const CGFloat r = std::clamp<CGFloat>(radius, 0, std::min(bounds.size.width, bounds.size.height) / 2);
@@ -738,7 +752,7 @@ namespace {
 
 void applyOne(const CAAnimation& animation, double local, State& state, bool removedWhenOver);
 
-void applyAt(const CAAnimation& animation, double progress, double local, State& state)
+void applyAt(const CAAnimation& animation, double progress, State& state)
 {
     if (const auto* property = dynamic_cast<const CAPropertyAnimation*>(&animation)) {
         const CAValue underlying = getKey(state, property->keyPath());
@@ -754,18 +768,23 @@ void applyAt(const CAAnimation& animation, double progress, double local, State&
         shown.subtype = transition->subtype();
         state.transition = shown;
     } else if (const auto* group = dynamic_cast<const CAAnimationGroup*>(&animation)) {
-        const double end = group->activeDuration();
+        // Children run on the group's timeline: the time into the group's current cycle, eased
+        // by the group's timing function.
+        const double groupTime = progress * group->duration();
         for (const auto& child : group->animations()) {
             if (!child)
                 continue;
-            // Children run on the group's timeline and end with it at the latest.
-            const double childLocal = std::min(local, end) - child->beginTime();
             CAAnimationRef timed = child;
             if (!(child->duration() > 0)) {
                 timed = child->copy();
                 timed->setDuration(group->duration());
             }
-            applyOne(*timed, childLocal, state, false);
+            const double childLocal = groupTime - timed->beginTime();
+            // A child as long as its group shows its end at the end of each cycle.
+            if (childLocal >= timed->activeDuration() && childLocal <= timed->activeDuration() + 1e-9)
+                applyAt(*timed, timed->progressAt(childLocal), state);
+            else
+                applyOne(*timed, childLocal, state, false);
         }
     }
 }
@@ -777,7 +796,7 @@ void applyOne(const CAAnimation& animation, double local, State& state, bool rem
     const bool fillsForwards = fill == kCAFillModeForwards || fill == kCAFillModeBoth;
     if (local < 0) {
         if (fillsBackwards)
-            applyAt(animation, animation.progressAt(0), 0, state);
+            applyAt(animation, animation.progressAt(0), state);
         return;
     }
     const double active = animation.activeDuration();
@@ -786,10 +805,10 @@ void applyOne(const CAAnimation& animation, double local, State& state, bool rem
             return;
         if (!removedWhenOver && !fillsForwards)
             return;
-        applyAt(animation, animation.progressAt(active), active, state);
+        applyAt(animation, animation.progressAt(active), state);
         return;
     }
-    applyAt(animation, animation.progressAt(local), local, state);
+    applyAt(animation, animation.progressAt(local), state);
 }
 
 } // namespace
@@ -803,7 +822,7 @@ void CALayer::applyAnimations(State& state, double now) const
         // when it fills forwards; one that is removed shows nothing once over.
         if (local >= animation.activeDuration() && animation.isRemovedOnCompletion())
             continue;
-        applyOne(animation, local, state, !animation.isRemovedOnCompletion() ? false : true);
+        applyOne(animation, local, state, animation.isRemovedOnCompletion());
     }
 }
 
@@ -1020,7 +1039,7 @@ CALayer::State CALayer::stateAt(double now) const
 
 void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
 {
-    if (m_hidden || !(state.opacity > 0) || !(alpha > 0))
+    if (m_hidden || !(state.opacity > 0) || !(alpha > 0) || !isDrawable(state))
         return;
     const CGRect& b = state.bounds;
     context.saveGState();

@@ -275,3 +275,31 @@ TEST_F(LayerAnimations, ContentsCrossFade)
     layer->setContents(solid(0xff00ff00));
     EXPECT_TRUE(layer->animationKeys().empty());
 }
+
+TEST_F(LayerAnimations, RepeatingGroupsAnimateInEveryCycle)
+{
+    const auto layer = CALayer::layer();
+    root->addSublayer(layer);
+    const auto widthShown = [&] { return std::get<double>(layer->presentationValueForKeyPath("bounds.size.width")); };
+    auto grow = CABasicAnimation::animationWithKeyPath("bounds.size.width");
+    grow->setFromValue(0.0);
+    grow->setToValue(10.0);
+    auto group = CAAnimationGroup::animation();
+    group->setAnimations({grow});
+    group->setDuration(1);
+    group->setRepeatCount(3);
+    layer->addAnimation(group, "grow");
+    CAAnimationClock::advance(1.5);
+    EXPECT_NEAR(widthShown(), 5, 1e-9);
+    CAAnimationClock::advance(1.25);
+    EXPECT_NEAR(widthShown(), 7.5, 1e-9);
+
+    auto reversing = std::static_pointer_cast<CAAnimationGroup>(group->copy());
+    reversing->setAutoreverses(true);
+    reversing->setRepeatCount(0);
+    layer->addAnimation(reversing, "grow");
+    CAAnimationClock::advance(1.25);  // a quarter of the way back
+    EXPECT_NEAR(widthShown(), 7.5, 1e-9);
+    CAAnimationClock::advance(1);
+    EXPECT_TRUE(layer->animationKeys().empty());
+}

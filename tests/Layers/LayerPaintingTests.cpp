@@ -2,6 +2,8 @@
 #include "Platform/QuartzCore/CATextLayer.h"
 #include "tests/Layers/LayerTestSupport.h"
 
+#include <cmath>
+
 using namespace LayerTest;
 
 namespace {
@@ -255,4 +257,43 @@ TEST(LayerPainting, DelegatesDrawOnRequestOnly)
     EXPECT_FALSE(layer->needsDisplay());
     EXPECT_EQ(at(image, 2, 5), kGreen);
     EXPECT_EQ(at(image, 15, 5), kClear);
+}
+
+TEST(LayerPainting, FlippedLayersDrawFromTheTop)
+{
+    struct TopBand : CALayerDelegate {
+        void drawLayer(CALayer&, CGContext& context) override
+        {
+            context.setRGBFillColor(1, 0, 0, 1);
+            context.fillRect(CGRectMake(0, 0, 20, 5));  // y 0...5: the top in flipped drawing
+        }
+    };
+    const auto band = std::make_shared<TopBand>();
+    const auto layer = CALayer::layer();
+    layer->setBounds(CGRectMake(0, 0, 20, 20));
+    layer->setDelegate(band);
+    layer->setGeometryFlipped(true);
+    layer->setNeedsDisplay();
+    CGImageRef image = render(*layer, 20, 20);
+    EXPECT_EQ(at(image, 10, 18), kRed);
+    EXPECT_EQ(at(image, 10, 2), kClear);
+
+    // Unflipped, the same drawing is at the bottom.
+    layer->setGeometryFlipped(false);
+    layer->setNeedsDisplay();
+    image = render(*layer, 20, 20);
+    EXPECT_EQ(at(image, 10, 2), kRed);
+    EXPECT_EQ(at(image, 10, 18), kClear);
+}
+
+TEST(LayerPainting, GeometryThatCannotBeDrawnDrawsNothing)
+{
+    const auto root = filled(CGRectMake(0, 0, 20, 20), rgb(0, 1, 0));
+    const auto broken = filled(CGRectMake(0, 0, 10, 10), rgb(1, 0, 0));
+    root->addSublayer(broken);
+    const auto huge = filled(CGRectMake(0, 0, 1e12, 1e12), rgb(1, 0, 0));
+    root->addSublayer(huge);
+    broken->setPosition(CGPointMake(std::nan(""), 3));
+    const CGImageRef image = render(*root, 20, 20);
+    EXPECT_EQ(at(image, 5, 5), kGreen);
 }
