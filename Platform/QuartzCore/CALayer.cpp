@@ -1042,13 +1042,13 @@ void CALayer::render(CGContext& context, const State& state, bool flippedScreen,
     if (m_hidden || !(state.opacity > 0) || !(alpha > 0) || !isDrawable(state))
         return;
     const CGRect& b = state.bounds;
-    context.saveGState();
+    // Saving the drawing state costs: only a mask needs a state of its own here (the caller
+    // restores the transform).
     if (m_mask) {
         const CGImageRef mask = renderMask(state, now);
-        if (!mask) {
-            context.restoreGState();
+        if (!mask)
             return;
-        }
+        context.saveGState();
         context.clipToMask(b, mask);
     }
     const double faded = alpha * state.opacity;
@@ -1058,7 +1058,8 @@ void CALayer::render(CGContext& context, const State& state, bool flippedScreen,
         // What the layer paints itself overlaps little: each part fades on its own.
         renderBody(context, state, flippedScreen, now, faded);
     }
-    context.restoreGState();
+    if (m_mask)
+        context.restoreGState();
 }
 
 void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
@@ -1093,11 +1094,15 @@ void CALayer::renderBody(CGContext& context, const State& state, bool flippedScr
     context.setAlpha(alpha);
     if (state.backgroundColor && state.backgroundColor->alpha() > 0) {
         context.setFillColorWithColor(state.backgroundColor);
-        context.addPath(boundsPath(b, state.cornerRadius));
-        context.fillPath();
+        if (state.cornerRadius > 0) {
+            context.addPath(boundsPath(b, state.cornerRadius));
+            context.fillPath();
+        } else {
+            context.fillRect(b);
+        }
     }
-    context.saveGState();
     if (m_masksToBounds) {
+        context.saveGState();
         context.addPath(boundsPath(b, state.cornerRadius));
         context.clip();
     }
@@ -1121,7 +1126,8 @@ void CALayer::renderBody(CGContext& context, const State& state, bool flippedScr
             context.restoreGState();
         }
     }
-    context.restoreGState();
+    if (m_masksToBounds)
+        context.restoreGState();
     if (state.borderColor && state.borderWidth > 0) {
         // Inside the bounds, above the sublayers.
         const CGFloat w = std::min<CGFloat>(state.borderWidth, std::min(b.size.width, b.size.height) / 2);

@@ -1,5 +1,5 @@
 // Repainting a tree of 200 layers (backgrounds, rounded corners, borders, text, gradients,
-// pictures) while a 0.5 s animation runs over and over (each layer turns and fades), in a window
+// pictures) while a 0.5 s animation runs over and over (each layer turns, or slides, and fades), in a window
 // under X: how many frames a second reach the screen, how long a paint takes, and the longest
 // time the main thread was held (a 2 ms heartbeat timer notices every hold). The peer paints
 // the same scene straight with QPainter, without a layer model.
@@ -108,12 +108,13 @@ public:
         m_clock.start();
     }
 
-    void startAnimations()
+    void startAnimations(bool spin)
     {
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+            // Turning (every picture drawn rotated) or sliding sideways (drawn upright).
+            auto turn = CABasicAnimation::animationWithKeyPath(spin ? "transform.rotation.z" : "transform.translation.x");
             turn->setFromValue(0.0);
-            turn->setToValue(M_PI);
+            turn->setToValue(spin ? M_PI : 6.0);
             auto fade = CABasicAnimation::animationWithKeyPath("opacity");
             fade->setFromValue(1.0);
             fade->setToValue(0.3);
@@ -124,6 +125,7 @@ public:
             group->setAutoreverses(i % 2 == 1);
             m_cells[i]->addAnimation(group, "spin");
         }
+        m_spin = spin;
         if (!m_useLayers) {
             // The peer has no animation clock: it asks for a frame at every turn of the timer.
             auto* timer = new QTimer(this);
@@ -167,9 +169,13 @@ private:
                 phase = 1 - phase;
             const QRectF cell(10 + (i % kColumns) * kCell + 3, 10 + (i / kColumns) * kCell + 3, kCell - 6, kCell - 6);
             p.save();
-            p.translate(cell.center());
-            p.rotate(-phase * 180);
-            p.translate(-cell.center());
+            if (m_spin) {
+                p.translate(cell.center());
+                p.rotate(-phase * 180);
+                p.translate(-cell.center());
+            } else {
+                p.translate(6 * phase, 0);
+            }
             p.setOpacity(1 - 0.7 * phase);
             const QColor colour = QColor::fromHsv((i * 37) % 360, 200, 230);
             switch (i % 10) {
@@ -199,6 +205,7 @@ private:
     }
 
     bool m_useLayers;
+    bool m_spin = true;
     CALayerRef m_root;
     std::vector<CALayerRef> m_cells;
     QElapsedTimer m_clock;
@@ -222,7 +229,7 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-Result run(QApplication& app, bool useLayers, double seconds, const char* screenshot)
+Result run(QApplication& app, bool useLayers, bool spin, double seconds, const char* screenshot)
 {
     LayerHost host(useLayers);
     host.move(20, 20);
@@ -233,7 +240,7 @@ Result run(QApplication& app, bool useLayers, double seconds, const char* screen
     while (settle.elapsed() < 500)
         app.processEvents(QEventLoop::AllEvents, 50);
     host.measures = {};
-    host.startAnimations();
+    host.startAnimations(spin);
 
     QElapsedTimer clock;
     clock.start();
@@ -305,7 +312,9 @@ int main(int argc, char** argv)
     sched_getaffinity(0, sizeof cores, &cores);
     std::printf("cores: %d, platform: %s, %d layers, a 0.5 s animation repeating on each, %.0f s per run\n",
                 CPU_COUNT(&cores), qPrintable(QGuiApplication::platformName()), kColumns * kRows, seconds);
-    print("layer tree (renderInContext)", run(app, true, seconds, screenshot));
-    print("peer: QPainter by hand", run(app, false, seconds, nullptr));
+    print("turning: layer tree", run(app, true, true, seconds, screenshot));
+    print("turning: peer, QPainter", run(app, false, true, seconds, nullptr));
+    print("sliding: layer tree", run(app, true, false, seconds, nullptr));
+    print("sliding: peer, QPainter", run(app, false, false, seconds, nullptr));
     return 0;
 }
