@@ -310,6 +310,61 @@ CGAffineTransform CALayer::affineTransform() const
     return CATransform3DGetAffineTransform(m_state.transform);
 }
 
+CGAffineTransform CALayer::toSuperlayer() const
+{
+    const CALayer* up = owner();
+    return placement(m_state, up ? up->m_state.bounds : CGRectZero, up && up->m_geometryFlipped);
+}
+
+CGAffineTransform CALayer::toRootSpace() const
+{
+    CGAffineTransform m = CGAffineTransformIdentity;
+    for (const CALayer* layer = this; layer; layer = layer->owner())
+        m = CGAffineTransformConcat(m, layer->toSuperlayer());
+    return m;
+}
+
+CGPoint CALayer::convertPointToLayer(CGPoint point, const CALayer* layer) const
+{
+    const CGPoint inRoot = CGPointApplyAffineTransform(point, toRootSpace());
+    if (!layer || const_cast<CALayer*>(layer)->root() != const_cast<CALayer*>(this)->root())
+        return inRoot;
+    return CGPointApplyAffineTransform(inRoot, CGAffineTransformInvert(layer->toRootSpace()));
+}
+
+CGPoint CALayer::convertPointFromLayer(CGPoint point, const CALayer* layer) const
+{
+    CGPoint inRoot = point;
+    if (layer && const_cast<CALayer*>(layer)->root() == const_cast<CALayer*>(this)->root())
+        inRoot = CGPointApplyAffineTransform(point, layer->toRootSpace());
+    return CGPointApplyAffineTransform(inRoot, CGAffineTransformInvert(toRootSpace()));
+}
+
+bool CALayer::containsPoint(CGPoint point) const
+{
+    return CGRectContainsPoint(m_state.bounds, point);
+}
+
+CALayer* CALayer::hitTest(CGPoint point)
+{
+    if (m_hidden || !(m_state.opacity > 0))
+        return nullptr;
+    const CGPoint local = CGPointApplyAffineTransform(point, CGAffineTransformInvert(toSuperlayer()));
+    const bool inside = containsPoint(local);
+    if (m_masksToBounds && !inside)
+        return nullptr;
+    // Front to back: the reverse of the drawing order.
+    std::vector<CALayer*> ordered;
+    for (const auto& sublayer : m_sublayers)
+        ordered.push_back(sublayer.get());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](CALayer* a, CALayer* b) { return a->m_state.zPosition < b->m_state.zPosition; });
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        if (CALayer* hit = (*it)->hitTest(local))
+            return hit;
+    return inside ? this : nullptr;
+}
+
 void CALayer::setAffineTransform(const CGAffineTransform& transform)
 {
     setTransform(CATransform3DMakeAffineTransform(transform));

@@ -104,6 +104,16 @@ public:
     CAAutoresizingMask autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(CAAutoresizingMask mask) { m_autoresizingMask = mask; }
 
+    // Points between the coordinates of layers of one tree (model values); a null layer, or one
+    // of another tree, stands for the coordinates of this layer's root's superlayer space.
+    CGPoint convertPointToLayer(CGPoint point, const CALayer* layer) const;
+    CGPoint convertPointFromLayer(CGPoint point, const CALayer* layer) const;
+    // Whether the point (in the layer's coordinates) lies in its bounds.
+    bool containsPoint(CGPoint point) const;
+    // The frontmost visible layer of this tree under a point of the superlayer's coordinates:
+    // a sublayer before the layer itself; null when none is there.
+    CALayer* hitTest(CGPoint point);
+
     // The tree. Sublayers are drawn in zPosition order, then in the order of the list.
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return m_sublayers; }
     // Replaces the whole list (each new sublayer leaves its former superlayer first).
@@ -255,6 +265,11 @@ private:
     friend class CAAnimationClock;
 
     void changeValue(const std::string& keyPath, const CAValue& value);
+    // From this layer's coordinates to those of its superlayer (or, for a mask, of the layer
+    // it masks).
+    CGAffineTransform toSuperlayer() const;
+    // From this layer's coordinates to the space its root stands in.
+    CGAffineTransform toRootSpace() const;
     void runAction(const std::string& key, const CAValue& before);
     void didChange();
     CALayer* owner() const;
