@@ -303,3 +303,30 @@ TEST_F(LayerAnimations, RepeatingGroupsAnimateInEveryCycle)
     CAAnimationClock::advance(1);
     EXPECT_TRUE(layer->animationKeys().empty());
 }
+
+TEST_F(LayerAnimations, PushTransitionsSlideTheNewContentsIn)
+{
+    const auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, 20, 10));
+    root->addSublayer(layer);
+    const auto solid = [](std::uint32_t pixel) { return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel)); };
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    layer->setContents(solid(0xffff0000));
+    CATransaction::commit();
+    auto push = CATransition::animation();
+    push->setType(kCATransitionPush);
+    push->setSubtype(kCATransitionFromRight);
+    push->setDuration(1);
+    layer->addAnimation(push, "push");  // the old look is the contents now
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    layer->setContents(solid(0xff0000ff));
+    CATransaction::commit();
+    CAAnimationClock::advance(0.5);
+    const CGImageRef middle = render(*root, 20, 10);
+    EXPECT_EQ(at(middle, 4, 5), 0xffff0000u);   // the old half, pushed left
+    EXPECT_EQ(at(middle, 15, 5), 0xff0000ffu);  // the new half, come in from the right
+    CAAnimationClock::advance(0.5);
+    EXPECT_EQ(at(render(*root, 20, 10), 4, 5), 0xff0000ffu);
+}

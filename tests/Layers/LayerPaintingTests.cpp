@@ -2,6 +2,7 @@
 #include "Platform/QuartzCore/CATextLayer.h"
 #include "tests/Layers/LayerTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace LayerTest;
@@ -296,4 +297,36 @@ TEST(LayerPainting, GeometryThatCannotBeDrawnDrawsNothing)
     broken->setPosition(CGPointMake(std::nan(""), 3));
     const CGImageRef image = render(*root, 20, 20);
     EXPECT_EQ(at(image, 5, 5), kGreen);
+}
+
+TEST(LayerPainting, WrappedTextFillsLinesFromTheTopAndStopsAtTheBottom)
+{
+    const auto text = CATextLayer::layer();
+    text->setBounds(CGRectMake(0, 0, 80, 200));
+    text->setFontSize(14);
+    text->setForegroundColor(rgb(0, 0, 0));
+    text->setString("many words that need several lines to be shown whole");
+    const auto inkRows = [&](const CGImageRef& image) {
+        std::vector<bool> rows(200, false);
+        for (std::size_t y = 0; y < 200; ++y)
+            for (std::size_t x = 0; x < 80; ++x)
+                rows[y] = rows[y] || alphaOf(at(image, x, y)) > 100;
+        return rows;
+    };
+    // Unwrapped: one line at the top.
+    std::vector<bool> rows = inkRows(render(*text, 80, 200));
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.begin() + 170, [](bool ink) { return ink; }));
+    // Wrapped: several lines, reaching further down.
+    text->setWrapped(true);
+    rows = inkRows(render(*text, 80, 200));
+    EXPECT_TRUE(std::any_of(rows.begin() + 100, rows.begin() + 170, [](bool ink) { return ink; }));
+    // Wrapped in a short layer with truncation: what shows stays inside it.
+    text->setBounds(CGRectMake(0, 0, 80, 40));
+    text->setTruncationMode(kCATruncationEnd);
+    const CGImageRef shortImage = render(*text, 80, 40);
+    int ink = 0;
+    for (std::size_t y = 0; y < 40; ++y)
+        for (std::size_t x = 0; x < 80; ++x)
+            ink += alphaOf(at(shortImage, x, y)) > 100;
+    EXPECT_GT(ink, 30);
 }
