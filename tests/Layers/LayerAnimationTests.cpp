@@ -8,6 +8,20 @@ using namespace LayerTest;
 
 namespace {
 
+CGImageRef solid(std::uint32_t pixel)
+{
+    return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel));
+}
+
+// Sets the contents at once, without their transition.
+void showAtOnce(CALayer& layer, std::uint32_t pixel)
+{
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    layer.setContents(solid(pixel));
+    CATransaction::commit();
+}
+
 double opacityShown(const CALayer& layer)
 {
     return std::get<double>(layer.presentationValueForKeyPath("opacity"));
@@ -249,11 +263,7 @@ TEST_F(LayerAnimations, ContentsCrossFade)
     const auto layer = CALayer::layer();
     layer->setFrame(CGRectMake(0, 0, 10, 10));
     root->addSublayer(layer);
-    const auto solid = [](std::uint32_t pixel) { return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel)); };
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer->setContents(solid(0xffff0000));
-    CATransaction::commit();
+    showAtOnce(*layer, 0xffff0000);
     CATransaction::begin();
     CATransaction::setAnimationDuration(1);
     CATransaction::setAnimationTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
@@ -309,20 +319,13 @@ TEST_F(LayerAnimations, PushTransitionsSlideTheNewContentsIn)
     const auto layer = CALayer::layer();
     layer->setFrame(CGRectMake(0, 0, 20, 10));
     root->addSublayer(layer);
-    const auto solid = [](std::uint32_t pixel) { return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel)); };
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer->setContents(solid(0xffff0000));
-    CATransaction::commit();
+    showAtOnce(*layer, 0xffff0000);
     auto push = CATransition::animation();
     push->setType(kCATransitionPush);
     push->setSubtype(kCATransitionFromRight);
     push->setDuration(1);
     layer->addAnimation(push, "push");  // the old look is the contents now
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer->setContents(solid(0xff0000ff));
-    CATransaction::commit();
+    showAtOnce(*layer, 0xff0000ff);
     CAAnimationClock::advance(0.5);
     const CGImageRef middle = render(*root, 20, 10);
     EXPECT_EQ(at(middle, 4, 5), 0xffff0000u);   // the old half, pushed left

@@ -32,6 +32,27 @@ CGImageRef quarters(std::size_t size)
     return CGImage::create(size, size, std::move(pixels));
 }
 
+std::shared_ptr<CATextLayer> textLayer(CGFloat width, CGFloat height, CGFloat fontSize, CGColorRef color,
+                                       const std::string& string)
+{
+    const auto text = CATextLayer::layer();
+    text->setBounds(CGRectMake(0, 0, width, height));
+    text->setFontSize(fontSize);
+    text->setForegroundColor(std::move(color));
+    text->setString(string);
+    return text;
+}
+
+// How many pixels of the area (x0 <= x < x1, y0 <= y < y1, y up) are mostly covered.
+int inkIn(const CGImageRef& image, std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1)
+{
+    int ink = 0;
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x)
+            ink += alphaOf(at(image, x, y)) > 100;
+    return ink;
+}
+
 } // namespace
 
 TEST(LayerPainting, BackgroundsAndSublayersInOrder)
@@ -181,11 +202,7 @@ TEST(LayerPainting, GradientsRunFromStartToEnd)
 
 TEST(LayerPainting, TextIsDrawnFromTheTopInItsColour)
 {
-    const auto text = CATextLayer::layer();
-    text->setBounds(CGRectMake(0, 0, 200, 60));
-    text->setFontSize(20);
-    text->setForegroundColor(rgb(0, 0, 1));
-    text->setString("HHHH");
+    const auto text = textLayer(200, 60, 20, rgb(0, 0, 1), "HHHH");
     const CGImageRef image = render(*text, 200, 60);
     int topInk = 0, bottomInk = 0, leftInk = 0, rightInk = 0;
     for (std::size_t y = 0; y < 60; ++y)
@@ -203,12 +220,7 @@ TEST(LayerPainting, TextIsDrawnFromTheTopInItsColour)
     EXPECT_EQ(rightInk, 0);  // natural alignment: from the left
 
     text->setAlignmentMode(kCAAlignmentRight);
-    const CGImageRef right = render(*text, 200, 60);
-    int leftAfter = 0;
-    for (std::size_t y = 0; y < 60; ++y)
-        for (std::size_t x = 0; x < 100; ++x)
-            leftAfter += alphaOf(at(right, x, y)) >= 128;
-    EXPECT_EQ(leftAfter, 0);
+    EXPECT_EQ(inkIn(render(*text, 200, 60), 0, 100, 0, 60), 0);
 }
 
 TEST(LayerPainting, TruncatedTextStaysInsideItsBounds)
@@ -301,32 +313,14 @@ TEST(LayerPainting, GeometryThatCannotBeDrawnDrawsNothing)
 
 TEST(LayerPainting, WrappedTextFillsLinesFromTheTopAndStopsAtTheBottom)
 {
-    const auto text = CATextLayer::layer();
-    text->setBounds(CGRectMake(0, 0, 80, 200));
-    text->setFontSize(14);
-    text->setForegroundColor(rgb(0, 0, 0));
-    text->setString("many words that need several lines to be shown whole");
-    const auto inkRows = [&](const CGImageRef& image) {
-        std::vector<bool> rows(200, false);
-        for (std::size_t y = 0; y < 200; ++y)
-            for (std::size_t x = 0; x < 80; ++x)
-                rows[y] = rows[y] || alphaOf(at(image, x, y)) > 100;
-        return rows;
-    };
+    const auto text = textLayer(80, 200, 14, rgb(0, 0, 0), "many words that need several lines to be shown whole");
     // Unwrapped: one line at the top.
-    std::vector<bool> rows = inkRows(render(*text, 80, 200));
-    EXPECT_TRUE(std::none_of(rows.begin(), rows.begin() + 170, [](bool ink) { return ink; }));
+    EXPECT_EQ(inkIn(render(*text, 80, 200), 0, 80, 0, 170), 0);
     // Wrapped: several lines, reaching further down.
     text->setWrapped(true);
-    rows = inkRows(render(*text, 80, 200));
-    EXPECT_TRUE(std::any_of(rows.begin() + 100, rows.begin() + 170, [](bool ink) { return ink; }));
+    EXPECT_GT(inkIn(render(*text, 80, 200), 0, 80, 100, 170), 0);
     // Wrapped in a short layer with truncation: what shows stays inside it.
     text->setBounds(CGRectMake(0, 0, 80, 40));
     text->setTruncationMode(kCATruncationEnd);
-    const CGImageRef shortImage = render(*text, 80, 40);
-    int ink = 0;
-    for (std::size_t y = 0; y < 40; ++y)
-        for (std::size_t x = 0; x < 80; ++x)
-            ink += alphaOf(at(shortImage, x, y)) > 100;
-    EXPECT_GT(ink, 30);
+    EXPECT_GT(inkIn(render(*text, 80, 40), 0, 80, 0, 40), 30);
 }
