@@ -26,7 +26,8 @@ struct AVMetadataItem {
 };
 
 // One track of an asset, as the file describes it. Cover pictures stored as a picture stream
-// are not tracks.
+// are not tracks, and an asset has one video track at most: the first enabled one, which the
+// image generator and the player show.
 class AVAssetTrack {
 public:
     int trackID() const { return m_trackID; }
