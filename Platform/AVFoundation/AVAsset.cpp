@@ -68,14 +68,11 @@ void AVAsset::load() const
         for (const MediaEngine::StreamFacts& s : probe->streams) {
             if (s.mediaType.empty() || s.attachedPicture)
                 continue;
-            // One video track, the one every reader shows: other picture streams (alternates,
-            // disabled tracks) are no more the movie than a cover picture is.
-            if (s.mediaType == AVMediaTypeVideo && s.index != probe->videoStream)
-                continue;
             AVAssetTrack track;
             track.m_trackID = s.trackID;
             track.m_mediaType = s.mediaType;
             track.m_playable = s.decodable;
+            track.m_enabled = s.enabled;
             track.m_streamIndex = s.index;
             track.m_codecName = s.codecName;
             track.m_languageCode = s.languageCode;

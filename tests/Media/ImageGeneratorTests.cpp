@@ -466,8 +466,8 @@ TEST(ImageGenerator, DelayedVideoKeepsItsPlaceOnTheMovieTimeline)
     }
 }
 
-// A movie with two video tracks is one movie: the asset, every generator and the player show
-// its first enabled video track, never another one that FFmpeg would rank first.
+// A movie with two video tracks is one movie: every generator (and the player) shows its first
+// enabled video track, the one the asset marks so, never another one that FFmpeg ranks first.
 TEST(ImageGenerator, OneVideoTrackForTheAssetAndItsPictures)
 {
     const std::filesystem::path both = fixturePath(FixtureMovie::TwoVideoTracks);
@@ -484,9 +484,11 @@ TEST(ImageGenerator, OneVideoTrackForTheAssetAndItsPictures)
         SCOPED_TRACE(c.path.filename().string());
         const AVAssetRef asset = assetAt(c.path);
         const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
-        ASSERT_EQ(video.size(), 1u);
-        EXPECT_EQ(video[0].naturalSize().width, static_cast<double>(c.width));
-        EXPECT_EQ(video[0].naturalSize().height, static_cast<double>(c.height));
+        ASSERT_EQ(video.size(), 2u) << "the asset lists the tracks as the file has them";
+        const auto shown = std::find_if(video.begin(), video.end(), [](const AVAssetTrack& t) { return t.isEnabled(); });
+        ASSERT_NE(shown, video.end());
+        EXPECT_EQ(shown->naturalSize().width, static_cast<double>(c.width));
+        EXPECT_EQ(shown->naturalSize().height, static_cast<double>(c.height));
         for (CGSize box : {CGSizeZero, CGSizeMake(80, 80)}) {
             auto generator = exactGenerator(asset, box);
             const CGImageRef image = MediaTest::imageAt(*generator, CMTimeMake(20, 25));

@@ -53,18 +53,15 @@ bool isTimelineStream(const StreamFacts& s)
 }
 
 // The movie's pictures: its first enabled video track that is not a cover picture, preferably one
-// that can be decoded. QuickTime and MP4 mark the enabled tracks (FFmpeg shows them as default
-// ones); other containers have no such mark, and every track counts as enabled.
-int movieVideoStream(const AVFormatContext* input, const std::vector<StreamFacts>& streams)
+// that can be decoded.
+int movieVideoStream(const std::vector<StreamFacts>& streams)
 {
-    const bool marksEnabled = input->iformat && std::strstr(input->iformat->name, "mov") != nullptr;
     int chosen = -1;
     int chosenRank = -1;
     for (const StreamFacts& s : streams) {
         if (s.mediaType != AVMediaTypeVideo || s.attachedPicture)
             continue;
-        const bool enabled = !marksEnabled || (input->streams[s.index]->disposition & AV_DISPOSITION_DEFAULT);
-        const int rank = (enabled ? 2 : 0) + (s.decodable ? 1 : 0);
+        const int rank = (s.enabled ? 2 : 0) + (s.decodable ? 1 : 0);
         if (rank > chosenRank) {
             chosen = s.index;
             chosenRank = rank;
@@ -351,6 +348,7 @@ ProbeResult probeFile(const std::string& path)
     result.opened = true;
     result.formatName = input->iformat ? input->iformat->name : "";
     result.metadata = tagsOf(input->metadata);
+    const bool marksEnabled = input->iformat && std::strstr(input->iformat->name, "mov") != nullptr;
 
     CMTime latest = kCMTimeNegativeInfinity;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -360,6 +358,9 @@ ProbeResult probeFile(const std::string& path)
         facts.index = static_cast<int>(i);
         facts.trackID = stream->id > 0 ? stream->id : static_cast<int>(i) + 1;
         facts.attachedPicture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        // QuickTime and MP4 mark the tracks to present (FFmpeg shows them as default ones); other
+        // containers have no such mark.
+        facts.enabled = !marksEnabled || (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
         switch (parameters->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
             facts.mediaType = AVMediaTypeVideo;
@@ -428,7 +429,7 @@ ProbeResult probeFile(const std::string& path)
         result.streams.push_back(std::move(facts));
     }
 
-    result.videoStream = movieVideoStream(input.get(), result.streams);
+    result.videoStream = movieVideoStream(result.streams);
     const int bestAudio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (bestAudio >= 0)
         result.audioStream = bestAudio;

@@ -21,6 +21,7 @@ struct StreamFacts {
     int trackID = 0;           // the container's track number, or index + 1
     std::string mediaType;     // AVMediaTypeVideo, AVMediaTypeAudio, ...; empty for streams we skip
     bool attachedPicture = false;
+    bool enabled = true;       // QuickTime and MP4 mark the tracks to present; elsewhere all are
     bool decodable = false;    // a decoder exists and accepts the stream's parameters
     std::string codecName;
     int width = 0;
