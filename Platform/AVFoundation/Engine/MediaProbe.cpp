@@ -13,11 +13,12 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <limits>
-#include <mutex>
 
 namespace MediaEngine {
 
@@ -73,13 +74,14 @@ int movieVideoStream(const std::vector<StreamFacts>& streams)
 // How far a sound may start before the pictures and still count as starting with them: its
 // encoder's priming (one frame of AAC, MP3...), which containers without edit lists keep as
 // samples that players drop, and a millisecond for containers that round times to milliseconds.
+// Never more than a tenth of a second, whatever a damaged header claims.
 CMTime primingOf(const AVCodecParameters* parameters)
 {
     const CMTime rounding = CMTimeMake(1, 1000);
     if (parameters->sample_rate <= 0)
         return rounding;
     const int samples = std::max({parameters->frame_size, parameters->initial_padding, 0});
-    return CMTimeAdd(CMTimeMake(samples, parameters->sample_rate), rounding);
+    return CMTimeMinimum(CMTimeAdd(CMTimeMake(samples, parameters->sample_rate), rounding), CMTimeMake(1, 10));
 }
 
 // Time zero of the movie: where the container's presentation timeline starts, its edit lists
