@@ -1,7 +1,7 @@
 #pragma once
 
 // Private to the media engine: the colour labels of a decoded picture, as FFmpeg's enumerations
-// know them. Decoders hand on what a stream says, and some (MPEG-2, MPEG-4 Part 2) do not check
+// know them. Decoders hand on what a stream says, and some (MPEG-2, MPEG-4 Visual) do not check
 // it: a stream may carry transfer 243 or primaries 129, values that are no member of the
 // enumerations and must not be read through their types. Values FFmpeg does not name are
 // unspecified.
