@@ -298,6 +298,7 @@ TEST(ImageGenerator, FilesWithoutPicturesAnswerAnError)
         EXPECT_EQ(asset->isPlayable(), c.playable);
         EXPECT_TRUE(asset->tracksWithMediaType(AVMediaTypeVideo).empty());
         EXPECT_EQ(asset->loadError().has_value(), !c.playable);
+        EXPECT_FALSE(std::isnan(CMTimeGetSeconds(asset->duration()))) << "a duration is always a number";
         auto generator = exactGenerator(asset);
         for (const CMTime& time : {kCMTimeZero, CMTimeMake(1, 1)}) {
             NSError error;
