@@ -72,6 +72,7 @@ void AVAsset::load() const
             track.m_trackID = s.trackID;
             track.m_mediaType = s.mediaType;
             track.m_playable = s.decodable;
+            track.m_enabled = s.enabled;
             track.m_streamIndex = s.index;
             track.m_codecName = s.codecName;
             track.m_languageCode = s.languageCode;

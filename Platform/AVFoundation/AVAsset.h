@@ -26,12 +26,16 @@ struct AVMetadataItem {
 };
 
 // One track of an asset, as the file describes it. Cover pictures stored as a picture stream
-// are not tracks.
+// are not tracks. Of several video tracks, the movie's pictures are those of the first enabled
+// one: the image generator, the player and the export show that one.
 class AVAssetTrack {
 public:
     int trackID() const { return m_trackID; }
     const std::string& mediaType() const { return m_mediaType; }
     bool isPlayable() const { return m_playable; }
+    // Whether the file marks the track as one to present (QuickTime and MP4 do; in other
+    // containers every track is).
+    bool isEnabled() const { return m_enabled; }
     // The picture size as shown, before any turn (zero for sound): the stored size with the
     // pixel aspect applied along the width, as the track header of an anamorphic movie gives it
     // (720 × 576 pixels at 64:45 are 1024 × 576; 720 × 480 at 32:27 are 853.33 × 480).
@@ -52,6 +56,7 @@ private:
     int m_trackID = 0;
     std::string m_mediaType;
     bool m_playable = false;
+    bool m_enabled = true;
     CGSize m_naturalSize;
     CGAffineTransform m_preferredTransform = CGAffineTransformIdentity;
     float m_nominalFrameRate = 0;

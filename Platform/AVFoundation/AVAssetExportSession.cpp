@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/AVError.h"
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+#include "Platform/AVFoundation/Engine/FrameColour.h"
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/MovieEncoder.h"
@@ -563,6 +564,8 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
             const int received = avcodec_receive_frame(decoder, frame.get());
             if (received < 0)
                 return true;
+            if (isVideo)
+                clearUnknownColour(frame.get()); // labels outside FFmpeg's enumerations: unspecified
             const bool ok = isVideo ? handleVideoFrame(frame.get()) : handleAudioFrame(frame.get());
             av_frame_unref(frame.get());
             if (!ok)

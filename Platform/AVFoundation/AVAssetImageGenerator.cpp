@@ -102,8 +102,17 @@ public:
             if (!frame && error && !error->localizedDescription.empty())
                 return nullptr;
         }
-        if (!frame)
+        if (!frame) {
             frame = m_reader->exactFrame(target, error, CMTIME_IS_NUMERIC(next) ? ticksAt(next) : INT64_MIN);
+            // An exact request past what a cut-short file still holds has no picture: the last
+            // one that could be read is an older one.
+            if (frame && exact && m_reader->cutShortBefore(target)) {
+                if (error)
+                    *error = AVErrorMake(AVErrorNoImageAtTime,
+                                         "The movie's file ends before that time: it was cut short.");
+                return nullptr;
+            }
+        }
         if (!frame)
             return nullptr;
 

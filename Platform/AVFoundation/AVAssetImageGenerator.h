@@ -13,10 +13,12 @@ enum class AVAssetImageGeneratorResult { Succeeded = 0, Failed = 1, Cancelled = 
 // Still pictures of an asset's video at given times.
 //
 // Tolerances: with zero before and after, the picture is the frame shown at the time (the last
-// frame whose presentation time is at or before it; the first frame before the movie starts,
-// the last frame at or past its end). With wider tolerances the generator may answer any frame
+// frame whose presentation time is at or before it; the first frame before the first picture,
+// the last frame at or past its end; an error past what a file cut short still holds). With wider tolerances the generator may answer any frame
 // within them that is cheaper to reach: the frame at hand or the nearest keyframe; with
-// infinite ones (the default), the nearest keyframe.
+// infinite ones (the default), the nearest keyframe. The frame at the requested time is always
+// acceptable. Times are on the movie's timeline (the asset's): the pictures of the movie's video
+// track, which may begin after zero.
 //
 // Each generator owns its demuxer and decoder and keeps them between requests: a request
 // ahead of the previous one in the same group of pictures decodes on without seeking, so grabs

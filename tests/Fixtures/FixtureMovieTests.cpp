@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 using namespace OrbelTest;
@@ -315,5 +316,88 @@ TEST(NonVideoFixtures, TextAndEmptyFilesAreNoMovies)
         const auto facts = fixtureFacts(movie);
         EXPECT_EQ(facts.frameCount, 0);
         EXPECT_FALSE(facts.hasAudio);
+    }
+}
+
+// The movies from the world are what their recipes promise, as ffprobe reads them: the oddity
+// each one carries is really in the file.
+TEST(TroubleFixtures, EachCarriesItsOddity)
+{
+    const auto number = [](const std::map<std::string, std::string>& entries, const std::string& key) {
+        const auto found = entries.find(key);
+        return found == entries.end() || found->second == "N/A" ? std::nan("") : std::stod(found->second);
+    };
+    for (const FixtureMovie movie : troubleFixtureMovies) {
+        SCOPED_TRACE(fixtureName(movie));
+        const auto path = fixturePath(movie);
+        const FixtureFacts facts = fixtureFacts(movie);
+        const auto video = probeStreams(path, "v:0", "stream=codec_name,width,height,start_time,duration,nb_read_frames", true);
+        ASSERT_TRUE(video.has_value());
+        EXPECT_EQ(std::stoi(video->at("width")), facts.width);
+        EXPECT_EQ(std::stoi(video->at("height")), facts.height);
+        EXPECT_EQ(std::stoi(video->at("nb_read_frames")), facts.frameCount);
+        EXPECT_EQ(countStreams(path, "a"), facts.hasAudio ? 1 : 0);
+        switch (movie) {
+        case FixtureMovie::TwoVideoTracks: {
+            ASSERT_EQ(countStreams(path, "v"), 2);
+            const auto first = probeStreams(path, "v:0", "stream=bit_rate:stream_disposition=default");
+            const auto second = probeStreams(path, "v:1", "stream=width,bit_rate:stream_disposition=default");
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->at("DISPOSITION:default"), "1");
+            EXPECT_EQ(second->at("DISPOSITION:default"), "1");
+            EXPECT_EQ(second->at("width"), "320");
+            EXPECT_GT(number(*second, "bit_rate"), number(*first, "bit_rate")) << "FFmpeg's pick is the second";
+            break;
+        }
+        case FixtureMovie::DelayedVideo: {
+            EXPECT_NEAR(number(*video, "start_time"), kDelayedVideoMilliseconds / 1000.0, 1e-6);
+            const auto audio = probeStreams(path, "a:0", "stream=start_time,duration");
+            ASSERT_TRUE(audio.has_value());
+            EXPECT_EQ(number(*audio, "start_time"), 0.0);
+            EXPECT_NEAR(number(*audio, "duration"), kDelayedVideoSoundMilliseconds / 1000.0, 0.03);
+            // The delay is an edit list whose first entry is empty (media time -1).
+            const std::string bytes = fileText(path);
+            const auto elst = bytes.find("elst");
+            ASSERT_NE(elst, std::string::npos);
+            EXPECT_EQ(bytes.substr(elst + 16, 4), std::string(4, '\xff'));
+            break;
+        }
+        case FixtureMovie::AllIntraMJPEG:
+        case FixtureMovie::AllIntraProRes: {
+            EXPECT_EQ(video->at("codec_name"), movie == FixtureMovie::AllIntraMJPEG ? "mjpeg" : "prores");
+            const auto frames = probeFrames(path);
+            ASSERT_EQ(frames.size(), static_cast<std::size_t>(facts.frameCount));
+            for (const ProbedFrame& frame : frames)
+                EXPECT_TRUE(frame.keyFrame);
+            break;
+        }
+        case FixtureMovie::OutOfRangeColour: {
+            EXPECT_EQ(video->at("codec_name"), "mpeg2video");
+            // The sequence display extension (start code 00 00 01 B5, identifier 2) with the colour
+            // description flag, then primaries 129, transfer 243 and matrix 200.
+            const std::string bytes = fileText(path);
+            const std::string labels = {'\x81', '\xf3', '\xc8'};
+            const auto extension = bytes.find(std::string("\x00\x00\x01\xb5", 4));
+            ASSERT_NE(extension, std::string::npos);
+            EXPECT_NE(bytes.find(labels, extension), std::string::npos);
+            break;
+        }
+        case FixtureMovie::ZeroDurations: {
+            EXPECT_EQ(number(*video, "duration"), 0.0);
+            const auto format = probeStreams(path, "v:0", "format=duration");
+            ASSERT_TRUE(format.has_value());
+            EXPECT_EQ(number(*format, "duration"), 0.0);
+            break;
+        }
+        case FixtureMovie::StreamedMatroska:
+            EXPECT_TRUE(std::isnan(number(*video, "duration")));
+            break;
+        case FixtureMovie::PictureAsMov:
+            EXPECT_EQ(video->at("codec_name"), "mjpeg");
+            EXPECT_EQ(path.extension(), ".mov");
+            break;
+        default:
+            ADD_FAILURE() << "no check for this movie";
+        }
     }
 }

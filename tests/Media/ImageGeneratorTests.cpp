@@ -7,7 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace OrbelTest;
 using MediaTest::assetAt;
@@ -288,6 +298,7 @@ TEST(ImageGenerator, FilesWithoutPicturesAnswerAnError)
         EXPECT_EQ(asset->isPlayable(), c.playable);
         EXPECT_TRUE(asset->tracksWithMediaType(AVMediaTypeVideo).empty());
         EXPECT_EQ(asset->loadError().has_value(), !c.playable);
+        EXPECT_FALSE(std::isnan(CMTimeGetSeconds(asset->duration()))) << "a duration is always a number";
         auto generator = exactGenerator(asset);
         for (const CMTime& time : {kCMTimeZero, CMTimeMake(1, 1)}) {
             NSError error;
@@ -389,3 +400,256 @@ TEST(Asset, PreferredTransformsOfRotatedMovies)
     }
 }
 
+
+namespace {
+
+// ffmpeg's timeline of a movie, the witness the asset follows: each video frame's time counted
+// from the container's start, and the container's duration.
+struct FfmpegTimeline {
+    std::vector<double> frameTimes;
+    double duration = 0;
+};
+
+FfmpegTimeline ffmpegTimeline(const std::filesystem::path& path)
+{
+    FfmpegTimeline timeline;
+    double start = 0;
+    for (const std::string& line : MediaTest::probeEntries(path, "format=start_time,duration", false)) {
+        if (line.rfind("start_time=", 0) == 0)
+            start = std::stod(line.substr(11));
+        else if (line.rfind("duration=", 0) == 0)
+            timeline.duration = std::stod(line.substr(9));
+    }
+    for (double t : MediaTest::framePresentationTimes(path))
+        timeline.frameTimes.push_back(t - start);
+    return timeline;
+}
+
+CMTime microseconds(double seconds) { return CMTimeMake(std::llround(seconds * 1e6), 1000000); }
+
+} // namespace
+
+// A video delayed by an empty edit behind its sound (edited and phone movies): the pictures keep
+// their place on the movie's timeline in every container, as ffmpeg shows them, and the movie
+// lasts from zero to the end of its sound.
+TEST(ImageGenerator, DelayedVideoKeepsItsPlaceOnTheMovieTimeline)
+{
+    for (const char* extension : {"", "mov", "mkv", "ts"}) {
+        SCOPED_TRACE(std::string("DelayedVideo.") + (*extension ? extension : "mp4"));
+        const std::filesystem::path path = MediaTest::fixtureInContainer(FixtureMovie::DelayedVideo, extension);
+        const FfmpegTimeline timeline = ffmpegTimeline(path);
+        const FixtureFacts facts = fixtureFacts(FixtureMovie::DelayedVideo);
+        ASSERT_EQ(timeline.frameTimes.size(), static_cast<std::size_t>(facts.frameCount));
+        ASSERT_GE(timeline.frameTimes[0], kDelayedVideoMilliseconds / 1000.0 - 0.001) << "ffmpeg shows the delay";
+
+        const AVAssetRef asset = assetAt(path);
+        ASSERT_TRUE(asset->isPlayable());
+        EXPECT_NEAR(CMTimeGetSeconds(asset->duration()), timeline.duration, 0.002);
+        const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_NEAR(CMTimeGetSeconds(video[0].timeRange().start), timeline.frameTimes[0], 0.002);
+
+        auto generator = exactGenerator(asset);
+        // Matroska keeps whole milliseconds: land well inside each frame's interval.
+        const double inside = 0.002;
+        EXPECT_EQ(indexAt(*generator, kCMTimeZero), 0) << "before the first picture: the first";
+        for (int k : {0, 1, 12, 25, 49}) {
+            CMTime actual = kCMTimeInvalid;
+            EXPECT_EQ(indexAt(*generator, microseconds(timeline.frameTimes[k] + inside), &actual), k);
+            EXPECT_NEAR(CMTimeGetSeconds(actual), timeline.frameTimes[k], 0.002);
+            if (k > 0) {
+                EXPECT_EQ(indexAt(*generator, microseconds(timeline.frameTimes[k] - inside)), k - 1);
+            }
+        }
+        // With the default tolerances, a time on a keyframe answers that keyframe.
+        auto nearby = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
+        EXPECT_EQ(indexAt(*nearby, microseconds(timeline.frameTimes[0] + inside)), 0);
+    }
+}
+
+// A movie with two video tracks is one movie: every generator (and the player) shows its first
+// enabled video track, the one the asset marks so, never another one that FFmpeg ranks first.
+TEST(ImageGenerator, OneVideoTrackForTheAssetAndItsPictures)
+{
+    const std::filesystem::path both = fixturePath(FixtureMovie::TwoVideoTracks);
+    // The same movie with its first track disabled: the second is then the movie's video.
+    const std::filesystem::path secondOnly = MediaTest::sandboxFile("second-enabled.mp4");
+    MediaTest::runFFmpeg({"-i", both.string(), "-map", "0", "-c", "copy", "-disposition:v:0", "0",
+                          "-disposition:v:1", "default", secondOnly.string()});
+    struct Case {
+        std::filesystem::path path;
+        std::size_t width, height;
+        bool indexed; // the first track draws frame indices
+    };
+    for (const Case& c : {Case{both, 160, 120, true}, Case{secondOnly, 320, 240, false}}) {
+        SCOPED_TRACE(c.path.filename().string());
+        const AVAssetRef asset = assetAt(c.path);
+        const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 2u) << "the asset lists the tracks as the file has them";
+        const auto shown = std::find_if(video.begin(), video.end(), [](const AVAssetTrack& t) { return t.isEnabled(); });
+        ASSERT_NE(shown, video.end());
+        EXPECT_EQ(shown->naturalSize().width, static_cast<double>(c.width));
+        EXPECT_EQ(shown->naturalSize().height, static_cast<double>(c.height));
+        for (CGSize box : {CGSizeZero, CGSizeMake(80, 80)}) {
+            auto generator = exactGenerator(asset, box);
+            const CGImageRef image = MediaTest::imageAt(*generator, CMTimeMake(20, 25));
+            ASSERT_NE(image, nullptr);
+            const double scale = box.width > 0 ? 80.0 / static_cast<double>(c.width) : 1.0;
+            EXPECT_EQ(image->width(), static_cast<std::size_t>(std::lround(static_cast<double>(c.width) * scale)));
+            EXPECT_EQ(image->height(), static_cast<std::size_t>(std::lround(static_cast<double>(c.height) * scale)));
+            if (c.indexed && box.width == 0) {
+                EXPECT_EQ(frameIndexFromPixels(image), 20);
+            }
+        }
+        const MediaTest::BatchAnswers batch = MediaTest::runBatch(*exactGenerator(asset), {CMTimeMake(30, 25)});
+        ASSERT_TRUE(batch.complete);
+        if (c.indexed) {
+            EXPECT_EQ(batch.answers[0].second, 30);
+        }
+    }
+}
+
+// Every frame of an all-intra movie is a keyframe: with the default (infinite) tolerances the
+// nearest keyframe to a frame's time is that frame itself, the first one at zero.
+TEST(ImageGenerator, AllIntraMoviesAnswerTheFrameAtTheTimeWithDefaultTolerances)
+{
+    for (FixtureMovie movie : {FixtureMovie::AllIntraMJPEG, FixtureMovie::AllIntraProRes}) {
+        SCOPED_TRACE(fixtureName(movie));
+        const FixtureFacts facts = fixtureFacts(movie);
+        const AVAssetRef asset = fixtureAsset(movie);
+        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
+        for (int k : {0, 1, 2, 7, 19, 3, 0}) {
+            CMTime actual = kCMTimeInvalid;
+            EXPECT_EQ(indexAt(*generator, frameTime(facts, k), &actual), k);
+            EXPECT_EQ(CMTimeCompare(actual, frameTime(facts, k)), 0) << CMTimeCopyDescription(actual);
+        }
+        EXPECT_EQ(indexAt(*exactGenerator(asset), frameTime(facts, 13)), 13);
+    }
+}
+
+// Files whose headers give no duration (zero, or none at all) last as long as their streams'
+// times say; no duration reaches a caller as an unknown number.
+TEST(Asset, DurationsFallBackToTheTimesOfTheStreams)
+{
+    struct Case {
+        FixtureMovie movie;
+        double seconds; // the last frame's end
+        double slack;   // how much later the end may be
+    };
+    for (const Case& c : {Case{FixtureMovie::ZeroDurations, 2.0, 0.002}, Case{FixtureMovie::StreamedMatroska, 2.0, 0.002},
+                          Case{FixtureMovie::PictureAsMov, 0.04, 0.04}}) {
+        SCOPED_TRACE(fixtureName(c.movie));
+        const FixtureFacts facts = fixtureFacts(c.movie);
+        const AVAssetRef asset = fixtureAsset(c.movie);
+        ASSERT_TRUE(asset->isPlayable());
+        const double seconds = CMTimeGetSeconds(asset->duration());
+        ASSERT_FALSE(std::isnan(seconds));
+        EXPECT_GE(seconds, c.seconds - 0.002);
+        EXPECT_LE(seconds, c.seconds + c.slack);
+        auto generator = exactGenerator(asset);
+        const CGImageRef last = MediaTest::imageAt(*generator, asset->duration());
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->width(), static_cast<std::size_t>(facts.width));
+        if (facts.frameCount > 1) {
+            EXPECT_EQ(frameIndexFromPixels(last), facts.frameCount - 1);
+            EXPECT_EQ(indexAt(*generator, frameTime(facts, 17)), 17);
+        }
+    }
+}
+
+// A file cut short, before it was opened or while it is open: an exact request for a time past
+// what can still be decoded answers an error, never an older picture; earlier times still answer.
+TEST(ImageGenerator, ExactRequestsPastWhatACutFileHoldsAnswerAnError)
+{
+    const FixtureFacts facts = fixtureFacts(FixtureMovie::Index25);
+    struct Case {
+        const char* name;
+        bool cutWhileOpen;
+    };
+    for (const Case& c : {Case{"cut before opening", false}, Case{"cut while open", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path path = fixturePath(FixtureMovie::Truncated);
+        if (c.cutWhileOpen) {
+            // With plain PCM sound the file is large enough that its second half is far more
+            // than the reader keeps buffered.
+            path = MediaTest::sandboxFile("cut-while-open.mov");
+            MediaTest::runFFmpeg({"-i", fixturePath(FixtureMovie::Index25).string(), "-map", "0", "-c:v", "copy",
+                                  "-c:a", "pcm_s16le", path.string()});
+        }
+        const AVAssetRef asset = assetAt(path);
+        auto generator = exactGenerator(asset);
+        EXPECT_EQ(indexAt(*generator, frameTime(facts, 3)), 3);
+        if (c.cutWhileOpen) {
+            EXPECT_EQ(indexAt(*generator, frameTime(facts, 110)), 110) << "whole until now";
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+            // Back to the start, away from pictures already read before the cut (those are
+            // still the right ones).
+            EXPECT_EQ(indexAt(*generator, frameTime(facts, 5)), 5);
+        }
+        for (int k : {124, 100, 200, 110}) {
+            SCOPED_TRACE(k);
+            NSError error;
+            CMTime actual = kCMTimeInvalid;
+            const CGImageRef image = generator->copyCGImageAtTime(frameTime(facts, k), &actual, &error);
+            EXPECT_EQ(image, nullptr) << "answered frame " << frameIndexFromPixels(image);
+            EXPECT_EQ(error.code, AVErrorNoImageAtTime);
+            EXPECT_FALSE(error.localizedDescription.empty());
+        }
+        EXPECT_EQ(indexAt(*generator, frameTime(facts, 10)), 10);
+        EXPECT_EQ(indexAt(*generator, frameTime(facts, 2)), 2);
+    }
+}
+
+// Only regular files are movies: a FIFO, a socket, a device or a folder named like a movie is
+// refused at once with an error (a FIFO would block the opening for ever). A link to a movie is
+// the movie.
+TEST(Asset, OnlyRegularFilesAreOpened)
+{
+    const std::filesystem::path fifo = MediaTest::sandboxFile("fifo.mov");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path folder = MediaTest::sandboxFile("folder.mov");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path socketPath = MediaTest::sandboxFile("socket.mov");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::filesystem::path linkToFifo = MediaTest::sandboxFile("link-to-fifo.mov");
+    std::filesystem::create_symlink(fifo, linkToFifo);
+    const std::filesystem::path linkToMovie = MediaTest::sandboxFile("link-to-movie.mp4");
+    std::filesystem::create_symlink(std::filesystem::absolute(fixturePath(FixtureMovie::Index25)), linkToMovie);
+
+    for (const std::filesystem::path& path :
+         {fifo, linkToFifo, folder, socketPath, std::filesystem::path("/dev/null"), std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        const AVAssetRef asset = assetAt(path);
+        // Loaded on a thread: a blocked opening fails the test instead of hanging it, and is
+        // then released by a writer that comes and goes.
+        std::atomic<bool> loaded{false};
+        std::thread loader([&] {
+            asset->isPlayable();
+            loaded = true;
+        });
+        for (int i = 0; i < 100 && !loaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(loaded) << "the opening blocked";
+        if (!loaded) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        loader.join();
+        EXPECT_FALSE(asset->isPlayable());
+        ASSERT_TRUE(asset->loadError().has_value());
+        EXPECT_EQ(asset->loadError()->domain, AVFoundationErrorDomain);
+        EXPECT_NE(asset->loadError()->localizedDescription.find(path.string()), std::string::npos)
+            << asset->loadError()->localizedDescription;
+        NSError error;
+        EXPECT_EQ(exactGenerator(asset)->copyCGImageAtTime(kCMTimeZero, nullptr, &error), nullptr);
+        EXPECT_FALSE(error.localizedDescription.empty());
+    }
+    ::close(listener);
+    EXPECT_EQ(indexAt(*exactGenerator(assetAt(linkToMovie)), frameTime(fixtureFacts(FixtureMovie::Index25), 7)), 7);
+}

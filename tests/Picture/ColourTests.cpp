@@ -30,8 +30,10 @@ TEST(Colour, UnlabelledPicturesAreReadAsPlayersReadThem)
 {
     // BT.709 from 720 lines, BT.601 below: the same colour comes out of both movies.
     const Rgb drawn = Rgb::fromHex(kPatchColours[0]);
+    // Labels outside every enumeration (primaries 129, transfer 243, matrix 200) are no labels.
     for (const Labelling& l : {Labelling{FixtureMovie::Unlabelled720, "bt709", "bt601"},
-                               Labelling{FixtureMovie::Unlabelled360, "bt601", "bt709"}}) {
+                               Labelling{FixtureMovie::Unlabelled360, "bt601", "bt709"},
+                               Labelling{FixtureMovie::OutOfRangeColour, "bt601", "bt709"}}) {
         SCOPED_TRACE(fixtureName(l.movie));
         const FixtureFacts facts = fixtureFacts(l.movie);
         const auto path = fixturePath(l.movie);

@@ -8,12 +8,16 @@
 #include "Platform/AVFoundation/Player/AudioRing.h"
 #include "Platform/AVFoundation/Player/PlaybackClock.h"
 #include "tests/Support/Fixtures.h"
+#include "tests/Support/Process.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace PlayerEngine;
 using namespace std::chrono_literals;
@@ -371,4 +375,51 @@ TEST(AudioDecoder, FailsOnAStreamThatIsNotSound)
     NSError missing;
     EXPECT_EQ(AudioDecoder::open("/no/such/movie.mp4", 0, kCMTimeZero, &missing), nullptr);
     EXPECT_FALSE(missing.localizedDescription.empty());
+}
+
+// A sound track that begins after the pictures (delayed by an empty edit): played from zero, it
+// is preceded by silence, so that what is heard keeps time with the clock from the first byte.
+TEST(AudioDecoder, SoundThatBeginsLateIsPrecededBySilence)
+{
+    const auto path = OrbelTest::sandboxDirectory() / "late-sound.mp4";
+    const auto pictures = OrbelTest::fixturePath(OrbelTest::FixtureMovie::OddSize);
+    const auto made = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-i",
+                                             pictures.string(), "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                             "sine=frequency=440:sample_rate=48000:duration=1", "-map", "0:v", "-map",
+                                             "1:a", "-c:v", "copy", "-c:a", "aac", path.string()});
+    ASSERT_TRUE(made.succeeded()) << made.standardError;
+    const auto probe = MediaEngine::probeFile(path.string());
+    ASSERT_EQ(CMTimeCompare(probe.origin, kCMTimeZero), 0) << "the pictures start the movie";
+    NSError error;
+    auto decoder = AudioDecoder::open(path.string(), probe.audioStream, probe.origin, &error);
+    ASSERT_TRUE(decoder) << error.localizedDescription;
+    for (double rate : {1.0, 2.0}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(decoder->start(0, rate));
+        std::vector<std::int16_t> samples;
+        AudioChunk chunk;
+        std::int64_t first = -1;
+        while (decoder->next(chunk)) {
+            if (first < 0)
+                first = chunk.mediaNanoseconds;
+            const std::size_t count = chunk.bytes.size() / 2;
+            samples.resize(samples.size() + count);
+            std::memcpy(samples.data() + samples.size() - count, chunk.bytes.data(), count * 2);
+        }
+        EXPECT_EQ(first, 0);
+        // Device seconds: 0.5 s of silence, then the tone, each divided by the rate.
+        const auto rmsBetween = [&](double from, double to) {
+            const auto begin = static_cast<std::size_t>(from / rate * AudioRing::kSampleRate) * AudioRing::kChannels;
+            const auto end = std::min(samples.size(),
+                                      static_cast<std::size_t>(to / rate * AudioRing::kSampleRate) * AudioRing::kChannels);
+            double sum = 0;
+            for (std::size_t i = begin; i < end; ++i)
+                sum += static_cast<double>(samples[i]) * samples[i];
+            return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
+        };
+        EXPECT_LT(rmsBetween(0.0, 0.45), 50.0);
+        EXPECT_GT(rmsBetween(0.6, 1.4), 1000.0);
+        EXPECT_NEAR(static_cast<double>(samples.size()) / AudioRing::kChannels / AudioRing::kSampleRate, 1.5 / rate,
+                    0.1);
+    }
 }

@@ -124,7 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
         ExactSeekCase{FixtureMovie::Index2997, CMTimeMake(149 * 1001, 30000), 149},
         ExactSeekCase{FixtureMovie::OddSize, CMTimeMake(33, 25), 33},
         // The stored picture, not turned: the index reads without a turn.
-        ExactSeekCase{FixtureMovie::Rotated90, CMTimeMake(61, 25), 61}),
+        ExactSeekCase{FixtureMovie::Rotated90, CMTimeMake(61, 25), 61},
+        // Pictures delayed 0.5 s behind the sound by an empty edit: frame k at 0.5 + k/25 s, the
+        // first one shown from zero, the movie as long as its sound.
+        ExactSeekCase{FixtureMovie::DelayedVideo, CMTimeMake(49, 50), 12},
+        ExactSeekCase{FixtureMovie::DelayedVideo, CMTimeMake(1, 5), 0},
+        ExactSeekCase{FixtureMovie::DelayedVideo, CMTimeMake(60, 1), 49},
+        // The first of two video tracks, whatever FFmpeg ranks first.
+        ExactSeekCase{FixtureMovie::TwoVideoTracks, CMTimeMake(20, 25), 20},
+        ExactSeekCase{FixtureMovie::AllIntraMJPEG, CMTimeMake(7, 10), 7},
+        // Headers without durations: the movie still lasts as long as its frames.
+        ExactSeekCase{FixtureMovie::ZeroDurations, CMTimeMake(33, 25), 33},
+        ExactSeekCase{FixtureMovie::StreamedMatroska, CMTimeMake(33, 25), 33}),
     [](const ::testing::TestParamInfo<ExactSeekCase>& info) {
         return fixtureName(info.param.movie) + "Frame" + std::to_string(info.param.frame) + "Case" +
                std::to_string(info.index);

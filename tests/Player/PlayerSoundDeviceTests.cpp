@@ -47,15 +47,19 @@ TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRat
 {
     struct Case {
         float rate;
-        double movieSeconds; // played from 3 s to the end
+        double movieSeconds; // played up to the end
         double expectedSoundSeconds;
+        FixtureMovie movie = FixtureMovie::Index25; // 5 s
     };
-    for (const Case& c : {Case{1.0f, 2.0, 2.0}, Case{2.0f, 2.0, 1.0}, Case{0.5f, 1.0, 2.0}}) {
-        SCOPED_TRACE(c.rate);
+    for (const Case& c : {Case{1.0f, 2.0, 2.0}, Case{2.0f, 2.0, 1.0}, Case{0.5f, 1.0, 2.0},
+                          // 2.5 s of sound from zero, the pictures from 0.5 s: all of it is heard.
+                          Case{1.0f, 2.5, 2.5, FixtureMovie::DelayedVideo}}) {
+        SCOPED_TRACE(fixtureName(c.movie) + " at " + std::to_string(c.rate));
         FakeAudioDevice device(FakeDeviceScript::playing());
-        auto player = makePlayer(FixtureMovie::Index25);
+        auto player = makePlayer(c.movie);
         ASSERT_TRUE(waitUntilReady(*player));
-        ASSERT_TRUE(playToEnd(*player, seconds(5.0 - c.movieSeconds), c.rate));
+        const double length = CMTimeGetSeconds(player->currentItem()->duration());
+        ASSERT_TRUE(playToEnd(*player, seconds(length - c.movieSeconds), c.rate));
         // The device decides the pace: what it played matches the movie time played, stretched.
         const double played = secondsOfSound(device.record().bytesPlayed.load());
         EXPECT_GT(played, c.expectedSoundSeconds * 0.7);

@@ -49,7 +49,8 @@ int shownFrameIndex(const AVPlayer& player)
 CMTime frameTime(FixtureMovie movie, std::int64_t k)
 {
     const FixtureFacts facts = fixtureFacts(movie);
-    return CMTimeMake(k * facts.fpsDen, facts.fpsNum);
+    const CMTime time = CMTimeMake(k * facts.fpsDen, facts.fpsNum);
+    return movie == FixtureMovie::DelayedVideo ? CMTimeAdd(time, CMTimeMake(kDelayedVideoMilliseconds, 1000)) : time;
 }
 
 CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }

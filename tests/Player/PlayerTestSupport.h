@@ -37,7 +37,7 @@ void drainMainQueue();
 // The frame index drawn in the picture on screen; -1 without a picture or index.
 int shownFrameIndex(const AVPlayer& player);
 
-// The time of frame k of a fixture (k × fpsDen / fpsNum s, exact).
+// The time of frame k of a fixture (k × fpsDen / fpsNum s, exact; DelayedVideo's after its delay).
 CMTime frameTime(OrbelTest::FixtureMovie movie, std::int64_t k);
 // A time of `s` seconds, in a time scale of 600.
 CMTime seconds(double s);

@@ -2,6 +2,7 @@
 
 #include "tests/Support/Process.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -65,7 +66,9 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-enum class RecipeKind { Ffmpeg, Text, HalfOfSource };
+// ZeroHeaderDurations: the source with the durations of its QuickTime/MP4 headers (mvhd, tkhd, mdhd)
+// set to 0.
+enum class RecipeKind { Ffmpeg, Text, HalfOfSource, ZeroHeaderDurations };
 
 // Internal steps: the public fixtures, in enum order, then intermediate files.
 enum Step : std::size_t {
@@ -73,10 +76,12 @@ enum Step : std::size_t {
     kTextAsMov, kEmpty,
     kAnamorphic, kHEVC10Bit, kChroma422, kChroma444, kHDR10, kHLG, kUnlabelled720, kUnlabelled360,
     kVariableFrameRate, kTallHDR10,
-    kIndex25FastStart,
+    kTwoVideoTracks, kDelayedVideo, kAllIntraMJPEG, kAllIntraProRes, kOutOfRangeColour, kZeroDurations,
+    kStreamedMatroska, kPictureAsMov,
+    kIndex25FastStart, kDelayedVideoSource, kZeroDurationsSource,
     kStepCount
 };
-constexpr Step kLastPublicStep = kTallHDR10;
+constexpr Step kLastPublicStep = kPictureAsMov;
 
 struct Recipe {
     std::string name;
@@ -199,6 +204,29 @@ std::vector<std::string> variableRateMovie()
     });
 }
 
+std::string secondsText(int milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%03d", milliseconds / 1000, milliseconds % 1000);
+    return text;
+}
+
+// 320x240 pictures with their indices drawn, `rate` fps, without B-frames.
+std::vector<std::string> plainIndexedPictures(const char* rate, int frames, const char* pixelFormat)
+{
+    return {"-f", "lavfi", "-i", std::string("nullsrc=s=8x6:r=") + rate,
+            "-filter:v", indexFilter(frames, "yuv420p", 320, 240), "-pix_fmt", pixelFormat};
+}
+
+// 50 indexed pictures at 25 fps (the first output video stream) beside a second lavfi source,
+// mapped by `secondMap` ("1:v", "1:a").
+std::vector<std::string> indexedPicturesBeside(const std::string& secondSource, const char* secondMap, int width,
+                                               int height)
+{
+    return {"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-f", "lavfi", "-i", secondSource,
+            "-map", "0:v", "-map", secondMap, "-filter:v:0", indexFilter(50, "yuv420p", width, height)};
+}
+
 std::vector<std::string> rotatedCopy(int rotateTag)
 {
     return {"-i", "{in}", "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(rotateTag)};
@@ -284,6 +312,64 @@ std::array<Recipe, kStepCount> makeRecipes()
                       "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc", "-pix_fmt",
                       "yuv420p10le"},
                      {}, kHDR10, {1, 25, 1, 480, 880, 1, 0, false}};
+
+    // The second track is noisy, so that its bit rate makes it FFmpeg's "best" video stream; both
+    // are marked enabled (default).
+    r[kTwoVideoTracks] = {"TwoVideoTracks", ".mp4", RecipeKind::Ffmpeg,
+                          concat({indexedPicturesBeside("testsrc2=s=320x240:r=25:d=2,noise=alls=60:allf=t", "1:v", 160, 120),
+                                  kH264,
+                                  {"-pix_fmt", "yuv420p", "-disposition:v:0", "default", "-disposition:v:1", "default"}}),
+                          {}, {}, {50, 25, 1, 160, 120, 50, 0, false}};
+
+    // The pictures first, then copied behind an offset: the MP4 muxer writes the offset as an
+    // empty edit (re-encoding would fill it with copies of the first picture instead).
+    r[kDelayedVideoSource] = {"DelayedVideoSource", ".mp4", RecipeKind::Ffmpeg,
+                              concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v",
+                                       indexFilter(50, "yuv420p", 320, 240)},
+                                      kH264,
+                                      {"-pix_fmt", "yuv420p"}}),
+                              {}, {}, {50, 25, 1, 320, 240, 50, 0, false}};
+    r[kDelayedVideo] = {"DelayedVideo", ".mp4", RecipeKind::Ffmpeg,
+                        {"-itsoffset", secondsText(kDelayedVideoMilliseconds), "-i", "{in}",
+                         "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=48000:duration=" + secondsText(kDelayedVideoSoundMilliseconds),
+                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "64k"},
+                        {}, kDelayedVideoSource, {50, 25, 1, 320, 240, 50, 0, true}};
+
+    const FixtureFacts allIntra{20, 10, 1, 320, 240, 1, 0, false};
+    r[kAllIntraMJPEG] = {"AllIntraMJPEG", ".mov", RecipeKind::Ffmpeg,
+                         concat({plainIndexedPictures("10", 20, "yuvj420p"), {"-c:v", "mjpeg", "-q:v", "3"}}), {}, {},
+                         allIntra};
+    r[kAllIntraProRes] = {"AllIntraProRes", ".mov", RecipeKind::Ffmpeg,
+                          concat({plainIndexedPictures("10", 20, "yuv422p10le"), {"-c:v", "prores_ks", "-profile:v", "0"}}),
+                          {}, {}, allIntra};
+
+    // The labels are written into the stream's sequence display extension after encoding.
+    r[kOutOfRangeColour] = {"OutOfRangeColour", ".mov", RecipeKind::Ffmpeg,
+                            {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=320x240:r=25:d=0.4",
+                             "-filter:v", "format=rgb24,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p",
+                             "-frames:v", "10", "-c:v", "mpeg2video", "-q:v", "2", "-pix_fmt", "yuv420p", "-bsf:v",
+                             "mpeg2_metadata=colour_primaries=129:transfer_characteristics=243:matrix_coefficients=200"},
+                            {}, {}, {10, 25, 1, 320, 240, 12, 0, false}};
+
+    const FixtureFacts plainIndexed{50, 25, 1, 320, 240, 5, 0, false};
+    FixtureFacts plainIndexedWithSound = plainIndexed;
+    plainIndexedWithSound.hasAudio = true;
+    // PCM sound: AAC's priming would move the pictures' times in a file without edit lists.
+    r[kZeroDurationsSource] = {"ZeroDurationsSource", ".mov", RecipeKind::Ffmpeg,
+                               concat({indexedPicturesBeside("sine=frequency=440:sample_rate=48000:duration=2", "1:a", 320, 240),
+                                       kH264ShortGop,
+                                       {"-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-use_editlist", "0"}}),
+                               {}, {}, plainIndexedWithSound};
+    r[kZeroDurations] = {"ZeroDurations", ".mov", RecipeKind::ZeroHeaderDurations, {}, {}, kZeroDurationsSource,
+                         plainIndexedWithSound};
+    r[kStreamedMatroska] = {"StreamedMatroska", ".mkv", RecipeKind::Ffmpeg,
+                            concat({plainIndexedPictures("25", 50, "yuv420p"), kH264ShortGop,
+                                    {"-f", "matroska", "-live", "1"}}),
+                            {}, {}, plainIndexed};
+    r[kPictureAsMov] = {"PictureAsMov", ".mov", RecipeKind::Ffmpeg,
+                        {"-f", "lavfi", "-i", "color=c=orange:s=64x48", "-frames:v", "1", "-f", "mjpeg"}, {}, {},
+                        {1, 25, 1, 64, 48, 1, 0, false}};
 
     r[kTextAsMov] = {"TextAsMov", ".mov", RecipeKind::Text, {},
                      "This is a plain text file that only pretends to be a QuickTime movie.\n", {}, kNoVideo};
@@ -424,6 +510,44 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+// The MP4 boxes that hold a duration of the whole movie, a track or its media, and where it is:
+// bytes from the box's start for version 0 (4 bytes) and version 1 (8 bytes).
+struct DurationField {
+    const char* type;
+    std::size_t version0, version1;
+};
+constexpr DurationField kDurationFields[] = {{"mvhd", 24, 32}, {"tkhd", 28, 36}, {"mdhd", 24, 32}};
+
+// Sets every header duration inside [begin, end) to zero, descending into the boxes that hold them.
+void zeroHeaderDurations(std::string& bytes, std::size_t begin, std::size_t end)
+{
+    const auto readU32 = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    for (std::size_t at = begin; at + 8 <= end;) {
+        const std::size_t size = readU32(at);
+        if (size < 8 || at + size > end)
+            throw std::runtime_error("a damaged MP4 box while zeroing durations");
+        const std::string type = bytes.substr(at + 4, 4);
+        if (type == "moov" || type == "trak" || type == "mdia")
+            zeroHeaderDurations(bytes, at + 8, at + size);
+        for (const DurationField& field : kDurationFields) {
+            if (type != field.type || size < 9)
+                continue;
+            const bool wide = bytes[at + 8] == 1;
+            const std::size_t offset = wide ? field.version1 : field.version0;
+            const std::size_t width = wide ? 8 : 4;
+            if (offset + width > size)
+                throw std::runtime_error("a short " + type + " box while zeroing durations");
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + offset), width, '\0');
+        }
+        at += size;
+    }
+}
+
 std::string readPrefix(const std::filesystem::path& path, std::uintmax_t count)
 {
     std::ifstream in(path, std::ios::binary);
@@ -488,6 +612,12 @@ std::filesystem::path make(Step step, const std::filesystem::path& directory)
         case RecipeKind::HalfOfSource:
             writeFile(part, readPrefix(source, std::filesystem::file_size(source) / 2));
             break;
+        case RecipeKind::ZeroHeaderDurations: {
+            std::string bytes = readPrefix(source, std::filesystem::file_size(source));
+            zeroHeaderDurations(bytes, 0, bytes.size());
+            writeFile(part, bytes);
+            break;
+        }
         }
         std::filesystem::rename(part, target);
     } catch (...) {

@@ -90,6 +90,33 @@ enum class FixtureMovie {
     // patches meet at row 500), one frame, HEVC Main 10 tagged PQ and BT.2020 like HDR10 but
     // without its light-level metadata. In neither list below.
     TallHDR10,
+
+    // Movies as they come from the world, with what goes wrong in them (troubleFixtureMovies):
+    //
+    // H.264 MP4 with two video tracks, both enabled: the first 160x120 with frame indices drawn,
+    // 25 fps, 50 frames (its facts); the second 320x240, noisy, at a higher bit rate (FFmpeg's own
+    // pick of the "best" stream). No audio.
+    TwoVideoTracks,
+    // Index25's drawing for 50 frames (H.264, 3 B-frames) whose track is delayed by an empty edit
+    // of kDelayedVideoMilliseconds, with an AAC sine tone of kDelayedVideoSoundMilliseconds from
+    // zero: frame k is shown at 0.5 + k/25 s, as ffmpeg shows it.
+    DelayedVideo,
+    // Every frame a keyframe, frame indices drawn, 320x240, 10 fps, 20 frames, in a .mov:
+    //   AllIntraMJPEG: Motion JPEG (yuvj420p); AllIntraProRes: ProRes 422 (10 bits).
+    AllIntraMJPEG,
+    AllIntraProRes,
+    // MPEG-2 in a .mov, 320x240, 25 fps, 10 frames of the one colour kPatchColours[0] (converted
+    // with the BT.601 matrix, limited range), whose stream labels its colour with values outside
+    // every enumeration: primaries 129, transfer 243, matrix 200. Decoders hand them on unchecked.
+    OutOfRangeColour,
+    // H.264 (no B-frames, a keyframe every 5 frames) with PCM sound, 320x240, 25 fps, 50 frames
+    // (2 s), frame indices drawn, in a .mov without edit lists whose header durations (movie,
+    // tracks, media) are all zero: the samples and their times are all there.
+    ZeroDurations,
+    // The same pictures without sound, as Matroska written live (to a pipe): no duration, no cues.
+    StreamedMatroska,
+    // A single 64x48 JPEG picture named with a .mov extension.
+    PictureAsMov,
 };
 
 // VariableFrameRate's frame times, in ticks of 1/kVariableFrameRateTimescale s: frames before
@@ -109,6 +136,10 @@ constexpr std::int64_t variableFrameRateTicks(std::int64_t k)
             + (k - kVariableFrameRateSwitchFrame) * kVariableFrameRateSlowTicks;
 }
 static_assert(variableFrameRateTicks(50) == 600 && variableFrameRateTicks(62) == 900, "2 s and 3 s");
+
+// DelayedVideo: the empty edit before its pictures, and the length of its sound from zero.
+inline constexpr int kDelayedVideoMilliseconds = 500;
+inline constexpr int kDelayedVideoSoundMilliseconds = 2500;
 
 // The colours of the patch movies, 0xRRGGBB.
 inline constexpr std::uint32_t kPatchColours[4] = {0xC85028, 0x28A050, 0x3050C8, 0xB4B4B4};
@@ -154,6 +185,14 @@ inline constexpr FixtureMovie pictureFixtureMovies[] = {
     FixtureMovie::Anamorphic, FixtureMovie::HEVC10Bit,     FixtureMovie::Chroma422,     FixtureMovie::Chroma444,
     FixtureMovie::HDR10,      FixtureMovie::HLG,           FixtureMovie::Unlabelled720, FixtureMovie::Unlabelled360,
     FixtureMovie::VariableFrameRate,
+};
+
+// The movies as they come from the world, in declaration order, each made when a test first asks
+// for it (not in allFixtureMovies either).
+inline constexpr FixtureMovie troubleFixtureMovies[] = {
+    FixtureMovie::TwoVideoTracks,   FixtureMovie::DelayedVideo,  FixtureMovie::AllIntraMJPEG,
+    FixtureMovie::AllIntraProRes,   FixtureMovie::OutOfRangeColour, FixtureMovie::ZeroDurations,
+    FixtureMovie::StreamedMatroska, FixtureMovie::PictureAsMov,
 };
 
 // How the pictures of a fixture are stored and labelled, as ffprobe names it.

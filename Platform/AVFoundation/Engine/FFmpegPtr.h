@@ -16,10 +16,13 @@ extern "C" {
 
 namespace MediaEngine {
 
+// Closes an input opened by openInputFile (MediaProbe.h), and the file it reads.
+void closeInputFile(AVFormatContext* context);
+
 struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { closeInputFile(context); }
 };
-// An input opened with avformat_open_input.
+// An input opened with openInputFile.
 using InputFormatPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
 struct OutputFormatCloser {

@@ -10,9 +10,15 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MediaEngine {
 
@@ -38,6 +44,114 @@ bool decoderAccepts(const AVCodecParameters* parameters)
     if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && (parameters->width <= 0 || parameters->height <= 0))
         return false;
     return avcodec_open2(context.get(), codec, nullptr) >= 0;
+}
+
+// The pictures and sounds that make the movie's timeline (cover pictures have no time).
+bool isTimelineStream(const StreamFacts& s)
+{
+    return !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio) &&
+           s.timeBaseNum > 0 && s.timeBaseDen > 0;
+}
+
+// The movie's pictures: its first enabled video track that is not a cover picture, preferably one
+// that can be decoded.
+int movieVideoStream(const std::vector<StreamFacts>& streams)
+{
+    int chosen = -1;
+    int chosenRank = -1;
+    for (const StreamFacts& s : streams) {
+        if (s.mediaType != AVMediaTypeVideo || s.attachedPicture)
+            continue;
+        const int rank = (s.enabled ? 2 : 0) + (s.decodable ? 1 : 0);
+        if (rank > chosenRank) {
+            chosen = s.index;
+            chosenRank = rank;
+        }
+    }
+    return chosen;
+}
+
+// How far a sound may start before the pictures and still count as starting with them: its
+// encoder's priming (one frame of AAC, MP3...), which containers without edit lists keep as
+// samples that players drop, and a millisecond for containers that round times to milliseconds.
+// Never more than a tenth of a second, whatever a damaged header claims.
+CMTime primingOf(const AVCodecParameters* parameters)
+{
+    const CMTime rounding = CMTimeMake(1, 1000);
+    if (parameters->sample_rate <= 0)
+        return rounding;
+    const int samples = std::max({parameters->frame_size, parameters->initial_padding, 0});
+    return CMTimeMinimum(CMTimeAdd(CMTimeMake(samples, parameters->sample_rate), rounding), CMTimeMake(1, 10));
+}
+
+// Time zero of the movie: where the container's presentation timeline starts, its edit lists
+// applied as FFmpeg reads them: the earliest start of its pictures and sounds. A video delayed by
+// an empty edit starts after zero, as players show it. A sound that leads the pictures by no more
+// than its priming leaves the first picture at zero.
+CMTime timelineOrigin(const AVFormatContext* input, const std::vector<StreamFacts>& streams, int videoStream)
+{
+    CMTime origin = kCMTimePositiveInfinity;
+    CMTime videoStart = kCMTimeInvalid;
+    if (videoStream >= 0) {
+        const StreamFacts& video = streams[static_cast<std::size_t>(videoStream)];
+        videoStart = timeFromTicks(video.startTicks, video.timeBaseNum, video.timeBaseDen);
+        if (CMTIME_IS_NUMERIC(videoStart))
+            origin = videoStart;
+    }
+    for (const StreamFacts& s : streams) {
+        const AVStream* stream = input->streams[s.index];
+        if (!isTimelineStream(s) || stream->start_time == AV_NOPTS_VALUE)
+            continue;
+        const CMTime start = timeFromTicks(s.startTicks, s.timeBaseNum, s.timeBaseDen);
+        if (CMTIME_IS_NUMERIC(videoStart) && s.mediaType == AVMediaTypeAudio &&
+            CMTimeCompare(CMTimeSubtract(videoStart, start), primingOf(stream->codecpar)) <= 0)
+            continue;
+        origin = CMTimeMinimum(origin, start);
+    }
+    return CMTIME_IS_NUMERIC(origin) ? origin : kCMTimeZero;
+}
+
+// The latest end of the pictures' and sounds' packets, for files whose headers tell no duration
+// (durations of zero, streams written to a pipe, a picture renamed as a movie): read from the
+// streams' last keyframes when an index knows them, else through the whole file. Nothing when no
+// packet has a time.
+std::optional<CMTime> endOfPackets(AVFormatContext* input, const std::vector<StreamFacts>& streams)
+{
+    std::int64_t from = INT64_MAX; // AV_TIME_BASE units; INT64_MIN: from where the probing left off
+    for (const StreamFacts& s : streams) {
+        if (!isTimelineStream(s))
+            continue;
+        AVStream* stream = input->streams[s.index];
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        from = last ? std::min(from, av_rescale_q(last->timestamp, stream->time_base, AV_TIME_BASE_Q)) : INT64_MIN;
+    }
+    // Without an index, the packets the probing read are still queued: reading on reads them all.
+    if (from != INT64_MIN && from != INT64_MAX)
+        av_seek_frame(input, -1, from, AVSEEK_FLAG_BACKWARD);
+    PacketPtr packet = makePacket();
+    if (!packet)
+        return std::nullopt;
+    std::optional<CMTime> end;
+    for (;;) {
+        const int read = av_read_frame(input, packet.get());
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0)
+            break;
+        const std::int64_t ticks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index >= 0 && static_cast<std::size_t>(packet->stream_index) < streams.size() &&
+            ticks != AV_NOPTS_VALUE) {
+            const StreamFacts& s = streams[static_cast<std::size_t>(packet->stream_index)];
+            if (isTimelineStream(s)) {
+                const CMTime packetEnd = timeFromTicks(ticks + std::max<std::int64_t>(0, packet->duration),
+                                                       s.timeBaseNum, s.timeBaseDen);
+                end = end ? CMTimeMaximum(*end, packetEnd) : packetEnd;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return end;
 }
 
 } // namespace
@@ -83,19 +197,133 @@ void quietLibraries()
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
+namespace {
+
+// The file FFmpeg reads through: opened and checked by us, so that what is read is the regular
+// file that was checked (a FIFO put in its place later is never opened).
+struct InputFile {
+    int descriptor = -1;
+};
+
+int readInputFile(void* opaque, std::uint8_t* buffer, int size)
+{
+    const int descriptor = static_cast<InputFile*>(opaque)->descriptor;
+    ssize_t count = 0;
+    do
+        count = ::read(descriptor, buffer, static_cast<std::size_t>(size));
+    while (count < 0 && errno == EINTR);
+    if (count == 0)
+        return AVERROR_EOF;
+    return count < 0 ? AVERROR(errno) : static_cast<int>(count);
+}
+
+std::int64_t seekInputFile(void* opaque, std::int64_t offset, int whence)
+{
+    const int descriptor = static_cast<InputFile*>(opaque)->descriptor;
+    if (whence & AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(descriptor, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(descriptor, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : static_cast<std::int64_t>(position);
+}
+
+void freeInputIO(AVIOContext* io)
+{
+    if (!io)
+        return;
+    if (auto* file = static_cast<InputFile*>(io->opaque)) {
+        ::close(file->descriptor);
+        delete file;
+    }
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+// Opens a regular file (links followed) without ever blocking: FIFOs, sockets, devices and
+// folders are refused at once. -1 with `error` filled otherwise.
+int openRegularFile(const std::string& path, NSError* error)
+{
+    const auto refuse = [&](AVError code, const std::string& why) {
+        if (error)
+            *error = AVErrorMake(code, "The file \"" + path + "\" cannot be opened: " + why);
+        return -1;
+    };
+    if (path.find('\0') != std::string::npos)
+        return refuse(AVErrorFileFormatNotRecognized, "its name holds a NUL character.");
+    // Non-blocking, so that opening a FIFO returns at once; reads of a regular file never block.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) {
+            if (error)
+                *error = AVErrorMake(AVErrorFileFormatNotRecognized, "The file \"" + path + "\" does not exist.");
+            return -1;
+        }
+        if (code == ENXIO) // a FIFO without a writer, or a socket
+            return refuse(AVErrorFileFormatNotRecognized, "it is not a regular file.");
+        return refuse(AVErrorFileFailedToParse, std::string(std::strerror(code)) + ".");
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return refuse(AVErrorFileFormatNotRecognized,
+                      S_ISDIR(status.st_mode) ? "it is a folder." : "it is not a regular file.");
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+} // namespace
+
+void closeInputFile(AVFormatContext* context)
+{
+    if (!context)
+        return;
+    AVIOContext* io = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+    avformat_close_input(&context);
+    freeInputIO(io);
+}
+
 AVFormatContext* openInputFile(const std::string& path, NSError* error)
 {
     quietLibraries();
-    AVFormatContext* context = nullptr;
+    const int descriptor = openRegularFile(path, error);
+    if (descriptor < 0)
+        return nullptr;
+    // FFmpeg's own file reader reads in pieces of this size too.
+    constexpr int kBufferSize = 32768;
+    auto* file = new InputFile{descriptor};
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferSize, 0, file, readInputFile, nullptr, seekInputFile)
+                             : nullptr;
+    AVFormatContext* context = io ? avformat_alloc_context() : nullptr;
+    if (!context) {
+        if (io)
+            freeInputIO(io);
+        else {
+            av_free(buffer);
+            ::close(descriptor);
+            delete file;
+        }
+        if (error)
+            *error = AVErrorMake(AVErrorOutOfMemory, "There is not enough memory to open the file \"" + path + "\".");
+        return nullptr;
+    }
+    context->pb = io;
     AVDictionary* options = nullptr;
+    // A playlist or reference inside a movie never reaches the network.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // The name still tells FFmpeg the kind of file by its extension, as with its own reader.
     const int status = avformat_open_input(&context, path.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
+        // FFmpeg has freed the context, not the reader it was given.
+        freeInputIO(io);
         if (error) {
-            if (status == AVERROR(ENOENT))
-                *error = AVErrorMake(AVErrorFileFormatNotRecognized, "The file \"" + path + "\" does not exist.");
-            else if (status == AVERROR_INVALIDDATA || status == AVERROR_EOF)
+            if (status == AVERROR_INVALIDDATA || status == AVERROR_EOF)
                 *error = AVErrorMake(AVErrorFileFormatNotRecognized,
                                      "The file \"" + path + "\" is not a movie that can be read.");
             else
@@ -122,8 +350,8 @@ ProbeResult probeFile(const std::string& path)
     result.opened = true;
     result.formatName = input->iformat ? input->iformat->name : "";
     result.metadata = tagsOf(input->metadata);
+    const bool marksEnabled = input->iformat && std::strstr(input->iformat->name, "mov") != nullptr;
 
-    CMTime earliest = kCMTimePositiveInfinity;
     CMTime latest = kCMTimeNegativeInfinity;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
@@ -132,6 +360,9 @@ ProbeResult probeFile(const std::string& path)
         facts.index = static_cast<int>(i);
         facts.trackID = stream->id > 0 ? stream->id : static_cast<int>(i) + 1;
         facts.attachedPicture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        // QuickTime and MP4 mark the tracks to present (FFmpeg shows them as default ones); other
+        // containers have no such mark.
+        facts.enabled = !marksEnabled || (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
         switch (parameters->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
             facts.mediaType = AVMediaTypeVideo;
@@ -192,39 +423,29 @@ ProbeResult probeFile(const std::string& path)
         if (!facts.attachedPicture && !facts.mediaType.empty() && facts.timeBaseNum > 0 && facts.timeBaseDen > 0 &&
             (parameters->codec_type == AVMEDIA_TYPE_VIDEO || parameters->codec_type == AVMEDIA_TYPE_AUDIO)) {
             const CMTime start = timeFromTicks(facts.startTicks, facts.timeBaseNum, facts.timeBaseDen);
-            earliest = CMTimeMinimum(earliest, start);
-            if (facts.durationTicks >= 0)
+            // A header duration of zero is a header that was never filled in, not an empty stream.
+            if (facts.durationTicks > 0)
                 latest = CMTimeMaximum(latest, CMTimeAdd(start, timeFromTicks(facts.durationTicks, facts.timeBaseNum,
                                                                               facts.timeBaseDen)));
         }
         result.streams.push_back(std::move(facts));
     }
 
-    const int bestVideo = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    for (const StreamFacts& s : result.streams) {
-        if (s.mediaType != AVMediaTypeVideo || s.attachedPicture)
-            continue;
-        if (result.videoStream < 0 || s.index == bestVideo)
-            result.videoStream = s.index;
-    }
+    result.videoStream = movieVideoStream(result.streams);
     const int bestAudio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (bestAudio >= 0)
         result.audioStream = bestAudio;
 
-    // Time zero is the first picture of the movie (of its sound without pictures): a grab at
-    // zero is the first frame even when a sound track starts a little earlier.
-    if (result.videoStream >= 0) {
-        const StreamFacts& video = result.streams[static_cast<std::size_t>(result.videoStream)];
-        result.origin = timeFromTicks(video.startTicks, video.timeBaseNum, video.timeBaseDen);
-    } else if (CMTIME_IS_NUMERIC(earliest)) {
-        result.origin = earliest;
-    }
-    if (CMTIME_IS_NUMERIC(latest) && CMTimeCompare(latest, result.origin) >= 0)
+    result.origin = timelineOrigin(input.get(), result.streams, result.videoStream);
+    if (CMTIME_IS_NUMERIC(latest) && CMTimeCompare(latest, result.origin) > 0)
         result.duration = CMTimeSubtract(latest, result.origin);
-    else if (input->duration != AV_NOPTS_VALUE && input->duration >= 0)
+    else if (input->duration != AV_NOPTS_VALUE && input->duration > 0 &&
+             input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         result.duration = CMTimeMake(input->duration, AV_TIME_BASE);
-    else if (result.videoStream >= 0 || result.audioStream >= 0)
-        result.duration = kCMTimeIndefinite;
+    else if (const std::optional<CMTime> end = endOfPackets(input.get(), result.streams))
+        result.duration = CMTimeCompare(*end, result.origin) > 0 ? CMTimeSubtract(*end, result.origin) : kCMTimeZero;
+    else
+        result.duration = kCMTimeZero; // nothing tells: never an unknown time for a movie that opened
 
     for (const StreamFacts& s : result.streams)
         if (s.decodable && !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio))

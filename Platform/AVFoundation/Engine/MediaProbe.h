@@ -21,6 +21,7 @@ struct StreamFacts {
     int trackID = 0;           // the container's track number, or index + 1
     std::string mediaType;     // AVMediaTypeVideo, AVMediaTypeAudio, ...; empty for streams we skip
     bool attachedPicture = false;
+    bool enabled = true;       // QuickTime and MP4 mark the tracks to present; elsewhere all are
     bool decodable = false;    // a decoder exists and accepts the stream's parameters
     std::string codecName;
     int width = 0;
@@ -45,13 +46,18 @@ struct ProbeResult {
     bool opened = false;
     NSError error;                    // why it did not open
     std::string formatName;
-    // Media time zero, on the container's clock: the first picture of the main video stream
-    // (or the earliest start without video). Every media time of the asset counts from it.
+    // Media time zero, on the container's clock: the start of its presentation timeline, edit
+    // lists applied (see timelineOrigin in the source). Every media time of the asset, of its
+    // pictures and of its sound, counts from it.
     CMTime origin = kCMTimeZero;
-    CMTime duration = kCMTimeInvalid; // from the origin to the latest end of the streams
+    // From the origin to the latest end of the streams: from their headers, else from their
+    // packets' times; zero when nothing tells (never an unknown time).
+    CMTime duration = kCMTimeZero;
     std::vector<StreamFacts> streams;
     std::vector<std::pair<std::string, std::string>> metadata;
-    int videoStream = -1;             // the best movie picture stream (no cover picture), or -1
+    // The movie's pictures for every reader of the asset: its first enabled video stream that is
+    // no cover picture, or -1.
+    int videoStream = -1;
     int audioStream = -1;
     bool playable = false;
 };
@@ -63,7 +69,9 @@ ProbeResult probeFile(const std::string& path);
 void quietLibraries();
 
 // Opens a file for reading with the local file protocol only (a playlist inside a movie never
-// reaches the network). Answers nullptr and fills `error` on failure.
+// reaches the network). Only regular files (links followed) are opened: FIFOs, sockets, devices
+// and folders are refused at once. Answers nullptr and fills `error` on failure; close what it
+// answers with closeInputFile (InputFormatPtr does).
 AVFormatContext* openInputFile(const std::string& path, NSError* error);
 
 // Whether a pixel aspect num:den is applied to the picture. Aspects beyond 1:16 .. 16:1 (and zero

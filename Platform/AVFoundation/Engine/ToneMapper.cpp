@@ -1,5 +1,6 @@
 #include "Platform/AVFoundation/Engine/ToneMapper.h"
 
+#include "Platform/AVFoundation/Engine/FrameColour.h"
 #include "Platform/AVFoundation/Engine/PlanarRGB.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
@@ -44,7 +45,7 @@ bool isWideGamut(int primaries)
 
 int peakNitsOf(const AVFrame* frame)
 {
-    if (frame->color_trc != AVCOL_TRC_SMPTE2084)
+    if (colourOf(frame).transfer != AVCOL_TRC_SMPTE2084)
         return kDefaultPeakNits;
     double nits = 0;
     if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL)) {
@@ -101,40 +102,41 @@ std::optional<ColourDescription> describeWideColour(const AVFrame* frame)
     if (!format || (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)) ||
         format->nb_components < 3)
         return std::nullopt;
-    const bool hdr = isHDRTransfer(frame->color_trc);
-    if (!hdr && !isWideGamut(frame->color_primaries))
+    // Labels outside FFmpeg's enumerations read as unspecified.
+    const FrameColour colour = colourOf(frame);
+    const bool hdr = isHDRTransfer(colour.transfer);
+    if (!hdr && !isWideGamut(colour.primaries))
         return std::nullopt;
 
     ColourDescription d;
-    d.fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    d.fullRange = colour.range == AVCOL_RANGE_JPEG;
     if (hdr) {
-        d.transfer = frame->color_trc;
+        d.transfer = colour.transfer;
         d.peakNits = peakNitsOf(frame);
     } else {
         // The SDR transfers zscale knows by their own curves; the others are close to BT.709's.
-        switch (frame->color_trc) {
+        switch (colour.transfer) {
         case AVCOL_TRC_SMPTE170M:
         case AVCOL_TRC_BT2020_10:
         case AVCOL_TRC_BT2020_12:
         case AVCOL_TRC_IEC61966_2_1:
-            d.transfer = frame->color_trc;
+            d.transfer = colour.transfer;
             break;
         default:
             d.transfer = AVCOL_TRC_BT709;
             break;
         }
     }
-    d.primaries = isWideGamut(frame->color_primaries) || frame->color_primaries == AVCOL_PRI_BT709
-                      ? frame->color_primaries
-                      : AVCOL_PRI_BT2020;
-    switch (frame->colorspace) {
+    d.primaries = isWideGamut(colour.primaries) || colour.primaries == AVCOL_PRI_BT709 ? colour.primaries
+                                                                                       : AVCOL_PRI_BT2020;
+    switch (colour.matrix) {
     case AVCOL_SPC_BT709:
     case AVCOL_SPC_BT470BG:
     case AVCOL_SPC_SMPTE170M:
     case AVCOL_SPC_BT2020_NCL:
     case AVCOL_SPC_BT2020_CL:
     case AVCOL_SPC_ICTCP:
-        d.matrix = frame->colorspace;
+        d.matrix = colour.matrix;
         break;
     default:
         d.matrix = AVCOL_SPC_BT2020_NCL;

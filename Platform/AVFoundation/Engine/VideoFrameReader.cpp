@@ -1,6 +1,7 @@
 #include "Platform/AVFoundation/Engine/VideoFrameReader.h"
 
 #include "Platform/AVFoundation/AVError.h"
+#include "Platform/AVFoundation/Engine/FrameColour.h"
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 
 #include <algorithm>
@@ -70,8 +71,11 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     }
     // Indexes hold decode times, which run behind presentation times by up to the decoder's
     // reordering delay: keyframe times read from an index are moved by that delay (at least
-    // one frame), which errs on the late side, where a seek still lands on the keyframe.
-    reader->m_decodeDelayTicks = std::max(1, stream->codecpar->video_delay) * reader->frameDurationTicks();
+    // one frame when it is not known), which errs on the late side, where a seek still lands on
+    // the keyframe. Codecs of keyframes only never reorder: their index holds presentation times.
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
+    const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    reader->m_decodeDelayTicks = intraOnly ? 0 : std::max(1, parameters->video_delay) * reader->frameDurationTicks();
     reader->m_positioned = true;
     reader->m_justSought = true;
     reader->m_atStart = true;
@@ -105,6 +109,9 @@ bool VideoFrameReader::openInput(NSError* error)
     for (unsigned i = 0; i < m_input->nb_streams; ++i)
         m_input->streams[i]->discard = static_cast<int>(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     m_demuxEnded = false;
+    // The size when first opened: a file found shorter later was cut while open.
+    if (m_openedSize < 0)
+        m_openedSize = avio_size(m_input->pb);
     return true;
 }
 
@@ -137,6 +144,8 @@ void VideoFrameReader::forgetPosition()
     m_needKeyframe = true;
     m_sentTimes.clear();
     m_promisedNext = INT64_MIN;
+    m_lastReadTicks = INT64_MIN;
+    m_cutShort = false;
     avcodec_flush_buffers(m_decoder.get());
 }
 
@@ -187,6 +196,9 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         const int received = avcodec_receive_frame(m_decoder.get(), into);
         if (received == 0) {
             ++m_statistics.framesDecoded;
+            // Colour labels outside FFmpeg's enumerations (unchecked by some decoders) become
+            // unspecified before anything reads them.
+            clearUnknownColour(into);
             // The pixel aspect players show: the container's when it gives one (MP4's pasp or
             // track size, Matroska's display size), else the stream's own.
             into->sample_aspect_ratio = av_guess_sample_aspect_ratio(m_input.get(), m_input->streams[m_streamIndex], into);
@@ -221,7 +233,13 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             if (read == AVERROR(EAGAIN))
                 continue;
             m_demuxEnded = true; // end of file, or a file cut short: drain what was read
+            m_cutShort = endedEarly();
             continue;
+        }
+        if (m_packet->stream_index == m_streamIndex) {
+            for (const std::int64_t t : {m_packet->pts, m_packet->dts})
+                if (t != AV_NOPTS_VALUE)
+                    m_lastReadTicks = std::max(m_lastReadTicks, t);
         }
         // After a seek, decoding starts at a keyframe: containers that seek by byte position
         // or decode time may land in the middle of a group of pictures.
@@ -333,6 +351,31 @@ bool VideoFrameReader::isDisposable(const AVPacket* packet) const
 }
 
 std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
+
+// Whether the data ran out before what the file promised when it was opened: it is shorter now,
+// or its index lists pictures after the last one read.
+bool VideoFrameReader::endedEarly() const
+{
+    const std::int64_t size = avio_size(m_input->pb);
+    if (m_openedSize > 0 && size >= 0 && size < m_openedSize)
+        return true;
+    AVStream* s = m_input->streams[m_streamIndex];
+    for (int i = avformat_index_get_entries_count(s) - 1; i >= 0; --i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(s, i);
+        if (!entry || (entry->flags & AVINDEX_DISCARD_FRAME))
+            continue;
+        return entry->timestamp > m_lastReadTicks;
+    }
+    return false;
+}
+
+bool VideoFrameReader::cutShortBefore(std::int64_t ticks) const
+{
+    if (!m_cutShort || !m_demuxEnded || !m_decoderDrained || !m_hasCurrent || m_hasAhead)
+        return false;
+    const std::int64_t length = m_current->pkt_duration > 0 ? m_current->pkt_duration : frameDurationTicks();
+    return ticks >= m_currentTicks + length;
+}
 
 void VideoFrameReader::holdAhead(std::int64_t ticks)
 {
@@ -530,6 +573,11 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
         keyframe = before;
     if (after != INT64_MAX && after <= high && (keyframe == INT64_MIN || distance(after) < distance(keyframe)))
         keyframe = after;
+    // The frame at the requested time is always acceptable: at or before the start, that is the
+    // first picture, whatever the index's decode times suggest.
+    const std::int64_t start = stream()->start_time != AV_NOPTS_VALUE ? stream()->start_time : 0;
+    if (ticks <= start && start >= low && start <= high)
+        keyframe = start;
 
     if (m_positioned && m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high &&
         (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))

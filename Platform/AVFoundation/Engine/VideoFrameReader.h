@@ -67,6 +67,11 @@ public:
     std::int64_t keyframeAtOrBefore(std::int64_t ticks) const;
     std::int64_t keyframeAfter(std::int64_t ticks) const;
 
+    // Whether the frame last answered stands in for a later one that cannot be read: the file
+    // ended before `ticks` although it promised more when opened (it was cut short, before or
+    // while open). The frame answered is then only the last one that could be decoded.
+    bool cutShortBefore(std::int64_t ticks) const;
+
     // Presentation time of a frame this reader answered, in the stream's time base.
     std::int64_t presentationTicks(const AVFrame* frame) const;
 
@@ -90,6 +95,7 @@ private:
     // The frame ahead becomes the current one; none is ahead then.
     void promoteAhead();
     bool isNeedless(std::int64_t pts) const;
+    bool endedEarly() const;
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
     bool isDisposable(const AVPacket* packet) const;
@@ -125,6 +131,9 @@ private:
     std::int64_t m_skipNext = INT64_MIN;   // the promised next target meanwhile, if any
     std::set<std::int64_t> m_sentTimes;    // pictures sent since the last seek, from the last answer on
     std::int64_t m_promisedNext = INT64_MIN; // pictures before it may have been left undecoded
+    std::int64_t m_openedSize = -1;          // the file's size when first opened
+    std::int64_t m_lastReadTicks = INT64_MIN; // the latest time of a packet read since the last seek
+    bool m_cutShort = false;                 // the data ended before what the file promised
     Statistics m_statistics;
 };
 

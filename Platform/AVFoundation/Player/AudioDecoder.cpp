@@ -26,6 +26,9 @@ namespace PlayerEngine {
 namespace {
 
 constexpr int kMaxConsecutiveErrors = 1000;
+// The longest silence put before a sound that begins late; a later beginning is played where the
+// sound begins (and the clock follows it there).
+constexpr std::int64_t kLongestLeadingSilence = 60 * kNanosecondsPerSecond;
 
 struct GraphFree {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
@@ -225,19 +228,28 @@ struct AudioDecoder::Impl {
             return;
         converted.resize(static_cast<std::size_t>(capacity) * AudioRing::kChannels);
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(converted.data())};
-        const int produced =
+        int produced =
             swr_convert(resampler.get(), out, capacity, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
         if (produced <= 0)
             return;
         int first = 0;
+        int silence = 0;
         if (skipUntil != INT64_MIN) {
             if (frameNanoseconds + frameLength <= skipUntil)
                 return; // wholly before the start
             if (frameNanoseconds < skipUntil)
                 first = static_cast<int>(std::min<std::int64_t>(
                     produced, (skipUntil - frameNanoseconds) * AudioRing::kSampleRate / kNanosecondsPerSecond));
-            nextNanoseconds = std::max(skipUntil, frameNanoseconds);
+            // Sound that begins after the start (a sound track delayed behind the pictures) is
+            // preceded by silence, so that what is heard keeps time with the clock from the start.
+            if (frameNanoseconds > skipUntil && frameNanoseconds - skipUntil <= kLongestLeadingSilence)
+                silence = static_cast<int>((frameNanoseconds - skipUntil) * AudioRing::kSampleRate / kNanosecondsPerSecond);
+            nextNanoseconds = silence > 0 ? skipUntil : std::max(skipUntil, frameNanoseconds);
             skipUntil = INT64_MIN;
+        }
+        if (silence > 0) {
+            converted.insert(converted.begin(), static_cast<std::size_t>(silence) * AudioRing::kChannels, 0);
+            produced += silence;
         }
         const int count = produced - first;
         if (count <= 0)
