@@ -199,8 +199,7 @@ void NSView::applySubviewGeometry()
         subview->applyQtGeometry();
 }
 
-// Qt placed the widget (a form, a layout): its geometry becomes the frame.
-void NSView::adoptQtGeometry()
+void NSView::adoptQtGeometry(bool silently)
 {
     const QRect geometry = this->geometry();
     CGRect frame;
@@ -219,6 +218,8 @@ void NSView::adoptQtGeometry()
         return;
     const CGSize oldSize = m_frame.size;
     m_frame = frame;
+    if (silently)
+        return;
     if (oldSize != frame.size)
         frameDidChange(oldSize);
     else if (m_postsFrameChanged)
