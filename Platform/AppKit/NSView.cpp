@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSView.h"
 
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSEvent+Qt.h"
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -583,6 +584,24 @@ std::string NSView::toolTip() const
 void NSView::setToolTip(const std::string& toolTip)
 {
     QWidget::setToolTip(QString::fromStdString(toolTip));
+}
+
+void NSView::setAppearance(std::shared_ptr<NSAppearance> appearance)
+{
+    m_appearance = std::move(appearance);
+    NSAppearance::apply(m_appearance, *this);
+    setNeedsDisplay(true);
+}
+
+bool NSView::effectiveAppearanceIsDark() const
+{
+    for (const NSView* view = this; view; view = view->m_superview) {
+        if (view->m_appearance)
+            return view->m_appearance->isDark();
+    }
+    if (m_window && m_window->appearance())
+        return m_window->appearance()->isDark();
+    return false;
 }
 
 // --- Drawing

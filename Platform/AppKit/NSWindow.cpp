@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSWindow.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSEvent+Qt.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindowController.h"
@@ -117,6 +118,13 @@ void NSWindow::setLevel(NSWindowLevel level)
     applyStyle();
     if (visible)
         show();
+}
+
+void NSWindow::setAppearance(std::shared_ptr<NSAppearance> appearance)
+{
+    m_appearance = std::move(appearance);
+    NSAppearance::apply(m_appearance, *this);
+    update();
 }
 
 void NSWindow::applyStyle()

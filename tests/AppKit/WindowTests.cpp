@@ -2,6 +2,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindow+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindowController+Extension.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSViewController.h"
@@ -259,4 +260,41 @@ TEST(Controllers, AControllerShowsItsWindowAndDeletesItWithItself)
     }
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(NSApp()->windows().size(), 0u);
+}
+
+TEST(WindowContent, AVibrantContentViewTakesTheSubviewsAndTheMaterial)
+{
+    NSWindow window(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled);
+    auto* label = new NSView(CGRectMake(10, 10, 50, 20));
+    window.contentView()->addSubview(label);
+    setContentViewAppearanceVibrantDark(window);
+    auto* effect = dynamic_cast<NSVisualEffectView*>(window.contentView());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->material(), NSVisualEffectMaterial::Dark);
+    EXPECT_EQ(effect->frame(), CGRectMake(0, 0, 300, 200));
+    EXPECT_EQ(effect->subviews(), (std::vector<NSView*>{label}));
+    EXPECT_TRUE(label->effectiveAppearanceIsDark());
+    // The material is painted: dark grey.
+    const QImage picture = effect->grab().toImage();
+    EXPECT_LT(picture.pixelColor(150, 100).lightness(), 80);
+    setContentViewAppearanceVibrantLight(window);
+    EXPECT_FALSE(label->effectiveAppearanceIsDark());
+    QCoreApplication::processEvents();
+}
+
+TEST(WindowContent, WindowAppearancesByName)
+{
+    NSWindow window(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled);
+    const QColor standardText = window.palette().color(QPalette::WindowText);
+    setVibrantDarkAppearance(window);
+    ASSERT_TRUE(window.appearance());
+    EXPECT_EQ(window.appearance()->name(), NSAppearanceNameVibrantDark);
+    EXPECT_TRUE(window.contentView()->effectiveAppearanceIsDark());
+    EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 200);
+    setAquaAppearance(window);
+    EXPECT_EQ(window.appearance()->name(), NSAppearanceNameAqua);
+    EXPECT_EQ(window.palette().color(QPalette::WindowText), standardText);
+    setVibrantLightAppearance(window);
+    EXPECT_FALSE(window.contentView()->effectiveAppearanceIsDark());
+    EXPECT_EQ(NSAppearance::appearanceNamed("NSAppearanceNameGraphite"), nullptr);
 }
