@@ -210,7 +210,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     friend class NSWindow;
@@ -256,4 +255,5 @@ private:
     std::unique_ptr<DragState> m_drag;
     NSMenu* m_menu = nullptr;
     NSWeak<NSViewController> m_viewController;
+    NSInteger m_pressClickCount = 1;
 };

@@ -182,6 +182,12 @@ TEST(WindowContent, ReplacingTheContentViewKeepsTheSubviewsInOrder)
     EXPECT_EQ(replacement->frame(), CGRectMake(0, 0, 300, 200));
     EXPECT_EQ(a->window(), &window);
     EXPECT_EQ(replacement->nextResponder(), &window);
+    // Without a content view the new view is only installed.
+    window.setContentView(nullptr);
+    auto* alone = new NSView(CGRectZero);
+    replaceContentView(window, alone);
+    EXPECT_EQ(window.contentView(), alone);
+    EXPECT_TRUE(alone->subviews().empty());
     QCoreApplication::processEvents();
 }
 
