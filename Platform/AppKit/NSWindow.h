@@ -184,6 +184,8 @@ private:
     friend class NSView;
 
     void layoutContent();
+    // The toolbar's height: what its widget asks for, within its limits.
+    int toolbarHeight() const;
     void applyStyle();
     void applySizeLimits();
     void setQtFrame(CGRect frame);

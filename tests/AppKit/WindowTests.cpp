@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -303,4 +305,26 @@ TEST(WindowContent, WindowAppearancesByName)
     setVibrantLightAppearance(window);
     EXPECT_FALSE(window.contentView()->effectiveAppearanceIsDark());
     EXPECT_EQ(NSAppearance::appearanceNamed("NSAppearanceNameGraphite"), nullptr);
+}
+
+TEST(WindowContent, TheToolbarSitsAboveTheContentWhichKeepsItsSize)
+{
+    NSWindow window(CGRectMake(40, 60, 300, 200), NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    auto* toolbar = new QWidget;
+    toolbar->setMinimumHeight(40);
+    toolbar->setMaximumHeight(40);
+    auto* layout = new QHBoxLayout(toolbar);
+    layout->addWidget(new QLabel("Tools"));
+    window.setToolbarView(toolbar);
+    EXPECT_EQ(window.frame(), CGRectMake(40, 60, 300, 240));
+    EXPECT_EQ(window.contentRectForFrameRect(window.frame()), CGRectMake(40, 60, 300, 200));
+    EXPECT_EQ(window.contentView()->frame(), CGRectMake(0, 0, 300, 200));
+    EXPECT_EQ(window.contentView()->geometry(), QRect(0, 40, 300, 200));
+    EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 300, 40));
+    // Window coordinates count the toolbar: its area lies above the content.
+    auto* view = new NSView(CGRectMake(0, 190, 10, 10));
+    window.contentView()->addSubview(view);
+    EXPECT_EQ(view->convertPointToView({0, 10}, nullptr), CGPointMake(0, 200));
+    window.setToolbarView(nullptr);
+    EXPECT_EQ(window.frame().size, CGSizeMake(300, 200));
 }
