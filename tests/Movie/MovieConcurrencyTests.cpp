@@ -60,6 +60,8 @@ TEST(MovieConcurrency, TasksReadWholeEditionsAndClipsWhileTheyChange)
     const MovieEdition a(Orientation::Up, false, false), b(Orientation::Left, true, true);
     const CMTimeRange first = CMTimeRangeMake(makeTime(1.0), makeTime(1.0));
     const CMTimeRange second = CMTimeRangeMake(makeTime(2.0), makeTime(2.0));
+    // Readers start at once: give them a clip of the checked shape before the writer runs.
+    player->setClipRange(first);
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
     std::jthread writer([&] {
