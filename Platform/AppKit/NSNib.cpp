@@ -75,8 +75,10 @@ void NSNib::awaken(QWidget* root, std::initializer_list<NSResponder*> others)
     std::vector<NSView*> views;
     if (root)
         collectViews(root, views);
+    // Parents first, each from Qt's placement alone: a parent that took its frame must not
+    // place its children from frames they have not taken yet.
     for (NSView* view : views)
-        view->adoptQtGeometry();
+        view->adoptQtGeometry(true);
     for (NSView* view : views)
         view->awakeFromNib();
     for (NSResponder* other : others) {

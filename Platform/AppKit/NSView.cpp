@@ -163,6 +163,16 @@ CGPoint NSView::boundsPointFromQt(const QPointF& point) const
 
 void NSView::applyQtGeometry()
 {
+    if (!m_superview && !parentWidget()) {
+        // A view in no window: only its size means something to Qt.
+        const QSize size = roundedRect(QRectF(0, 0, m_frame.size.width, m_frame.size.height)).size();
+        if (size != this->size()) {
+            m_settingQtGeometry = true;
+            resize(size);
+            m_settingQtGeometry = false;
+        }
+        return;
+    }
     QRectF rect;
     if (m_superview) {
         rect = m_superview->qtRectFromBounds(m_frame);
@@ -189,12 +199,13 @@ void NSView::applySubviewGeometry()
         subview->applyQtGeometry();
 }
 
-// Qt placed the widget (a form, a layout): its geometry becomes the frame.
-void NSView::adoptQtGeometry()
+void NSView::adoptQtGeometry(bool silently)
 {
     const QRect geometry = this->geometry();
     CGRect frame;
-    if (m_superview) {
+    if (!m_superview && !parentWidget()) {
+        frame = {m_frame.origin, CGSizeMake(geometry.width(), geometry.height())};
+    } else if (m_superview) {
         frame = m_superview->boundsRectFromQt(QRectF(geometry));
     } else {
         const int containerHeight = parentWidget() ? parentWidget()->height() : geometry.height();
@@ -207,6 +218,8 @@ void NSView::adoptQtGeometry()
         return;
     const CGSize oldSize = m_frame.size;
     m_frame = frame;
+    if (silently)
+        return;
     if (oldSize != frame.size)
         frameDidChange(oldSize);
     else if (m_postsFrameChanged)

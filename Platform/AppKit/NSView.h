@@ -214,7 +214,9 @@ private:
     void linkNextResponder(NSResponder* above);
     void applyQtGeometry();
     void applySubviewGeometry();
-    void adoptQtGeometry();
+    // Qt placed the widget (a form, a layout): its geometry becomes the frame. Silently, the
+    // frame is only taken (a form's loader: Qt has placed every view already).
+    void adoptQtGeometry(bool silently = false);
     void frameDidChange(CGSize oldSize);
     void attach(NSView* view);
     void detach(NSView* view);

@@ -1,5 +1,7 @@
 #include "Platform/QuartzCore/CATransaction.h"
 
+#include "Platform/QuartzCore/CATransactionGroup.h"
+
 #include <optional>
 #include <vector>
 
@@ -9,7 +11,7 @@ struct Transaction {
     std::optional<bool> disableActions;
     std::optional<double> animationDuration;
     std::optional<CAMediaTimingFunctionRef> timingFunction;
-    std::function<void()> completion;
+    CATransactionGroupRef group = std::make_shared<CATransactionGroup>();
 };
 
 thread_local std::vector<Transaction> openTransactions;
@@ -34,10 +36,9 @@ void CATransaction::commit()
 {
     if (openTransactions.empty())
         return;
-    std::function<void()> completion = std::move(openTransactions.back().completion);
+    CATransactionGroupRef group = std::move(openTransactions.back().group);
     openTransactions.pop_back();
-    if (completion)
-        completion();
+    group->commit();
 }
 
 int CATransaction::depth()
@@ -86,5 +87,38 @@ void CATransaction::setCompletionBlock(std::function<void()> block)
             block();
         return;
     }
-    openTransactions.back().completion = std::move(block);
+    openTransactions.back().group->setCompletion(std::move(block));
+}
+
+void CATransactionGroup::leave()
+{
+    if (m_pending > 0)
+        --m_pending;
+    finishIfDone();
+}
+
+void CATransactionGroup::commit()
+{
+    m_committed = true;
+    finishIfDone();
+}
+
+void CATransactionGroup::finishIfDone()
+{
+    if (!m_committed || m_pending > 0 || m_finished)
+        return;
+    m_finished = true;
+    // Moved out first: the block may open and commit transactions of its own.
+    std::function<void()> completion = std::move(m_completion);
+    if (completion)
+        completion();
+}
+
+std::vector<CATransactionGroupRef> CATransactionOpenGroups()
+{
+    std::vector<CATransactionGroupRef> groups;
+    groups.reserve(openTransactions.size());
+    for (const Transaction& transaction : openTransactions)
+        groups.push_back(transaction.group);
+    return groups;
 }

@@ -11,8 +11,9 @@
 class CATransaction {
 public:
     static void begin();
-    // Closes the innermost transaction and runs its completion block, if it has one. A commit
-    // without a transaction does nothing.
+    // Closes the innermost transaction. Its completion block runs now when no animation added
+    // while it was open is still running, else when the last of them ends or is removed. A
+    // commit without a transaction does nothing.
     static void commit();
     // How many transactions are open on this thread.
     static int depth();
@@ -23,6 +24,7 @@ public:
     static void setAnimationDuration(double seconds);
     static CAMediaTimingFunctionRef animationTimingFunction();
     static void setAnimationTimingFunction(const CAMediaTimingFunctionRef& function);
-    // Run once when the innermost open transaction commits (at once when none is open).
+    // Run once when the innermost open transaction has committed and every animation added while
+    // it was open (in transactions nested in it too) has ended; at once when none is open.
     static void setCompletionBlock(std::function<void()> block);
 };
