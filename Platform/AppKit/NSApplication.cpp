@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSApplication.h"
 
+#include "Platform/AppKit/NSSound.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -230,7 +231,7 @@ void NSApplication::beep()
     if (m_beepHandler)
         m_beepHandler();
     else
-        QApplication::beep();
+        NSBeep();
 }
 
 void NSApplication::setBeepHandler(std::function<void()> handler)

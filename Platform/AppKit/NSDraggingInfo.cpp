@@ -1,5 +1,7 @@
 #include "Platform/AppKit/NSDraggingInfo.h"
 
+#include "Platform/AppKit/NSPasteboard.h"
+
 #include <QMimeData>
 
 #include <algorithm>
@@ -8,7 +10,8 @@
 namespace {
 
 constexpr const char* uriList = "text/uri-list";
-constexpr const char* privatePrefix = "application/x-orbel-pasteboard.";
+// As NSPasteboard writes them.
+constexpr const char* privatePrefix = "application/x-nspasteboard;type=";
 
 struct KnownType {
     const char* pasteboardType;
@@ -171,4 +174,9 @@ std::optional<std::string> NSDraggingInfo::stringForType(const std::string& type
         return m_data->text().toStdString();
     const QByteArray bytes = m_data->data(QString::fromStdString(mimeTypeForPasteboardType(type)));
     return bytes.toStdString();
+}
+
+NSPasteboard NSDraggingInfo::draggingPasteboard() const
+{
+    return NSPasteboard::pasteboardWithMimeData(m_data);
 }

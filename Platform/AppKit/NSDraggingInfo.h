@@ -11,6 +11,7 @@
 
 class QMimeData;
 class NSObject;
+class NSPasteboard;
 class NSWindow;
 
 using NSDragOperation = NSUInteger;
@@ -25,14 +26,15 @@ inline constexpr NSDragOperation NSDragOperationEvery = ~NSDragOperation(0);
 
 // What a drop destination learns of a drag passing over it: where it is, what the source
 // allows, and the dragged data by pasteboard type. File names come from the "text/uri-list"
-// the desktop hands over; only local files count (other URLs are not file names).
+// the desktop hands over, as bytes (Linux names need not be UTF-8); only local files count: a
+// drag of web links offers no file names or file URLs.
 //
 // Pasteboard types and the MIME types they travel as:
 //   "NSFilenamesPboardType", "public.file-url", "public.url"  text/uri-list
 //   "public.png"                                               image/png
 //   "public.tiff"                                              image/tiff
 //   "public.utf8-plain-text", "NSStringPboardType"             text/plain
-//   any other type T (private types of the program)            application/x-orbel-pasteboard.T
+//   any other type T (private types of the program)            application/x-nspasteboard;type=T
 class NSDraggingInfo {
 public:
     // The data is read during the destination's calls only; it belongs to the drag.
@@ -62,6 +64,8 @@ public:
     static std::string mimeTypeForPasteboardType(const std::string& type);
 
     const QMimeData* mimeData() const { return m_data; }
+    // The drag's data as a read-only pasteboard, valid during the destination's call.
+    NSPasteboard draggingPasteboard() const;
 
 private:
     const QMimeData* m_data;

@@ -4,6 +4,8 @@
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreGraphics/QtBridge.h"
+#include "Platform/QuartzCore/CALayer.h"
+#include "Platform/QuartzCore/CATransaction.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QCoreApplication>
@@ -130,6 +132,9 @@ NSView::~NSView()
         m_window->m_contentView = nullptr;
     if (m_window)
         m_window->viewWillGo(this);
+    // The layer may outlive the view (others may hold it): it must not call back.
+    if (m_layer)
+        m_layer->setHostNeedsDisplayHandler(nullptr);
 }
 
 // --- Geometry
@@ -243,6 +248,7 @@ void NSView::frameDidChange(CGSize oldSize)
         resizeSubviewsWithOldSize(oldSize);
     // Unflipped, a subview's distance from the top follows this view's height.
     applySubviewGeometry();
+    syncLayerGeometry();
     updateTrackingAreas();
     setNeedsDisplay(true);
     if (m_postsFrameChanged)
@@ -265,6 +271,7 @@ void NSView::setBoundsOrigin(CGPoint origin)
         return;
     m_boundsOrigin = origin;
     applySubviewGeometry();
+    syncLayerGeometry();
     setNeedsDisplay(true);
 }
 
@@ -620,12 +627,20 @@ void NSView::paintEvent(QPaintEvent* event)
     const CGFloat height = this->height();
     CGContextCurrentScope scope(painter, height);
     CGContext& context = *scope.context();
+    context.saveGState();
     if (isFlipped()) {
         context.translateCTM(0, height);
         context.scaleCTM(1, -1);
     }
     context.translateCTM(-m_boundsOrigin.x, -m_boundsOrigin.y);
     drawRect(boundsRectFromQt(QRectF(event->rect())));
+    context.restoreGState();
+    if (m_layer) {
+        // The layer tree over the view's own drawing, in the layer's y-up coordinates (a
+        // flipped view's layer places its sublayers from the top itself).
+        context.translateCTM(-m_boundsOrigin.x, -m_boundsOrigin.y);
+        m_layer->renderInContext(context);
+    }
 }
 
 // --- Layers
@@ -640,20 +655,42 @@ void NSView::setWantsLayer(bool wantsLayer)
     setNeedsDisplay(true);
 }
 
+std::shared_ptr<CALayer> NSView::makeBackingLayer()
+{
+    return CALayer::layer();
+}
+
 void NSView::setLayer(std::shared_ptr<CALayer> layer)
 {
+    if (layer == m_layer)
+        return;
+    if (m_layer)
+        m_layer->setHostNeedsDisplayHandler(nullptr);
     m_layer = std::move(layer);
-    installLayerHost();
+    if (m_layer) {
+        syncLayerGeometry();
+        // Changes in the tree and animation steps repaint the view, coalesced by Qt.
+        QPointer<NSView> self(this);
+        m_layer->setHostNeedsDisplayHandler([self] {
+            if (self)
+                self->update();
+        });
+    }
     setNeedsDisplay(true);
 }
 
-std::shared_ptr<CALayer> NSView::makeBackingLayer()
+void NSView::syncLayerGeometry()
 {
-    return nullptr;
-}
-
-void NSView::installLayerHost()
-{
+    if (!m_layer)
+        return;
+    // The backing layer follows the view at once: its geometry never animates.
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    m_layer->setAnchorPoint(CGPointZero);
+    m_layer->setBounds(bounds());
+    m_layer->setPosition(m_frame.origin);
+    m_layer->setGeometryFlipped(isFlipped());
+    CATransaction::commit();
 }
 
 // --- Events

@@ -141,7 +141,9 @@ public:
     // --- Layers
     bool wantsLayer() const { return m_wantsLayer; }
     void setWantsLayer(bool wantsLayer);
-    // The backing layer; null until wantsLayer is set (or setLayer is called).
+    // The backing layer; null until wantsLayer is set (or setLayer is called). It has the
+    // view's bounds and is drawn over what drawRect draws; any change in its tree, and each
+    // step of its animations, repaints the view.
     std::shared_ptr<CALayer> layer() const { return m_layer; }
     void setLayer(std::shared_ptr<CALayer> layer);
     virtual std::shared_ptr<CALayer> makeBackingLayer();
@@ -223,7 +225,7 @@ private:
     void setWindowRecursively(NSWindow* window);
     void scheduleReleaseIfOrphaned();
     void updateTrackedAreas(const NSEvent* event, bool left);
-    void installLayerHost();
+    void syncLayerGeometry();
     bool acceptsDrag(const QMimeData* data) const;
 
     CGRect m_frame;

@@ -2,6 +2,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindow+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindowController+Extension.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -202,11 +203,17 @@ TEST(WindowContent, EndEditingGivesTheKeysBackToTheFormerFirstResponder)
 
 TEST(WindowContent, ATitledWindowIsCentredOnTheMainScreen)
 {
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    std::unique_ptr<NSWindow> window(NSWindowMakeWithTitle("Welcome", {200, 100}));
+    NSScreen::Description screen;
+    screen.frame = CGRectMake(0, 0, 1440, 900);
+    NSScreen::setScreensForTesting(std::vector<NSScreen::Description>{screen});
+    std::unique_ptr<NSWindow> window(NSWindowMakeWithTitle("Welcome", {760, 600}));
     EXPECT_EQ(window->title(), "Welcome");
     EXPECT_EQ(window->styleMask(), NSWindowDefaultStyleMask);
-    EXPECT_EQ(window->frame().origin, CGPointMake((screen.width() - 200) * 0.5, (screen.height() - 100) * 0.5));
+    EXPECT_EQ(window->contentRectForFrameRect(window->frame()), CGRectMake(340, 150, 760, 600));
+    NSScreen::setScreensForTesting(std::vector<NSScreen::Description>{});
+    std::unique_ptr<NSWindow> alone(NSWindowMakeWithTitle("Alone", {760, 600}));
+    EXPECT_EQ(alone->frame().origin, CGPointZero);
+    NSScreen::setScreensForTesting(std::nullopt);
 }
 
 TEST(WindowContent, TheDesktopLevelIsTheDesktopIconsLevel)

@@ -2,8 +2,7 @@
 
 #include "Platform/AppKit/NSView.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "Platform/AppKit/NSScreen.h"
 
 NSWindow* NSWindowMake(CGRect contentRect, NSWindowStyleMask styleMask)
 {
@@ -13,9 +12,9 @@ NSWindow* NSWindowMake(CGRect contentRect, NSWindowStyleMask styleMask)
 NSWindow* NSWindowMakeWithTitle(const std::string& title, CGSize size)
 {
     CGPoint origin = CGPointZero;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize screenSize = screen->geometry().size();
-        origin = CGPointMake((screenSize.width() - size.width) * 0.5, (screenSize.height() - size.height) * 0.5);
+    if (const auto screen = NSScreen::mainScreen()) {
+        const CGSize screenSize = screen->frame().size;
+        origin = CGPointMake((screenSize.width - size.width) * 0.5, (screenSize.height - size.height) * 0.5);
     }
     NSWindow* window = NSWindowMake({origin, size}, NSWindowDefaultStyleMask);
     window->setTitle(title);
