@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -21,12 +23,17 @@ public:
     {
         setAttribute(Qt::WA_ShowWithoutActivating, false);
         setAutoFillBackground(true);
-        setObjectName(QStringLiteral("NSPopoverWindow"));
-        setStyleSheet(QStringLiteral("#NSPopoverWindow { border: 1px solid palette(mid); border-radius: 4px; }"));
     }
     std::function<void()> onEscape;
 
 protected:
+    // A hairline around the content, over it: the content fills the window.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape && onEscape) {
@@ -36,6 +43,10 @@ protected:
         QWidget::keyPressEvent(event);
     }
 };
+
+// The hairline around the content, and the room between the popover and its anchor.
+constexpr int borderWidth = 1;
+constexpr int anchorGap = 4;
 
 bool isInside(const QWidget* widget, const QWidget* container)
 {
@@ -55,6 +66,12 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonPress && object->isWidgetType())
             m_popover.pressOutside(static_cast<QWidget*>(object));
+        else if (event->type() == QEvent::WindowActivate && m_popover.m_anchor &&
+                 object == m_popover.m_anchor->QWidget::window() && m_popover.m_window && m_popover.m_shown &&
+                 !m_popover.m_closingAfterPress)
+            // Without a window manager to keep it above its window (it is the window's
+            // transient), raising the window would hide the popover.
+            m_popover.m_window->raise();
         else if (event->type() == QEvent::MouseButtonRelease && m_popover.m_closingAfterPress) {
             // The press that closed the popover has been released: finish once the release
             // has been handled.
@@ -126,6 +143,10 @@ void NSPopover::showRelativeToRect(CGRect rect, NSView* view, NSRectEdge preferr
     m_shown = true;
     place();
     m_window->show();
+    // The popover belongs to its anchor's window: window managers keep it above that window.
+    if (QWidget* anchorWindow = view->QWidget::window(); anchorWindow && anchorWindow->windowHandle() &&
+                                                         m_window->windowHandle())
+        m_window->windowHandle()->setTransientParent(anchorWindow->windowHandle());
     m_window->raise();
     if (!m_watcher)
         m_watcher = std::make_unique<PressWatcher>(*this);
@@ -141,8 +162,10 @@ void NSPopover::place()
     const CGSize size = contentSize();
     const int width = std::max(1, int(size.width));
     const int height = std::max(1, int(size.height));
-    content->setFrame(CGRectMake(0, 0, width, height));
-    m_window->resize(width, height);
+    // The window first, a hairline wider all round: the content is placed y-up in it, from
+    // its height.
+    m_window->resize(width + 2 * borderWidth, height + 2 * borderWidth);
+    content->setFrame(CGRectMake(borderWidth, borderWidth, width, height));
 
     // The anchor and the middle of the chosen edge, in global Qt coordinates; the popover
     // goes on the side of that edge, whatever way the view's y axis runs.
@@ -168,18 +191,22 @@ void NSPopover::place()
     }
     const QPointF edge = view->mapToGlobal(view->qtPointFromBounds(edgeMiddle));
     QPointF origin;
+    const int outerWidth = m_window->width();
+    const int outerHeight = m_window->height();
     if (m_edge == NSRectEdge::MinX || m_edge == NSRectEdge::MaxX) {
         const bool right = edge.x() >= global.center().x();
-        origin = QPointF(right ? global.right() : global.left() - width, edge.y() - height / 2.0);
+        origin = QPointF(right ? global.right() + anchorGap : global.left() - outerWidth - anchorGap,
+                         edge.y() - outerHeight / 2.0);
     } else {
         const bool below = edge.y() >= global.center().y();
-        origin = QPointF(edge.x() - width / 2.0, below ? global.bottom() : global.top() - height);
+        origin = QPointF(edge.x() - outerWidth / 2.0,
+                         below ? global.bottom() + anchorGap : global.top() - outerHeight - anchorGap);
     }
     QPoint position = origin.toPoint();
     if (const QScreen* screen = view->screen()) {
         const QRect available = screen->availableGeometry();
-        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - width)));
-        position.setY(std::clamp(position.y(), available.top(), std::max(available.top(), available.bottom() - height)));
+        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - outerWidth)));
+        position.setY(std::clamp(position.y(), available.top(), std::max(available.top(), available.bottom() - outerHeight)));
     }
     m_window->move(position);
 }

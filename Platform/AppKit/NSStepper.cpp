@@ -1,24 +1,41 @@
 #include "Platform/AppKit/NSStepper.h"
 
 #include <QResizeEvent>
-#include <QSpinBox>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A spin box with no text draws the platform's pair of arrows.
-class Arrows : public QSpinBox {
+// The platform's pair of arrows, drawn with the style's spin-box arrows in a button frame.
+class Arrows : public QWidget {
 public:
-    explicit Arrows(QWidget* parent) : QSpinBox(parent)
+    explicit Arrows(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        setFrame(false);
-        setRange(0, 2);
-        setValue(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int half = height() / 2;
+        const QRect halves[2] = {QRect(0, 0, width(), half), QRect(0, half, width(), height() - half)};
+        const QStyle::PrimitiveElement arrows[2] = {QStyle::PE_IndicatorSpinUp, QStyle::PE_IndicatorSpinDown};
+        for (int i = 0; i < 2; ++i) {
+            QStyleOptionButton button;
+            button.initFrom(this);
+            button.rect = halves[i];
+            style()->drawControl(QStyle::CE_PushButtonBevel, &button, &painter, this);
+            QStyleOption arrow;
+            arrow.initFrom(this);
+            arrow.rect = halves[i].adjusted(2, 2, -2, -2);
+            style()->drawPrimitive(arrows[i], &arrow, &painter, this);
+        }
     }
 };
 

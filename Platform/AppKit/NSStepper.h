@@ -2,7 +2,6 @@
 
 #include "Platform/AppKit/NSControl.h"
 
-class QSpinBox;
 
 // Up and down arrows that step a value between minValue and maxValue by increment: a press on
 // the upper half steps up, on the lower half down; past an end the value wraps around to the

@@ -65,7 +65,7 @@ TEST(Popover, ShowsInAFramelessToolWindowBesideTheChosenEdge)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowType(), Qt::Tool) << "never a Qt popup";
-    EXPECT_EQ(window->size(), QSize(120, 80));
+    EXPECT_EQ(window->size(), QSize(122, 82)) << "the content and a hairline around it";
     // Above an unflipped view's top edge, centred on it.
     const QRect anchor(f.anchor->mapToGlobal(QPoint(0, 0)), f.anchor->size());
     EXPECT_LE(window->geometry().bottom(), anchor.top());
