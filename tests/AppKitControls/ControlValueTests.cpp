@@ -3,6 +3,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/HexNSColorTransformer.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSButton+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSColor+Hex.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSColorWell+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSSegmentedControl+Extension.h"
 #include "Platform/AppKit/NSButton.h"
@@ -11,6 +12,8 @@
 #include "Platform/AppKit/NSTextField.h"
 
 #include <QLineEdit>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 using ControlTest::ActionRecorder;
@@ -62,7 +65,8 @@ TEST(ControlValue, TextsReadAsNumbersFromTheirStartAsThePlatformDoes)
     } cases[] = {
         {"3.7", 3, 3.7},   {"abc", 0, 0},       {"", 0, 0},         {"  12px", 12, 12},   {"-4.5", -4, -4.5},
         {"+8", 8, 8},      {"1e3", 1, 1000},    {".5", 0, 0.5},     {"7abc", 7, 7},       {"- 3", 0, 0},
-        {"99999999999999999999", NSIntegerMax, 1e20},
+        {"99999999999999999999", NSIntegerMax, 1e20}, {"1e999", 1, HUGE_VAL}, {"-1e999", -1, -HUGE_VAL},
+        {"1e-999", 1, 0},
     };
     NSControl control(CGRectMake(0, 0, 50, 20));
     for (const auto& c : cases) {
@@ -313,4 +317,16 @@ TEST(Button, ImageScalingLivesInTheCell)
     setImageScaling(button, NSImageScaling::None);
     EXPECT_EQ(button.cell()->imageScaling(), NSImageScaling::None);
     EXPECT_EQ(imageScaling(button), NSImageScaling::None);
+}
+
+TEST(ColorWell, TakesGraphicsColoursAndKeepsItsOwnForANullOne)
+{
+    NSColorWell well(CGRectMake(0, 0, 44, 24));
+    setCgcolor(well, CGColorCreateGenericRGB(0, 0, 1, 1));
+    EXPECT_EQ(hexString(*well.color()), "#0000FF");
+    setCgcolor(well, nullptr);
+    EXPECT_EQ(hexString(*well.color()), "#0000FF");
+    EXPECT_TRUE(CGColorEqualToColor(cgcolor(well), well.color()->CGColor()));
+    well.setObjectValue(NSObjectValue("not a colour"));
+    EXPECT_EQ(hexString(*well.color()), "#0000FF");
 }
