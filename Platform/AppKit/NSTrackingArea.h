@@ -24,6 +24,8 @@ inline constexpr NSTrackingAreaOptions NSTrackingEnabledDuringMouseDrag = 0x400;
 // (mouseEntered, mouseExited, mouseMoved), as the options ask. The rectangle is in the view's
 // coordinates; with NSTrackingInVisibleRect it follows the view's visible rectangle instead.
 // The owner is held weakly. A view keeps the areas added to it (NSView::addTrackingArea).
+// Every area is active whatever its activity option says (key window, active application):
+// the desktop sends pointer moves to the window under the pointer only.
 class NSTrackingArea : public NSObject {
 public:
     NSTrackingArea(CGRect rect, NSTrackingAreaOptions options, NSResponder* owner,

@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSView.h"
 
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSEvent+Qt.h"
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -545,7 +546,9 @@ void NSView::setHidden(bool hidden)
         if (auto* view = dynamic_cast<NSView*>(first); view && view->isDescendantOf(this))
             m_window->makeFirstResponder(nullptr);
     }
-    setVisible(!hidden);
+    // A view in no window must not turn into a window of its own; it shows when it is added.
+    if (hidden || parentWidget())
+        setVisible(!hidden);
 }
 
 bool NSView::isHiddenOrHasHiddenAncestor() const
@@ -583,6 +586,24 @@ std::string NSView::toolTip() const
 void NSView::setToolTip(const std::string& toolTip)
 {
     QWidget::setToolTip(QString::fromStdString(toolTip));
+}
+
+void NSView::setAppearance(std::shared_ptr<NSAppearance> appearance)
+{
+    m_appearance = std::move(appearance);
+    NSAppearance::apply(m_appearance, *this);
+    setNeedsDisplay(true);
+}
+
+bool NSView::effectiveAppearanceIsDark() const
+{
+    for (const NSView* view = this; view; view = view->m_superview) {
+        if (view->m_appearance)
+            return view->m_appearance->isDark();
+    }
+    if (m_window && m_window->appearance())
+        return m_window->appearance()->isDark();
+    return false;
 }
 
 // --- Drawing
@@ -807,6 +828,7 @@ void NSView::mousePressEvent(QMouseEvent* event)
                                                event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0,
                                                NSEventQt::clickCountForPress(event->button(), event->globalPosition(),
                                                                              event->timestamp()));
+    m_pressClickCount = nsEvent->clickCount();
     if (m_window && event->button() == Qt::LeftButton && acceptsFirstResponder())
         m_window->makeFirstResponder(this);
     dispatchEvent(*nsEvent);
@@ -840,10 +862,11 @@ void NSView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     const CGPoint location = convertPointToView(boundsPointFromQt(event->position()), nullptr);
+    // A release carries the click count of its press, as the platform's does.
     auto nsEvent = NSEvent::mouseEventWithType(releaseType(event->button()), location,
                                                NSEventQt::modifierFlags(event->modifiers()),
                                                event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0,
-                                               1);
+                                               m_pressClickCount);
     dispatchEvent(*nsEvent);
 }
 
@@ -894,11 +917,6 @@ void NSView::moveEvent(QMoveEvent* event)
     if (!m_settingQtGeometry)
         adoptQtGeometry();
     QWidget::moveEvent(event);
-}
-
-bool NSView::event(QEvent* event)
-{
-    return QWidget::event(event);
 }
 
 // --- Drag destination

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CALayer;
+class NSAppearance;
 class NSMenu;
 class NSViewController;
 class NSWindow;
@@ -127,6 +128,11 @@ public:
     void setAlphaValue(CGFloat alpha);
     std::string toolTip() const;
     void setToolTip(const std::string& toolTip);
+    // The view's own appearance (null: the one of its superview or window).
+    std::shared_ptr<NSAppearance> appearance() const { return m_appearance; }
+    void setAppearance(std::shared_ptr<NSAppearance> appearance);
+    // Whether the appearance in effect here, the view's or an ancestor's, is a dark one.
+    bool effectiveAppearanceIsDark() const;
 
     // --- Drawing
     bool needsDisplay() const { return m_needsDisplay; }
@@ -204,7 +210,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     friend class NSWindow;
@@ -240,6 +245,7 @@ private:
     bool m_keptWhenRemoved = false;
     bool m_settingQtGeometry = false;
     std::shared_ptr<CALayer> m_layer;
+    std::shared_ptr<NSAppearance> m_appearance;
     NSView* m_superview = nullptr;
     NSWindow* m_window = nullptr;
     std::vector<NSView*> m_subviews;
@@ -249,4 +255,5 @@ private:
     std::unique_ptr<DragState> m_drag;
     NSMenu* m_menu = nullptr;
     NSWeak<NSViewController> m_viewController;
+    NSInteger m_pressClickCount = 1;
 };

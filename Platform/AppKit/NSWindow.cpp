@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSWindow.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSEvent+Qt.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindowController.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -119,6 +121,13 @@ void NSWindow::setLevel(NSWindowLevel level)
         show();
 }
 
+void NSWindow::setAppearance(std::shared_ptr<NSAppearance> appearance)
+{
+    m_appearance = std::move(appearance);
+    NSAppearance::apply(m_appearance, *this);
+    update();
+}
+
 void NSWindow::applyStyle()
 {
     Qt::WindowFlags flags = (m_styleMask & NSWindowStyleMaskUtilityWindow) ? Qt::Tool : Qt::Window;
@@ -141,7 +150,7 @@ void NSWindow::applyStyle()
 
 void NSWindow::applySizeLimits()
 {
-    const int toolbarHeight = m_toolbarView ? m_toolbarView->sizeHint().height() : 0;
+    const int toolbarHeight = this->toolbarHeight();
     if (!(m_styleMask & NSWindowStyleMaskResizable) && m_styleMask != NSWindowStyleMaskBorderless) {
         // Only code changes the size of a window the user may not resize.
         setMinimumSize(0, 0);
@@ -165,17 +174,23 @@ CGRect NSWindow::frame() const
     return yUpScreenRect(geometry());
 }
 
+int NSWindow::toolbarHeight() const
+{
+    if (!m_toolbarView)
+        return 0;
+    const int hint = m_toolbarView->sizeHint().height();
+    return std::max(0, std::clamp(hint, m_toolbarView->minimumHeight(), m_toolbarView->maximumHeight()));
+}
+
 CGRect NSWindow::contentRectForFrameRect(CGRect frame) const
 {
-    const CGFloat toolbarHeight = m_toolbarView ? m_toolbarView->height() : 0;
-    frame.size.height = std::max<CGFloat>(0, frame.size.height - toolbarHeight);
+    frame.size.height = std::max<CGFloat>(0, frame.size.height - toolbarHeight());
     return frame;
 }
 
 CGRect NSWindow::frameRectForContentRect(CGRect content) const
 {
-    const CGFloat toolbarHeight = m_toolbarView ? m_toolbarView->height() : 0;
-    content.size.height += toolbarHeight;
+    content.size.height += toolbarHeight();
     return content;
 }
 
@@ -279,7 +294,7 @@ CGFloat NSWindow::backingScaleFactor() const
 
 void NSWindow::layoutContent()
 {
-    const int toolbarHeight = m_toolbarView ? m_toolbarView->sizeHint().height() : 0;
+    const int toolbarHeight = this->toolbarHeight();
     if (m_toolbarView)
         m_toolbarView->setGeometry(0, 0, width(), toolbarHeight);
     if (m_contentView)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class NSAppearance;
 class NSToolbar;
 class NSView;
 class NSWindow;
@@ -90,6 +91,9 @@ public:
     void setStyleMask(NSWindowStyleMask style);
     NSWindowLevel level() const { return m_level; }
     void setLevel(NSWindowLevel level);
+    // The appearance of everything in the window (null: the standard one).
+    std::shared_ptr<NSAppearance> appearance() const { return m_appearance; }
+    void setAppearance(std::shared_ptr<NSAppearance> appearance);
 
     // --- Geometry (screen coordinates, y up)
     CGRect frame() const;
@@ -180,6 +184,8 @@ private:
     friend class NSView;
 
     void layoutContent();
+    // The toolbar's height: what its widget asks for, within its limits.
+    int toolbarHeight() const;
     void applyStyle();
     void applySizeLimits();
     void setQtFrame(CGRect frame);
@@ -203,6 +209,7 @@ private:
     NSWeak<NSWindowController> m_windowController;
     QVariantAnimation* m_frameAnimation = nullptr;
     CGSize m_notifiedSize;
+    std::shared_ptr<NSAppearance> m_appearance;
     bool m_closed = false;
     bool m_applyingFrame = false;
 };

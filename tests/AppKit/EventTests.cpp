@@ -197,6 +197,7 @@ TEST(MouseEvents, QtPressesBecomeYUpEventsWithClickCounts)
     EXPECT_EQ(press.clickCount(), 1);
     EXPECT_TRUE(onlyCommandKeyPressed(press));
     EXPECT_EQ(press.window(), scene.window.get());
+    EXPECT_EQ(scene.view->events[2].clickCount(), 1);
     EXPECT_EQ(scene.view->events[3].clickCount(), 2);
     EXPECT_EQ(scene.view->events[4].clickCount(), 1);
     // A press makes a view that accepts it first responder.

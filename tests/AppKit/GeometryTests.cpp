@@ -227,3 +227,19 @@ TEST(ViewGeometry, RemovedViewsAreReleasedUnlessKept)
     EXPECT_EQ(kept->superview(), nullptr);
     delete kept.data();
 }
+
+TEST(ViewGeometry, AViewInNoWindowNeverShowsAsAWindowOfItsOwn)
+{
+    NSView view(CGRectMake(0, 0, 10, 10));
+    view.setHidden(true);
+    view.setHidden(false);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(view.isHidden());
+    NSWindow window(CGRectMake(0, 0, 100, 100), NSWindowStyleMaskTitled);
+    window.makeKeyAndOrderFront();
+    auto* shown = new NSView(CGRectMake(0, 0, 10, 10));
+    window.contentView()->addSubview(shown);
+    EXPECT_TRUE(shown->isVisible());
+    shown->setHidden(true);
+    EXPECT_FALSE(shown->isVisible());
+}

@@ -2,6 +2,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindow+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindowController+Extension.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSViewController.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -181,6 +184,12 @@ TEST(WindowContent, ReplacingTheContentViewKeepsTheSubviewsInOrder)
     EXPECT_EQ(replacement->frame(), CGRectMake(0, 0, 300, 200));
     EXPECT_EQ(a->window(), &window);
     EXPECT_EQ(replacement->nextResponder(), &window);
+    // Without a content view the new view is only installed.
+    window.setContentView(nullptr);
+    auto* alone = new NSView(CGRectZero);
+    replaceContentView(window, alone);
+    EXPECT_EQ(window.contentView(), alone);
+    EXPECT_TRUE(alone->subviews().empty());
     QCoreApplication::processEvents();
 }
 
@@ -259,4 +268,63 @@ TEST(Controllers, AControllerShowsItsWindowAndDeletesItWithItself)
     }
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(NSApp()->windows().size(), 0u);
+}
+
+TEST(WindowContent, AVibrantContentViewTakesTheSubviewsAndTheMaterial)
+{
+    NSWindow window(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled);
+    auto* label = new NSView(CGRectMake(10, 10, 50, 20));
+    window.contentView()->addSubview(label);
+    setContentViewAppearanceVibrantDark(window);
+    auto* effect = dynamic_cast<NSVisualEffectView*>(window.contentView());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->material(), NSVisualEffectMaterial::Dark);
+    EXPECT_EQ(effect->frame(), CGRectMake(0, 0, 300, 200));
+    EXPECT_EQ(effect->subviews(), (std::vector<NSView*>{label}));
+    EXPECT_TRUE(label->effectiveAppearanceIsDark());
+    // The material is painted: dark grey.
+    const QImage picture = effect->grab().toImage();
+    EXPECT_LT(picture.pixelColor(150, 100).lightness(), 80);
+    setContentViewAppearanceVibrantLight(window);
+    EXPECT_FALSE(label->effectiveAppearanceIsDark());
+    QCoreApplication::processEvents();
+}
+
+TEST(WindowContent, WindowAppearancesByName)
+{
+    NSWindow window(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled);
+    const QColor standardText = window.palette().color(QPalette::WindowText);
+    setVibrantDarkAppearance(window);
+    ASSERT_TRUE(window.appearance());
+    EXPECT_EQ(window.appearance()->name(), NSAppearanceNameVibrantDark);
+    EXPECT_TRUE(window.contentView()->effectiveAppearanceIsDark());
+    EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 200);
+    setAquaAppearance(window);
+    EXPECT_EQ(window.appearance()->name(), NSAppearanceNameAqua);
+    EXPECT_EQ(window.palette().color(QPalette::WindowText), standardText);
+    setVibrantLightAppearance(window);
+    EXPECT_FALSE(window.contentView()->effectiveAppearanceIsDark());
+    EXPECT_EQ(NSAppearance::appearanceNamed("NSAppearanceNameGraphite"), nullptr);
+}
+
+TEST(WindowContent, TheToolbarSitsAboveTheContentWhichKeepsItsSize)
+{
+    NSWindow window(CGRectMake(40, 60, 300, 200), NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    auto* toolbar = new QWidget;
+    toolbar->setMinimumHeight(40);
+    toolbar->setMaximumHeight(40);
+    auto* layout = new QHBoxLayout(toolbar);
+    layout->addWidget(new QLabel("Tools"));
+    window.setToolbarView(toolbar);
+    EXPECT_EQ(window.frame(), CGRectMake(40, 60, 300, 240));
+    EXPECT_EQ(window.contentRectForFrameRect(window.frame()), CGRectMake(40, 60, 300, 200));
+    EXPECT_EQ(window.contentView()->frame(), CGRectMake(0, 0, 300, 200));
+    EXPECT_EQ(window.contentView()->geometry(), QRect(0, 40, 300, 200));
+    EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 300, 40));
+    // Window coordinates count the toolbar: its area lies above the content.
+    auto* view = new NSView(CGRectMake(0, 190, 10, 10));
+    window.contentView()->addSubview(view);
+    EXPECT_EQ(view->convertPointToView({0, 10}, nullptr), CGPointMake(0, 200));
+    window.setToolbarView(nullptr);
+    EXPECT_EQ(window.frame().size, CGSizeMake(300, 200));
 }

@@ -2,6 +2,8 @@
 
 #include "Platform/AppKit/NSView.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/NSAppearance+Extension.h"
+#include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
 #include "Platform/AppKit/NSScreen.h"
 
 NSWindow* NSWindowMake(CGRect contentRect, NSWindowStyleMask styleMask)
@@ -44,4 +46,36 @@ void replaceContentView(NSWindow& window, NSView* view)
             view->addSubview(subview);
     }
     window.setContentView(view);
+}
+
+void setContentViewAppearance(NSWindow& window, NSVisualEffectMaterial material)
+{
+    auto* view = new NSVisualEffectView(rectWithZeroOrigin(window.frame()));
+    view->setMaterial(material);
+    replaceContentView(window, view);
+}
+
+void setContentViewAppearanceVibrantDark(NSWindow& window)
+{
+    setContentViewAppearance(window, NSVisualEffectMaterial::Dark);
+}
+
+void setContentViewAppearanceVibrantLight(NSWindow& window)
+{
+    setContentViewAppearance(window, NSVisualEffectMaterial::Light);
+}
+
+void setVibrantDarkAppearance(NSWindow& window)
+{
+    window.setAppearance(NSAppearanceVibrantDark());
+}
+
+void setVibrantLightAppearance(NSWindow& window)
+{
+    window.setAppearance(NSAppearanceVibrantLight());
+}
+
+void setAquaAppearance(NSWindow& window)
+{
+    window.setAppearance(NSAppearanceAqua());
 }

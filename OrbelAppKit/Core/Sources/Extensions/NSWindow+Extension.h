@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AppKit/NSVisualEffectView.h"
 #include "Platform/AppKit/NSWindow.h"
 
 #include <string>
@@ -24,6 +25,16 @@ void forceEndEditing(NSWindow& window);
 // Moves the subviews of the current content view, in order, into `view`, which becomes the
 // content view; the old content view's own frame and settings are not carried over.
 void replaceContentView(NSWindow& window, NSView* view);
+
+// Replaces the content view (replaceContentView) by a visual-effect view of that material, the
+// size of the window's frame at (0, 0).
+void setContentViewAppearance(NSWindow& window, NSVisualEffectMaterial material);
+void setContentViewAppearanceVibrantDark(NSWindow& window);
+void setContentViewAppearanceVibrantLight(NSWindow& window);
+// The window's appearance: vibrant dark, vibrant light or the standard one.
+void setVibrantDarkAppearance(NSWindow& window);
+void setVibrantLightAppearance(NSWindow& window);
+void setAquaAppearance(NSWindow& window);
 
 // The window levels of the platform, one per level key.
 inline constexpr NSWindowLevel NSWindowBaseWindowLevel = -2147483647 - 1;
