@@ -167,6 +167,20 @@ CGAffineTransform placement(const State& s, const CGRect& parentBounds, bool par
     return m;
 }
 
+// Geometry that cannot be drawn (not finite, or of a size no picture can have) draws nothing
+// rather than something undefined.
+bool isDrawable(const State& s)
+{
+    const CGFloat values[] = {s.bounds.origin.x, s.bounds.origin.y, s.bounds.size.width, s.bounds.size.height,
+                              s.position.x, s.position.y, s.anchorPoint.x, s.anchorPoint.y,
+                              s.transform.m11, s.transform.m12, s.transform.m21, s.transform.m22,
+                              s.transform.m41, s.transform.m42, s.borderWidth, s.cornerRadius};
+    for (CGFloat v : values)
+        if (!std::isfinite(v))
+            return false;
+    return std::abs(s.bounds.size.width) < 1e6 && std::abs(s.bounds.size.height) < 1e6;
+}
+
 CGPathRef boundsPath(const CGRect& bounds, CGFloat radius)
 {
     const CGFloat r = std::clamp<CGFloat>(radius, 0, std::min(bounds.size.width, bounds.size.height) / 2);
@@ -294,6 +308,61 @@ void CALayer::setFrame(CGRect frame)
 CGAffineTransform CALayer::affineTransform() const
 {
     return CATransform3DGetAffineTransform(m_state.transform);
+}
+
+CGAffineTransform CALayer::toSuperlayer() const
+{
+    const CALayer* up = owner();
+    return placement(m_state, up ? up->m_state.bounds : CGRectZero, up && up->m_geometryFlipped);
+}
+
+CGAffineTransform CALayer::toRootSpace() const
+{
+    CGAffineTransform m = CGAffineTransformIdentity;
+    for (const CALayer* layer = this; layer; layer = layer->owner())
+        m = CGAffineTransformConcat(m, layer->toSuperlayer());
+    return m;
+}
+
+CGPoint CALayer::convertPointToLayer(CGPoint point, const CALayer* layer) const
+{
+    const CGPoint inRoot = CGPointApplyAffineTransform(point, toRootSpace());
+    if (!layer || const_cast<CALayer*>(layer)->root() != const_cast<CALayer*>(this)->root())
+        return inRoot;
+    return CGPointApplyAffineTransform(inRoot, CGAffineTransformInvert(layer->toRootSpace()));
+}
+
+CGPoint CALayer::convertPointFromLayer(CGPoint point, const CALayer* layer) const
+{
+    CGPoint inRoot = point;
+    if (layer && const_cast<CALayer*>(layer)->root() == const_cast<CALayer*>(this)->root())
+        inRoot = CGPointApplyAffineTransform(point, layer->toRootSpace());
+    return CGPointApplyAffineTransform(inRoot, CGAffineTransformInvert(toRootSpace()));
+}
+
+bool CALayer::containsPoint(CGPoint point) const
+{
+    return CGRectContainsPoint(m_state.bounds, point);
+}
+
+CALayer* CALayer::hitTest(CGPoint point)
+{
+    if (m_hidden || !(m_state.opacity > 0))
+        return nullptr;
+    const CGPoint local = CGPointApplyAffineTransform(point, CGAffineTransformInvert(toSuperlayer()));
+    const bool inside = containsPoint(local);
+    if (m_masksToBounds && !inside)
+        return nullptr;
+    // Front to back: the reverse of the drawing order.
+    std::vector<CALayer*> ordered;
+    for (const auto& sublayer : m_sublayers)
+        ordered.push_back(sublayer.get());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](CALayer* a, CALayer* b) { return a->m_state.zPosition < b->m_state.zPosition; });
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        if (CALayer* hit = (*it)->hitTest(local))
+            return hit;
+    return inside ? this : nullptr;
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& transform)
@@ -738,7 +807,7 @@ namespace {
 
 void applyOne(const CAAnimation& animation, double local, State& state, bool removedWhenOver);
 
-void applyAt(const CAAnimation& animation, double progress, double local, State& state)
+void applyAt(const CAAnimation& animation, double progress, State& state)
 {
     if (const auto* property = dynamic_cast<const CAPropertyAnimation*>(&animation)) {
         const CAValue underlying = getKey(state, property->keyPath());
@@ -754,18 +823,23 @@ void applyAt(const CAAnimation& animation, double progress, double local, State&
         shown.subtype = transition->subtype();
         state.transition = shown;
     } else if (const auto* group = dynamic_cast<const CAAnimationGroup*>(&animation)) {
-        const double end = group->activeDuration();
+        // Children run on the group's timeline: the time into the group's current cycle, eased
+        // by the group's timing function.
+        const double groupTime = progress * group->duration();
         for (const auto& child : group->animations()) {
             if (!child)
                 continue;
-            // Children run on the group's timeline and end with it at the latest.
-            const double childLocal = std::min(local, end) - child->beginTime();
             CAAnimationRef timed = child;
             if (!(child->duration() > 0)) {
                 timed = child->copy();
                 timed->setDuration(group->duration());
             }
-            applyOne(*timed, childLocal, state, false);
+            const double childLocal = groupTime - timed->beginTime();
+            // A child as long as its group shows its end at the end of each cycle.
+            if (childLocal >= timed->activeDuration() && childLocal <= timed->activeDuration() + 1e-9)
+                applyAt(*timed, timed->progressAt(childLocal), state);
+            else
+                applyOne(*timed, childLocal, state, false);
         }
     }
 }
@@ -777,7 +851,7 @@ void applyOne(const CAAnimation& animation, double local, State& state, bool rem
     const bool fillsForwards = fill == kCAFillModeForwards || fill == kCAFillModeBoth;
     if (local < 0) {
         if (fillsBackwards)
-            applyAt(animation, animation.progressAt(0), 0, state);
+            applyAt(animation, animation.progressAt(0), state);
         return;
     }
     const double active = animation.activeDuration();
@@ -786,10 +860,10 @@ void applyOne(const CAAnimation& animation, double local, State& state, bool rem
             return;
         if (!removedWhenOver && !fillsForwards)
             return;
-        applyAt(animation, animation.progressAt(active), active, state);
+        applyAt(animation, animation.progressAt(active), state);
         return;
     }
-    applyAt(animation, animation.progressAt(local), local, state);
+    applyAt(animation, animation.progressAt(local), state);
 }
 
 } // namespace
@@ -803,7 +877,7 @@ void CALayer::applyAnimations(State& state, double now) const
         // when it fills forwards; one that is removed shows nothing once over.
         if (local >= animation.activeDuration() && animation.isRemovedOnCompletion())
             continue;
-        applyOne(animation, local, state, !animation.isRemovedOnCompletion() ? false : true);
+        applyOne(animation, local, state, animation.isRemovedOnCompletion());
     }
 }
 
@@ -920,7 +994,7 @@ void CALayer::renderInContext(CGContext& context)
     m_hostNotified = false;
     const double now = CACurrentMediaTime();
     context.saveGState();
-    render(context, stateAt(now), false, now);
+    render(context, stateAt(now), false, now, 1);
     context.restoreGState();
 }
 
@@ -934,7 +1008,7 @@ CGImageRef CALayer::renderMask(const State& state, double now)
     context->translateCTM(-state.bounds.origin.x, -state.bounds.origin.y);
     const State maskState = m_mask->stateAt(now);
     context->concatCTM(placement(maskState, state.bounds, m_geometryFlipped));
-    m_mask->render(*context, maskState, m_geometryFlipped, now);
+    m_mask->render(*context, maskState, m_geometryFlipped, now, 1);
     const CGImageRef drawn = CGBitmapContextCreateImage(context);
     if (!drawn)
         return nullptr;
@@ -1018,39 +1092,72 @@ CALayer::State CALayer::stateAt(double now) const
     return m_animations.empty() ? m_state : presentationState(now);
 }
 
-void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now)
+void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
 {
-    if (m_hidden)
-        return;
-    if (!(state.opacity > 0))
+    if (m_hidden || !(state.opacity > 0) || !(alpha > 0) || !isDrawable(state))
         return;
     const CGRect& b = state.bounds;
-    context.saveGState();
+    // Saving the drawing state costs: only a mask needs a state of its own here (the caller
+    // restores the transform).
     if (m_mask) {
         const CGImageRef mask = renderMask(state, now);
-        if (!mask) {
-            context.restoreGState();
+        if (!mask)
             return;
-        }
+        context.saveGState();
         context.clipToMask(b, mask);
     }
-    // Group opacity: the layer and its sublayers are composed first, then faded together. A
-    // layer that paints one thing only can fade that directly.
-    const bool paintsBackground = state.backgroundColor && state.backgroundColor->alpha() > 0;
-    const bool paintsBorder = state.borderColor && state.borderWidth > 0;
-    const bool paintsContent = state.contents || drawsFromState() || m_needsDisplay || m_backing;
-    const int paints = int(paintsBackground) + int(paintsBorder) + int(paintsContent) + int(!m_sublayers.empty()) * 2;
-    const bool group = state.opacity < 1 && paints > 1;
-    context.setAlpha(state.opacity);
-    if (group)
-        context.beginTransparencyLayerWithRect(b);
-    if (paintsBackground) {
-        context.setFillColorWithColor(state.backgroundColor);
-        context.addPath(boundsPath(b, state.cornerRadius));
-        context.fillPath();
+    const double faded = alpha * state.opacity;
+    if (faded < 1 && !m_sublayers.empty()) {
+        renderFadedGroup(context, state, flippedScreen, now, faded);
+    } else {
+        // What the layer paints itself overlaps little: each part fades on its own.
+        renderBody(context, state, flippedScreen, now, faded);
     }
-    context.saveGState();
+    if (m_mask)
+        context.restoreGState();
+}
+
+void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
+{
+    // The layer and its sublayers are composed first, in a picture of their own at the
+    // resolution they are shown at, then faded together.
+    const CGAffineTransform ctm = context.getCTM();
+    const CGFloat scale = std::clamp<CGFloat>(std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c)), 0.25, 8);
+    CGRect area = state.bounds;
+    for (const auto& sublayer : m_sublayers)
+        if (!sublayer->m_hidden) {
+            const State sub = sublayer->stateAt(now);
+            area = CGRectUnion(area, CGRectApplyAffineTransform(sub.bounds, placement(sub, state.bounds, m_geometryFlipped)));
+        }
+    area = CGRectIntegral(area);
+    const CGContextRef offscreen = makeBitmap(area.size, scale);
+    if (!offscreen)
+        return;
+    offscreen->scaleCTM(scale, scale);
+    offscreen->translateCTM(-area.origin.x, -area.origin.y);
+    renderBody(*offscreen, state, flippedScreen, now, 1);
+    const CGImageRef picture = CGBitmapContextCreateImage(offscreen);
+    if (!picture)
+        return;
+    context.setAlpha(alpha);
+    context.drawImage(area, picture);
+}
+
+void CALayer::renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
+{
+    const CGRect& b = state.bounds;
+    context.setAlpha(alpha);
+    if (state.backgroundColor && state.backgroundColor->alpha() > 0) {
+        context.setFillColorWithColor(state.backgroundColor);
+        if (state.cornerRadius > 0) {
+            context.addPath(boundsPath(b, state.cornerRadius));
+            context.fillPath();
+        } else {
+            context.fillRect(b);
+        }
+    }
     if (m_masksToBounds) {
+        context.saveGState();
         context.addPath(boundsPath(b, state.cornerRadius));
         context.clip();
     }
@@ -1070,20 +1177,19 @@ void CALayer::render(CGContext& context, const State& state, bool flippedScreen,
         for (const Shown& sub : shown) {
             context.saveGState();
             context.concatCTM(placement(sub.state, b, m_geometryFlipped));
-            sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now);
+            sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now, alpha);
             context.restoreGState();
         }
     }
-    context.restoreGState();
-    if (paintsBorder) {
+    if (m_masksToBounds)
+        context.restoreGState();
+    if (state.borderColor && state.borderWidth > 0) {
         // Inside the bounds, above the sublayers.
         const CGFloat w = std::min<CGFloat>(state.borderWidth, std::min(b.size.width, b.size.height) / 2);
+        context.setAlpha(alpha);
         context.setStrokeColorWithColor(state.borderColor);
         context.setLineWidth(w);
         context.addPath(boundsPath(CGRectInset(b, w / 2, w / 2), std::max<CGFloat>(0, state.cornerRadius - w / 2)));
         context.strokePath();
     }
-    if (group)
-        context.endTransparencyLayer();
-    context.restoreGState();
 }

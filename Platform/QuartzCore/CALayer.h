@@ -104,6 +104,16 @@ public:
     CAAutoresizingMask autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(CAAutoresizingMask mask) { m_autoresizingMask = mask; }
 
+    // Points between the coordinates of layers of one tree (model values); a null layer, or one
+    // of another tree, stands for the coordinates of this layer's root's superlayer space.
+    CGPoint convertPointToLayer(CGPoint point, const CALayer* layer) const;
+    CGPoint convertPointFromLayer(CGPoint point, const CALayer* layer) const;
+    // Whether the point (in the layer's coordinates) lies in its bounds.
+    bool containsPoint(CGPoint point) const;
+    // The frontmost visible layer of this tree under a point of the superlayer's coordinates:
+    // a sublayer before the layer itself; null when none is there.
+    CALayer* hitTest(CGPoint point);
+
     // The tree. Sublayers are drawn in zPosition order, then in the order of the list.
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return m_sublayers; }
     // Replaces the whole list (each new sublayer leaves its former superlayer first).
@@ -248,9 +258,6 @@ protected:
     virtual void drawContent(CGContext& context, const State& state);
     // The state the layer shows now.
     State presentationState(double now) const;
-    // While drawing content: whether the layer lies in flipped geometry (an odd number of
-    // flipped superlayers).
-    bool drawsForFlippedScreen() const { return m_drawingFlipped; }
     const State& modelState() const { return m_state; }
 
 private:
@@ -258,6 +265,11 @@ private:
     friend class CAAnimationClock;
 
     void changeValue(const std::string& keyPath, const CAValue& value);
+    // From this layer's coordinates to those of its superlayer (or, for a mask, of the layer
+    // it masks).
+    CGAffineTransform toSuperlayer() const;
+    // From this layer's coordinates to the space its root stands in.
+    CGAffineTransform toRootSpace() const;
     void runAction(const std::string& key, const CAValue& before);
     void didChange();
     CALayer* owner() const;
@@ -268,7 +280,9 @@ private:
     void applyAnimations(State& state, double now) const;
     void finishAnimation(RunningAnimation& running, bool finished);
     State stateAt(double now) const;
-    void render(CGContext& context, const State& state, bool flippedScreen, double now);
+    void render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
+    void renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
+    void renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
     void renderOwnContent(CGContext& context, const State& state, bool flippedScreen);
     CGImageRef renderMask(const State& state, double now);
     CGImageRef ensureBackingStore(const State& state, bool flippedScreen);

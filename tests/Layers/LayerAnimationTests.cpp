@@ -8,6 +8,20 @@ using namespace LayerTest;
 
 namespace {
 
+CGImageRef solid(std::uint32_t pixel)
+{
+    return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel));
+}
+
+// Sets the contents at once, without their transition.
+void showAtOnce(CALayer& layer, std::uint32_t pixel)
+{
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    layer.setContents(solid(pixel));
+    CATransaction::commit();
+}
+
 double opacityShown(const CALayer& layer)
 {
     return std::get<double>(layer.presentationValueForKeyPath("opacity"));
@@ -249,11 +263,7 @@ TEST_F(LayerAnimations, ContentsCrossFade)
     const auto layer = CALayer::layer();
     layer->setFrame(CGRectMake(0, 0, 10, 10));
     root->addSublayer(layer);
-    const auto solid = [](std::uint32_t pixel) { return CGImage::create(2, 2, std::vector<std::uint32_t>(4, pixel)); };
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer->setContents(solid(0xffff0000));
-    CATransaction::commit();
+    showAtOnce(*layer, 0xffff0000);
     CATransaction::begin();
     CATransaction::setAnimationDuration(1);
     CATransaction::setAnimationTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
@@ -274,4 +284,52 @@ TEST_F(LayerAnimations, ContentsCrossFade)
     layer->setDelegate(refuser);
     layer->setContents(solid(0xff00ff00));
     EXPECT_TRUE(layer->animationKeys().empty());
+}
+
+TEST_F(LayerAnimations, RepeatingGroupsAnimateInEveryCycle)
+{
+    const auto layer = CALayer::layer();
+    root->addSublayer(layer);
+    const auto widthShown = [&] { return std::get<double>(layer->presentationValueForKeyPath("bounds.size.width")); };
+    auto grow = CABasicAnimation::animationWithKeyPath("bounds.size.width");
+    grow->setFromValue(0.0);
+    grow->setToValue(10.0);
+    auto group = CAAnimationGroup::animation();
+    group->setAnimations({grow});
+    group->setDuration(1);
+    group->setRepeatCount(3);
+    layer->addAnimation(group, "grow");
+    CAAnimationClock::advance(1.5);
+    EXPECT_NEAR(widthShown(), 5, 1e-9);
+    CAAnimationClock::advance(1.25);
+    EXPECT_NEAR(widthShown(), 7.5, 1e-9);
+
+    auto reversing = std::static_pointer_cast<CAAnimationGroup>(group->copy());
+    reversing->setAutoreverses(true);
+    reversing->setRepeatCount(0);
+    layer->addAnimation(reversing, "grow");
+    CAAnimationClock::advance(1.25);  // a quarter of the way back
+    EXPECT_NEAR(widthShown(), 7.5, 1e-9);
+    CAAnimationClock::advance(1);
+    EXPECT_TRUE(layer->animationKeys().empty());
+}
+
+TEST_F(LayerAnimations, PushTransitionsSlideTheNewContentsIn)
+{
+    const auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, 20, 10));
+    root->addSublayer(layer);
+    showAtOnce(*layer, 0xffff0000);
+    auto push = CATransition::animation();
+    push->setType(kCATransitionPush);
+    push->setSubtype(kCATransitionFromRight);
+    push->setDuration(1);
+    layer->addAnimation(push, "push");  // the old look is the contents now
+    showAtOnce(*layer, 0xff0000ff);
+    CAAnimationClock::advance(0.5);
+    const CGImageRef middle = render(*root, 20, 10);
+    EXPECT_EQ(at(middle, 4, 5), 0xffff0000u);   // the old half, pushed left
+    EXPECT_EQ(at(middle, 15, 5), 0xff0000ffu);  // the new half, come in from the right
+    CAAnimationClock::advance(0.5);
+    EXPECT_EQ(at(render(*root, 20, 10), 4, 5), 0xff0000ffu);
 }

@@ -153,3 +153,31 @@ TEST(LayerGeometry, TextLayersKeepThePlatformDefaults)
     text->setContentsScale(0);  // refused
     EXPECT_EQ(text->contentsScale(), 1);
 }
+
+TEST(LayerGeometry, PointsConvertBetweenLayersAndHitTheFrontmost)
+{
+    const auto root = CALayer::layer();
+    root->setFrame(CGRectMake(0, 0, 100, 100));
+    const auto panel = CALayer::layer();
+    panel->setFrame(CGRectMake(10, 20, 50, 50));
+    panel->setGeometryFlipped(true);
+    root->addSublayer(panel);
+    const auto button = CALayer::layer();
+    button->setFrame(CGRectMake(5, 5, 10, 10));  // from the panel's top
+    panel->addSublayer(button);
+
+    // The button's origin lies 5 below the panel's top (y 70 in the root) and 5 right of its left.
+    const CGPoint inRoot = button->convertPointToLayer(CGPointMake(0, 0), root.get());
+    EXPECT_NEAR(inRoot.x, 15, 1e-9);
+    EXPECT_NEAR(inRoot.y, 65, 1e-9);
+    const CGPoint back = button->convertPointFromLayer(inRoot, root.get());
+    EXPECT_NEAR(back.x, 0, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+
+    EXPECT_EQ(root->hitTest(CGPointMake(17, 60)), button.get());
+    EXPECT_EQ(root->hitTest(CGPointMake(40, 30)), panel.get());
+    EXPECT_EQ(root->hitTest(CGPointMake(90, 90)), root.get());
+    EXPECT_EQ(root->hitTest(CGPointMake(150, 50)), nullptr);
+    button->setHidden(true);
+    EXPECT_EQ(root->hitTest(CGPointMake(17, 60)), panel.get());
+}

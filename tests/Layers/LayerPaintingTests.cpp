@@ -2,6 +2,9 @@
 #include "Platform/QuartzCore/CATextLayer.h"
 #include "tests/Layers/LayerTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace LayerTest;
 
 namespace {
@@ -27,6 +30,27 @@ CGImageRef quarters(std::size_t size)
             pixels[y * size + x] = top ? (left ? kRed : kGreen) : (left ? kBlue : 0xffffffff);
         }
     return CGImage::create(size, size, std::move(pixels));
+}
+
+std::shared_ptr<CATextLayer> textLayer(CGFloat width, CGFloat height, CGFloat fontSize, CGColorRef color,
+                                       const std::string& string)
+{
+    const auto text = CATextLayer::layer();
+    text->setBounds(CGRectMake(0, 0, width, height));
+    text->setFontSize(fontSize);
+    text->setForegroundColor(std::move(color));
+    text->setString(string);
+    return text;
+}
+
+// How many pixels of the area (x0 <= x < x1, y0 <= y < y1, y up) are mostly covered.
+int inkIn(const CGImageRef& image, std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1)
+{
+    int ink = 0;
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x)
+            ink += alphaOf(at(image, x, y)) > 100;
+    return ink;
 }
 
 } // namespace
@@ -178,11 +202,7 @@ TEST(LayerPainting, GradientsRunFromStartToEnd)
 
 TEST(LayerPainting, TextIsDrawnFromTheTopInItsColour)
 {
-    const auto text = CATextLayer::layer();
-    text->setBounds(CGRectMake(0, 0, 200, 60));
-    text->setFontSize(20);
-    text->setForegroundColor(rgb(0, 0, 1));
-    text->setString("HHHH");
+    const auto text = textLayer(200, 60, 20, rgb(0, 0, 1), "HHHH");
     const CGImageRef image = render(*text, 200, 60);
     int topInk = 0, bottomInk = 0, leftInk = 0, rightInk = 0;
     for (std::size_t y = 0; y < 60; ++y)
@@ -200,12 +220,7 @@ TEST(LayerPainting, TextIsDrawnFromTheTopInItsColour)
     EXPECT_EQ(rightInk, 0);  // natural alignment: from the left
 
     text->setAlignmentMode(kCAAlignmentRight);
-    const CGImageRef right = render(*text, 200, 60);
-    int leftAfter = 0;
-    for (std::size_t y = 0; y < 60; ++y)
-        for (std::size_t x = 0; x < 100; ++x)
-            leftAfter += alphaOf(at(right, x, y)) >= 128;
-    EXPECT_EQ(leftAfter, 0);
+    EXPECT_EQ(inkIn(render(*text, 200, 60), 0, 100, 0, 60), 0);
 }
 
 TEST(LayerPainting, TruncatedTextStaysInsideItsBounds)
@@ -255,4 +270,57 @@ TEST(LayerPainting, DelegatesDrawOnRequestOnly)
     EXPECT_FALSE(layer->needsDisplay());
     EXPECT_EQ(at(image, 2, 5), kGreen);
     EXPECT_EQ(at(image, 15, 5), kClear);
+}
+
+TEST(LayerPainting, FlippedLayersDrawFromTheTop)
+{
+    struct TopBand : CALayerDelegate {
+        void drawLayer(CALayer&, CGContext& context) override
+        {
+            context.setRGBFillColor(1, 0, 0, 1);
+            context.fillRect(CGRectMake(0, 0, 20, 5));  // y 0...5: the top in flipped drawing
+        }
+    };
+    const auto band = std::make_shared<TopBand>();
+    const auto layer = CALayer::layer();
+    layer->setBounds(CGRectMake(0, 0, 20, 20));
+    layer->setDelegate(band);
+    layer->setGeometryFlipped(true);
+    layer->setNeedsDisplay();
+    CGImageRef image = render(*layer, 20, 20);
+    EXPECT_EQ(at(image, 10, 18), kRed);
+    EXPECT_EQ(at(image, 10, 2), kClear);
+
+    // Unflipped, the same drawing is at the bottom.
+    layer->setGeometryFlipped(false);
+    layer->setNeedsDisplay();
+    image = render(*layer, 20, 20);
+    EXPECT_EQ(at(image, 10, 2), kRed);
+    EXPECT_EQ(at(image, 10, 18), kClear);
+}
+
+TEST(LayerPainting, GeometryThatCannotBeDrawnDrawsNothing)
+{
+    const auto root = filled(CGRectMake(0, 0, 20, 20), rgb(0, 1, 0));
+    const auto broken = filled(CGRectMake(0, 0, 10, 10), rgb(1, 0, 0));
+    root->addSublayer(broken);
+    const auto huge = filled(CGRectMake(0, 0, 1e12, 1e12), rgb(1, 0, 0));
+    root->addSublayer(huge);
+    broken->setPosition(CGPointMake(std::nan(""), 3));
+    const CGImageRef image = render(*root, 20, 20);
+    EXPECT_EQ(at(image, 5, 5), kGreen);
+}
+
+TEST(LayerPainting, WrappedTextFillsLinesFromTheTopAndStopsAtTheBottom)
+{
+    const auto text = textLayer(80, 200, 14, rgb(0, 0, 0), "many words that need several lines to be shown whole");
+    // Unwrapped: one line at the top.
+    EXPECT_EQ(inkIn(render(*text, 80, 200), 0, 80, 0, 170), 0);
+    // Wrapped: several lines, reaching further down.
+    text->setWrapped(true);
+    EXPECT_GT(inkIn(render(*text, 80, 200), 0, 80, 100, 170), 0);
+    // Wrapped in a short layer with truncation: what shows stays inside it.
+    text->setBounds(CGRectMake(0, 0, 80, 40));
+    text->setTruncationMode(kCATruncationEnd);
+    EXPECT_GT(inkIn(render(*text, 80, 40), 0, 80, 0, 40), 30);
 }

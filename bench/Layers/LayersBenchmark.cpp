@@ -1,0 +1,320 @@
+// Repainting a tree of 200 layers (backgrounds, rounded corners, borders, text, gradients,
+// pictures) while a 0.5 s animation runs over and over (each layer turns, or slides, and fades), in a window
+// under X: how many frames a second reach the screen, how long a paint takes, and the longest
+// time the main thread was held (a 2 ms heartbeat timer notices every hold). The peer paints
+// the same scene straight with QPainter, without a layer model.
+
+#include "Platform/CoreGraphics/QtBridge.h"
+#include "Platform/Dispatch/DispatchQt.h"
+#include "Platform/QuartzCore/CAGradientLayer.h"
+#include "Platform/QuartzCore/CATextLayer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 20, kRows = 10, kCell = 38, kWidth = kColumns * kCell + 20, kHeight = kRows * kCell + 20;
+
+CGColorRef hue(int i, double alpha = 1)
+{
+    const QColor c = QColor::fromHsv((i * 37) % 360, 200, 230);
+    return CGColorCreateGenericRGB(c.redF(), c.greenF(), c.blueF(), alpha);
+}
+
+CGImageRef picture()
+{
+    std::vector<std::uint32_t> pixels(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            pixels[std::size_t(y * 32 + x)] = 0xff000000u | std::uint32_t(x * 8) << 16 | std::uint32_t(y * 8) << 8 | 0x80;
+    return CGImage::create(32, 32, std::move(pixels));
+}
+
+CALayerRef buildTree(std::vector<CALayerRef>& cells)
+{
+    const auto root = CALayer::layer();
+    root->setBounds(CGRectMake(0, 0, kWidth, kHeight));
+    root->setBackgroundColor(CGColorCreateGenericRGB(0.12, 0.12, 0.14, 1));
+    const CGImageRef image = picture();
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        CALayerRef layer;
+        switch (i % 10) {
+        case 0: {
+            auto text = CATextLayer::layer();
+            text->setString(std::to_string(i));
+            text->setFontSize(14);
+            text->setAlignmentMode(kCAAlignmentCenter);
+            text->setBackgroundColor(CGColorCreateGenericRGB(0.2, 0.2, 0.25, 1));
+            layer = text;
+            break;
+        }
+        case 1: {
+            auto gradient = CAGradientLayer::layer();
+            gradient->setColors({hue(i), hue(i + 5)});
+            layer = gradient;
+            break;
+        }
+        case 2:
+            layer = CALayer::layer();
+            layer->setContents(image);
+            layer->setContentsGravity(kCAGravityResizeAspect);
+            break;
+        default:
+            layer = CALayer::layer();
+            layer->setBackgroundColor(hue(i));
+            layer->setCornerRadius(i % 3 == 0 ? 8 : 0);
+            if (i % 4 == 0) {
+                layer->setBorderColor(CGColorCreateGenericRGB(1, 1, 1, 1));
+                layer->setBorderWidth(2);
+            }
+            break;
+        }
+        layer->setFrame(CGRectMake(10 + (i % kColumns) * kCell + 3, 10 + (i / kColumns) * kCell + 3, kCell - 6, kCell - 6));
+        root->addSublayer(layer);
+        cells.push_back(layer);
+    }
+    return root;
+}
+
+struct Measures {
+    std::vector<double> frameTimes;  // seconds since the start, one per paint
+    std::vector<double> paintSeconds;
+    double longestHold = 0;          // seconds the heartbeat came late by, at most
+};
+
+class LayerHost : public QWidget {
+public:
+    explicit LayerHost(bool useLayers) : m_useLayers(useLayers)
+    {
+        setFixedSize(kWidth, kHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_root = buildTree(m_cells);
+        m_root->setHostNeedsDisplayHandler([this] { update(); });
+        m_clock.start();
+    }
+
+    void startAnimations(bool spin)
+    {
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            // Turning (every picture drawn rotated) or sliding sideways (drawn upright).
+            auto turn = CABasicAnimation::animationWithKeyPath(spin ? "transform.rotation.z" : "transform.translation.x");
+            turn->setFromValue(0.0);
+            turn->setToValue(spin ? M_PI : 6.0);
+            auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+            fade->setFromValue(1.0);
+            fade->setToValue(0.3);
+            auto group = CAAnimationGroup::animation();
+            group->setAnimations({turn, fade});
+            group->setDuration(0.5);
+            group->setRepeatCount(1e6);
+            group->setAutoreverses(i % 2 == 1);
+            m_cells[i]->addAnimation(group, "spin");
+        }
+        m_spin = spin;
+        if (!m_useLayers) {
+            // The peer has no animation clock: it asks for a frame at every turn of the timer.
+            auto* timer = new QTimer(this);
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setInterval(16);
+            connect(timer, &QTimer::timeout, this, [this] { update(); });
+            timer->start();
+        }
+    }
+
+    Measures measures;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(this);
+        if (m_useLayers) {
+            CGContextCurrentScope scope(painter, height());
+            m_root->renderInContext(*scope.context());
+        } else {
+            paintDirectly(painter);
+        }
+        measures.paintSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        measures.frameTimes.push_back(m_clock.nsecsElapsed() / 1e9);
+    }
+
+private:
+    // The same look, drawn by hand: what the layer model costs on top of the painting itself.
+    void paintDirectly(QPainter& p)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), QColor::fromRgbF(0.12f, 0.12f, 0.14f));
+        const double t = m_clock.nsecsElapsed() / 1e9;
+        static const CGImageRef source = picture();
+        static const QImage image = QtBridge::toQImage(*source).copy();
+        for (int i = 0; i < int(m_cells.size()); ++i) {
+            double phase = std::fmod(t, 0.5) / 0.5;
+            if (i % 2 == 1 && std::fmod(t, 1.0) >= 0.5)
+                phase = 1 - phase;
+            const QRectF cell(10 + (i % kColumns) * kCell + 3, 10 + (i / kColumns) * kCell + 3, kCell - 6, kCell - 6);
+            p.save();
+            if (m_spin) {
+                p.translate(cell.center());
+                p.rotate(-phase * 180);
+                p.translate(-cell.center());
+            } else {
+                p.translate(6 * phase, 0);
+            }
+            p.setOpacity(1 - 0.7 * phase);
+            const QColor colour = QColor::fromHsv((i * 37) % 360, 200, 230);
+            switch (i % 10) {
+            case 0:
+                p.fillRect(cell, QColor::fromRgbF(0.2f, 0.2f, 0.25f));
+                p.setPen(Qt::white);
+                p.drawText(cell, Qt::AlignHCenter | Qt::AlignTop, QString::number(i));
+                break;
+            case 1: {
+                QLinearGradient gradient(cell.bottomLeft(), cell.topLeft());
+                gradient.setColorAt(0, colour);
+                gradient.setColorAt(1, QColor::fromHsv(((i + 5) * 37) % 360, 200, 230));
+                p.fillRect(cell, gradient);
+                break;
+            }
+            case 2:
+                p.drawImage(cell, image);
+                break;
+            default:
+                p.setPen(i % 4 == 0 ? QPen(Qt::white, 2) : Qt::NoPen);
+                p.setBrush(colour);
+                p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), i % 3 == 0 ? 8 : 0, i % 3 == 0 ? 8 : 0);
+                break;
+            }
+            p.restore();
+        }
+    }
+
+    bool m_useLayers;
+    bool m_spin = true;
+    CALayerRef m_root;
+    std::vector<CALayerRef> m_cells;
+    QElapsedTimer m_clock;
+};
+
+struct Result {
+    double fps = 0;
+    double medianPaint = 0;
+    double p99Paint = 0;
+    double worstPaint = 0;
+    double longestHold = 0;
+    double p99FrameGap = 0;
+    double worstFrameGap = 0;
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+Result run(QApplication& app, bool useLayers, bool spin, double seconds, const char* screenshot)
+{
+    LayerHost host(useLayers);
+    host.move(20, 20);
+    host.show();
+    // Settle: the window is mapped and painted once before measuring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        app.processEvents(QEventLoop::AllEvents, 50);
+    host.measures = {};
+    host.startAnimations(spin);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = clock.nsecsElapsed();
+    double longestHold = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(2);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestHold = std::max(longestHold, (now - lastBeat) / 1e9 - 0.002);
+        lastBeat = now;
+    });
+    heartbeat.start();
+    if (screenshot)
+        QTimer::singleShot(int(seconds * 500) + 130, &host, [&host, screenshot] {
+            // What the window shows in the middle of the run, as the screen has it.
+            QPixmap shot = host.screen()->grabWindow(host.winId());
+            if (shot.isNull() || shot.toImage().pixelColor(5, 5) == QColor(Qt::black))
+                shot = host.grab();
+            shot.save(QString::fromUtf8(screenshot));
+        });
+    QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
+    app.exec();
+    heartbeat.stop();
+
+    Result result;
+    const auto& times = host.measures.frameTimes;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    if (!gaps.empty()) {
+        result.fps = double(gaps.size()) / (times.back() - times.front());
+        result.p99FrameGap = percentile(gaps, 0.99);
+        result.worstFrameGap = percentile(gaps, 1);
+    }
+    const std::vector<double>& paints = host.measures.paintSeconds;
+    result.medianPaint = percentile(paints, 0.5);
+    result.p99Paint = percentile(paints, 0.99);
+    result.worstPaint = percentile(paints, 1);
+    result.longestHold = longestHold;
+    return result;
+}
+
+void print(const char* name, const Result& r)
+{
+    std::printf("%-30s %5.1f fps | paint median %5.2f ms, 99%% %5.2f ms, worst %6.2f ms | gap between frames 99%% %5.2f ms,"
+                " worst %6.2f ms | longest hold of the main thread %6.2f ms\n",
+                name, r.fps, r.medianPaint * 1e3, r.p99Paint * 1e3, r.worstPaint * 1e3, r.p99FrameGap * 1e3,
+                r.worstFrameGap * 1e3, r.longestHold * 1e3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 5;
+    const char* screenshot = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1.0, std::atof(argv[++i]));
+        else if (std::strcmp(argv[i], "--screenshot") == 0)
+            screenshot = argv[++i];
+    }
+    QApplication app(argc, argv);
+    dispatchInstallQtMainQueueIntegration();
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof cores, &cores);
+    std::printf("cores: %d, platform: %s, %d layers, a 0.5 s animation repeating on each, %.0f s per run\n",
+                CPU_COUNT(&cores), qPrintable(QGuiApplication::platformName()), kColumns * kRows, seconds);
+    print("turning: layer tree", run(app, true, true, seconds, screenshot));
+    print("turning: peer, QPainter", run(app, false, true, seconds, nullptr));
+    print("sliding: layer tree", run(app, true, false, seconds, nullptr));
+    print("sliding: peer, QPainter", run(app, false, false, seconds, nullptr));
+    return 0;
+}
