@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::size_t fallbackNameLimit = 255;
+// Files are written through a temporary file beside the target, named "." + name +
+// ".xxxxxxxx.tmp": a name must leave room for it, or the write fails at the very limit.
+constexpr std::size_t temporaryNameOverhead = 14;
 // An extension longer than this is no extension worth keeping: the name is cut as a whole.
 constexpr std::size_t longestKeptExtension = 32;
 // Enough alternatives for any folder a person fills; past this the folder is taken as full.
@@ -60,8 +63,9 @@ std::optional<std::string> TaskOutputName::sanitized(const std::string& name)
 
 std::size_t TaskOutputName::nameLimit(const NSURL& folder)
 {
-    const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : fallbackNameLimit;
+    const long reported = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    const std::size_t limit = reported > 0 ? static_cast<std::size_t>(reported) : fallbackNameLimit;
+    return limit > 2 * temporaryNameOverhead ? limit - temporaryNameOverhead : limit;
 }
 
 std::string TaskOutputName::truncatedUTF8(const std::string& text, std::size_t limit)

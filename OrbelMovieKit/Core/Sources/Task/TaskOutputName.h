@@ -14,7 +14,8 @@ struct TaskOutputName {
     // The name with "/" and NUL taken out; none when nothing usable is left ("", "." or "..").
     static std::optional<std::string> sanitized(const std::string& name);
 
-    // The longest name the file system of `folder` takes, in bytes (255 when it cannot say).
+    // The longest name a task writes in `folder`, in bytes: the file system's limit (255 when it
+    // cannot say) less the room the temporary file of a safe write needs beside it.
     static std::size_t nameLimit(const NSURL& folder);
 
     // The name cut to at most `limit` bytes, keeping its extension and whole UTF-8 characters.
