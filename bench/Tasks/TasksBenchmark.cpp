@@ -37,7 +37,7 @@ constexpr int framesPerMovie = 100;
 constexpr int fps = 30;
 constexpr int seconds = 60;
 
-// Eight kinds of picture, with grain so that no two frames are alike.
+// Eight kinds of picture, with a light grain so that no two frames are alike.
 const char* const sources[movieCount] = {
     "testsrc2=size=1920x1080:rate=30",
     "testsrc=size=1920x1080:rate=30",
@@ -65,7 +65,7 @@ void makeMovies(const fs::path& work)
         }
         const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
             return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                std::string(sources[i]) + ",noise=alls=10:allf=t,format=yuv420p", "-t", std::to_string(seconds),
+                std::string(sources[i]) + ",noise=alls=4:allf=t,format=yuv420p", "-t", std::to_string(seconds),
                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
                 "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0", part.string()};
         });
