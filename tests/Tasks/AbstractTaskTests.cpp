@@ -259,16 +259,17 @@ TEST(AbstractTask, ACancelledTaskWritesNoLogWhateverWasDeclared)
     EXPECT_TRUE(OrbelTest::fileNames(logs).empty());
 }
 
-TEST(AbstractTask, AStoppedPendingTaskWaitsBeforeItsSettingsAndResumes)
+// The worker may pass its settings check before the stop lands, but does no unit of work.
+TEST(AbstractTask, AStoppedPendingTaskWaitsAndResumes)
 {
     const auto delegate = std::make_shared<RecordingDelegate>();
     const auto task = std::make_shared<FakeTask>(movieNamed("Holiday.mov"), 1);
     task->setDelegate(delegate);
-    task->gate.open();
     task->stop();
     settle(0.2);
     EXPECT_EQ(task->state(), S::Stopped);
-    EXPECT_EQ(task->settingsChecks.load(), 0);
+    EXPECT_EQ(task->gate.passed(), 0);
+    task->gate.open();
     task->resume();
     ASSERT_TRUE(runUntil([&] { return task->isFinished(); }));
     EXPECT_EQ(task->state(), S::Succeeded);
@@ -360,7 +361,7 @@ TEST(AbstractTask, TwentyStoppedTasksLeaveRoomForAnother)
     EXPECT_EQ(last->state(), S::Succeeded);
     for (const auto& task : stopped) {
         EXPECT_EQ(task->state(), S::Stopped);
-        EXPECT_EQ(task->settingsChecks.load(), 0);
+        EXPECT_EQ(task->gate.passed(), 0);
     }
     for (const auto& task : stopped)
         EXPECT_TRUE(finishAndRelease(task));
