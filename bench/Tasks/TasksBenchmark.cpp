@@ -45,7 +45,7 @@ const char* const sources[movieCount] = {
     "rgbtestsrc=size=1920x1080:rate=30",
     "cellauto=size=1920x1080:rate=30:rule=110",
     "life=size=1920x1080:rate=30:mold=10:ratio=0.2:life_color=#00ff88:death_color=#202040",
-    "gradients=size=1920x1080:rate=30:speed=0.02",
+    "smptebars=size=1920x1080:rate=30",
     "yuvtestsrc=size=1920x1080:rate=30",
 };
 
