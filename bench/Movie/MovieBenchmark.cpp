@@ -14,6 +14,8 @@
 #include "Platform/Dispatch/DispatchMainQueue.h"
 #include "bench/BenchSupport.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +40,11 @@ std::size_t entriesIn(const char* folder)
 std::size_t threadCount() { return entriesIn("/proc/self/task"); }
 std::size_t openFileCount() { return entriesIn("/proc/self/fd"); }
 
+// After handing freed memory back to the system: what the allocator keeps for later is not
+// what the cycles left behind.
 double residentMegabytes()
 {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
