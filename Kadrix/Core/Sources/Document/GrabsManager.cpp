@@ -23,8 +23,10 @@ void GrabsManager::addItems(const std::vector<GrabItemRef>& items)
                              NSDictionary{{GrabsItemsKey, NSObjectValue(std::move(added))}});
 }
 
-void GrabsManager::removeItemsAtIndexes(const NSIndexSet& indexes)
+void GrabsManager::removeItemsAtIndexes(const NSIndexSet& positions)
 {
+    // A copy: the set may be the selection itself, which the removal rewrites.
+    const NSIndexSet indexes = positions;
     const auto count = static_cast<NSInteger>(m_items.size());
     NSMutableIndexSet remaining = m_privateSelection.mutableCopy();
     // From the highest position down, so that the positions still to go keep their items; the
