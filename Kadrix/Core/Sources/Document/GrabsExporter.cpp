@@ -5,6 +5,7 @@
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDBlock.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDQueue.h"
+#include "OrbelFoundation/Core/Sources/Dispatch/GCDSemaphore.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelGraphics/Writers/GIFImageWriter.h"
@@ -124,17 +125,33 @@ struct GrabsExporter::Renderer {
         return image;
     }
 
-    // Runs `work` for every position, as many at once as there are cores, and `report` for
-    // every position in order, each after its work and before any later window starts, so
-    // that files, frames and progress keep the list's order.
-    void inWindows(std::size_t count, const std::function<void(std::size_t)>& work,
-                   const std::function<void(std::size_t)>& report)
+    // Runs `work` for every position and `report` for every position in list order, each once
+    // its work is done. The list is cut into one run of neighbouring grabs per core, each run
+    // worked through in order by one thumbnailer: grabs are mostly in time order, and a
+    // thumbnailer asked for a later time in the same group of pictures decodes on instead of
+    // seeking again.
+    void inOrder(std::size_t count, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& report)
     {
-        for (std::size_t start = 0; start < count; start += width) {
-            const std::size_t size = std::min(width, count - start);
-            exporterQueue().apply(size, [&](std::size_t k) { work(start + k); });
-            for (std::size_t k = 0; k < size; ++k)
-                report(start + k);
+        if (count == 0)
+            return;
+        const std::size_t runs = std::min(width, count);
+        // Shared with the workers: a worker may still be inside signal() when the waiter below
+        // wakes and returns.
+        const auto done = std::make_shared<std::vector<GCDSemaphore>>(count);
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::size_t begin = count * run / runs;
+            const std::size_t end = count * (run + 1) / runs;
+            exporterQueue().async([&work, done, begin, end] {
+                for (std::size_t i = begin; i < end; ++i) {
+                    work(i);
+                    (*done)[i].signal();
+                }
+            });
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            (*done)[i].wait();
+            report(i);
         }
     }
 
@@ -182,7 +199,7 @@ struct GrabsExporter::Renderer {
         std::vector<char> rendered(count, 0);
         std::vector<char> written(count, 0);
         bool success = true;
-        inWindows(
+        inOrder(
             count,
             [&](std::size_t i) {
                 const CGImageRef image = render(*items[i], 0);
@@ -308,7 +325,7 @@ void GrabsExporter::exportItemsAsGIF(const std::vector<GrabItemRef>& items, cons
         writer.startWritingAtFileURL(fileURL);
         std::vector<CGImageRef> frames(count);
         bool success = true;
-        renderer->inWindows(
+        renderer->inOrder(
             count, [&](std::size_t i) { frames[i] = renderer->render(*items[i], side); },
             [&](std::size_t i) {
                 if (frames[i]) {
