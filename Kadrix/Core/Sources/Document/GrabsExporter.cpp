@@ -88,71 +88,36 @@ CGFloat timeLapseMaximumSide()
 struct GrabsExporter::Renderer {
     MovieRef movie;
     GrabsExporter* owner = nullptr;
-    const std::size_t width = usableCoreCount();
+    // Encoded images waiting for their turn to be reported, at most: each holds a full picture.
+    const std::size_t writesInFlight = 2 * usableCoreCount();
 
     std::once_flag once;
     std::optional<GCDQueue> queue;
-    std::mutex mutex; // the idle thumbnailers
-    std::vector<std::unique_ptr<MovieThumbnailer>> idleThumbnailers;
+    std::unique_ptr<MovieThumbnailer> thumbnailer; // used on `queue` only
 
     GCDQueue& exporterQueue()
     {
         std::call_once(once, [this] {
-            queue = GCDQueue::createConcurrent(MB->bundleIdentifier().value_or("Kadrix") + ".exporterQueue");
+            queue = GCDQueue::createSerial(MB->bundleIdentifier().value_or("Kadrix") + ".exporterQueue");
         });
         return *queue;
     }
 
     // The grab fitted into a square of `side` (0: full size); none when it cannot be rendered.
-    // A thumbnailer serves one request at a time: each rendering borrows an idle one.
+    // Renderings take turns through one thumbnailer: grabs mostly come in time order, and a
+    // thumbnailer asked for a later time in the same group of pictures decodes on instead of
+    // seeking back, its decoder using the cores.
     CGImageRef render(const GrabItem& item, CGFloat side)
     {
-        std::unique_ptr<MovieThumbnailer> thumbnailer;
-        {
-            std::lock_guard lock(mutex);
-            if (!idleThumbnailers.empty()) {
-                thumbnailer = std::move(idleThumbnailers.back());
-                idleThumbnailers.pop_back();
-            }
-        }
-        if (!thumbnailer)
-            thumbnailer = std::make_unique<MovieThumbnailer>(*movie);
-        thumbnailer->setEdition(item.edition());
-        thumbnailer->setMaximumSize(CGSize{side, side});
-        CGImageRef image = thumbnailer->imageAtAccurateTime(item.time());
-        std::lock_guard lock(mutex);
-        idleThumbnailers.push_back(std::move(thumbnailer));
+        CGImageRef image;
+        exporterQueue().sync([&] {
+            if (!thumbnailer)
+                thumbnailer = std::make_unique<MovieThumbnailer>(*movie);
+            thumbnailer->setEdition(item.edition());
+            thumbnailer->setMaximumSize(CGSize{side, side});
+            image = thumbnailer->imageAtAccurateTime(item.time());
+        });
         return image;
-    }
-
-    // Runs `work` for every position and `report` for every position in list order, each once
-    // its work is done. The list is cut into one run of neighbouring grabs per core, each run
-    // worked through in order by one thumbnailer: grabs are mostly in time order, and a
-    // thumbnailer asked for a later time in the same group of pictures decodes on instead of
-    // seeking again.
-    void inOrder(std::size_t count, const std::function<void(std::size_t)>& work,
-                 const std::function<void(std::size_t)>& report)
-    {
-        if (count == 0)
-            return;
-        const std::size_t runs = std::min(width, count);
-        // Shared with the workers: a worker may still be inside signal() when the waiter below
-        // wakes and returns.
-        const auto done = std::make_shared<std::vector<GCDSemaphore>>(count);
-        for (std::size_t run = 0; run < runs; ++run) {
-            const std::size_t begin = count * run / runs;
-            const std::size_t end = count * (run + 1) / runs;
-            exporterQueue().async([&work, done, begin, end] {
-                for (std::size_t i = begin; i < end; ++i) {
-                    work(i);
-                    (*done)[i].signal();
-                }
-            });
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            (*done)[i].wait();
-            report(i);
-        }
     }
 
     // Runs `call` with the delegate synchronously on the main queue, when both are still there.
@@ -191,31 +156,57 @@ struct GrabsExporter::Renderer {
     // Renders every grab at full size and writes it in `format` at its location (none: the
     // name was unusable, a failure). A grab that cannot be rendered prints `failureLine(i)`; one
     // that cannot be written prints the writer's own line. Either makes the export fail.
+    //
+    // Encoding costs as much as decoding: the files are encoded and written on the utility
+    // queue, several at once, while the next grabs are rendered; they are still reported one
+    // after the other in list order.
     bool writeImages(const std::vector<GrabItemRef>& items, const std::vector<std::optional<NSURL>>& locations,
                      ImageFormat format, const std::weak_ptr<GrabsExporterDelegate>& delegate,
                      const std::function<std::string(std::size_t)>& failureLine)
     {
         const std::size_t count = items.size();
+        // Shared with the writers: one may still be inside signal() when its waiter goes on.
+        struct Writes {
+            explicit Writes(std::size_t count) : done(count), written(count, 0) {}
+            std::vector<GCDSemaphore> done;
+            std::vector<char> written;
+        };
+        const auto writes = std::make_shared<Writes>(count);
         std::vector<char> rendered(count, 0);
-        std::vector<char> written(count, 0);
         bool success = true;
-        inOrder(
-            count,
-            [&](std::size_t i) {
-                const CGImageRef image = render(*items[i], 0);
-                rendered[i] = image != nullptr;
-                if (image && locations[i])
-                    written[i] = writeAsFormat(*image, format, *locations[i]);
-            },
-            [&](std::size_t i) {
-                if (!rendered[i]) {
-                    consolePrintLine(failureLine(i));
-                    success = false;
-                } else if (!written[i]) {
-                    success = false;
-                }
-                tellProgress(delegate, i, count);
-            });
+        std::size_t reported = 0;
+        const auto reportNext = [&] {
+            const std::size_t i = reported++;
+            if (!rendered[i]) {
+                consolePrintLine(failureLine(i));
+                success = false;
+            } else if (!writes->written[i]) {
+                success = false;
+            }
+            tellProgress(delegate, i, count);
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            while (i - reported >= writesInFlight) {
+                writes->done[reported].wait();
+                reportNext();
+            }
+            const CGImageRef image = render(*items[i], 0);
+            rendered[i] = image != nullptr;
+            if (image && locations[i]) {
+                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, location = *locations[i], i] {
+                    writes->written[i] = writeAsFormat(*image, format, location);
+                    writes->done[i].signal();
+                });
+            } else {
+                writes->done[i].signal();
+            }
+            while (reported <= i && writes->done[reported].wait(0.0) == 0)
+                reportNext();
+        }
+        while (reported < count) {
+            writes->done[reported].wait();
+            reportNext();
+        }
         return success;
     }
 };
@@ -323,20 +314,16 @@ void GrabsExporter::exportItemsAsGIF(const std::vector<GrabItemRef>& items, cons
         }
         GIFImageWriter writer(static_cast<long>(count), 0);
         writer.startWritingAtFileURL(fileURL);
-        std::vector<CGImageRef> frames(count);
         bool success = true;
-        renderer->inOrder(
-            count, [&](std::size_t i) { frames[i] = renderer->render(*items[i], side); },
-            [&](std::size_t i) {
-                if (frames[i]) {
-                    writer.addImage(frames[i], delay);
-                    frames[i].reset();
-                } else {
-                    consolePrintLine("Couldn't generate GIF image for item " + items[i]->description());
-                    success = false;
-                }
-                renderer->tellProgress(delegate, i, count);
-            });
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const CGImageRef frame = renderer->render(*items[i], side)) {
+                writer.addImage(frame, delay);
+            } else {
+                consolePrintLine("Couldn't generate GIF image for item " + items[i]->description());
+                success = false;
+            }
+            renderer->tellProgress(delegate, i, count);
+        }
         success = writer.finishWriting() && success;
         renderer->tellFinish(delegate, success);
     });

@@ -17,9 +17,9 @@
 // GIF. Callers and the delegate are on the main thread; the work runs in the background and
 // always tells its end once. Nothing can be cancelled.
 //
-// Grabs of one export are rendered several at a time, one movie thumbnailer each, since every
-// grab decodes from its keyframe again at full size; files are still written and the delegate
-// still told in list order.
+// Renderings of one exporter take turns through one movie thumbnailer, so that grabs in time
+// order decode on through their group of pictures; image files are encoded and written several
+// at once while the next grabs are rendered, and still reported in list order.
 //
 // Names come from the movie's title, which is outside input: a name never leaves the folder it
 // is written in, is shortened to what the file system allows (keeping its extension), and two
