@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,21 +53,27 @@ void freshFolder(const fs::path& folder)
     fs::create_directories(folder);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     int runs = 3;
     fs::path work = fs::temp_directory_path() / "kadrix-grabs-bench";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--work")
-            work = argv[i + 1];
-    }
-    dispatch_main_queue_set_main_thread();
+};
 
+Options optionsFrom(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--runs")
+            options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--work")
+            options.work = argv[i + 1];
+    }
+    return options;
+}
+
+// The movie, made once in the work folder; none when ffmpeg cannot make it.
+std::optional<fs::path> benchmarkMovie(const fs::path& work)
+{
     fs::create_directories(work);
     const fs::path movie = work / "movie-1080p30-10s.mp4";
     if (!fs::exists(movie))
@@ -76,10 +83,23 @@ int main(int argc, char** argv)
                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
                 "keyint=250:min-keyint=250:scenecut=0:bframes=3", part.string()};
     });
+    return made ? std::optional<fs::path>(movie) : std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = optionsFrom(argc, argv);
+    const int runs = options.runs;
+    const fs::path work = options.work;
+    dispatch_main_queue_set_main_thread();
+    const auto made = benchmarkMovie(work);
     if (!made) {
         std::fprintf(stderr, "ffmpeg could not make the movie\n");
         return 1;
     }
+    const fs::path movie = *made;
 
     std::vector<GrabItemRef> items;
     for (int k = 0; k < grabCount; ++k) {

@@ -185,8 +185,9 @@ TEST(GrabsExporter, EachFormatWritesTheExactFramesAtFullSize)
             ASSERT_EQ(rendered->width(), first->width());
             EXPECT_TRUE(std::equal(rendered->pixels(), rendered->pixels() + 320 * 240, first->pixels()));
         }
-        if (c.format == ImageFormat::TIFF)
+        if (c.format == ImageFormat::TIFF) {
             EXPECT_EQ(tiffCompression(folder / names[0]), COMPRESSION_LZW);
+        }
     }
 }
 
