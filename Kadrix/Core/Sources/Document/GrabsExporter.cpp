@@ -1,0 +1,330 @@
+#include "Kadrix/Core/Sources/Document/GrabsExporter.h"
+
+#include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
+#include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
+#include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+#include "OrbelFoundation/Core/Sources/Dispatch/GCDBlock.h"
+#include "OrbelFoundation/Core/Sources/Dispatch/GCDQueue.h"
+#include "OrbelFoundation/Core/Sources/Dispatch/GCDSemaphore.h"
+#include "OrbelGraphics/Drawing/CGImage+Writing.h"
+#include "OrbelGraphics/Media/CMTime+Media.h"
+#include "OrbelGraphics/Writers/GIFImageWriter.h"
+#include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
+#include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
+#include "Platform/Foundation/Console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sched.h>
+#include <set>
+
+namespace {
+
+// Enough alternatives for any folder a person fills; past this the name is taken as unusable.
+constexpr int mostAlternatives = 100000;
+
+// The cores this process may run on (its affinity), not the machine's.
+std::size_t usableCoreCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+// The location for `name` in the folder: the name made safe for it, or, when `taken` refuses
+// that, the first of "stem (0).ext", "stem (1).ext"... that it accepts, the stem shortened so
+// that each candidate fits the file system. None when the name is unusable.
+std::optional<NSURL> distinctLocation(const NSURL& folder, const std::string& name, const std::string& extension,
+                                      const std::function<bool(const std::string&)>& taken)
+{
+    const auto first = TaskOutputName::locationInFolder(folder, name);
+    if (!first)
+        return std::nullopt;
+    const std::string chosen = first->lastPathComponent();
+    if (!taken(chosen))
+        return first;
+    const bool keepsExtension = chosen.size() > extension.size() && chosen.ends_with(extension);
+    const std::string kept = keepsExtension ? extension : std::string();
+    const std::string stem = chosen.substr(0, chosen.size() - kept.size());
+    const std::size_t limit = TaskOutputName::nameLimit(folder);
+    for (int n = 0; n < mostAlternatives; ++n) {
+        const std::string mark = " (" + std::to_string(n) + ")";
+        const std::size_t fixed = mark.size() + kept.size();
+        const std::string candidate = TaskOutputName::truncatedUTF8(stem, limit > fixed ? limit - fixed : 0) + mark + kept;
+        if (!taken(candidate))
+            return folder.URLByAppendingPathComponent(candidate);
+    }
+    return std::nullopt;
+}
+
+bool entryExists(const NSURL& folder, const std::string& name)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(folder.URLByAppendingPathComponent(name).path(), error);
+    return std::filesystem::exists(status);
+}
+
+double timeLapseInterval()
+{
+    const auto interval = Defaults[TimeLapseInterval].doubleValue();
+    return interval && std::isfinite(*interval) && *interval >= 0 ? *interval : defaultTimeLapseInterval;
+}
+
+CGFloat timeLapseMaximumSide()
+{
+    const auto side = Defaults[TimeLapseMaxSizeKey].cgfloatValue();
+    return side && std::isfinite(*side) && *side > 0 ? *side : 0;
+}
+
+} // namespace
+
+// What the background work shares with the exporter. `owner` is read and cleared on the main
+// thread only: delegate calls made after the exporter went are dropped.
+struct GrabsExporter::Renderer {
+    MovieRef movie;
+    GrabsExporter* owner = nullptr;
+    // Encoded images waiting for their turn to be reported, at most: each holds a full picture.
+    const std::size_t writesInFlight = 2 * usableCoreCount();
+
+    std::once_flag once;
+    std::optional<GCDQueue> queue;
+    std::unique_ptr<MovieThumbnailer> thumbnailer; // used on `queue` only
+
+    GCDQueue& exporterQueue()
+    {
+        std::call_once(once, [this] {
+            queue = GCDQueue::createSerial(MB->bundleIdentifier().value_or("Kadrix") + ".exporterQueue");
+        });
+        return *queue;
+    }
+
+    // The grab fitted into a square of `side` (0: full size); none when it cannot be rendered.
+    // Renderings take turns through one thumbnailer: grabs mostly come in time order, and a
+    // thumbnailer asked for a later time in the same group of pictures decodes on instead of
+    // seeking back, its decoder using the cores.
+    CGImageRef render(const GrabItem& item, CGFloat side)
+    {
+        CGImageRef image;
+        exporterQueue().sync([&] {
+            if (!thumbnailer)
+                thumbnailer = std::make_unique<MovieThumbnailer>(*movie);
+            thumbnailer->setEdition(item.edition());
+            thumbnailer->setMaximumSize(CGSize{side, side});
+            image = thumbnailer->imageAtAccurateTime(item.time());
+        });
+        return image;
+    }
+
+    // Runs `call` with the delegate synchronously on the main queue, when both are still there.
+    void tellDelegate(const std::weak_ptr<GrabsExporterDelegate>& delegate,
+                      const std::function<void(GrabsExporterDelegate&, GrabsExporter&)>& call)
+    {
+        GCDBlock::sync(GCDQueue::Main(), [&] {
+            const auto target = delegate.lock();
+            if (target && owner)
+                call(*target, *owner);
+        });
+    }
+
+    void tellProgress(const std::weak_ptr<GrabsExporterDelegate>& delegate, std::size_t position, std::size_t count)
+    {
+        const double progress = static_cast<double>(position + 1) / static_cast<double>(count);
+        tellDelegate(delegate, [progress](GrabsExporterDelegate& target, GrabsExporter& exporter) {
+            target.grabsExporterDidUpdateProgress(exporter, progress);
+        });
+    }
+
+    void tellFinish(const std::weak_ptr<GrabsExporterDelegate>& delegate, bool success)
+    {
+        tellDelegate(delegate, [success](GrabsExporterDelegate& target, GrabsExporter& exporter) {
+            target.grabsExporterDidFinish(exporter, success);
+        });
+    }
+
+    void tellStart(const std::weak_ptr<GrabsExporterDelegate>& delegate)
+    {
+        tellDelegate(delegate, [](GrabsExporterDelegate& target, GrabsExporter& exporter) {
+            target.grabsExporterDidStart(exporter);
+        });
+    }
+
+    // Renders every grab at full size and writes it in `format` at its location (none: the
+    // name was unusable, a failure). A grab that cannot be rendered prints `failureLine(i)`; one
+    // that cannot be written prints the writer's own line. Either makes the export fail.
+    //
+    // Encoding costs as much as decoding: the files are encoded and written on the utility
+    // queue, several at once, while the next grabs are rendered; they are still reported one
+    // after the other in list order.
+    bool writeImages(const std::vector<GrabItemRef>& items, const std::vector<std::optional<NSURL>>& locations,
+                     ImageFormat format, const std::weak_ptr<GrabsExporterDelegate>& delegate,
+                     const std::function<std::string(std::size_t)>& failureLine)
+    {
+        const std::size_t count = items.size();
+        // Shared with the writers: one may still be inside signal() when its waiter goes on.
+        struct Writes {
+            explicit Writes(std::size_t count) : done(count), written(count, 0) {}
+            std::vector<GCDSemaphore> done;
+            std::vector<char> written;
+        };
+        const auto writes = std::make_shared<Writes>(count);
+        std::vector<char> rendered(count, 0);
+        bool success = true;
+        std::size_t reported = 0;
+        const auto reportNext = [&] {
+            const std::size_t i = reported++;
+            if (!rendered[i]) {
+                consolePrintLine(failureLine(i));
+                success = false;
+            } else if (!writes->written[i]) {
+                success = false;
+            }
+            tellProgress(delegate, i, count);
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            while (i - reported >= writesInFlight) {
+                writes->done[reported].wait();
+                reportNext();
+            }
+            const CGImageRef image = render(*items[i], 0);
+            rendered[i] = image != nullptr;
+            if (image && locations[i]) {
+                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, location = *locations[i], i] {
+                    writes->written[i] = writeAsFormat(*image, format, location);
+                    writes->done[i].signal();
+                });
+            } else {
+                writes->done[i].signal();
+            }
+            while (reported <= i && writes->done[reported].wait(0.0) == 0)
+                reportNext();
+        }
+        while (reported < count) {
+            writes->done[reported].wait();
+            reportNext();
+        }
+        return success;
+    }
+};
+
+GrabsExporter::GrabsExporter(MovieRef movie) : m_renderer(std::make_shared<Renderer>())
+{
+    m_renderer->movie = std::move(movie);
+    m_renderer->owner = this;
+}
+
+GrabsExporter::~GrabsExporter()
+{
+    m_renderer->owner = nullptr;
+}
+
+const MovieRef& GrabsExporter::movie() const
+{
+    return m_renderer->movie;
+}
+
+std::string GrabsExporter::fileNameForItem(const GrabItem& item) const
+{
+    return m_renderer->movie->title() + "-" + hhmmssmsName(item.time()) + dottedFileExtension(m_format);
+}
+
+void GrabsExporter::imageForItem(const GrabItemRef& item, std::function<void(CGImageRef)> completion)
+{
+    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, item, completion = std::move(completion)] {
+        CGImageRef image = renderer->render(*item, 0);
+        GCDBlock::async(GCDQueue::Main(), [completion, image] {
+            if (completion)
+                completion(image);
+        });
+    });
+}
+
+void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSURL& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : items)
+        names.push_back(fileNameForItem(*item));
+    const std::string extension = dottedFileExtension(m_format);
+    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
+                                          folder, names, extension] {
+        renderer->tellStart(delegate);
+        // Files already in the folder are replaced, as asked; only two grabs of this export
+        // (the same millisecond) must not land on one file.
+        std::set<std::string> used;
+        std::vector<std::optional<NSURL>> locations;
+        for (const auto& name : names) {
+            auto location = distinctLocation(folder, name, extension,
+                                             [&](const std::string& candidate) { return used.contains(candidate); });
+            if (location)
+                used.insert(location->lastPathComponent());
+            locations.push_back(std::move(location));
+        }
+        const bool success = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
+            return "Couldn't write item " + items[i]->description() + " to dest URL " + folder.absoluteString();
+        });
+        renderer->tellFinish(delegate, success);
+    });
+}
+
+std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder)
+{
+    // The drop is told from the calling (main) thread, before the names go back.
+    if (const auto target = m_delegate.lock())
+        target->grabsExporterDidStart(*this);
+    const std::string extension = dottedFileExtension(m_format);
+    std::set<std::string> used;
+    std::vector<std::optional<NSURL>> locations;
+    std::vector<std::string> names;
+    for (const auto& item : items) {
+        const std::string name = fileNameForItem(*item);
+        auto location = distinctLocation(folder, name, extension, [&](const std::string& candidate) {
+            return used.contains(candidate) || entryExists(folder, candidate);
+        });
+        names.push_back(location ? location->lastPathComponent() : name);
+        if (location)
+            used.insert(location->lastPathComponent());
+        locations.push_back(std::move(location));
+    }
+    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
+                                          folder, locations] {
+        const bool success = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
+            const NSURL& location = locations[i] ? *locations[i] : folder;
+            return "Couldn't drop item " + items[i]->description() + " to file URL " + location.absoluteString();
+        });
+        renderer->tellFinish(delegate, success);
+    });
+    return names;
+}
+
+void GrabsExporter::exportItemsAsGIF(const std::vector<GrabItemRef>& items, const NSURL& fileURL)
+{
+    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, items, fileURL] {
+        renderer->tellStart(delegate);
+        const double delay = timeLapseInterval();
+        const CGFloat side = timeLapseMaximumSide();
+        const std::size_t count = items.size();
+        // No frame makes no GIF: nothing is written, and nothing went wrong.
+        if (count == 0) {
+            renderer->tellFinish(delegate, true);
+            return;
+        }
+        GIFImageWriter writer(static_cast<long>(count), 0);
+        writer.startWritingAtFileURL(fileURL);
+        bool success = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const CGImageRef frame = renderer->render(*items[i], side)) {
+                writer.addImage(frame, delay);
+            } else {
+                consolePrintLine("Couldn't generate GIF image for item " + items[i]->description());
+                success = false;
+            }
+            renderer->tellProgress(delegate, i, count);
+        }
+        success = writer.finishWriting() && success;
+        renderer->tellFinish(delegate, success);
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Kadrix/Core/Sources/Document/GrabItem.h"
+#include "Kadrix/Core/Sources/Document/GrabsExporterDelegate.h"
+#include "OrbelFoundation/Core/Sources/Text/ImageFormat.h"
+#include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Foundation/NSURL.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Renders grabs again from the movie, at their exact time with their edition, and writes them
+// out: image files into a folder, files for grabs dragged out of the strip, or one animated
+// GIF. Callers and the delegate are on the main thread; the work runs in the background and
+// always tells its end once. Nothing can be cancelled.
+//
+// Renderings of one exporter take turns through one movie thumbnailer, so that grabs in time
+// order decode on through their group of pictures; image files are encoded and written several
+// at once while the next grabs are rendered, and still reported in list order.
+//
+// Names come from the movie's title, which is outside input: a name never leaves the folder it
+// is written in, is shortened to what the file system allows (keeping its extension), and two
+// grabs of one export or drop never share a file.
+class GrabsExporter {
+public:
+    explicit GrabsExporter(MovieRef movie);
+    ~GrabsExporter();
+    GrabsExporter(const GrabsExporter&) = delete;
+    GrabsExporter& operator=(const GrabsExporter&) = delete;
+
+    const MovieRef& movie() const;
+
+    // The format of image files and of their names' extension; PNG at first.
+    ImageFormat format() const { return m_format; }
+    void setFormat(ImageFormat format) { m_format = format; }
+
+    std::shared_ptr<GrabsExporterDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<GrabsExporterDelegate>& delegate) { m_delegate = delegate; }
+
+    // "Holiday-00-01-05-500.png": the title, "-", the time's name form and the format's dotted
+    // extension. The name as made; writing makes it safe for the folder.
+    std::string fileNameForItem(const GrabItem& item) const;
+
+    // The grab at full size, handed to the completion on the main queue; none when it cannot be
+    // rendered. The delegate is not told.
+    void imageForItem(const GrabItemRef& item, std::function<void(CGImageRef)> completion);
+
+    // One image file per grab in the folder; a file of the same name is replaced.
+    void exportItems(const std::vector<GrabItemRef>& items, const NSURL& folder);
+    // Chooses a free name in the folder for each grab (files there stay untouched), answers the
+    // names at once and writes the files in the background. The start is told before returning.
+    std::vector<std::string> dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder);
+    // One animated GIF at the location, a frame per grab in list order, looping forever, each
+    // frame shown "TimeLapseInterval" seconds (0.1 when unset) and fitted into a square of side
+    // "TimeLapseMaxSizeKey" (0 or unset: full size).
+    void exportItemsAsGIF(const std::vector<GrabItemRef>& items, const NSURL& fileURL);
+
+private:
+    struct Renderer;
+    std::shared_ptr<Renderer> m_renderer;
+    ImageFormat m_format = ImageFormat::PNG;
+    std::weak_ptr<GrabsExporterDelegate> m_delegate;
+};
