@@ -287,12 +287,6 @@ int main(int argc, char** argv)
         ratios.front(), ratios.back());
     std::printf("peak memory of the whole batch: %ld MB; goal below 1536 MB\n", peak / 1024);
 
-    if (separateRuns) {
-        const double separate = ffmpegSeparate(work);
-        std::printf("800 separate ffmpeg -ss runs, 8 at a time: %6.2f s (ours/that %.2f)\n", separate,
-            median(ours) / separate);
-    }
-
     const auto paused = runBatchChild(argv[0], work, true);
     if (!paused)
         return 1;
@@ -301,5 +295,13 @@ int main(int argc, char** argv)
         paused->stopToIdle, paused->cpuWhileStopped);
     std::printf("resumed batch: %zu files (each frame written once: %s), %.2f s including the 1.5 s stop\n",
         paused->files, paused->files == movieCount * framesPerMovie ? "yes" : "NO", paused->seconds);
+
+    // Last: on a loaded machine the 800 runs take many minutes.
+    if (separateRuns) {
+        const double separate = ffmpegSeparate(work);
+        std::printf("800 separate ffmpeg -ss runs, 8 at a time: %6.2f s (ours/that %.2f)\n", separate,
+            median(ours) / separate);
+    }
+
     return 0;
 }
