@@ -55,6 +55,11 @@ FramePtr markedFrame(AVPixelFormat format, int width, int height, Margins crop =
     frame->height = height + crop.top + crop.bottom;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
+    // libswscale's SIMD code reads the padding beyond the picture too (and throws what it makes
+    // of it away): defined bytes there keep memcheck from following them into the picture.
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
     // Component c (Y', Cb, Cr, alpha) of pixel (x, y) of its plane, planar or interleaved.
     const auto put = [&](int c, int x, int y, int value) {
         const AVComponentDescriptor& component = descriptor->comp[c];

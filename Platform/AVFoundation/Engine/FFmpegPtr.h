@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -83,7 +84,13 @@ inline bool makeWritablePicture(FramePtr& frame, AVPixelFormat format, int width
     frame->format = format;
     frame->width = width;
     frame->height = height;
-    return av_frame_get_buffer(frame.get(), 0) >= 0;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return false;
+    // The padding too is read (and what is made of it thrown away): never hand over undefined bytes.
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
+    return true;
 }
 
 // FFmpeg's text for an error code.

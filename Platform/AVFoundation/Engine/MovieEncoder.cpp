@@ -88,11 +88,7 @@ bool MovieEncoder::addVideo(const VideoSettings& settings, NSError* error)
     if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get()) < 0)
         return fail(error, "The picture track cannot be made");
     m_videoStream->time_base = kVideoTimeBase;
-    m_videoFrame = makeFrame();
-    m_videoFrame->format = m_video->pix_fmt;
-    m_videoFrame->width = m_video->width;
-    m_videoFrame->height = m_video->height;
-    if (av_frame_get_buffer(m_videoFrame.get(), 0) < 0)
+    if (!makeWritablePicture(m_videoFrame, m_video->pix_fmt, m_video->width, m_video->height))
         return fail(error, "There is not enough memory for the pictures");
     return true;
 }
@@ -201,7 +197,7 @@ bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError*
         sourceFullRange = source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     }
     sws_setColorspaceDetails(m_scaler.get(), sourceMatrix, sourceFullRange, destinationMatrix, 0, 0, 1 << 16, 1 << 16);
-    if (av_frame_make_writable(m_videoFrame.get()) < 0)
+    if (!makeWritablePicture(m_videoFrame, m_video->pix_fmt, m_video->width, m_video->height))
         return fail(error, "There is not enough memory for the picture");
     if (!padded) {
         sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_videoFrame->data,
