@@ -6,6 +6,7 @@
 
 #include "Platform/AVFoundation/Player/AudioRing.h"
 #include "tests/Player/PlayerTestSupport.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,12 @@ TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRat
         ASSERT_TRUE(waitUntilReady(*player));
         ASSERT_TRUE(playToEnd(*player, seconds(5.0 - c.movieSeconds), c.rate));
         // The device decides the pace: what it played matches the movie time played, stretched.
+        // Under valgrind the sound cannot be stretched as fast as the device takes it: the
+        // starved device is then left behind, and plays less, never more.
         const double played = secondsOfSound(device.record().bytesPlayed.load());
-        EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
+        if (!runningUnderValgrind()) {
+            EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
+        }
         EXPECT_LT(played, c.expectedSoundSeconds * 1.3);
         EXPECT_FALSE(player->playbackStatistics().audioDeviceFailed);
     }
