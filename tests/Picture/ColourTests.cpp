@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace OrbelTest;
 using namespace PictureTest;
@@ -135,6 +136,9 @@ struct HighDynamicRange {
     FixtureMovie movie;
     const char* transfer; // zscale's name
 };
+
+// Named, so that GoogleTest does not print the bytes of the value (padding included).
+void PrintTo(const HighDynamicRange& hdr, std::ostream* out) { *out << fixtureName(hdr.movie) << " " << hdr.transfer; }
 
 class HDRPictures : public ::testing::TestWithParam<HighDynamicRange> {};
 

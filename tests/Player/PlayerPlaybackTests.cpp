@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "tests/Player/PlayerTestSupport.h"
 #include "tests/Support/FrameIndex.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,10 @@ TEST(PlayerTimeObserver, IsCalledAbout25TimesPerSecondOfMovieAfterSeeksAndWhenPl
     EXPECT_EQ(observed.times.back(), CMTimeMake(5, 1));
     EXPECT_TRUE(std::is_sorted(observed.times.begin(), observed.times.end()));
     // Generous bounds: a loaded machine may wake late and report several intervals at once.
-    EXPECT_GE(observed.times.size(), 20u);
+    // Under valgrind the movie plays at its own pace, but the main thread wakes far less often.
+    if (!runningUnderValgrind()) {
+        EXPECT_GE(observed.times.size(), 20u);
+    }
     EXPECT_LE(observed.times.size(), 60u);
     EXPECT_TRUE(std::all_of(observed.onMain.begin(), observed.onMain.end(), [](bool b) { return b; }));
 

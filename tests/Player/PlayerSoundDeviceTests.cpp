@@ -6,6 +6,7 @@
 
 #include "Platform/AVFoundation/Player/AudioRing.h"
 #include "tests/Player/PlayerTestSupport.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,12 @@ TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRat
         const double length = CMTimeGetSeconds(player->currentItem()->duration());
         ASSERT_TRUE(playToEnd(*player, seconds(length - c.movieSeconds), c.rate));
         // The device decides the pace: what it played matches the movie time played, stretched.
+        // Under valgrind the sound cannot be stretched as fast as the device takes it: the
+        // starved device is then left behind, and plays less, never more.
         const double played = secondsOfSound(device.record().bytesPlayed.load());
-        EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
+        if (!runningUnderValgrind()) {
+            EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
+        }
         EXPECT_LT(played, c.expectedSoundSeconds * 1.3);
         EXPECT_FALSE(player->playbackStatistics().audioDeviceFailed);
     }
@@ -91,9 +96,13 @@ TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
     ASSERT_TRUE(waitUntilReady(*player));
     ASSERT_TRUE(playToEnd(*player, seconds(4.0), 1.0f));
     const double played = secondsOfSound(device.record().bytesPlayed.load());
-    EXPECT_GT(played, 0.7);
+    // Under valgrind the sound is not made as fast as even this device takes it: the device is
+    // starved from the start and never followed.
+    if (!runningUnderValgrind()) {
+        EXPECT_GT(played, 0.7);
+        EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
+    }
     EXPECT_LT(played, 1.2);
-    EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
 }
 
 TEST(PlayerSoundDevice, ADeviceThatStopsTakingSoundDoesNotHoldPlaybackBack)

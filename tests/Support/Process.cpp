@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,8 +145,19 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
 
+    // The tools are outside witnesses and run as a user runs them: the heap checks preloaded into
+    // the tests (scripts/test.sh) stay out of them (the ffmpeg tool's libx265 aborts under them).
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("LD_PRELOAD=") && !variable.starts_with("GLIBC_TUNABLES="))
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+
     pid_t pid = 0;
-    const int spawnError = ::posix_spawnp(&pid, arguments[0], actions.get(), nullptr, arguments.data(), environ);
+    const int spawnError =
+        ::posix_spawnp(&pid, arguments[0], actions.get(), nullptr, arguments.data(), environment.data());
     out.writeEnd.reset();
     err.writeEnd.reset();
     if (spawnError != 0) {

@@ -5,6 +5,11 @@
 #include <string>
 #include <unistd.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define ORBEL_HAS_VALGRIND_HEADER 1
+#endif
+
 namespace OrbelTest {
 namespace {
 
@@ -49,6 +54,17 @@ void isolateEnvironment()
 const std::filesystem::path& sandboxDirectory()
 {
     return sandbox();
+}
+
+bool runningUnderValgrind()
+{
+#ifdef ORBEL_HAS_VALGRIND_HEADER
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    // Without the header: valgrind preloads its own libraries into the programs it runs.
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::string(preload).find("vgpreload") != std::string::npos;
+#endif
 }
 
 } // namespace OrbelTest

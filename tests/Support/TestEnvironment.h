@@ -12,4 +12,8 @@ void isolateEnvironment();
 // The private folder made by isolateEnvironment(); removed when the process exits.
 const std::filesystem::path& sandboxDirectory();
 
+// Whether this process runs under valgrind (scripts/memcheck.sh), tens of times slower than
+// usual: what a test expects of real-time pace does not hold there.
+bool runningUnderValgrind();
+
 } // namespace OrbelTest

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,31 @@ struct DictionaryFree {
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+// `frame` holding a writable picture of `format` at `width` × `height`, made when it holds no
+// such picture yet (or shares it). Our pictures handed to FFmpeg are always of this kind, since
+// libavutil lays them out as FFmpeg's SIMD code expects: aligned rows, padded planes.
+inline bool makeWritablePicture(FramePtr& frame, AVPixelFormat format, int width, int height)
+{
+    if (!frame)
+        frame = makeFrame();
+    if (!frame)
+        return false;
+    if (frame->format == format && frame->width == width && frame->height == height && frame->buf[0] &&
+        av_frame_is_writable(frame.get()))
+        return true;
+    av_frame_unref(frame.get());
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return false;
+    // The padding too is read (and what is made of it thrown away): never hand over undefined bytes.
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
+    return true;
+}
 
 // FFmpeg's text for an error code.
 inline std::string errorText(int code)

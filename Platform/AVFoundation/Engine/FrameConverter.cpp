@@ -120,9 +120,9 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
     // than packed RGB from them with full chroma interpolation; the planes are then packed here.
     const bool planar = !hasAlpha && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->comp[0].depth > 8;
     // AV_PIX_FMT_RGB32 is one native-endian 0xAARRGGBB word per pixel, as CGImage keeps them.
+    const AVPixelFormat target = planar ? AV_PIX_FMT_GBRP : AV_PIX_FMT_RGB32;
     m_context.reset(sws_getCachedContext(m_context.release(), frame->width, frame->height, source, width, height,
-                                         planar ? AV_PIX_FMT_GBRP : AV_PIX_FMT_RGB32, scalingFlags(frame, width, height),
-                                         nullptr, nullptr, nullptr));
+                                         target, scalingFlags(frame, width, height), nullptr, nullptr, nullptr));
     if (!m_context)
         return false;
     if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
@@ -130,31 +130,36 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
         sws_setColorspaceDetails(m_context.get(), coefficients, isFullRange(frame) ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-    if (planar) {
-        const std::size_t planeSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        m_rgbPlanes.resize(planeSize * 3);
-        // gbrp: planes green, blue, red.
-        uint8_t* destination[4] = {m_rgbPlanes.data(), m_rgbPlanes.data() + planeSize,
-                                   m_rgbPlanes.data() + 2 * planeSize, nullptr};
-        int destinationStride[4] = {width, width, width, 0};
-        if (sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, destination,
-                      destinationStride) <= 0)
-            return false;
-        packPlanarRGB(destination[0], destination[1], destination[2], planeSize, pixels.data());
-        return true;
-    }
-    uint8_t* destination[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
-    int destinationStride[4] = {width * 4, 0, 0, 0};
-    const int rows = sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, destination,
-                               destinationStride);
-    if (rows <= 0)
+    // libswscale's SIMD paths write whole blocks of pixels per row: into a buffer of exactly the
+    // picture's size they run past its end on the last row, or leave the rightmost columns
+    // unwritten where the stride leaves no room for a block. Its output goes to a frame laid out
+    // as libavutil lays frames out (aligned rows, padded planes); the packed picture CGImage
+    // keeps is made from it in the pass that settles each pixel's alpha anyway.
+    if (!makeWritablePicture(m_converted, target, width, height))
         return false;
-    if (hasAlpha) {
-        for (auto& p : pixels)
-            p = PixelConversion::premultiply((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff, p >> 24);
-    } else {
-        for (auto& p : pixels)
-            p |= 0xff000000u;
+    if (sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, m_converted->data,
+                  m_converted->linesize) <= 0)
+        return false;
+    const auto w = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * w;
+        if (planar) {
+            // gbrp: planes green, blue, red.
+            packPlanarRGB(m_converted->data[0] + y * m_converted->linesize[0],
+                          m_converted->data[1] + y * m_converted->linesize[1],
+                          m_converted->data[2] + y * m_converted->linesize[2], w, out);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const std::uint32_t*>(m_converted->data[0] + y * m_converted->linesize[0]);
+        if (hasAlpha) {
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint32_t p = in[x];
+                out[x] = PixelConversion::premultiply((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff, p >> 24);
+            }
+        } else {
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = in[x] | 0xff000000u;
+        }
     }
     return true;
 }
@@ -172,18 +177,8 @@ bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDes
         return false;
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
     sws_setColorspaceDetails(m_planeContext.get(), coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
-    if (!m_planes)
-        m_planes = makeFrame();
-    if (!m_planes)
+    if (!makeWritablePicture(m_planes, AV_PIX_FMT_YUV444P16, width, height))
         return false;
-    if (m_planes->width != width || m_planes->height != height || !av_frame_is_writable(m_planes.get())) {
-        av_frame_unref(m_planes.get());
-        m_planes->format = AV_PIX_FMT_YUV444P16;
-        m_planes->width = width;
-        m_planes->height = height;
-        if (av_frame_get_buffer(m_planes.get(), 0) < 0)
-            return false;
-    }
     const int rows = sws_scale(m_planeContext.get(), frame->data, frame->linesize, 0, frame->height,
                                m_planes->data, m_planes->linesize);
     if (rows <= 0)

@@ -61,8 +61,8 @@ private:
     SwsPtr m_context;      // to RGB with the matrix
     SwsPtr m_planeContext; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
     FramePtr m_cropped;
-    std::vector<std::uint8_t> m_rgbPlanes; // planar RGB from pictures of more than 8 bits
-    FramePtr m_planes;
+    FramePtr m_converted; // what the matrix answers: packed RGB, or planar RGB beyond 8 bits
+    FramePtr m_planes;    // what the tone mapper takes
     ToneMapper m_toneMapper;
 };
 

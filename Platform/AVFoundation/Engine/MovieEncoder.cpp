@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -87,11 +88,7 @@ bool MovieEncoder::addVideo(const VideoSettings& settings, NSError* error)
     if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get()) < 0)
         return fail(error, "The picture track cannot be made");
     m_videoStream->time_base = kVideoTimeBase;
-    m_videoFrame = makeFrame();
-    m_videoFrame->format = m_video->pix_fmt;
-    m_videoFrame->width = m_video->width;
-    m_videoFrame->height = m_video->height;
-    if (av_frame_get_buffer(m_videoFrame.get(), 0) < 0)
+    if (!makeWritablePicture(m_videoFrame, m_video->pix_fmt, m_video->width, m_video->height))
         return fail(error, "There is not enough memory for the pictures");
     return true;
 }
@@ -153,18 +150,19 @@ bool MovieEncoder::start(NSError* error)
 bool MovieEncoder::appendPixels(const std::uint8_t* pixels, int bytesPerRow, int width, int height,
                                 AVPixelFormat format, std::int64_t pts, NSError* error)
 {
-    FramePtr frame = makeFrame();
-    if (!frame)
+    if (av_pix_fmt_count_planes(format) != 1)
+        return fail(error, "The picture format is not packed");
+    const int rowBytes = av_image_get_linesize(format, width, 0);
+    if (!pixels || width <= 0 || height <= 0 || rowBytes <= 0 || bytesPerRow < rowBytes)
+        return fail(error, "The picture is empty");
+    // libswscale reads its source in blocks that pass the end of a row, and of the last row: the
+    // caller's pixels end at their last byte, so they are copied into a frame that libavutil lays
+    // out (aligned rows, padded at the end).
+    if (!makeWritablePicture(m_pixels, format, width, height))
         return fail(error, "There is not enough memory for the picture");
-    frame->format = format;
-    frame->width = width;
-    frame->height = height;
-    frame->data[0] = const_cast<std::uint8_t*>(pixels);
-    frame->linesize[0] = bytesPerRow;
-    frame->color_range = AVCOL_RANGE_JPEG;
-    const bool appended = appendVideo(frame.get(), pts, error);
-    frame->data[0] = nullptr; // borrowed
-    return appended;
+    av_image_copy_plane(m_pixels->data[0], m_pixels->linesize[0], pixels, bytesPerRow, rowBytes, height);
+    m_pixels->color_range = AVCOL_RANGE_JPEG;
+    return appendVideo(m_pixels.get(), pts, error);
 }
 
 bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError* error)
@@ -179,9 +177,13 @@ bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError*
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     if (!descriptor)
         return fail(error, "The picture format is unknown");
+    // 4:2:0 pictures have even sides. An odd picture goes to 4:4:4 first, where its last column
+    // and row are repeated up to the even size, and is subsampled from there: subsampled straight
+    // from the odd size, the last column's colour is blended with nothing and comes out greyed.
+    const bool padded = m_contentWidth != m_video->width || m_contentHeight != m_video->height;
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), source->width, source->height, format, m_contentWidth,
-                                        m_contentHeight, m_video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
-                                        nullptr, nullptr));
+                                        m_contentHeight, padded ? AV_PIX_FMT_YUV444P : m_video->pix_fmt,
+                                        SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!m_scaler)
         return fail(error, "The picture cannot be converted");
     const int* destinationMatrix = sws_getCoefficients(m_video->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
@@ -195,21 +197,14 @@ bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError*
         sourceFullRange = source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     }
     sws_setColorspaceDetails(m_scaler.get(), sourceMatrix, sourceFullRange, destinationMatrix, 0, 0, 1 << 16, 1 << 16);
-    if (av_frame_make_writable(m_videoFrame.get()) < 0)
+    if (!makeWritablePicture(m_videoFrame, m_video->pix_fmt, m_video->width, m_video->height))
         return fail(error, "There is not enough memory for the picture");
-    sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_videoFrame->data,
-              m_videoFrame->linesize);
-    // Odd sides: repeat the last column and row into the padding.
-    if (m_contentWidth < m_video->width) {
-        std::uint8_t* luma = m_videoFrame->data[0];
-        for (int y = 0; y < m_contentHeight; ++y)
-            luma[y * m_videoFrame->linesize[0] + m_contentWidth] = luma[y * m_videoFrame->linesize[0] + m_contentWidth - 1];
+    if (!padded) {
+        sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_videoFrame->data,
+                  m_videoFrame->linesize);
+    } else if (!subsampleWithEdges(source, destinationMatrix)) {
+        return fail(error, "The picture cannot be converted");
     }
-    if (m_contentHeight < m_video->height)
-        std::memcpy(m_videoFrame->data[0] + m_contentHeight * m_videoFrame->linesize[0],
-                    m_videoFrame->data[0] + (m_contentHeight - 1) * m_videoFrame->linesize[0],
-                    static_cast<std::size_t>(m_video->width));
-
     if (m_lastPts != INT64_MIN) {
         m_lastInterval = pts - m_lastPts;
         m_durations[m_lastPts] = m_lastInterval;
@@ -217,6 +212,34 @@ bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError*
     m_lastPts = pts;
     m_videoFrame->pts = pts;
     return encodeVideo(m_videoFrame.get(), error);
+}
+
+bool MovieEncoder::subsampleWithEdges(const AVFrame* source, const int* matrix)
+{
+    const int width = m_video->width;
+    const int height = m_video->height;
+    if (!makeWritablePicture(m_edged, AV_PIX_FMT_YUV444P, width, height))
+        return false;
+    if (sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_edged->data,
+                  m_edged->linesize) <= 0)
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        std::uint8_t* data = m_edged->data[plane];
+        const int stride = m_edged->linesize[plane];
+        for (int y = 0; y < m_contentHeight && m_contentWidth < width; ++y)
+            data[y * stride + m_contentWidth] = data[y * stride + m_contentWidth - 1];
+        if (m_contentHeight < height)
+            std::memcpy(data + m_contentHeight * stride, data + (m_contentHeight - 1) * stride,
+                        static_cast<std::size_t>(width));
+    }
+    m_subsampler.reset(sws_getCachedContext(m_subsampler.release(), width, height, AV_PIX_FMT_YUV444P, width, height,
+                                            m_video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
+                                            nullptr));
+    if (!m_subsampler)
+        return false;
+    sws_setColorspaceDetails(m_subsampler.get(), matrix, 0, matrix, 0, 0, 1 << 16, 1 << 16);
+    return sws_scale(m_subsampler.get(), m_edged->data, m_edged->linesize, 0, height, m_videoFrame->data,
+                     m_videoFrame->linesize) > 0;
 }
 
 bool MovieEncoder::encodeVideo(AVFrame* frame, NSError* error)
@@ -357,14 +380,18 @@ bool MovieEncoder::finish(NSError* error)
     }
     if (m_audio && m_audioNextSample >= 0) {
         if (m_resampler) {
-            // What the resampler still holds.
+            // What the resampler still holds, which may be more than one buffer's worth.
             std::uint8_t** converted = nullptr;
             const int capacity = 4096;
             if (av_samples_alloc_array_and_samples(&converted, nullptr, m_audio->ch_layout.nb_channels, capacity,
                                                    m_audio->sample_fmt, 0) >= 0) {
-                const int produced = swr_convert(m_resampler.get(), converted, capacity, nullptr, 0);
-                if (produced > 0)
-                    av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(converted), produced);
+                for (;;) {
+                    const int produced = swr_convert(m_resampler.get(), converted, capacity, nullptr, 0);
+                    if (produced <= 0 ||
+                        av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(converted), produced) < produced ||
+                        produced < capacity)
+                        break;
+                }
                 av_freep(&converted[0]);
                 av_freep(&converted);
             }

@@ -44,7 +44,8 @@ public:
 
     // A picture at `pts` (1/90000 s); times must increase.
     bool appendVideo(const AVFrame* frame, std::int64_t pts, NSError* error);
-    // Packed pixels (AV_PIX_FMT_ARGB, BGRA...) at `pts` (1/90000 s).
+    // Packed pixels (AV_PIX_FMT_ARGB, BGRA...) at `pts` (1/90000 s), `bytesPerRow` apart; read
+    // only within each row's `width` pixels.
     bool appendPixels(const std::uint8_t* pixels, int bytesPerRow, int width, int height, AVPixelFormat format,
                       std::int64_t pts, NSError* error);
     // Decoded sound starting `startSample` samples (at the encoder's rate) after time zero.
@@ -58,6 +59,8 @@ public:
 
 private:
     MovieEncoder() = default;
+    // Converts `source` (with m_scaler) to an odd picture's encoded frame.
+    bool subsampleWithEdges(const AVFrame* source, const int* matrix);
     bool encodeVideo(AVFrame* frame, NSError* error);
     bool encodeAudio(AVFrame* frame, NSError* error);
     bool drainAudioFifo(bool all, NSError* error);
@@ -75,6 +78,9 @@ private:
     int m_contentHeight = 0;
     SwsPtr m_scaler;
     FramePtr m_videoFrame;
+    FramePtr m_pixels; // appendPixels' copy of the caller's picture
+    FramePtr m_edged;  // an odd picture in 4:4:4 at the encoded size
+    SwsPtr m_subsampler;
     std::int64_t m_lastPts = INT64_MIN;
     std::int64_t m_lastInterval = 0;
     std::map<std::int64_t, std::int64_t> m_durations; // picture time → its duration
