@@ -107,7 +107,7 @@ TEST(FormatDescription, TheCleanApertureComesFromTheMovieFile)
 
 TEST(FormatDescription, WithoutACleanApertureTheWholePictureIsSeen)
 {
-    for (const auto [movie, width, height] : {std::tuple{FixtureMovie::Index25, 320, 240},
+    for (const auto& [movie, width, height] : {std::tuple{FixtureMovie::Index25, 320, 240},
                                               std::tuple{FixtureMovie::OddSize, 161, 91}}) {
         SCOPED_TRACE(width);
         const auto description = CMVideoFormatDescriptionCreateForMovieFile(fileURL(fixturePath(movie)));
