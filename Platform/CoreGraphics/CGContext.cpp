@@ -909,6 +909,15 @@ void CGContext::drawPDFPage(const CGPDFPageRef& page)
         scaleX = std::max(scaleX, printResolution);
         scaleY = std::max(scaleY, printResolution);
     }
+    // A page magnified past what memory holds is rendered at the largest size that fits, and
+    // stretched.
+    constexpr qreal largestPixelCount = qreal(std::size_t{48} << 20);
+    const qreal pixelCount = box.size.width * scaleX * box.size.height * scaleY;
+    if (pixelCount > largestPixelCount) {
+        const qreal shrink = std::sqrt(largestPixelCount / pixelCount);
+        scaleX *= shrink;
+        scaleY *= shrink;
+    }
     const qreal width = std::ceil(box.size.width * scaleX);
     const qreal height = std::ceil(box.size.height * scaleY);
     if (!(width >= 1) || !(height >= 1) || width > 1e6 || height > 1e6)

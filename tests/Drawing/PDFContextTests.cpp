@@ -164,6 +164,13 @@ TEST(PDFDocument, APageIsDrawnThroughTheTransformAtTheDeviceResolution)
     EXPECT_EQ(alphaOf(pixelFromBottom(*image, 80, 10)), 0u);  // below the page
     EXPECT_NE(pixelFromBottom(*image, 300, 70), red);
 
+    // Magnified far beyond what could be rendered whole, the page is still drawn.
+    const auto close = CGContexts::createRGBBitmapContext(10, 10);
+    scaleCTM(*close, 1000);
+    translateCTM(*close, -20, -20);
+    drawPDFPage(*close, CGPDFDocumentGetPage(document, 1));
+    EXPECT_GT(redOf(pixelFromBottom(*CGBitmapContextCreateImage(close), 5, 5)), 200u);
+
     // The second page's block, top right.
     const auto other = CGContexts::createRGBBitmapContext(120, 160);
     drawPDFPage(*other, CGPDFDocumentGetPage(document, 2));
