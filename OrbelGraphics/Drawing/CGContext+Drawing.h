@@ -127,6 +127,7 @@ inline void setShadowWithColor(CGContext& c, const CGColorRef& color, CGSize off
 inline void drawImage(CGContext& c, const CGImageRef& image, CGRect rect) { c.drawImage(rect, image); }
 inline void drawTiledImage(CGContext& c, const CGImageRef& image, CGRect rect) { c.drawTiledImage(rect, image); }
 inline void drawShading(CGContext& c, const CGShadingRef& shading) { c.drawShading(shading); }
+inline void drawPDFPage(CGContext& c, const CGPDFPageRef& page) { c.drawPDFPage(page); }
 inline void beginPage(CGContext& c, const CGRect* mediaBox) { c.beginPage(mediaBox); }
 inline void endPage(CGContext& c) { c.endPage(); }
 inline void beginTransparencyLayer(CGContext& c) { c.beginTransparencyLayer(); }

@@ -1,4 +1,5 @@
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGContext+Blending.h"
 
 #include "Platform/CoreGraphics/CGContextPrivate.h"
 #include "Platform/CoreGraphics/QtBridge.h"
@@ -226,7 +227,8 @@ void CGContext::Private::paint(const std::function<void(QPainter&)>& op)
     if (!target || !op || !finite(state().ctm))
         return;
     const GState& gs = state();
-    if (!shadowVisible(gs.shadowOffset, gs.shadowBlur, gs.shadowColor) && !gs.mask) {
+    if (!shadowVisible(gs.shadowOffset, gs.shadowBlur, gs.shadowColor) && !gs.mask
+        && !isPerPixelBlendMode(gs.blendMode)) {
         applyClip(*target, appliedClipIdOfTop());
         applyHints(*target);
         target->setOpacity(UnitInterval::clamped(gs.alpha));
@@ -259,10 +261,13 @@ void CGContext::Private::composite(QImage& layer, CGFloat alpha, CGBlendMode ble
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(QPointF(0, 0), *gs.mask);
     }
+    QImage* pixels = pixelsOfTop();
+    const bool perPixel = isPerPixelBlendMode(blendMode) && pixels && pixels->size() == layer.size();
     applyClip(*target, appliedClipIdOfTop());
     applyHints(*target);
     target->setOpacity(UnitInterval::clamped(alpha));
-    target->setCompositionMode(compositionMode(blendMode));
+    // The shadow of a layer blended pixel by pixel is laid under it normally.
+    target->setCompositionMode(perPixel ? QPainter::CompositionMode_SourceOver : compositionMode(blendMode));
     if (shadowVisible(shadowOffset, shadowBlur, shadowColor)) {
         // Offsets and blur are in device space, whatever the user transform.
         const QPointF offset = base.map(QPointF(shadowOffset.width, shadowOffset.height)) - base.map(QPointF(0, 0));
@@ -290,7 +295,63 @@ void CGContext::Private::composite(QImage& layer, CGFloat alpha, CGBlendMode ble
         }
         target->drawImage(offset, shadowImage);
     }
-    target->drawImage(QPointF(0, 0), layer);
+    if (perPixel)
+        blendPerPixel(layer, *pixels, alpha, blendMode);
+    else
+        target->drawImage(QPointF(0, 0), layer);
+}
+
+QImage* CGContext::Private::pixelsOfTop()
+{
+    if (!surfaces.empty())
+        return surfaces.back().image.get();
+    return kind == Kind::Bitmap ? &image : nullptr;
+}
+
+void CGContext::Private::blendPerPixel(QImage& layer, const QImage& pixels, CGFloat alpha, CGBlendMode blendMode)
+{
+    QPainter* target = painter();
+    const GState& gs = state();
+    if (!gs.clips.empty()) {
+        QImage coverage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        coverage.fill(Qt::transparent);
+        coverage.setDevicePixelRatio(layer.devicePixelRatio());
+        {
+            QPainter p(&coverage);
+            std::uint64_t appliedClipId = std::numeric_limits<std::uint64_t>::max();
+            applyClip(p, appliedClipId);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(coverage.size()) / coverage.devicePixelRatio()), Qt::white);
+        }
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(QPointF(0, 0), coverage);
+    }
+    // The painter writes straight into the pixels, so they read back current.
+    QImage result = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto opacity = std::uint32_t(std::lround(UnitInterval::clamped(alpha) * 255));
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y));
+        auto* row = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            std::uint32_t s = source[x];
+            if (s == 0)
+                continue;
+            if (opacity != 255) {
+                std::uint32_t scaled = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    scaled |= ((((s >> shift) & 0xff) * opacity + 127) / 255) << shift;
+                s = scaled;
+            }
+            row[x] = blendPremultipliedPixel(blendMode, s, row[x]);
+        }
+    }
+    target->save();
+    target->setClipping(false);
+    target->resetTransform();
+    target->setOpacity(1);
+    target->setCompositionMode(QPainter::CompositionMode_Source);
+    target->drawImage(QPointF(0, 0), result);
+    target->restore();
 }
 
 QBrush CGContext::Private::brushFor(const PaintSource& source, const QTransform& world) const
@@ -316,6 +377,18 @@ QBrush CGContext::Private::brushFor(const PaintSource& source, const QTransform&
     if (!tileImage)
         return QBrush();
     QImage texture = QtBridge::toQImage(*tileImage).copy();
+    if (!pattern.isColored) {
+        // The cell's coverage takes the colour; the colour's alpha is applied with it.
+        QImage coloured(texture.size(), QImage::Format_ARGB32_Premultiplied);
+        CGColor::RGBA opaque = source.color;
+        opaque.alpha = 1;
+        coloured.fill(QtBridge::toQColor(opaque));
+        QPainter p(&coloured);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, texture);
+        p.end();
+        texture = coloured;
+    }
     if (source.patternAlpha < 1) {
         QImage faded(texture.size(), QImage::Format_ARGB32_Premultiplied);
         faded.fill(Qt::transparent);
@@ -699,6 +772,25 @@ void setPattern(PaintSource& source, const CGPatternRef& pattern, std::span<cons
 {
     if (!pattern)
         return;
+    if (!pattern->isColored) {
+        // The colour's components and alpha: in the current colour space when they fit it, else
+        // gray, RGB or CMYK by their count.
+        CGColorSpaceRef space = source.space;
+        if (!space || components.size() != space->numberOfComponents() + 1) {
+            switch (components.size()) {
+            case 2: space = CGColorSpaceCreateDeviceGray(); break;
+            case 4: space = CGColorSpaceCreateDeviceRGB(); break;
+            case 5: space = CGColorSpaceCreateDeviceCMYK(); break;
+            default: return;
+            }
+        }
+        const CGColor color(space, std::vector<CGFloat>(components.begin(), components.end()));
+        source.space = space;
+        source.color = color.rgba();
+        source.pattern = pattern;
+        source.patternAlpha = UnitInterval::clamped(source.color.alpha);
+        return;
+    }
     source.pattern = pattern;
     source.patternAlpha = components.empty() ? 1 : UnitInterval::clamped(components.back());
 }
@@ -801,6 +893,36 @@ void CGContext::drawTiledImage(CGRect rect, const CGImageRef& image)
         p.setBrush(brush);
         p.drawRect(area);
     });
+}
+
+void CGContext::drawPDFPage(const CGPDFPageRef& page)
+{
+    if (!page || !invertible(d->state().ctm))
+        return;
+    const CGRect box = page->boxRect(kCGPDFMediaBox);
+    // Pixels per point of the page along each of its axes on the device.
+    const QTransform toDevice = d->userToQt();
+    qreal scaleX = std::hypot(toDevice.m11(), toDevice.m12()) * d->pixelRatio;
+    qreal scaleY = std::hypot(toDevice.m21(), toDevice.m22()) * d->pixelRatio;
+    if (d->kind == Private::Kind::PDF) {
+        constexpr qreal printResolution = 300.0 / 72.0;
+        scaleX = std::max(scaleX, printResolution);
+        scaleY = std::max(scaleY, printResolution);
+    }
+    // A page magnified past what memory holds is rendered at the largest size that fits, and
+    // stretched.
+    constexpr qreal largestPixelCount = qreal(std::size_t{48} << 20);
+    const qreal pixelCount = box.size.width * scaleX * box.size.height * scaleY;
+    if (pixelCount > largestPixelCount) {
+        const qreal shrink = std::sqrt(largestPixelCount / pixelCount);
+        scaleX *= shrink;
+        scaleY *= shrink;
+    }
+    const qreal width = std::ceil(box.size.width * scaleX);
+    const qreal height = std::ceil(box.size.height * scaleY);
+    if (!(width >= 1) || !(height >= 1) || width > 1e6 || height > 1e6)
+        return;
+    drawImage(box, page->createImage(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
 }
 
 void CGContext::drawShading(const CGShadingRef& shading)
@@ -943,8 +1065,20 @@ void CGContext::showGlyphsAtPositions(std::span<const CGGlyph> glyphs, std::span
             }
         });
     }
-    if (clip)
-        d->addClip(world.map(outlines));
+    if (clip) {
+        // Stroke modes clip to the area the stroke covers, traced in user space where the line
+        // width is measured.
+        outlines.setFillRule(Qt::WindingFill);
+        const QTransform textToUser = QTransform(1, 0, 0, -1, 0, 0) * QtBridge::toQTransform(d->textMatrix);
+        const QTransform userToDevice = d->userToQt();
+        QPainterPath area;
+        if (stroke)
+            area = userToDevice.map(d->strokeOutline(textToUser.map(outlines)));
+        if (fill || !stroke)
+            area = stroke ? area.united(world.map(outlines)) : world.map(outlines);
+        area.setFillRule(Qt::WindingFill);
+        d->addClip(area);
+    }
 }
 
 bool CGContext::isPathEmpty() const { return d->path.isEmpty(); }

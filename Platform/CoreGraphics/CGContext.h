@@ -7,6 +7,7 @@
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGGradient.h"
 #include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/CoreGraphics/CGPDFDocument.h"
 #include "Platform/CoreGraphics/CGPath.h"
 #include "Platform/CoreGraphics/CGPattern.h"
 #include "Platform/CoreGraphics/CGShading.h"
@@ -49,8 +50,9 @@ enum CGTextDrawingMode {
     kCGTextFillStrokeClip,
     kCGTextClip,
 };
-// Hue, saturation, colour, luminosity and plus-darker have no counterpart in the painter
-// and draw as normal.
+// Hue, saturation, colour, luminosity and plus-darker are composited pixel by pixel into bitmap
+// contexts and transparency layers (CGContext+Blending.h); into documents and views they draw
+// as normal.
 enum CGBlendMode {
     kCGBlendModeNormal,
     kCGBlendModeMultiply,
@@ -186,7 +188,10 @@ public:
     void setRGBStrokeColor(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
     void setCMYKFillColor(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black, CGFloat alpha);
     void setCMYKStrokeColor(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black, CGFloat alpha);
-    // A coloured pattern; `components` holds its alpha (the last value is read, 1 when empty).
+    // For a coloured pattern `components` holds its alpha (the last value is read, 1 when empty);
+    // for an uncoloured one, the colour that fills the cell's shapes and its alpha, in the current
+    // colour space when the count fits it, else gray, RGB or CMYK by the count (2, 4 or 5 values).
+    // An uncoloured pattern without such a colour is not set.
     void setFillPattern(const CGPatternRef& pattern, std::span<const CGFloat> components);
     void setStrokePattern(const CGPatternRef& pattern, std::span<const CGFloat> components);
     // Offsets are in device space (up is positive y) and are not changed by the transform;
@@ -199,6 +204,9 @@ public:
     void drawImage(CGRect rect, const CGImageRef& image);
     // Copies of the image at the rectangle's size, from the rectangle's origin, over the clip.
     void drawTiledImage(CGRect rect, const CGImageRef& image);
+    // The page's media box drawn at the user-space origin, through the transform: rendered at the
+    // device's resolution, and at no less than 300 dots per inch into a PDF document.
+    void drawPDFPage(const CGPDFPageRef& page);
     // Paints the shading over the clip.
     void drawShading(const CGShadingRef& shading);
     // PDF contexts start a page of the given box (the context's box when null); others ignore

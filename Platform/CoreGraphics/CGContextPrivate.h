@@ -147,6 +147,11 @@ struct CGContext::Private {
     void paint(const std::function<void(QPainter&)>& op);
     void composite(QImage& layer, CGFloat alpha, CGBlendMode blendMode, CGSize shadowOffset, CGFloat shadowBlur,
                    const CGColor::RGBA& shadowColor);
+    // The pixels the innermost painter draws into, when they can be read: a bitmap's or a
+    // transparency layer's; nullptr for documents and views.
+    QImage* pixelsOfTop();
+    // Blends the layer into the pixels with a mode the painter lacks, within the clip.
+    void blendPerPixel(QImage& layer, const QImage& pixels, CGFloat alpha, CGBlendMode blendMode);
     QBrush brushFor(const PaintSource& source, const QTransform& world) const;
     QPen penFor(const QTransform& world) const;
     QPainterPath strokeOutline(const QPainterPath& userPath) const;

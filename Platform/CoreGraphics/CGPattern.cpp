@@ -3,7 +3,7 @@
 #include <cmath>
 
 CGPatternRef CGPatternCreate(CGRect bounds, const CGAffineTransform& matrix, CGFloat xStep, CGFloat yStep,
-                             CGPatternTiling, bool, std::function<void(CGContext&)> drawPattern)
+                             CGPatternTiling, bool isColored, std::function<void(CGContext&)> drawPattern)
 {
     if (!drawPattern || !(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep))
         return nullptr;
@@ -12,6 +12,7 @@ CGPatternRef CGPatternCreate(CGRect bounds, const CGAffineTransform& matrix, CGF
     pattern->matrix = matrix;
     pattern->xStep = xStep;
     pattern->yStep = yStep;
+    pattern->isColored = isColored;
     pattern->drawPattern = std::move(drawPattern);
     return pattern;
 }

@@ -6,28 +6,10 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DrawingTest;
 using namespace OrbelTest;
-
-namespace {
-
-// Runs `check` in a child process and answers its exit code (or 100 + the signal that ended
-// it), so that a test can change what the whole process may do (user, file size limit).
-int inChildProcess(const std::function<int()>& check)
-{
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(check());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-} // namespace
 
 TEST(ImageWriteFailures, AMissingFolderPrintsTheLocation)
 {
@@ -73,7 +55,7 @@ TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
     const auto image = patternImage(8, 8, true);
     const int result = inChildProcess([&] {
         // The superuser writes anywhere: become an ordinary user first.
-        if (::geteuid() == 0 && ::setuid(65534) != 0)
+        if (!becomeOrdinaryUser())
             return 2;
         if (readFile(path).empty())
             return 4;  // the folder must be readable, only not writable

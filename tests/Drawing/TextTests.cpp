@@ -3,7 +3,10 @@
 #include "OrbelGraphics/Drawing/CGImage+Drawing.h"
 #include "OrbelGraphics/Drawing/CTTextAttributes.h"
 #include "Platform/CoreText/CTFramesetter.h"
+#include "Platform/CoreGraphics/QtBridge.h"
 #include "tests/Drawing/DrawingTestSupport.h"
+
+#include <QRawFont>
 
 using namespace DrawingTest;
 
@@ -231,4 +234,53 @@ TEST(CTTextAttributes, SubclassesChangeTheDictionaryThroughTheirOverrides)
     const auto dictionary = attributes.dictionary();
     EXPECT_EQ(dictionary.size(), 2u);
     EXPECT_EQ(CTFontGetSize(std::get<CTFontRef>(dictionary.at(kCTFontAttributeName))), 50);
+}
+
+TEST(Text, ClippingModesClipToTheGlyphsOrTheirStroke)
+{
+    // A tall "I": its stem is wider than the stroke, so the stroke alone leaves its middle out.
+    const QRawFont raw = QRawFont::fromFont(QtBridge::toQFont("Arial", 100, QtBridge::pointDevice()));
+    const QList<quint32> indexes = raw.glyphIndexesForString("I");
+    ASSERT_EQ(indexes.size(), 1);
+    const CGGlyph glyph = CGGlyph(indexes.front());
+    const auto clipped = [&](CGTextDrawingMode mode) {
+        return CGImages::drawWithWidth(100, 120, [&](CGContext& c) {
+            c.setFont(CGFontCreateWithFontName("Arial"));
+            c.setFontSize(100);
+            c.setLineWidth(6);
+            c.setTextDrawingMode(mode);
+            setFillColorWithRGBA(c, 0, 0, 0, 0);  // the text itself leaves no ink
+            setStrokeColorWithRGBA(c, 0, 0, 0, 0);
+            const CGPoint origin = CGPointMake(30, 20);
+            c.showGlyphsAtPositions(std::span(&glyph, 1), std::span(&origin, 1));
+            setFillColorWithRGBA(c, 1, 0, 0);
+            fillRect(c, CGRectMake(0, 0, 100, 120));
+        });
+    };
+    const auto inked = [](const CGImageRef& image) {
+        std::vector<bool> ink;
+        for (std::size_t y = 0; y < image->height(); ++y)
+            for (std::size_t x = 0; x < image->width(); ++x)
+                ink.push_back(alphaOf(image->pixel(x, y)) > 128);
+        return ink;
+    };
+    const auto glyphs = inked(clipped(kCGTextClip));
+    const auto fillClip = inked(clipped(kCGTextFillClip));
+    const auto stroke = inked(clipped(kCGTextStrokeClip));
+    const auto both = inked(clipped(kCGTextFillStrokeClip));
+    EXPECT_EQ(fillClip, glyphs);
+    std::size_t onlyGlyph = 0, onlyStroke = 0, bothMissing = 0, glyphCount = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        glyphCount += glyphs[i];
+        onlyGlyph += glyphs[i] && !stroke[i];  // the middle of the stem
+        onlyStroke += stroke[i] && !glyphs[i];  // the outer half of the stroke
+        bothMissing += (glyphs[i] || stroke[i]) && !both[i];
+    }
+    EXPECT_GT(glyphCount, 500u);
+    EXPECT_GT(onlyGlyph, 100u);
+    EXPECT_GT(onlyStroke, 100u);
+    EXPECT_EQ(bothMissing, 0u);
+    // With no ink anywhere outside the union.
+    const auto outside = inked(clipped(kCGTextInvisible));
+    EXPECT_EQ(std::count(outside.begin(), outside.end(), true), std::ptrdiff_t(outside.size()));
 }

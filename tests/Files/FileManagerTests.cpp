@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -271,17 +272,28 @@ TEST(FileManager, WalksReachPastTheLongestPathAndKeepNamesAsBytes)
 
 TEST(FileManager, UnreadableFoldersArePassedOver)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     const fs::path root = freshFolder("unreadable");
     writeFile(root / "a" / "x.mov", "x");
     writeFile(root / "b" / "y.mov", "x");
     fs::permissions(root / "a", fs::perms::none);
-    std::vector<std::string> seen;
-    enumerateForURLs(FM, {fileURL(root)}, SkipsNone,
-        [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
+    // Permissions do not stop the superuser: the walk runs as an ordinary user, who may reach the
+    // test's own folders.
+    fs::permissions(sandboxDirectory(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const int result = inChildProcess([&] {
+        if (!becomeOrdinaryUser())
+            return 2;
+        std::vector<std::string> seen;
+        enumerateForURLs(FM, {fileURL(root)}, SkipsNone,
+            [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
+        if (seen != std::vector<std::string>{"a", "b", "b/y.mov"}) {
+            for (const auto& name : seen)
+                std::fprintf(stderr, "seen: %s\n", name.c_str());
+            return 1;
+        }
+        return 0;
+    });
     fs::permissions(root / "a", fs::perms::owner_all);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "b/y.mov"}));
+    EXPECT_EQ(result, 0);
 }
 
 TEST(FileManager, RemovingIgnoresFailures)

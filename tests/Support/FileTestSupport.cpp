@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace OrbelTest {
 
 std::filesystem::path freshFolder(const std::filesystem::path& name)
@@ -49,6 +53,27 @@ std::string printedBy(const std::function<void()>& call)
     ::testing::internal::CaptureStdout();
     call();
     return ::testing::internal::GetCapturedStdout();
+}
+
+int inChildProcess(const std::function<int()>& check)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+bool becomeOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    // Groups first: once the user is changed, the process may no longer change them.
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nogroup) == 0 && ::setuid(nobody) == 0 && ::geteuid() == nobody;
 }
 
 } // namespace OrbelTest

@@ -30,4 +30,13 @@ NSURL fileURL(const std::filesystem::path& path);
 // What the call printed on the standard output.
 std::string printedBy(const std::function<void()>& call);
 
+// Runs `check` in a child process and answers its exit code (or 100 + the signal that ended
+// it), so that a test can change what the whole process may do (user, file size limit).
+int inChildProcess(const std::function<int()>& check);
+
+// Turns the process into the unprivileged user and group "nobody" without supplementary groups,
+// for checks of permissions that would not stop the superuser; an ordinary user stays as it is.
+// False when the change fails. Call it in a child process (inChildProcess).
+bool becomeOrdinaryUser();
+
 } // namespace OrbelTest
