@@ -1,5 +1,7 @@
 #include "OrbelFoundation/Core/Sources/Bezier/Complex.h"
 
+#include "BezierTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <ostream>
 #include <string>
 #include <unordered_set>
-
-void PrintTo(const Complex& z, std::ostream* os) { *os << z.description(); }
 
 namespace {
 

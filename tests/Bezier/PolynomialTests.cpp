@@ -8,8 +8,6 @@
 #include <ostream>
 #include <random>
 
-void PrintTo(const Polynomial& p, std::ostream* os) { *os << p.description(); }
-
 namespace {
 
 using BezierTestSupport::real;
