@@ -1,9 +1,9 @@
 #include "OrbelFoundation/Core/Sources/Bezier/CubicBezier.h"
 
+#include "OrbelFoundation/Core/Sources/Bezier/CGPoint+Description.h"
 #include "OrbelFoundation/Core/Sources/Bezier/Integrator.h"
 #include "OrbelFoundation/Core/Sources/Bezier/Polynomial+Roots.h"
 #include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
-#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 
 namespace OF = OrbelFoundation;
@@ -35,11 +35,6 @@ Polynomial coordinatePolynomial(CGFloat a, CGFloat b, CGFloat c, CGFloat d)
 Polynomial derivativePolynomial(CGFloat a, CGFloat b, CGFloat c, CGFloat d)
 {
     return Polynomial({Complex(3 * b - 3 * a), Complex(2 * (3 * a - 6 * b + 3 * c)), Complex(3 * (-a + 3 * b - 3 * c + d))});
-}
-
-std::string pointText(const CGPoint& p)
-{
-    return "(" + OF::doubleDescription(p.x) + ", " + OF::doubleDescription(p.y) + ")";
 }
 
 } // namespace
@@ -177,5 +172,5 @@ ParameterDistance CubicBezier::distanceFromPoint(const CGPoint& point) const
 
 std::string CubicBezier::description() const
 {
-    return "<CubicBezier (" + pointText(a) + ", " + pointText(b) + ", " + pointText(c) + ", " + pointText(d) + ")>";
+    return "<CubicBezier (" + pointDescription(a) + ", " + pointDescription(b) + ", " + pointDescription(c) + ", " + pointDescription(d) + ")>";
 }
