@@ -98,19 +98,6 @@ std::size_t Complex::hashValue() const
 
 std::string Complex::description() const { return "(" + signedText(real) + " " + signedText(imag) + "i)"; }
 
-Complex operator/(const Complex& z, const Complex& w)
-{
-    const CGFloat a = z.real, b = z.imag, c = w.real, d = w.imag;
-    if (OF::abs(c) < OF::abs(d)) {
-        const CGFloat r = c / d;
-        const CGFloat den = c * r + d;
-        return {(a * r + b) / den, (b * r - a) / den};
-    }
-    const CGFloat r = d / c;
-    const CGFloat den = d * r + c;
-    return {(b * r + a) / den, (b - a * r) / den};
-}
-
 Complex Complex::pow(const Complex& z, const Complex& w)
 {
     if (w == Complex(0))

@@ -94,7 +94,18 @@ inline constexpr Complex operator*(const Complex& z, CGFloat x) { return {z.real
 inline constexpr Complex operator*(CGFloat x, const Complex& z) { return {z.real * x, z.imag * x}; }
 // Smith's scaled division: the divisor's parts are never squared, so parts near 1e300 do not
 // overflow. Dividing by zero gives NaN parts.
-Complex operator/(const Complex& z, const Complex& w);
+inline Complex operator/(const Complex& z, const Complex& w)
+{
+    const CGFloat a = z.real, b = z.imag, c = w.real, d = w.imag;
+    if ((c < 0 ? -c : c) < (d < 0 ? -d : d)) {
+        const CGFloat r = c / d;
+        const CGFloat den = c * r + d;
+        return {(a * r + b) / den, (b * r - a) / den};
+    }
+    const CGFloat r = d / c;
+    const CGFloat den = d * r + c;
+    return {(b * r + a) / den, (b - a * r) / den};
+}
 inline constexpr Complex operator/(const Complex& z, CGFloat x) { return {z.real / x, z.imag / x}; }
 inline Complex operator/(CGFloat x, const Complex& z) { return Complex(x, 0) / z; }
 

@@ -10,21 +10,22 @@ Polynomial::ComplexRoots::ComplexRoots(const Polynomial& polynomial)
 std::optional<Complex> Polynomial::ComplexRoots::next()
 {
     if (lastRoot_) {
-        // Synthetic division by (x - root); the remainder is dropped.
+        // Synthetic division by (x - root); the remainder is dropped. The top stays the
+        // leading 1, so the quotient needs no trimming.
         const Complex r = *lastRoot_;
-        const auto n = static_cast<Int>(working_.coeffs.size());
-        if (n < 2) {
+        std::vector<Complex>& p = working_.coeffs;
+        if (p.size() < 2) {
             working_ = Polynomial();
         } else {
-            Polynomial& p = working_;
-            Polynomial q;
-            for (Int i = n - 1; i >= 1; --i) {
-                const Complex a = p[i], b = p[i - 1];
-                p.setCoeff(Complex::zero(), i);
-                p.setCoeff(a * r + b, i - 1);
-                q.setCoeff(a, i - 1);
+            Complex carry = p.back();
+            for (std::size_t i = p.size() - 1; i >= 1; --i) {
+                const Complex below = p[i - 1];
+                p[i - 1] = carry;
+                carry = carry * r + below;
             }
-            working_ = std::move(q);
+            p.pop_back();
+            working_.rootsPlaces = DefaultSimilarityPlaces;
+            working_.rootsMaxIterations = DefaultSolverMaxIterations;
         }
     }
     if (working_.coeffs.size() < 2) {
@@ -36,9 +37,13 @@ std::optional<Complex> Polynomial::ComplexRoots::next()
         root = *working_.linearRoot();
     } else {
         const MullerValues start = working_.mullerValues();
-        const Polynomial& p = working_;
-        root = solver_.mullerComplex(start.z0, start.z1, start.z2,
-                                     [&p](const Complex& z) { return p.evaluateComplex(z); });
+        const std::vector<Complex>& p = working_.coeffs;
+        root = solver_.mullerComplex(start.z0, start.z1, start.z2, [&p](const Complex& z) {
+            Complex acc;
+            for (auto k = p.rbegin(); k != p.rend(); ++k)
+                acc = acc * z + *k;
+            return acc;
+        });
     }
     lastRoot_ = root;
     return root;

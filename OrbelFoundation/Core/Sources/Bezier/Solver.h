@@ -2,6 +2,7 @@
 
 #include "OrbelFoundation/Core/Sources/Bezier/Complex.h"
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -29,12 +30,22 @@ struct Solver {
     }
 
 private:
-    static Complex squareRoot(const Complex& z) { return z.sqrt(); }
+    // The principal root of the numbers; the modulus skips hypot's extra care where the squares
+    // can neither overflow nor underflow.
+    static Complex squareRoot(const Complex& z);
     static CGFloat squareRoot(CGFloat x);
-    static CGFloat modulus(const Complex& z) { return z.abs(); }
-    static CGFloat modulus(CGFloat x);
-    static bool similar(const Complex& a, const Complex& b, Int places) { return a.isSimilarTo(b, places); }
-    static bool similar(CGFloat a, CGFloat b, Int places);
+    // Whether |x| < |y|. Squared moduli while they are finite (hypot is slow and this runs in
+    // every step), the moduli themselves otherwise.
+    static bool smallerModulus(const Complex& x, const Complex& y);
+    static bool smallerModulus(CGFloat x, CGFloat y);
+    // The similarity test of the numbers, with 10^places worked out once per search.
+    static bool similar(const Complex& a, const Complex& b, CGFloat factor)
+    {
+        return std::round(a.real * factor) == std::round(b.real * factor) &&
+               std::round(a.imag * factor) == std::round(b.imag * factor);
+    }
+    static bool similar(CGFloat a, CGFloat b, CGFloat factor) { return std::round(a * factor) == std::round(b * factor); }
+    static CGFloat placesFactor(Int places);
 
     // One body for both number types: the discriminant's root picks the denominator of larger
     // modulus (b - s on a tie).
@@ -42,6 +53,7 @@ private:
     {
         T f0 = f(z0), f1 = f(z1), f2 = f(z2);
         T z3 = z2;
+        const CGFloat factor = placesFactor(places);
         curIter = 0;
         while (curIter < maxIter) {
             const T h0 = z1 - z0, h1 = z2 - z1;
@@ -49,10 +61,10 @@ private:
             const T a = (d1 - d0) / (z2 - z0);
             const T b = a * h1 + d1;
             const T s = squareRoot(b * b - (T(4) * a) * f2);
-            const T denominator = modulus(b - s) < modulus(b + s) ? b + s : b - s;
+            const T denominator = smallerModulus(b - s, b + s) ? b + s : b - s;
             z3 = z2 - (T(2) * f2) / denominator;
             const T f3 = f(z3);
-            if (similar(z3, z2, places) && similar(f3, T(0), places)) {
+            if (similar(z3, z2, factor) && similar(f3, T(0), factor)) {
                 success = true;
                 return z3;
             }
