@@ -180,6 +180,7 @@ TEST(Polynomial, TextForm)
     EXPECT_EQ(real({1, 2}).readableFormat(), "+ (+1.0 +0.0i) x^0 + (+2.0 +0.0i) x^1");
     EXPECT_EQ(real({1, 2}).description(), "Polynomial(+ (+1.0 +0.0i) x^0 + (+2.0 +0.0i) x^1)");
     EXPECT_EQ(Polynomial().readableFormat(), "(+0.0 +0.0i)");
+    EXPECT_EQ(real({-3}).readableFormat(), "(-3.0 +0.0i)");
     const Polynomial p = real({1, 2});
     const std::vector<Complex> seen(p.begin(), p.end());
     EXPECT_EQ(seen, (std::vector<Complex>{{1, 0}, {2, 0}}));

@@ -131,8 +131,9 @@ CGFloat Polynomial::cauchyBounds() const
 
 std::string Polynomial::readableFormat() const
 {
+    // A constant shows its own value, the zero polynomial the complex zero.
     if (coeffs.size() < 2)
-        return Complex::zero().description();
+        return coeffForDegree(0).description();
     std::string text;
     for (std::size_t k = 0; k < coeffs.size(); ++k)
         text += " + " + coeffs[k].description() + " x^" + std::to_string(k);

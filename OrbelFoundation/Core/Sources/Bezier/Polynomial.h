@@ -54,6 +54,7 @@ struct Polynomial {
     CGFloat cauchyBounds() const;
 
     // " + (c0) x^0 + (c1) x^1 ..." without the leading blank.
+    // A constant, and the zero polynomial, show their one value.
     std::string readableFormat() const;
     std::string description() const { return "Polynomial(" + readableFormat() + ")"; }
 
