@@ -46,16 +46,16 @@ TEST(NumberFormatter, EmptyTextReadsAsTheDefault)
     struct Case {
         bool useDefault;
         std::string text;
-        std::optional<double> value;
+        bool accepted;
+        std::optional<double> number; // none: no number object (the platform's empty value)
     };
     const std::vector<Case> cases = {
-        {true, "", 5},           // the default even below the minimum of 10
-        {false, "", std::nullopt},
-        {true, " ", std::nullopt},
-        {true, "12", 12},
-        {true, "3", std::nullopt},  // below the minimum
-        {true, "25", std::nullopt}, // above the maximum
-        {false, "20", 20},
+        {true, "", true, 5},             // the default even below the minimum of 10
+        {true, " ", true, std::nullopt}, // spaces are not empty: the platform's reading
+        {true, "12", true, 12},
+        {true, "3", false, std::nullopt},  // below the minimum
+        {true, "25", false, std::nullopt}, // above the maximum
+        {false, "20", true, 20},
     };
     for (const Case& c : cases) {
         NumberFormatter formatter;
@@ -65,11 +65,32 @@ TEST(NumberFormatter, EmptyTextReadsAsTheDefault)
         formatter.setDefaultValue(5);
         std::string error;
         const auto value = formatter.getObjectValue(c.text, &error);
-        ASSERT_EQ(value.has_value(), c.value.has_value()) << "'" << c.text << "' " << c.useDefault;
-        if (value) {
-            ASSERT_TRUE(value->number());
-            EXPECT_DOUBLE_EQ(value->number()->doubleValue(), *c.value);
-        }
+        ASSERT_EQ(value.has_value(), c.accepted) << "'" << c.text << "' " << c.useDefault;
+        if (!value)
+            continue;
+        ASSERT_EQ(value->number() != nullptr, c.number.has_value()) << "'" << c.text << "'";
+        if (c.number)
+            EXPECT_DOUBLE_EQ(value->number()->doubleValue(), *c.number);
+    }
+}
+
+TEST(NumberFormatter, WithoutTheDefaultEmptyTextGoesToThePlatform)
+{
+    NumberFormatter formatter;
+    formatter.minimum = 10;
+    formatter.setDefaultValue(5);
+    NSNumberFormatter platform;
+    platform.minimum = 10;
+    std::string error;
+    std::string platformError;
+    const auto ours = formatter.getObjectValue("", &error);
+    const auto theirs = platform.getObjectValue("", &platformError);
+    ASSERT_EQ(ours.has_value(), theirs.has_value());
+    EXPECT_EQ(error, platformError);
+    if (ours) {
+        EXPECT_EQ(ours->number() != nullptr, theirs->number() != nullptr);
+        if (ours->number())
+            EXPECT_NE(ours->number()->doubleValue(), 5);
     }
 }
 

@@ -25,7 +25,7 @@ struct Recorder : PageControlDelegate {
 
 void clickAt(PageControl& control, CGFloat x)
 {
-    const auto event = NSEvent::mouseEventWithType(NSEventType::LeftMouseUp, {x, 5}, 0, 0, 0, 1);
+    const auto event = NSEvent::mouseEventWithType(NSEventType::LeftMouseUp, {x, 5}, NSEventModifierFlags{}, 0, 0, 1);
     control.mouseUp(*event);
 }
 

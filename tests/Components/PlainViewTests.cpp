@@ -32,7 +32,7 @@ TEST(PlainViews, ColoredViewCopiesItsColourIntoThePixels)
     const QImage image = render(view);
     // Translucent red replaces what was below instead of blending over it.
     EXPECT_NEAR(qAlpha(image.pixel(5, 5)), 128, 2);
-    EXPECT_NEAR(QColor::fromRgba(image.pixel(5, 5)).red(), 255, 3);
+    EXPECT_NEAR(qRed(qUnpremultiply(image.pixel(5, 5))), 255, 3);
 }
 
 TEST(PlainViews, GradientNeedsBothColoursAndFollowsItsAngle)

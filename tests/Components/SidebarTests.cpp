@@ -34,7 +34,7 @@ std::vector<std::shared_ptr<SidebarItem>> threeItems()
 
 void click(SidebarButton& button)
 {
-    const auto event = NSEvent::mouseEventWithType(NSEventType::LeftMouseUp, {1, 1}, 0, 0, 0, 1);
+    const auto event = NSEvent::mouseEventWithType(NSEventType::LeftMouseUp, {1, 1}, NSEventModifierFlags{}, 0, 0, 1);
     button.mouseUp(*event);
 }
 
@@ -165,7 +165,7 @@ TEST(SidebarButton, HoverAndStateImages)
     EXPECT_EQ(button.imageLayer()->contents(), item->imageOff());
     EXPECT_EQ(button.toolTip(), "Movies");
 
-    const auto enter = NSEvent::mouseEventWithType(NSEventType::MouseMoved, {1, 1}, 0, 0, 0, 0);
+    const auto enter = NSEvent::mouseEventWithType(NSEventType::MouseMoved, {1, 1}, NSEventModifierFlags{}, 0, 0, 0);
     button.mouseEntered(*enter);
     EXPECT_EQ(button.state(), NSControlStateValueMixed);
     EXPECT_EQ(button.imageLayer()->contents(), item->imageMixed());

@@ -2,6 +2,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSParagraphStyle+Alignment.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSTextAttributes.h"
 #include "OrbelFoundation/Core/Sources/Text/String+Text.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/QuartzCore/CATextLayer.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(TextFitting, TooWideTextIsCutToTheLongestFittingForm)
         const std::string shown = string.string();
         EXPECT_LE(string.size().width, width) << variant.name;
         // One character more would not have fitted: the loop stops at the first fit.
-        const auto length = static_cast<NSInteger>(graphemeCount(shown));
+        const auto length = static_cast<NSInteger>(UnicodeText::graphemeCount(shown));
         EXPECT_GT(widthOf(variant.reduceText(text, length + 1)), width) << variant.name;
         EXPECT_EQ(shown, variant.reduceText(text, length)) << variant.name;
         EXPECT_NE(shown.find("..."), std::string::npos) << variant.name;
@@ -163,7 +164,7 @@ TEST(TextFitting, TextsLongerInCodeUnitsThanInCharacters)
     reduceAtEndToWidth(string, width);
     const std::string shown = string.string();
     EXPECT_LE(string.size().width, width);
-    EXPECT_EQ(shown, reducedStringAtEndToLength(text, static_cast<NSInteger>(graphemeCount(shown))));
+    EXPECT_EQ(shown, reducedStringAtEndToLength(text, static_cast<NSInteger>(UnicodeText::graphemeCount(shown))));
     // Nothing fits: the loop still ends.
     NSMutableAttributedString tiny("\U0001F3AC\U0001F3AC", font(13));
     reduceAtEndToWidth(tiny, 0);
