@@ -506,18 +506,34 @@ void NSView::removeFromSuperview()
     scheduleReleaseIfOrphaned();
 }
 
+namespace {
+
+std::vector<QPointer<NSView>>& removedViews()
+{
+    static std::vector<QPointer<NSView>> views;
+    return views;
+}
+
+} // namespace
+
 void NSView::scheduleReleaseIfOrphaned()
 {
     if (m_keptWhenRemoved)
         return;
-    QPointer<NSView> self(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self] {
-            if (self && !self->m_keptWhenRemoved && !self->m_superview && !self->parentWidget() && !self->m_window)
-                delete self.data();
-        },
-        Qt::QueuedConnection);
+    auto& pending = removedViews();
+    if (pending.empty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &NSView::releaseRemovedViews, Qt::QueuedConnection);
+    pending.emplace_back(this);
+}
+
+void NSView::releaseRemovedViews()
+{
+    std::vector<QPointer<NSView>> pending;
+    pending.swap(removedViews());
+    for (const QPointer<NSView>& view : pending) {
+        if (view && !view->m_keptWhenRemoved && !view->m_superview && !view->parentWidget() && !view->m_window)
+            delete view.data();
+    }
 }
 
 void NSView::setWindowRecursively(NSWindow* window)

@@ -116,6 +116,9 @@ public:
     // The window this view is in; nullptr when it is in none.
     NSWindow* window() const;
     void setKeptWhenRemoved(bool kept) { m_keptWhenRemoved = kept; }
+    // Releases at once the removed views that wait for the next turn of the event loop (and
+    // are still in no superview or window): for the end of a program that runs no loop.
+    static void releaseRemovedViews();
     virtual void viewWillMoveToWindow(NSWindow*) {}
     virtual void viewDidMoveToWindow() {}
     virtual void viewDidMoveToSuperview() {}

@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSAppearance.h"
 #include "Platform/AppKit/NSEvent+Qt.h"
+#include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -362,7 +363,19 @@ bool NSWindow::setFrameUsingName(const std::string& name)
         width = current.size.width;
         height = current.size.height;
     }
-    setFrame(CGRectMake(x, y, width, height));
+    CGRect frame = CGRectMake(x, y, width, height);
+    // A frame saved on a screen that has gone would put the window out of reach: it comes back
+    // on the main screen, at the same size.
+    const auto screens = NSScreen::screens();
+    const bool reachable = screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const auto& screen) {
+        return CGRectIntersectsRect(screen->frame(), frame);
+    });
+    if (!reachable) {
+        const CGRect visible = screens.front()->visibleFrame();
+        frame.origin = CGPointMake(visible.origin.x + (visible.size.width - width) * 0.5,
+                                   visible.origin.y + (visible.size.height - height) * 0.5);
+    }
+    setFrame(frame);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "tests/AppKit/TestViews.h"
 
 #include <QCloseEvent>
@@ -327,4 +328,19 @@ TEST(WindowContent, TheToolbarSitsAboveTheContentWhichKeepsItsSize)
     EXPECT_EQ(view->convertPointToView({0, 10}, nullptr), CGPointMake(0, 200));
     window.setToolbarView(nullptr);
     EXPECT_EQ(window.frame().size, CGSizeMake(300, 200));
+}
+
+TEST(WindowGeometry, AFrameSavedOnAScreenThatHasGoneComesBackOnTheMainScreen)
+{
+    NSScreen::Description screen;
+    screen.frame = CGRectMake(0, 0, 1440, 900);
+    screen.visibleFrame = CGRectMake(0, 0, 1440, 875);
+    NSScreen::setScreensForTesting(std::vector<NSScreen::Description>{screen});
+    NSUserDefaults::standardUserDefaults()->setObject(NSObjectValue(std::string("3000 2000 220 120 1440 0 1280 800 ")),
+                                                      "NSWindow Frame Far");
+    NSWindow window(CGRectMake(0, 0, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    ASSERT_TRUE(window.setFrameAutosaveName("Far"));
+    // Centred in the visible frame (y 377.5), on whole pixels.
+    EXPECT_EQ(window.frame(), CGRectMake(610, 377, 220, 120));
+    NSScreen::setScreensForTesting(std::nullopt);
 }
