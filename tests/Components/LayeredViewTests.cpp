@@ -4,7 +4,12 @@
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +58,26 @@ TEST(LayeredTextField, ShowsTheTextCutToItsWidth)
     field.textLayer()->setAttributedString(nullptr);
     field.setFrameOrigin({5, 5});
     EXPECT_EQ(shown(field), title);
+}
+
+// What is measured is what is drawn: the cut text's ink ends where its measured width does, so
+// the "..." is seen rather than clipped by the field's edge.
+TEST(LayeredTextField, DrawnTextIsAsWideAsMeasured)
+{
+    LayeredTextField field(CGRectMake(0, 0, 300, 24));
+    field.setAttributes(NSTextAttributes(std::nullopt, 15, NSColor::blackColor(), NSTextAlignment::Left).dictionary());
+    field.setString("A holiday movie with a rather long title, cut to fit its field.mov");
+    const auto text = field.textLayer()->attributedString();
+    ASSERT_TRUE(text);
+    const CGFloat measured = NSAttributedString(text->string(), text->attributes()).size().width;
+    const QImage image = field.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int rightmost = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 128)
+                rightmost = std::max(rightmost, x);
+    ASSERT_GE(rightmost, 0);
+    EXPECT_NEAR(rightmost, measured, 4);
 }
 
 TEST(LayeredTextField, AlignmentChangesOnlyTheLayer)
