@@ -119,7 +119,8 @@ void CATextLayer::drawContent(CGContext& context, const State& state)
         // text is laid out from the top of the bounds, y down.
         p.setWorldTransform(QTransform::fromScale(scale, scale));
         p.setClipRect(QRectF(0, 0, width, height));
-        const QFont font = QtBridge::toQFont(fontName, size, p.device());
+        // QTextLayout sizes a font for the screen unless the font is tied to the device.
+        const QFont font(QtBridge::toQFont(fontName, size, p.device()), p.device());
         const QFontMetricsF metrics(font, p.device());
         QString string = QString::fromStdString(text);
         string.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -1,0 +1,80 @@
+#include "OrbelAppKit/Core/Sources/Components/IncrementStepper/IncrementStepper.h"
+
+#include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
+#include "Platform/AppKit/NSNumberFormatter.h"
+
+#include <algorithm>
+
+IncrementStepper::IncrementStepper(QWidget* parent) : NSStepper(parent)
+{
+    registerAction("performIncrement:", &IncrementStepper::performIncrement);
+}
+
+IncrementStepper::IncrementStepper(CGRect frame) : NSStepper(frame)
+{
+    registerAction("performIncrement:", &IncrementStepper::performIncrement);
+    stepperSetup();
+}
+
+void IncrementStepper::awakeFromNib()
+{
+    NSStepper::awakeFromNib();
+    stepperSetup();
+}
+
+void IncrementStepper::stepperSetup()
+{
+    setTarget(this);
+    setAction("performIncrement:");
+    setMinValue(0);
+    setDoubleValue(0);
+    setIncrement(incrementValue());
+    setMaxValue(incrementValue());
+    // The direction of a click is read from the stepper's own value sitting at one end; a
+    // wrapping stepper would turn a second click up into a click down.
+    setValueWraps(false);
+}
+
+void IncrementStepper::performIncrement(NSObject*)
+{
+    NSControl* target = m_control.get();
+    if (!target)
+        return;
+    double value = OrbelFoundation::round(target->doubleValue(), static_cast<Int>(m_places));
+    if (doubleValue() == maxValue())
+        value += m_incrementValue;
+    else
+        value -= m_incrementValue;
+    if (const auto* formatter = dynamic_cast<const NSNumberFormatter*>(target->formatter().get())) {
+        if (formatter->maximum)
+            value = std::min(*formatter->maximum, value);
+        if (formatter->minimum)
+            value = std::max(value, *formatter->minimum);
+    }
+    setDoubleBindingValue(*target, value);
+    ::performAction(*target);
+}
+
+NSObjectValue IncrementStepper::valueForKey(const std::string& key) const
+{
+    if (key == "places")
+        return NSObjectValue(m_places);
+    if (key == "incrementValue")
+        return NSObjectValue(m_incrementValue);
+    return NSStepper::valueForKey(key);
+}
+
+bool IncrementStepper::setValueForKey(const NSObjectValue& value, const std::string& key)
+{
+    if (key != "places" && key != "incrementValue")
+        return NSStepper::setValueForKey(value, key);
+    const NSNumber* number = value.number();
+    if (!number)
+        return false;
+    if (key == "places")
+        m_places = number->integerValue();
+    else
+        m_incrementValue = number->doubleValue();
+    return true;
+}

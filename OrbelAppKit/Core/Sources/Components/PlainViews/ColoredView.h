@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSView.h"
+
+// A view filled with one colour. The colour replaces what lies below rather than blending
+// over it, so a translucent colour leaves translucent pixels.
+class ColoredView : public NSView {
+public:
+    explicit ColoredView(QWidget* parent = nullptr) : NSView(parent) {}
+    explicit ColoredView(CGRect frame) : NSView(frame) {}
+
+    std::string className() const override { return "ColoredView"; }
+
+    const NSColorRef& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(NSColorRef color);
+
+    void drawRect(CGRect dirtyRect) override;
+
+private:
+    NSColorRef m_backgroundColor;
+};

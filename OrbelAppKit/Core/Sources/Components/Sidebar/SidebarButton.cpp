@@ -1,0 +1,127 @@
+#include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarButton.h"
+
+#include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarView.h"
+#include "OrbelGraphics/Drawing/CATransaction+Animation.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+
+SidebarButton::SidebarButton(QWidget* parent) : NSView(parent) {}
+
+SidebarButton::SidebarButton(CGRect frame) : NSView(frame)
+{
+    sidebarButtonSetup();
+}
+
+SidebarButton::~SidebarButton()
+{
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void SidebarButton::awakeFromNib()
+{
+    NSView::awakeFromNib();
+    sidebarButtonSetup();
+}
+
+void SidebarButton::sidebarButtonSetup()
+{
+    if (m_imageLayer)
+        return;
+    setWantsLayer(true);
+    m_imageLayer = CALayer::layer();
+    m_imageLayer->setFrame(bounds());
+    if (layer())
+        layer()->addSublayer(m_imageLayer);
+    setPostsFrameChangedNotifications(true);
+    NSNotificationCenter::defaultCenter()->addObserver(this, &SidebarButton::viewFrameDidChange,
+                                                       std::string(NSViewFrameDidChangeNotification), this);
+}
+
+SidebarView* SidebarButton::sidebarView() const
+{
+    return dynamic_cast<SidebarView*>(m_sidebarView.get());
+}
+
+void SidebarButton::setSidebarView(SidebarView* view)
+{
+    m_sidebarView.reset(view);
+}
+
+void SidebarButton::setItem(std::shared_ptr<SidebarItem> item)
+{
+    m_item = std::move(item);
+    refreshToolTip();
+}
+
+void SidebarButton::setState(NSInteger state)
+{
+    if (state == m_privateState)
+        return;
+    m_privateState = state;
+    updateState();
+}
+
+void SidebarButton::updateState()
+{
+    if (!m_imageLayer)
+        return;
+    CGImageRef image;
+    if (m_item) {
+        if (m_privateState == NSControlStateValueMixed)
+            image = m_item->imageMixed();
+        else if (m_privateState == NSControlStateValueOff)
+            image = m_item->imageOff();
+        else if (m_privateState == NSControlStateValueOn)
+            image = m_item->imageOn();
+    }
+    const std::shared_ptr<CALayer> target = m_imageLayer;
+    CATransactions::animateWithDuration(0.5, [&] { target->setContents(image); });
+}
+
+std::string SidebarButton::toolTipText() const
+{
+    return m_item ? m_item->title() : std::string();
+}
+
+void SidebarButton::refreshToolTip()
+{
+    // One tool tip over the whole button, the item's title at the time of the refresh.
+    setToolTip(toolTipText());
+}
+
+void SidebarButton::mouseUp(const NSEvent&)
+{
+    if (SidebarView* sidebar = sidebarView())
+        sidebar->handleClickOnButton(*this);
+}
+
+void SidebarButton::mouseEntered(const NSEvent&)
+{
+    if (state() != NSControlStateValueOn)
+        setState(NSControlStateValueMixed);
+}
+
+void SidebarButton::mouseExited(const NSEvent&)
+{
+    if (state() == NSControlStateValueMixed)
+        setState(NSControlStateValueOff);
+}
+
+void SidebarButton::updateTrackingAreas()
+{
+    if (m_trackingArea)
+        removeTrackingArea(m_trackingArea.get());
+    m_trackingArea = std::make_shared<NSTrackingArea>(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this);
+    addTrackingArea(m_trackingArea);
+}
+
+void SidebarButton::viewDidMoveToSuperview()
+{
+    NSView::viewDidMoveToSuperview();
+    refreshToolTip();
+    updateTrackingAreas();
+}
+
+void SidebarButton::viewFrameDidChange(const NSNotification&)
+{
+    refreshToolTip();
+}

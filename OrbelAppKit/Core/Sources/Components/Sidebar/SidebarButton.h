@@ -1,0 +1,61 @@
+#pragma once
+
+#include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarItem.h"
+#include "Platform/AppKit/NSControlStateValue.h"
+#include "Platform/AppKit/NSView.h"
+#include "Platform/QuartzCore/CALayer.h"
+
+#include <memory>
+#include <optional>
+
+class SidebarView;
+class NSNotification;
+
+// The square image button of one sidebar entry. Its image follows its state: on (selected),
+// mixed (pointer over an unselected button), off; every change cross-fades. A mouse release
+// on it is a click, which goes to its sidebar. The item's title is its tool tip.
+class SidebarButton : public NSView {
+public:
+    // From an interface file: set up in awakeFromNib.
+    explicit SidebarButton(QWidget* parent = nullptr);
+    explicit SidebarButton(CGRect frame);
+    ~SidebarButton() override;
+
+    std::string className() const override { return "SidebarButton"; }
+
+    void awakeFromNib() override;
+
+    SidebarView* sidebarView() const;
+    void setSidebarView(SidebarView* view);
+    const std::shared_ptr<SidebarItem>& item() const { return m_item; }
+    void setItem(std::shared_ptr<SidebarItem> item);
+    std::optional<NSInteger> index() const { return m_index; }
+    void setIndex(std::optional<NSInteger> index) { m_index = index; }
+    const std::shared_ptr<CALayer>& imageLayer() const { return m_imageLayer; }
+
+    NSInteger state() const { return m_privateState; }
+    // A value equal to the current one changes nothing.
+    void setState(NSInteger state);
+    void updateState();
+
+    // The tool tip's text: the item's title, "" without an item.
+    std::string toolTipText() const;
+    void refreshToolTip();
+
+    void mouseUp(const NSEvent& event) override;
+    void mouseEntered(const NSEvent& event) override;
+    void mouseExited(const NSEvent& event) override;
+    void updateTrackingAreas() override;
+    void viewDidMoveToSuperview() override;
+    void viewFrameDidChange(const NSNotification& notification);
+
+private:
+    void sidebarButtonSetup();
+
+    NSWeak<NSObject> m_sidebarView;
+    std::shared_ptr<SidebarItem> m_item;
+    std::optional<NSInteger> m_index;
+    std::shared_ptr<CALayer> m_imageLayer;
+    NSInteger m_privateState = NSControlStateValueOff;
+    std::shared_ptr<NSTrackingArea> m_trackingArea;
+};

@@ -1,0 +1,43 @@
+#include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarItem.h"
+
+#include "Platform/CoreGraphics/QtBridge.h"
+
+#include <QImage>
+#include <QString>
+
+namespace {
+
+CGImageRef resourceImage(const std::string& name)
+{
+    const QImage image(QStringLiteral(":/images/%1.png").arg(QString::fromStdString(name)));
+    return image.isNull() ? nullptr : QtBridge::toCGImage(image);
+}
+
+SidebarItem::ImageLookup& lookup()
+{
+    static SidebarItem::ImageLookup current = resourceImage;
+    return current;
+}
+
+} // namespace
+
+SidebarItem::SidebarItem() : m_title("Untitled") {}
+
+SidebarItem::SidebarItem(std::string title, const std::optional<std::string>& imageName) : m_title(std::move(title))
+{
+    if (imageName)
+        setImageNamed(*imageName);
+}
+
+void SidebarItem::setImageNamed(const std::string& name)
+{
+    const ImageLookup& find = lookup();
+    setImageOn(find ? find(name + "-On") : nullptr);
+    setImageMixed(find ? find(name + "-Mixed") : nullptr);
+    setImageOff(find ? find(name + "-Off") : nullptr);
+}
+
+void SidebarItem::setImageLookup(ImageLookup lookupFunction)
+{
+    lookup() = lookupFunction ? std::move(lookupFunction) : ImageLookup(resourceImage);
+}

@@ -1,0 +1,180 @@
+#include "OrbelAppKit/Core/Sources/Components/IncrementStepper/IncrementStepper.h"
+#include "OrbelAppKit/Core/Sources/Components/NumberFormatter/NumberFormatter.h"
+#include "Platform/AppKit/NSTextField.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Performs the field's action and notes the field's value at that moment.
+class Owner : public NSResponder {
+public:
+    explicit Owner(NSControl& field)
+    {
+        registerAction("fieldChanged:", [this, &field](NSObject*) { seen.push_back(field.doubleValue()); });
+    }
+    std::vector<double> seen;
+};
+
+struct StepperFixture {
+    StepperFixture()
+    {
+        field.setTarget(&owner);
+        field.setAction("fieldChanged:");
+        stepper.setControl(&field);
+    }
+    void up()
+    {
+        stepper.stepUp();
+    }
+    void down()
+    {
+        stepper.stepDown();
+    }
+    NSTextField field{CGRectMake(0, 0, 80, 22)};
+    IncrementStepper stepper{CGRectMake(0, 0, 19, 27)};
+    Owner owner{field};
+};
+
+} // namespace
+
+TEST(NumberFormatter, EmptyTextReadsAsTheDefault)
+{
+    struct Case {
+        bool useDefault;
+        std::string text;
+        bool accepted;
+        std::optional<double> number; // none: no number object (the platform's empty value)
+    };
+    const std::vector<Case> cases = {
+        {true, "", true, 5},             // the default even below the minimum of 10
+        {true, " ", true, std::nullopt}, // spaces are not empty: the platform's reading
+        {true, "12", true, 12},
+        {true, "3", false, std::nullopt},  // below the minimum
+        {true, "25", false, std::nullopt}, // above the maximum
+        {false, "20", true, 20},
+    };
+    for (const Case& c : cases) {
+        NumberFormatter formatter;
+        formatter.minimum = 10;
+        formatter.maximum = 20;
+        formatter.setUseDefaultValue(c.useDefault);
+        formatter.setDefaultValue(5);
+        std::string error;
+        const auto value = formatter.getObjectValue(c.text, &error);
+        ASSERT_EQ(value.has_value(), c.accepted) << "'" << c.text << "' " << c.useDefault;
+        if (!value)
+            continue;
+        ASSERT_EQ(value->number() != nullptr, c.number.has_value()) << "'" << c.text << "'";
+        if (c.number)
+            EXPECT_DOUBLE_EQ(value->number()->doubleValue(), *c.number);
+    }
+}
+
+TEST(NumberFormatter, WithoutTheDefaultEmptyTextGoesToThePlatform)
+{
+    NumberFormatter formatter;
+    formatter.minimum = 10;
+    formatter.setDefaultValue(5);
+    NSNumberFormatter platform;
+    platform.minimum = 10;
+    std::string error;
+    std::string platformError;
+    const auto ours = formatter.getObjectValue("", &error);
+    const auto theirs = platform.getObjectValue("", &platformError);
+    ASSERT_EQ(ours.has_value(), theirs.has_value());
+    EXPECT_EQ(error, platformError);
+    if (ours) {
+        EXPECT_EQ(ours->number() != nullptr, theirs->number() != nullptr);
+        if (ours->number())
+            EXPECT_NE(ours->number()->doubleValue(), 5);
+    }
+}
+
+TEST(NumberFormatter, InterfaceFilesSetItsKeys)
+{
+    NumberFormatter formatter;
+    EXPECT_TRUE(formatter.setValueForKey(NSObjectValue(true), "useDefaultValue"));
+    EXPECT_TRUE(formatter.setValueForKey(NSObjectValue(2.5), "defaultValue"));
+    EXPECT_TRUE(formatter.useDefaultValue());
+    EXPECT_DOUBLE_EQ(formatter.defaultValue(), 2.5);
+}
+
+TEST(IncrementStepper, StepsRoundThenAddOrSubtract)
+{
+    struct Case {
+        double shown;
+        std::vector<int> clicks; // +1 up, -1 down
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {1.234, {+1}, 1.33},
+        {1.234, {-1}, 1.13},
+        {1.0, {+1, +1}, 1.2},
+        {1.0, {-1, -1}, 0.8},
+        {1.0, {+1, -1}, 1.0},
+    };
+    for (const Case& c : cases) {
+        StepperFixture f;
+        f.field.setDoubleValue(c.shown);
+        for (int click : c.clicks)
+            click > 0 ? f.up() : f.down();
+        EXPECT_NEAR(f.field.doubleValue(), c.expected, 1e-9) << c.shown;
+        EXPECT_EQ(f.owner.seen.size(), c.clicks.size());
+        EXPECT_FALSE(f.stepper.valueWraps());
+    }
+}
+
+TEST(IncrementStepper, FormatterLimitsClampWithTheMinimumLast)
+{
+    struct Case {
+        std::optional<double> minimum;
+        std::optional<double> maximum;
+        double shown;
+        int click;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 10, 9.95, +1, 10},
+        {0, std::nullopt, 0.05, -1, 0},
+        {8, 5, 6, +1, 8},
+        {std::nullopt, std::nullopt, 100, +1, 100.1},
+    };
+    for (const Case& c : cases) {
+        StepperFixture f;
+        auto formatter = std::make_shared<NumberFormatter>();
+        formatter->numberStyle = NSNumberFormatterStyle::Decimal;
+        formatter->minimum = c.minimum;
+        formatter->maximum = c.maximum;
+        f.field.setFormatter(formatter);
+        f.field.setDoubleValue(c.shown);
+        c.click > 0 ? f.up() : f.down();
+        EXPECT_NEAR(f.field.doubleValue(), c.expected, 1e-9) << c.shown;
+    }
+}
+
+TEST(IncrementStepper, ActionSeesTheNewValueOnce)
+{
+    StepperFixture f;
+    f.field.setDoubleValue(2);
+    f.up();
+    ASSERT_EQ(f.owner.seen.size(), 1u);
+    EXPECT_NEAR(f.owner.seen[0], 2.1, 1e-9);
+
+    // Without a control, clicks do nothing.
+    IncrementStepper lonely(CGRectMake(0, 0, 19, 27));
+    lonely.stepUp();
+    EXPECT_EQ(lonely.doubleValue(), lonely.maxValue());
+}
+
+TEST(IncrementStepper, StepSizeIsReadAtEachClick)
+{
+    StepperFixture f;
+    f.field.setDoubleValue(1);
+    f.stepper.setIncrementValue(0.5);
+    f.up();
+    EXPECT_NEAR(f.field.doubleValue(), 1.5, 1e-9);
+}

@@ -1,0 +1,189 @@
+#include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarView.h"
+#include "OrbelGraphics/Drawing/CGContext+Drawing.h"
+#include "Platform/AppKit/NSEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+CGImageRef solid()
+{
+    return CGBitmapContextCreateImage(CGContexts::createRGBBitmapContext(4, 4));
+}
+
+struct Recorder : SidebarViewDelegate {
+    bool answer = true;
+    std::vector<std::optional<NSInteger>> asked;
+    std::vector<std::optional<NSInteger>> told;
+    bool sidebarViewCanSelectIndex(SidebarView&, std::optional<NSInteger> index) override
+    {
+        asked.push_back(index);
+        return answer;
+    }
+    void sidebarViewDidSelectIndex(SidebarView&, std::optional<NSInteger> index) override { told.push_back(index); }
+};
+
+std::vector<std::shared_ptr<SidebarItem>> threeItems()
+{
+    return {std::make_shared<SidebarItem>("Movies", std::nullopt), std::make_shared<SidebarItem>("Grabs", std::nullopt),
+            std::make_shared<SidebarItem>("Export", std::nullopt)};
+}
+
+void click(SidebarButton& button)
+{
+    const auto event = NSEvent::mouseEventWithType(NSEventType::LeftMouseUp, {1, 1}, NSEventModifierFlags{}, 0, 0, 1);
+    button.mouseUp(*event);
+}
+
+std::vector<NSInteger> states(const SidebarView& view)
+{
+    std::vector<NSInteger> result;
+    for (const SidebarButton* button : view.buttons())
+        result.push_back(button->state());
+    return result;
+}
+
+} // namespace
+
+TEST(SidebarItem, ImagesComeFromTheThreeNames)
+{
+    std::vector<std::string> looked;
+    SidebarItem::setImageLookup([&](const std::string& name) -> CGImageRef {
+        looked.push_back(name);
+        return name == "Movies-Mixed" ? nullptr : solid();
+    });
+    SidebarItem item("Movies", std::string("Movies"));
+    SidebarItem::setImageLookup(nullptr);
+    EXPECT_EQ(looked, (std::vector<std::string>{"Movies-On", "Movies-Mixed", "Movies-Off"}));
+    EXPECT_TRUE(item.imageOn());
+    EXPECT_FALSE(item.imageMixed());
+    EXPECT_TRUE(item.imageOff());
+
+    const SidebarItem plain("Plain", std::nullopt);
+    EXPECT_FALSE(plain.imageOn() || plain.imageMixed() || plain.imageOff());
+    const SidebarItem untitled;
+    EXPECT_FALSE(untitled.title().empty());
+}
+
+TEST(SidebarView, ButtonsStackFromTheTop)
+{
+    SidebarView view(CGRectMake(0, 0, 80, 300));
+    view.setItems(threeItems());
+    ASSERT_EQ(view.buttons().size(), 3u);
+    const std::vector<CGFloat> ys = {230, 160, 90};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(CGRectEqualToRect(view.buttons()[i]->frame(), CGRectMake(10, ys[i], 60, 60))) << i;
+        EXPECT_EQ(view.buttons()[i]->index(), static_cast<NSInteger>(i));
+        EXPECT_EQ(view.buttons()[i]->autoresizingMask(), 12u);
+    }
+    EXPECT_EQ(states(view), (std::vector<NSInteger>{0, 0, 0}));
+    EXPECT_FALSE(view.selectedIndex());
+
+    // New sizes apply when the owner asks; the buttons and the selection stay.
+    view.setSelectedIndex(1);
+    const SidebarButton* first = view.buttons()[0];
+    view.setButtonSize({40, 40});
+    view.setMargin(5);
+    view.updateButtonsFrame();
+    EXPECT_EQ(view.buttons()[0], first);
+    EXPECT_TRUE(CGRectEqualToRect(view.buttons()[1]->frame(), CGRectMake(20, 205, 40, 40)));
+    EXPECT_EQ(view.selectedIndex(), 1);
+}
+
+TEST(SidebarView, ClicksAskTheDelegateFirst)
+{
+    SidebarView view(CGRectMake(0, 0, 80, 300));
+    view.setItems(threeItems());
+    Recorder delegate;
+    view.setDelegate(&delegate);
+
+    click(*view.buttons()[1]);
+    EXPECT_EQ(view.selectedIndex(), 1);
+    EXPECT_EQ(states(view), (std::vector<NSInteger>{0, 1, 0}));
+    EXPECT_EQ(view.selectedTitle(), "Grabs");
+    EXPECT_EQ(delegate.told.size(), 1u);
+
+    // The selected button: nothing asked.
+    click(*view.buttons()[1]);
+    EXPECT_EQ(delegate.asked.size(), 1u);
+
+    delegate.answer = false;
+    click(*view.buttons()[2]);
+    EXPECT_EQ(view.selectedIndex(), 1);
+    EXPECT_EQ(states(view), (std::vector<NSInteger>{0, 1, 0}));
+    EXPECT_EQ(delegate.told.size(), 1u);
+
+    view.setDelegate(nullptr);
+    click(*view.buttons()[2]);
+    EXPECT_EQ(view.selectedIndex(), 2);
+}
+
+TEST(SidebarView, SteppingAndAssigning)
+{
+    SidebarView view(CGRectMake(0, 0, 80, 300));
+    view.setItems(threeItems());
+    Recorder delegate;
+    view.setDelegate(&delegate);
+
+    view.selectNext(nullptr);
+    view.selectPrevious(nullptr);
+    EXPECT_FALSE(view.selectedIndex());
+    view.setSelectedIndex(2);
+    view.selectNext(nullptr);
+    EXPECT_EQ(view.selectedIndex(), 2);
+    view.selectPrevious(nullptr);
+    view.selectPrevious(nullptr);
+    view.selectPrevious(nullptr);
+    EXPECT_EQ(view.selectedIndex(), 0);
+    EXPECT_EQ(states(view), (std::vector<NSInteger>{1, 0, 0}));
+
+    view.setSelectedIndex(9);
+    EXPECT_EQ(states(view), (std::vector<NSInteger>{0, 0, 0}));
+    EXPECT_FALSE(view.selectedTitle());
+
+    view.setSelectedIndex(1);
+    view.setItems(threeItems());
+    EXPECT_FALSE(view.selectedIndex());
+    view.setItems({});
+    EXPECT_TRUE(view.buttons().empty());
+    EXPECT_TRUE(delegate.asked.empty());
+    EXPECT_TRUE(delegate.told.empty());
+}
+
+TEST(SidebarButton, HoverAndStateImages)
+{
+    auto item = std::make_shared<SidebarItem>("Movies", std::nullopt);
+    item->setImageOn(solid());
+    item->setImageMixed(solid());
+    item->setImageOff(solid());
+    SidebarButton button(CGRectMake(0, 0, 60, 60));
+    button.setItem(item);
+    button.updateState();
+    EXPECT_EQ(button.imageLayer()->contents(), item->imageOff());
+    EXPECT_EQ(button.toolTip(), "Movies");
+
+    const auto enter = NSEvent::mouseEventWithType(NSEventType::MouseMoved, {1, 1}, NSEventModifierFlags{}, 0, 0, 0);
+    button.mouseEntered(*enter);
+    EXPECT_EQ(button.state(), NSControlStateValueMixed);
+    EXPECT_EQ(button.imageLayer()->contents(), item->imageMixed());
+    button.mouseExited(*enter);
+    EXPECT_EQ(button.state(), NSControlStateValueOff);
+
+    button.setState(NSControlStateValueOn);
+    button.mouseEntered(*enter);
+    EXPECT_EQ(button.state(), NSControlStateValueOn);
+    EXPECT_EQ(button.imageLayer()->contents(), item->imageOn());
+
+    button.setState(2);
+    EXPECT_FALSE(button.imageLayer()->contents());
+
+    SidebarButton bare(CGRectMake(0, 0, 60, 60));
+    bare.setState(NSControlStateValueOn);
+    EXPECT_FALSE(bare.imageLayer()->contents());
+    EXPECT_EQ(bare.toolTipText(), "");
+    // No sidebar: a click does nothing.
+    click(bare);
+}
