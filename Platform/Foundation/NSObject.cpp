@@ -275,6 +275,11 @@ NSObjectValue NSObject::valueForKey(const std::string&) const
     return {};
 }
 
+bool NSObject::setValueForKey(const NSObjectValue&, const std::string&)
+{
+    return false;
+}
+
 void NSObject::observeValueForKeyPath(const std::string&, NSObject*, const NSDictionary&, void*)
 {
 }

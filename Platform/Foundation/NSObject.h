@@ -81,6 +81,10 @@ public:
 
     // The value of an observable key for change records: null unless a class answers better.
     virtual NSObjectValue valueForKey(const std::string& key) const;
+    // Key-value coding's write: sets the key to the value (bindings write a control's value
+    // into its model this way). Answers false, changing nothing, for a key the class does not
+    // take or a value of a kind it cannot hold; that is the default.
+    virtual bool setValueForKey(const NSObjectValue& value, const std::string& key);
 
     // What an observer is told. `change` holds NSKeyValueChangeKindKey and, as the options ask,
     // the new and old values and NSKeyValueChangeNotificationIsPriorKey.
