@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QToolBar>
 
 #include <cstdlib>
 
@@ -225,6 +226,9 @@ TEST(PreferencesController, SegmentedModeCentresOneControlAndIgnoresNoSelection)
     EXPECT_EQ(control->widthForSegment(0), control->widthForSegment(1));
     EXPECT_EQ(control->frame().size.width, 2 * control->widthForSegment(0) + 3);
     EXPECT_EQ(control->selectedSegment(), 0);
+    // The toolbar shows the control at its full size, not squeezed to a hint.
+    EXPECT_GE(controller.window()->toolbar()->qToolBar()->sizeHint().height(), int(control->frame().size.height));
+    EXPECT_EQ(control->width(), int(control->frame().size.width));
 
     control->setSelectedSegment(-1);
     controller.segmentedControlAction(control);

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +63,9 @@ PreferencesPanelWindowController::~PreferencesPanelWindowController()
             window->setContentView(nullptr);
         window->setToolbar(nullptr);
     }
+    // Toolbars hand item views back to their owners when they go; this control is ours.
+    m_toolbar.reset();
+    delete m_segmentedControl.data();
 }
 
 void PreferencesPanelWindowController::finishSetup()
@@ -201,6 +205,8 @@ NSSegmentedControl* PreferencesPanelWindowController::createToolbarSegmentedCont
         control->setWidth(metrics.segmentWidth, NSInteger(i));
         control->setTag(NSInteger(i), NSInteger(i));
     }
+    // A toolbar lays its widgets out by their size hints: the control keeps the size it was made with.
+    control->setFixedSize(int(std::ceil(metrics.controlSize.width)), int(std::ceil(metrics.controlSize.height)));
     return control;
 }
 
