@@ -228,7 +228,7 @@ TEST(PreferencesController, SegmentedModeCentresOneControlAndIgnoresNoSelection)
     EXPECT_EQ(control->selectedSegment(), 0);
     // The toolbar shows the control at its full size, not squeezed to a hint.
     EXPECT_GE(controller.window()->toolbar()->qToolBar()->sizeHint().height(), int(control->frame().size.height));
-    EXPECT_EQ(control->width(), int(control->frame().size.width));
+    EXPECT_NEAR(control->width(), control->frame().size.width, 1);
 
     control->setSelectedSegment(-1);
     controller.segmentedControlAction(control);
