@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class NSSound;
@@ -27,6 +28,9 @@ public:
     static std::shared_ptr<NSSound> soundWithData(const std::vector<std::uint8_t>& data);
     // 48 kHz stereo 16-bit samples, interleaved.
     static std::shared_ptr<NSSound> soundWithSamples(std::vector<std::int16_t> samples);
+    // One of the system's alert sounds ("Basso" ... "Tink"), synthesised by the program. A name
+    // it does not know is no reason to stop: one console line and a short silence.
+    static std::shared_ptr<NSSound> soundNamed(const std::string& name);
     ~NSSound();
 
     // False when it is already playing.

@@ -1,0 +1,267 @@
+#include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindow.h"
+#include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindowController.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSSegmentedControl.h"
+#include "Platform/AppKit/NSTextField.h"
+#include "Platform/AppKit/NSToolbarItem.h"
+#include "Platform/AppKit/NSView.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "tests/Support/FileTestSupport.h"
+#include "tests/Support/TestEnvironment.h"
+#include "tests/Support/WindowScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QToolBar>
+
+#include <cstdlib>
+
+namespace {
+
+class TestPanel : public PreferencesPanelType {
+public:
+    TestPanel(std::string identifier, std::string title, CGSize size, NSImageRef icon = nullptr)
+        : m_identifier(std::move(identifier)), m_title(std::move(title)), m_icon(std::move(icon)),
+          m_view(std::make_unique<NSView>(CGRectMake(0, 0, size.width, size.height)))
+    {
+    }
+    NSView* view() override { return m_view.get(); }
+    std::string preferenceIdentifier() const override { return m_identifier; }
+    std::string preferenceTitle() const override { return m_title; }
+    NSImageRef preferenceIcon() const override { return m_icon; }
+    std::string preferenceToolTip() const override { return m_title + " settings"; }
+
+private:
+    std::string m_identifier;
+    std::string m_title;
+    NSImageRef m_icon;
+    std::unique_ptr<NSView> m_view;
+};
+
+// A controller whose panels and mode are set up before its first reload, as subclasses do.
+class TestPreferences : public PreferencesPanelWindowController {
+public:
+    TestPreferences(std::vector<std::shared_ptr<PreferencesPanelType>> initialPanels, bool segmented,
+                    bool singleToolbar = false)
+        : m_initialPanels(std::move(initialPanels)), m_segmented(segmented), m_singleToolbar(singleToolbar)
+    {
+        finishSetup();
+    }
+    void setupInitialPanels() override
+    {
+        ++setups;
+        panels = m_initialPanels;
+        showToolbarItemsAsSegmentedControl = m_segmented;
+        showToolbarWithSinglePanel = m_singleToolbar;
+    }
+    int setups = 0;
+
+private:
+    std::vector<std::shared_ptr<PreferencesPanelType>> m_initialPanels;
+    bool m_segmented;
+    bool m_singleToolbar;
+};
+
+NSEvent keyDown(std::uint16_t code, NSEventModifierFlags flags)
+{
+    return *NSEvent::keyEventWithType(NSEventType::KeyDown, CGPointMake(0, 0), flags, 0, 0, "", "", false, code);
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return dispatch_main_queue_run_until(condition, 5);
+}
+
+} // namespace
+
+TEST(PreferencesArithmetic, SegmentsShareTheWidestTitlePlusMargin)
+{
+    struct Case {
+        std::vector<CGSize> titles;
+        CGFloat segment;
+        CGSize control;
+    };
+    const std::vector<Case> cases = {
+        {{{50, 16}, {80, 16}}, 122, {247, 28}},
+        {{{0, 0}}, 42, {44, 12}},              // an empty title still gets the minimum
+        {{{10, 16}, {10, 16}, {10, 16}}, 52, {160, 28}},
+        {{}, 42, {1, 12}},                      // no panels: only the outer border
+    };
+    for (const Case& c : cases) {
+        const auto metrics = PreferencesSegmentMetrics::forTitleSizes(c.titles);
+        EXPECT_EQ(metrics.segmentWidth, c.segment);
+        EXPECT_EQ(metrics.controlSize.width, c.control.width);
+        EXPECT_EQ(metrics.controlSize.height, c.control.height);
+    }
+}
+
+TEST(PreferencesArithmetic, TheWindowKeepsItsTopEdgeAndCentreWhenThePanelChanges)
+{
+    struct Case {
+        CGRect window;
+        CGSize content;
+        CGSize panel;
+        CGRect expected;
+    };
+    const std::vector<Case> cases = {
+        {CGRectMake(100, 100, 420, 422), {420, 400}, {500, 300}, CGRectMake(60, 200, 500, 322)},
+        {CGRectMake(100, 100, 420, 422), {420, 400}, {420, 400}, CGRectMake(100, 100, 420, 422)},
+        {CGRectMake(0, 0, 300, 200), {300, 178}, {200, 378}, CGRectMake(50, -200, 200, 400)},
+    };
+    for (const Case& c : cases) {
+        const CGRect frame = preferencesWindowFrameForPanel(c.window, c.content, c.panel);
+        EXPECT_TRUE(CGRectEqualToRect(frame, c.expected));
+        EXPECT_EQ(CGRectGetMaxY(frame), CGRectGetMaxY(c.window));
+        EXPECT_EQ(CGRectGetMidX(frame), CGRectGetMidX(c.window));
+    }
+}
+
+TEST(PreferencesWindow, DefaultsToAFixedSizeCentredOnTheScreen)
+{
+    const CGRect screen = CGRectMake(0, 0, 1440, 900);
+    EXPECT_TRUE(CGRectEqualToRect(PreferencesPanelWindow::defaultWindowFrame(&screen), CGRectMake(510, 250, 420, 400)));
+    EXPECT_TRUE(CGRectEqualToRect(PreferencesPanelWindow::defaultWindowFrame(nullptr), CGRectMake(0, 0, 420, 400)));
+
+    PreferencesPanelWindow window;
+    EXPECT_EQ(window.styleMask(), 7u);
+    EXPECT_EQ(window.title(), "Preferences");
+    EXPECT_EQ(window.frameAutosaveName(), "PreferencesWindowFrameAutosaveName");
+}
+
+TEST(PreferencesWindow, EscapeClosesWhateverTheModifiersOtherKeysDoNot)
+{
+    for (const NSEventModifierFlags flags : {NSEventModifierFlags{}, NSEventModifierFlagShift, NSEventModifierFlagCommand,
+                                             NSEventModifierFlagOption}) {
+        PreferencesPanelWindow window;
+        window.makeKeyAndOrderFront(nullptr);
+        ASSERT_TRUE(window.isVisible());
+        window.keyDown(keyDown(NSEventVirtualKey::Return, flags));
+        EXPECT_TRUE(window.isVisible());
+        window.keyDown(keyDown(NSEventVirtualKey::Escape, flags));
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+TEST(PreferencesController, WithoutPanelsThereIsNoToolbarAndTheContentStays)
+{
+    TestPreferences controller({}, false);
+    EXPECT_EQ(controller.setups, 1);
+    EXPECT_EQ(controller.window()->toolbar(), nullptr);
+    EXPECT_EQ(controller.activatedPanel(), nullptr);
+    EXPECT_NE(controller.window()->contentView(), nullptr);
+}
+
+TEST(PreferencesController, OnePanelShowsWithoutToolbarUnlessAsked)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(500, 300));
+    TestPreferences plain({general}, false);
+    EXPECT_EQ(plain.window()->toolbar(), nullptr);
+    EXPECT_EQ(plain.activatedPanel(), general.get());
+    EXPECT_EQ(plain.window()->contentView(), general->view());
+    EXPECT_EQ(plain.window()->contentView()->frame().size.width, 500);
+
+    auto alone = std::make_shared<TestPanel>("general", "General", CGSizeMake(500, 300));
+    TestPreferences withToolbar({alone}, true, true);
+    ASSERT_NE(withToolbar.window()->toolbar(), nullptr);
+    ASSERT_NE(withToolbar.segmentedControl(), nullptr);
+    EXPECT_EQ(withToolbar.segmentedControl()->segmentCount(), 1);
+    EXPECT_EQ(withToolbar.segmentedControl()->selectedSegment(), 0);
+}
+
+TEST(PreferencesController, ToolbarItemsFollowThePanelsAndSwitchBetweenThem)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300), NSImages::preferencesGeneralImage());
+    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(520, 360), NSImages::advancedImage());
+    TestPreferences controller({general, advanced}, false);
+    NSToolbar* toolbar = controller.window()->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->identifier(), "PreferencesPanelToolbarIdentifier");
+    EXPECT_EQ(toolbar->displayMode(), NSToolbarDisplayMode::IconAndLabel);
+    const std::vector<std::string> centred = {NSToolbarFlexibleSpaceItemIdentifier, "general", "advanced",
+                                              NSToolbarFlexibleSpaceItemIdentifier};
+    EXPECT_EQ(controller.toolbarDefaultItemIdentifiers(toolbar), centred);
+    EXPECT_EQ(controller.toolbarAllowedItemIdentifiers(toolbar), centred);
+    EXPECT_EQ(controller.toolbarSelectableItemIdentifiers(toolbar), centred);
+    EXPECT_EQ(toolbar->selectedItemIdentifier(), std::optional<std::string>("general"));
+    EXPECT_EQ(controller.toolbarItemForItemIdentifier(toolbar, "unknown", true), nullptr);
+
+    const auto item = controller.toolbarItemForItemIdentifier(toolbar, "advanced", true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->label(), "Advanced");
+    EXPECT_EQ(item->toolTip(), "Advanced settings");
+    EXPECT_TRUE(item->image());
+
+    const CGRect before = controller.window()->frame();
+    controller.toolbarItemAction(item.get());
+    EXPECT_TRUE(waitUntil([&] { return controller.activatedPanel() == advanced.get(); }));
+    const CGRect after = controller.window()->frame();
+    EXPECT_EQ(controller.window()->contentView(), advanced->view());
+    EXPECT_NEAR(CGRectGetMaxY(after), CGRectGetMaxY(before), 1);
+    EXPECT_NEAR(CGRectGetMidX(after), CGRectGetMidX(before), 1);
+    EXPECT_NEAR(after.size.width - before.size.width, 100, 1);
+    EXPECT_EQ(advanced->view()->alphaValue(), 1);
+
+    NSToolbarItem stray("nothing");
+    controller.toolbarItemAction(&stray);
+    EXPECT_EQ(controller.activatedPanel(), advanced.get());
+}
+
+TEST(PreferencesController, SegmentedModeCentresOneControlAndIgnoresNoSelection)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300));
+    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(420, 200));
+    TestPreferences controller({general, advanced}, true);
+    controller.centerToolbarItems = false;   // not consulted in this mode
+    NSToolbar* toolbar = controller.window()->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->displayMode(), NSToolbarDisplayMode::IconOnly);
+    EXPECT_EQ(controller.toolbarDefaultItemIdentifiers(toolbar),
+              (std::vector<std::string>{NSToolbarFlexibleSpaceItemIdentifier, "PreferencesPanelSegmentedControlIdentifier",
+                                        NSToolbarFlexibleSpaceItemIdentifier}));
+    NSSegmentedControl* control = controller.segmentedControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->segmentCount(), 2);
+    EXPECT_EQ(control->widthForSegment(0), control->widthForSegment(1));
+    EXPECT_EQ(control->frame().size.width, 2 * control->widthForSegment(0) + 3);
+    EXPECT_EQ(control->selectedSegment(), 0);
+    // The toolbar shows the control at its full size, not squeezed to a hint.
+    EXPECT_GE(controller.window()->toolbar()->qToolBar()->sizeHint().height(), int(control->frame().size.height));
+    EXPECT_NEAR(control->width(), control->frame().size.width, 1);
+
+    control->setSelectedSegment(-1);
+    controller.segmentedControlAction(control);
+    EXPECT_EQ(controller.activatedPanel(), general.get());
+
+    control->setSelectedSegment(1);
+    controller.segmentedControlAction(control);
+    EXPECT_TRUE(waitUntil([&] { return controller.activatedPanel() == advanced.get(); }));
+}
+
+TEST(PreferencesController, ReloadingShowsTheNewFirstPanel)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300));
+    auto other = std::make_shared<TestPanel>("other", "Other", CGSizeMake(300, 200));
+    TestPreferences controller({general}, false);
+    controller.panels = {other, general};
+    EXPECT_EQ(controller.activatedPanel(), general.get());   // nothing changes until reload
+    controller.reloadAll();
+    EXPECT_EQ(controller.activatedPanel(), other.get());
+    EXPECT_NE(controller.window()->toolbar(), nullptr);
+}
+
+TEST(PreferencesController, Screenshot)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(460, 220), NSImages::preferencesGeneralImage());
+    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(460, 300), NSImages::advancedImage());
+    NSTextField* label = NSTextField::labelWithString("Grabs are saved next to the movie they come from.");
+    label->setFrame(CGRectMake(20, 160, 420, 24));
+    general->view()->addSubview(label);
+    TestPreferences controller({general, advanced}, true);
+    // ORBEL_SCREENSHOT_DIR keeps the picture for a person to look at.
+    const char* folder = std::getenv("ORBEL_SCREENSHOT_DIR");
+    const std::filesystem::path png =
+        (folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots") / "preferences-window.png";
+    EXPECT_TRUE(OrbelTest::saveWindowScreenshot(*controller.window(), png));
+}
