@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -33,6 +34,16 @@ inline double cpuSeconds()
 }
 
 // 0 for no values.
+// The process's peak resident size in kilobytes (VmHWM), or -1 when it cannot be read.
+inline long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 inline double median(std::vector<double> values)
 {
     if (values.empty())

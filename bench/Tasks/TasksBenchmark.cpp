@@ -85,15 +85,6 @@ std::vector<int> spreadFrames()
     return out;
 }
 
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 std::size_t fileCount(const fs::path& folder)
 {
     std::error_code error;
@@ -216,7 +207,7 @@ int batchChild(const fs::path& work, bool pause)
     }
     dispatch_main_queue_run_until(allFinished, 3600);
     figures.seconds = secondsSince(start);
-    figures.peakKilobytes = peakKilobytes();
+    figures.peakKilobytes = Bench::peakKilobytes();
     figures.files = fileCount(out);
     bool allSucceeded = true;
     for (const auto& task : tasks)
