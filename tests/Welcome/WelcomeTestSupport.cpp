@@ -1,9 +1,7 @@
 #include "tests/Welcome/WelcomeTestSupport.h"
 
 #include "OrbelAppKit/Core/Sources/Components/Welcome/WKWebView.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "tests/Support/EventLoop.h"
 
 #include <cstdlib>
 #include <memory>
@@ -16,28 +14,16 @@ void allowWebEngineWithoutSandbox()
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 bool waitForLoad(WKWebView& view)
 {
-    return runUntil([&] { return !view.isLoading(); });
+    return runEventLoopUntil([&] { return !view.isLoading(); }, pagePatienceMilliseconds);
 }
 
 QVariant evaluate(WKWebView& view, const std::string& script)
 {
     auto answer = std::make_shared<std::optional<QVariant>>();
     view.evaluateJavaScript(script, [answer](const QVariant& result) { *answer = result; });
-    if (!runUntil([&] { return answer->has_value(); }))
+    if (!runEventLoopUntil([&] { return answer->has_value(); }, pagePatienceMilliseconds))
         return {};
     return **answer;
 }

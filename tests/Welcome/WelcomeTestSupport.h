@@ -13,8 +13,8 @@ namespace OrbelTest {
 // the program) turn it off. Call before the first web view is made.
 void allowWebEngineWithoutSandbox();
 
-// Runs the event loop until the condition holds or the time is up; answers the condition.
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
+// How long a test waits for a page: WebEngine starts slowly on a loaded machine.
+inline constexpr int pagePatienceMilliseconds = 20000;
 
 // Waits for the view's current load to finish.
 bool waitForLoad(WKWebView& view);

@@ -4,6 +4,7 @@
 // As root (CI containers) Chromium's sandbox cannot start; set QTWEBENGINE_DISABLE_SANDBOX=1.
 #include "OrbelAppKit/Core/Sources/Components/Welcome/WelcomeWindowController.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/WindowScreenshot.h"
 #include "tests/Welcome/WelcomeTestSupport.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     auto& controller = WelcomeWindowController::sharedController();
     OrbelTest::waitForLoad(*controller.webView());
     // The page paints a moment after it has loaded.
-    OrbelTest::runUntil([] { return false; }, 1500);
+    OrbelTest::runEventLoopFor(1500);
     if (!OrbelTest::saveWindowScreenshot(*controller.window(), argv[1])) {
         std::fprintf(stderr, "no picture of the window\n");
         return 1;

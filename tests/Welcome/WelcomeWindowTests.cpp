@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/WindowScreenshot.h"
 #include "tests/Welcome/WelcomeTestSupport.h"
@@ -98,7 +99,7 @@ TEST(WelcomeWindow, BundledPageLoadsWithItsPictureAndMessageHandler)
     ASSERT_TRUE(OrbelTest::waitForLoad(view));
     EXPECT_EQ(OrbelTest::evaluate(view, "document.title").toString(), QStringLiteral("Welcome to Kadrix"));
     // The picture comes by a relative path from the page's folder in the bundle.
-    ASSERT_TRUE(OrbelTest::runUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }, OrbelTest::pagePatienceMilliseconds));
     EXPECT_EQ(OrbelTest::evaluate(view, PictureLoaded).toInt(), 320);
     EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.webkit.messageHandlers.closeWelcomeWindow.postMessage")
                   .toString(),
@@ -120,9 +121,9 @@ TEST(WelcomeWindow, PagesCloseMessageHidesTheWindowAndReloadsThePage)
     int loads = 0;
     view.onLoadFinished = [&](bool ok) { loads += ok ? 1 : 0; };
     OrbelTest::evaluate(view, "document.getElementById('start').click()");
-    ASSERT_TRUE(OrbelTest::runUntil([&] { return !window->isVisible(); }));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return !window->isVisible(); }, OrbelTest::pagePatienceMilliseconds));
     EXPECT_FALSE(window->isClosed());
-    ASSERT_TRUE(OrbelTest::runUntil([&] { return loads == 1; }));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return loads == 1; }, OrbelTest::pagePatienceMilliseconds));
     EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.seenBefore").toString(), QStringLiteral("undefined"));
 
     // Shown again: the same window, with the fresh page.
@@ -147,7 +148,7 @@ TEST(WelcomeWindow, OtherMessageNamesAreIgnored)
         // Through the page's own channel too: the name reaches the handlers unchanged.
         contents.didReceiveScriptMessage({name, "null"});
     }
-    OrbelTest::runUntil([] { return false; }, 300);
+    OrbelTest::runEventLoopFor(300);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(loads, 0);
     EXPECT_FALSE(view.isLoading());
@@ -164,7 +165,7 @@ TEST(WelcomeWindow, PageFromAFolderBundleShowsItsRelativePicture)
     WKWebView& view = *controller.webView();
     ASSERT_TRUE(OrbelTest::waitForLoad(view));
     EXPECT_EQ(OrbelTest::evaluate(view, "document.title").toString(), QStringLiteral("Folder page"));
-    ASSERT_TRUE(OrbelTest::runUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }, OrbelTest::pagePatienceMilliseconds));
     EXPECT_EQ(OrbelTest::evaluate(view, PictureLoaded).toInt(), 24);
 }
 
