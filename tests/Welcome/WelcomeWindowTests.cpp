@@ -207,3 +207,23 @@ TEST(WelcomeWindow, PaintsOffscreen)
     EXPECT_GE(image.width(), 760);
     std::filesystem::remove(png);
 }
+
+TEST(WelcomeWindow, ClosedByTheUserComesBackWhereItWas)
+{
+    auto& controller = shownSharedController();
+    NSWindow* window = controller.window();
+    WKWebView& view = *controller.webView();
+    ASSERT_TRUE(OrbelTest::waitForLoad(view));
+    OrbelTest::evaluate(view, "window.seenBefore = true");
+    int loads = 0;
+    view.onLoadFinished = [&](bool) { ++loads; };
+
+    window->performClose(nullptr);
+    EXPECT_FALSE(window->isVisible());
+    WelcomeWindowController::showSharedWindow(nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(welcomeWindowCount(), 1);
+    // Not reloaded: the page is as the user left it.
+    EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.seenBefore").toString(), QStringLiteral("boolean"));
+    EXPECT_EQ(loads, 0);
+}
