@@ -4,7 +4,7 @@
 
 // The movie library's own bundle: its localized texts (task states, task names) come from here,
 // whatever the application's bundle holds.
-class OMKit {
+class OrbKit {
 public:
     static const NSBundle& bundle();
 };

@@ -1,8 +1,8 @@
-#include "OrbelMovieKit/Core/Sources/Kit/OMKit.h"
+#include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 
 #include <memory>
 
-const NSBundle& OMKit::bundle()
+const NSBundle& OrbKit::bundle()
 {
     // Kept for the whole run: texts may be looked up from any thread until the process ends.
     static const std::shared_ptr<NSBundle> bundle = NSBundle::bundleWithPath(":/OrbelMovieKit");
