@@ -9,8 +9,8 @@
 //     window showing to the last picture, against ffmpeg writing as many keyframe thumbnails of
 //     the same height (-skip_frame nokey), measured in the same run.
 //
-//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" \
-//       build/release/bench/MovieViews/bench_movie_views [--seconds N] [--work DIR]
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/MovieViews/bench_movie_views
+//       [--seconds N] [--work DIR]
 
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
 #include "OrbelMovieKit/Core/Sources/Views/MovieSlideBar.h"
@@ -23,7 +23,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include <time.h>
 
@@ -51,17 +53,21 @@ class TimedMovieView : public MovieView {
 public:
     using MovieView::MovieView;
     std::vector<double> paintMilliseconds;
+    std::vector<double> paintCpuMilliseconds; // the main thread's own share of it
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuSeconds();
         MovieView::paintEvent(event);
         const double ms = secondsSince(start) * 1000;
+        const double cpuMs = (threadCpuSeconds() - cpuStart) * 1000;
         const auto& layer = playerLayer();
         if (layer && layer->contents() && layer->contents() != m_lastPainted) {
             m_lastPainted = layer->contents();
             paintMilliseconds.push_back(ms);
+            paintCpuMilliseconds.push_back(cpuMs);
         }
     }
 
@@ -69,24 +75,29 @@ private:
     CGImageRef m_lastPainted;
 };
 
+// Runs the event loop, sleeping while there is nothing to do, so that the main thread's
+// processor time is the views' and the player's, not a waiting loop's.
 void runFor(double seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < qint64(seconds * 1000))
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool runUntil(const std::function<bool()>& done, double limit)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > qint64(limit * 1000))
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > qint64(limit * 1000))
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 fs::path makeMovie(const fs::path& work, int seconds)
@@ -142,6 +153,7 @@ int main(int argc, char** argv)
         }
         runFor(0.5);
         view->paintMilliseconds.clear();
+        view->paintCpuMilliseconds.clear();
         const auto before = player->avplayer()->playbackStatistics();
         const double cpuBefore = threadCpuSeconds();
         player->play();
@@ -159,6 +171,8 @@ int main(int argc, char** argv)
                     view->paintMilliseconds.empty()
                         ? 0.0
                         : *std::max_element(view->paintMilliseconds.begin(), view->paintMilliseconds.end()));
+        std::printf("  of which the main thread's own processor time: median %.2f ms\n",
+                    median(view->paintCpuMilliseconds));
         std::printf("  main thread's processor time per presented picture: %.2f ms\n",
                     presented > 0 ? mainCpu * 1000 / double(presented) : 0.0);
         view->setMovie(nullptr);
