@@ -1,7 +1,7 @@
 // Opens a movie in a window with the complete player area on the display Qt finds (Xvfb under
 // xvfb-run), plays it for a moment and writes the window's picture to a PNG:
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/test/tests/MovieViews/movie_views_showcase \
-//       movie.mp4 out.png [right|left|down|mirror] [seconds]
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/test/tests/MovieViews/movie_views_showcase movie.mp4
+//       out.png [right|left|down|mirror] [seconds]
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
 #include "Platform/Dispatch/DispatchQt.h"
