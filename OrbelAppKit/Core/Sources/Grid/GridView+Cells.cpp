@@ -29,28 +29,35 @@ NSInteger GridView::numberOfVisibleRows() const
     return NSInteger(std::ceil(clippedRect().size.height / pitch));
 }
 
-void GridView::enumerateIndexOfVisibleCellsUsingBlock(const std::function<void(NSInteger)>& block) const
+std::optional<GridView::VisibleSpan> GridView::visibleSpan() const
 {
     const CGRect visible = CGRectIntersection(clippedRect(), bounds());
     if (CGRectIsNull(visible))
-        return;
+        return std::nullopt;
     const NSInteger cols = numberOfCols();
     const NSInteger rows = numberOfRows();
-    const NSInteger cells = numberOfCells();
-    if (rows <= 0 || cells <= 0)
-        return;
+    if (rows <= 0 || numberOfCells() <= 0)
+        return std::nullopt;
     const GridPosition first = extendedPositionForLocation({CGRectGetMinX(visible), CGRectGetMinY(visible)});
     const GridPosition last = extendedPositionForLocation({CGRectGetMaxX(visible), CGRectGetMaxY(visible)});
     // Clamped to the places that exist: an area right of the last column, or below the last
     // row, walks nothing instead of every cell up to the end.
-    const NSInteger r0 = std::max<NSInteger>(0, first.row);
-    const NSInteger c0 = std::max<NSInteger>(0, first.col);
-    const NSInteger r1 = std::min(rows - 1, last.row);
-    const NSInteger c1 = std::min(cols - 1, last.col);
-    if (r0 > r1 || c0 > c1)
+    VisibleSpan span{std::max<NSInteger>(0, first.row), std::min(rows - 1, last.row), std::max<NSInteger>(0, first.col),
+                     std::min(cols - 1, last.col)};
+    if (span.firstRow > span.lastRow || span.firstCol > span.lastCol)
+        return std::nullopt;
+    return span;
+}
+
+void GridView::enumerateIndexOfVisibleCellsUsingBlock(const std::function<void(NSInteger)>& block) const
+{
+    const auto span = visibleSpan();
+    if (!span)
         return;
-    for (NSInteger row = r0; row <= r1; ++row) {
-        for (NSInteger col = c0; col <= c1; ++col) {
+    const NSInteger cols = numberOfCols();
+    const NSInteger cells = numberOfCells();
+    for (NSInteger row = span->firstRow; row <= span->lastRow; ++row) {
+        for (NSInteger col = span->firstCol; col <= span->lastCol; ++col) {
             const NSInteger index = row * cols + col;
             if (index >= cells)
                 return;
@@ -97,12 +104,23 @@ void GridView::enqueueReusableCell(GridCellView* cell)
 void GridView::updateReuseableCells()
 {
     const CGRect visible = clippedRect();
+    const auto span = visibleSpan();
+    const NSInteger cols = numberOfCols();
+    // A place the walk fills (its gap counts with it) keeps its cell, so that a cell whose
+    // edge touches the visible area is not retired and asked for again in the same pass.
+    auto walked = [&](NSInteger index) {
+        if (!span || index < 0 || index >= numberOfCells())
+            return false;
+        const NSInteger row = index / cols;
+        const NSInteger col = index % cols;
+        return row >= span->firstRow && row <= span->lastRow && col >= span->firstCol && col <= span->lastCol;
+    };
     const auto shown = m_visibleCells;
     for (const auto& [index, cell] : shown) {
         // Selected cells retire like the others: the selection lives in the index set, and a
         // cell placed again takes its look from it. Keeping them would make a widget of every
         // cell after "select all".
-        if (CGRectIntersectsRect(cell->frame(), visible) || !cell->isReuseable())
+        if (CGRectIntersectsRect(cell->frame(), visible) || !cell->isReuseable() || walked(index))
             continue;
         m_visibleCells.erase(index);
         // Kept: the grid owns the pooled cell until the data source takes it again.

@@ -117,6 +117,11 @@ void GridView::followClipView()
 
 // --- Structure
 
+GridBackView* GridView::backView() const
+{
+    return m_backView.data();
+}
+
 NSScrollView* GridView::scrollView() const
 {
     NSView* clip = superview();

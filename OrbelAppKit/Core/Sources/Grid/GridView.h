@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrbelAppKit/Core/Sources/Grid/GridBackView.h"
 #include "OrbelAppKit/Core/Sources/Grid/GridCellView.h"
 #include "OrbelAppKit/Core/Sources/Grid/GridViewDataSource.h"
 #include "OrbelAppKit/Core/Sources/Grid/GridViewDelegate.h"
@@ -7,6 +8,8 @@
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWeakDelegate.h"
 #include "Platform/Foundation/NSIndexSet.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -17,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-class GridBackView;
+
 class NSClipView;
 class NSScrollView;
 class NSTrackingArea;
@@ -75,7 +78,7 @@ public:
     virtual NSClipView* clipView() const;
     // The visible part of the grid, in grid coordinates (zero outside a scroll view).
     virtual CGRect clippedRect() const;
-    GridBackView* backView() const { return m_backView; }
+    GridBackView* backView() const;
 
     // --- Settings (each assignment acts, also of the value already held)
     GridViewDataSource* datasource() const { return m_datasource.get(); }
@@ -217,6 +220,11 @@ protected:
     void setIsInitialCall(bool value) { m_isInitialCall = value; }
 
 private:
+    // The rows and columns of the visible walk, clamped to the places that exist.
+    struct VisibleSpan {
+        NSInteger firstRow, lastRow, firstCol, lastCol;
+    };
+    std::optional<VisibleSpan> visibleSpan() const;
     void makeBackView();
     void moveSelection(NSInteger rowDelta, NSInteger colDelta, const NSEvent& event);
     std::optional<NSInteger> indexUnderEvent(const NSEvent& event) const;
@@ -229,7 +237,8 @@ private:
     void followClipView();
     void stopObserving();
 
-    GridBackView* m_backView = nullptr;
+    // The scroll view holds it once set up and may delete it first.
+    QPointer<GridBackView> m_backView;
     NSWeakDelegate<GridViewDataSource> m_datasource;
     NSWeakDelegate<GridViewDelegate> m_delegate;
     bool m_refreshInLiveResize = true;
