@@ -226,3 +226,25 @@ TEST_F(GridCells, AGridFreedWithAPassQueuedIsSkipped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridCells, AGridTallerThanAQtWidgetStillShowsItsLastRow)
+{
+    GridFixture f(1000000); // 333,334 rows of 110 points: far past Qt's 16,777,215 pixels
+    ASSERT_GT(f.grid->frame().size.height, 16777215.0);
+    f.grid->scrollToLastCell();
+    settle();
+    GridCellView* last = f.grid->visibleCellAtIndex(999999);
+    ASSERT_TRUE(last);
+    EXPECT_LE(f.grid->height(), 16777215);
+    // Where Qt shows the cell, in the scroll view: inside it, where the geometry says.
+    const QRect shown(last->mapTo(f.scroll.get(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(f.scroll->rect().contains(shown)) << shown.y() << " in " << f.scroll->height();
+    const CGRect inClip = f.grid->convertRectToView(last->frame(), f.scroll->contentView());
+    const QRectF expected = f.scroll->contentView()->qtRectFromBounds(inClip);
+    EXPECT_EQ(shown.topLeft(), expected.topLeft().toPoint());
+    EXPECT_EQ(f.shownIndexes(), expectedVisible(*f.grid));
+}
+
+} // namespace

@@ -107,12 +107,19 @@ void GridView::stopObserving()
     m_observations.clear();
 }
 
-// The grid's widget covers the visible part only: a million cells make a grid far taller than
-// a Qt widget may be, and the cells outside the view are not shown anyway.
+// The grid's widget covers a band around the visible part only: a million cells make a grid
+// far taller than a Qt widget may be, and the cells outside the view are not shown anyway. The
+// band moves in strides of two pages, so that scrolling inside it moves the grid's widget
+// alone rather than every cell's.
 void GridView::followClipView()
 {
-    const CGRect visible = CGRectIntersection(clippedRect(), bounds());
-    setQtCoveredRect(CGRectIsNull(visible) ? CGRectMake(0, 0, 0, 0) : visible);
+    const CGRect visible = clippedRect();
+    const CGRect whole = bounds();
+    const CGFloat page = std::max<CGFloat>(visible.size.height, 64);
+    const CGFloat stride = 2 * page;
+    const CGFloat top = std::floor(visible.origin.y / stride) * stride;
+    const CGRect band = CGRectIntersection(CGRectMake(whole.origin.x, top, whole.size.width, stride + 2 * page), whole);
+    setQtCoveredRect(CGRectIsNull(band) ? CGRectMake(0, 0, 0, 0) : band);
 }
 
 // --- Structure
