@@ -1,6 +1,7 @@
 #include "tests/Grid/GridTestSupport.h"
 
 #include "Platform/AppKit/NSSlider.h"
+#include "Platform/Foundation/NSNumber.h"
 #include "Platform/CoreGraphics/CGContext.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,29 @@ TEST(GridSettings, CellsFindTheirGridThroughPlainViewsOnly)
 
     GridCellView alone(CGRectMake(0, 0, 10, 10));
     EXPECT_EQ(alone.gridView(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridSettings, SettingsAreReachableByName)
+{
+    GridFixture f(10);
+    EXPECT_TRUE(f.grid->setValueForKey(NSObjectValue(1.4), "zoomFactor"));
+    EXPECT_DOUBLE_EQ(f.grid->zoomFactor(), 1.4);
+    EXPECT_TRUE(f.grid->setValueForKey(NSObjectValue::box(CGSizeMake(60, 40)), "cellSize"));
+    EXPECT_EQ(f.grid->cellSize(), CGSizeMake(60, 40));
+    EXPECT_TRUE(f.grid->setValueForKey(NSObjectValue(false), "allowsMultipleSelection"));
+    EXPECT_FALSE(f.grid->allowsMultipleSelection());
+    EXPECT_TRUE(f.grid->setValueForKey(NSObjectValue::box(indexes({2})), "selection"));
+    EXPECT_EQ(f.grid->selection(), indexes({2}));
+    EXPECT_FALSE(f.grid->setValueForKey(NSObjectValue("wide"), "cellSize")) << "a value of the wrong kind";
+    EXPECT_FALSE(f.grid->setValueForKey(NSObjectValue(3), "numberOfCols")) << "read only";
+    EXPECT_EQ(f.grid->valueForKey("numberOfCols").number()->integerValue(), f.grid->numberOfCols());
+    EXPECT_TRUE(f.grid->valueForKey("flipped").number()->boolValue());
+    EXPECT_EQ(*f.grid->valueForKey("spacingSize").boxedValue<CGSize>(), CGSizeMake(10, 10));
+    settle();
 }
 
 } // namespace

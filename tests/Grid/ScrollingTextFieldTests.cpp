@@ -1,6 +1,7 @@
 #include "OrbelAppKit/Core/Sources/Grid/ScrollingTextField.h"
 
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/Foundation/NSNumber.h"
 #include "Platform/QuartzCore/CAAnimationClock.h"
 #include "Platform/QuartzCore/CAGradientLayer.h"
 #include "Platform/QuartzCore/CATextLayer.h"
@@ -183,6 +184,22 @@ TEST_F(ScrollingField, FromAnArchiveNothingIsLaidOutBeforeAwakeFromNib)
     field.awakeFromNib();
     field.setStringValue(wideText);
     EXPECT_GT(field.stringWidth(), 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScrollingFieldSettings, RateAndOffsetAreReachableByName)
+{
+    ScrollingTextField field(CGRectMake(0, 0, 100, 20));
+    EXPECT_DOUBLE_EQ(field.valueForKey("scrollingRate").number()->doubleValue(), 20);
+    EXPECT_DOUBLE_EQ(field.valueForKey("scrollingOffset").number()->doubleValue(), 50);
+    EXPECT_TRUE(field.setValueForKey(NSObjectValue(35.0), "scrollingRate"));
+    EXPECT_TRUE(field.setValueForKey(NSObjectValue(12), "scrollingOffset"));
+    EXPECT_DOUBLE_EQ(field.scrollingRate(), 35);
+    EXPECT_DOUBLE_EQ(field.scrollingOffset(), 12);
+    EXPECT_FALSE(field.setValueForKey(NSObjectValue("fast"), "scrollingRate"));
 }
 
 } // namespace

@@ -70,6 +70,9 @@ public:
 
     std::string className() const override { return "GridView"; }
     void awakeFromNib() override;
+    // The settings by name, for interface files and bindings (GridView+Coding.cpp).
+    NSObjectValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const NSObjectValue& value, const std::string& key) override;
 
     // --- Structure
     bool isFlipped() const override { return true; }

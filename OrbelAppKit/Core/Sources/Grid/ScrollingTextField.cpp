@@ -5,6 +5,7 @@
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/Foundation/NSNumber.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 #include "Platform/QuartzCore/CAAnimationClock.h"
 #include "Platform/QuartzCore/CAGradientLayer.h"
@@ -94,6 +95,29 @@ void ScrollingTextField::setScrollingOffset(CGFloat offset)
 {
     m_scrollingOffset = offset;
     updateLayerFrames();
+}
+
+NSObjectValue ScrollingTextField::valueForKey(const std::string& key) const
+{
+    if (key == "scrollingRate")
+        return scrollingRate();
+    if (key == "scrollingOffset")
+        return scrollingOffset();
+    return NSTextField::valueForKey(key);
+}
+
+bool ScrollingTextField::setValueForKey(const NSObjectValue& value, const std::string& key)
+{
+    if (key != "scrollingRate" && key != "scrollingOffset")
+        return NSTextField::setValueForKey(value, key);
+    const NSNumber* number = value.number();
+    if (!number)
+        return false;
+    if (key == "scrollingRate")
+        setScrollingRate(number->doubleValue());
+    else
+        setScrollingOffset(number->doubleValue());
+    return true;
 }
 
 void ScrollingTextField::setFont(NSFontRef font)

@@ -34,6 +34,10 @@ public:
     virtual CGFloat scrollingOffset() const { return m_scrollingOffset; }
     virtual void setScrollingOffset(CGFloat offset);
 
+    // scrollingRate and scrollingOffset by name, as numbers, for interface files.
+    NSObjectValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const NSObjectValue& value, const std::string& key) override;
+
     // The font of the text (the system font of 13 points at first).
     const NSFontRef& font() const { return m_font; }
     void setFont(NSFontRef font);
