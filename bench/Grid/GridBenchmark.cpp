@@ -91,6 +91,8 @@ struct Run {
     NSInteger maxPlaced = 0;
     int strayCells = 0;  // scroll steps that left placed cells off screen (or places empty)
     int unaccounted = 0; // steps with cell widgets neither placed nor pooled
+    std::vector<double> work;  // the grid's share of each step: the event and the relayout
+    std::vector<double> paint; // the window's repaint
 
     // One step: the event, the relayout it queued, and the window painted, on the main thread.
     // After a scroll the placed cells are exactly those on screen; cells moving in a zoom's
@@ -101,8 +103,11 @@ struct Run {
         timer.start();
         action();
         dispatch_main_queue_drain();
+        const double workMs = double(timer.nsecsElapsed()) / 1e6;
         window->repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        work.push_back(workMs);
+        paint.push_back(ms - workMs);
         QCoreApplication::processEvents();
         count(scrolling);
         return ms;
@@ -196,6 +201,11 @@ bool benchmark(NSInteger cells, const char* screenshot)
                 long(grid->numberOfCols()));
     std::printf("  %-12s %8s %8s %8s %6s\n", "", "median", "p95", "max", "steps");
     for (const Series* s : {&reload, &selectAll, &wheel, &page, &zoom, &steps})
+        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu\n", s->name.c_str(), s->percentile(0.5), s->percentile(0.95),
+                    s->max(), s->ms.size());
+    const Series work{"grid work", run.work};
+    const Series paint{"repaint", run.paint};
+    for (const Series* s : {&work, &paint})
         std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu\n", s->name.c_str(), s->percentile(0.5), s->percentile(0.95),
                     s->max(), s->ms.size());
     std::printf("  live cell widgets at most %d (placed %ld, on screen at most %ld, pooled now %ld)\n", run.maxLive,
