@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSSlider.h"
 #include "Platform/Foundation/NSNumber.h"
+#include "Platform/QuartzCore/CAAnimationClock.h"
 #include "Platform/CoreGraphics/CGContext.h"
 
 #include <gtest/gtest.h>
@@ -133,14 +134,22 @@ TEST(GridSettings, ZoomAtItsLimitSchedulesNothingAndSliderValuesAreHeld)
 
 TEST(GridSettings, ZoomRelaysTheCellsOutAtTheirNewSize)
 {
+    CAAnimationClock::useManualTime();
     GridFixture f(30);
+    GridCellView* cell = f.grid->visibleCellAtIndex(5);
+    ASSERT_TRUE(cell);
     f.grid->zoomOut(nullptr); // 0.8: 80-point cells, 4 columns in 430
     settle();
     EXPECT_EQ(f.grid->numberOfCols(), 4);
-    GridCellView* cell = f.grid->visibleCellAtIndex(5);
-    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame(), CGRectMake(230, 120, 100, 100)) << "the plain pass after the zoom lets the move run";
+    CAAnimationClock::advance(0.2);
+    EXPECT_LT(cell->frame().size.width, 100);
+    EXPECT_GT(cell->frame().size.width, 80);
+    CAAnimationClock::advance(0.2);
+    EXPECT_EQ(cell, f.grid->visibleCellAtIndex(5));
     EXPECT_EQ(cell->frame(), CGRectMake(100, 100, 80, 80));
     EXPECT_EQ(f.shownIndexes().size(), 16u) << "three rows and part of a fourth";
+    CAAnimationClock::useSystemTime();
 }
 
 TEST(GridSettings, FitCellWidthAndHeightFollowTheScrollView)

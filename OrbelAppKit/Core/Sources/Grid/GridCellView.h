@@ -44,6 +44,9 @@ public:
     // The running frame or alpha animation of the grid's relayout: a new one replaces it.
     unsigned animationGeneration() const { return m_animationGeneration; }
     unsigned nextAnimationGeneration() { return ++m_animationGeneration; }
+    // Where the running frame animation takes the cell; none when none runs.
+    const std::optional<CGRect>& frameTarget() const { return m_frameTarget; }
+    void setFrameTarget(std::optional<CGRect> target) { m_frameTarget = target; }
 
 private:
     NSInteger m_index = freeCellIndex;
@@ -52,4 +55,5 @@ private:
     bool m_reuseable = true;
     std::optional<std::string> m_reuseIdentifier;
     unsigned m_animationGeneration = 0;
+    std::optional<CGRect> m_frameTarget;
 };

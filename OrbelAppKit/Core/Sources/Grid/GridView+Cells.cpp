@@ -168,7 +168,14 @@ CGRect mixRects(CGRect from, CGRect to, double progress)
 // cell replaces this one, as the animator proxy's do.
 void animateCell(GridCellView* cell, std::optional<CGRect> targetFrame, std::optional<CGFloat> targetAlpha)
 {
+    // A move to where the cell already is, or is already going, changes nothing: a running
+    // animation goes on (as a second pass after a zoom finds it), and scrolling costs nothing
+    // per cell that stays.
+    if (!targetAlpha && targetFrame
+        && (cell->frameTarget() ? *cell->frameTarget() == *targetFrame : cell->frame() == *targetFrame))
+        return;
     const unsigned generation = cell->nextAnimationGeneration();
+    cell->setFrameTarget(targetFrame);
     const CGRect fromFrame = cell->frame();
     const CGFloat fromAlpha = cell->alphaValue();
     QPointer<GridCellView> target(cell);
@@ -177,6 +184,8 @@ void animateCell(GridCellView* cell, std::optional<CGRect> targetFrame, std::opt
             return;
         if (targetFrame)
             target->setFrame(progress >= 1 ? *targetFrame : mixRects(fromFrame, *targetFrame, progress));
+        if (progress >= 1)
+            target->setFrameTarget(std::nullopt);
         if (targetAlpha)
             target->setAlphaValue(progress >= 1 ? *targetAlpha : fromAlpha + (*targetAlpha - fromAlpha) * progress);
     });

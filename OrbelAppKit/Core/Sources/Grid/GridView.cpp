@@ -260,10 +260,19 @@ void GridView::drawBackgroundInContext(CGContext& context, CGRect rect)
 
 void GridView::dispatchRelayoutPass(bool animated)
 {
+    // A pass reads the grid as it is when it runs: a second plain pass queued behind one that
+    // has not run yet would find nothing left to do (fast scrolling queues one per event).
+    if (!animated && m_plainPassQueued)
+        return;
+    if (!animated)
+        m_plainPassQueued = true;
     QPointer<GridView> self(this);
     GCDBlock::async(GCDQueue::Main(), [self, animated] {
-        if (self)
-            self->relayoutPass(animated);
+        if (!self)
+            return;
+        if (!animated)
+            self->m_plainPassQueued = false;
+        self->relayoutPass(animated);
     });
 }
 

@@ -262,6 +262,7 @@ private:
     std::shared_ptr<NSTrackingArea> m_trackingArea;
     std::optional<NSInteger> m_lastHoveredIndex;
     bool m_setUp = false;
+    bool m_plainPassQueued = false;
     std::vector<std::shared_ptr<NSObject>> m_observations;
     NSClipView* m_observedClipView = nullptr;
     std::shared_ptr<char> m_life = std::make_shared<char>();
