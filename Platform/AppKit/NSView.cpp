@@ -140,20 +140,37 @@ NSView::~NSView()
 
 // --- Geometry
 
+CGRect NSView::qtShownRect() const
+{
+    return CGRectIsNull(m_qtCovered) ? bounds() : m_qtCovered;
+}
+
 QRectF NSView::qtRectFromBounds(CGRect rect) const
 {
-    const CGFloat x = rect.origin.x - m_boundsOrigin.x;
-    const CGFloat y = isFlipped() ? rect.origin.y - m_boundsOrigin.y
-                                  : m_frame.size.height - (rect.origin.y - m_boundsOrigin.y) - rect.size.height;
+    const CGRect shown = qtShownRect();
+    const CGFloat x = rect.origin.x - shown.origin.x;
+    const CGFloat y = isFlipped() ? rect.origin.y - shown.origin.y
+                                  : shown.size.height - (rect.origin.y - shown.origin.y) - rect.size.height;
     return {x, y, rect.size.width, rect.size.height};
 }
 
 CGRect NSView::boundsRectFromQt(const QRectF& rect) const
 {
-    const CGFloat x = rect.x() + m_boundsOrigin.x;
-    const CGFloat y = isFlipped() ? rect.y() + m_boundsOrigin.y
-                                  : m_frame.size.height - rect.y() - rect.height() + m_boundsOrigin.y;
+    const CGRect shown = qtShownRect();
+    const CGFloat x = rect.x() + shown.origin.x;
+    const CGFloat y = isFlipped() ? rect.y() + shown.origin.y
+                                  : shown.size.height - rect.y() - rect.height() + shown.origin.y;
     return CGRectMake(x, y, rect.width(), rect.height());
+}
+
+void NSView::setQtCoveredRect(CGRect rect)
+{
+    if (rect == m_qtCovered)
+        return;
+    m_qtCovered = rect;
+    applyQtGeometry();
+    applySubviewGeometry();
+    update();
 }
 
 QPointF NSView::qtPointFromBounds(CGPoint point) const
@@ -171,7 +188,8 @@ void NSView::applyQtGeometry()
 {
     if (!m_superview && !parentWidget()) {
         // A view in no window: only its size means something to Qt.
-        const QSize size = roundedRect(QRectF(0, 0, m_frame.size.width, m_frame.size.height)).size();
+        const CGSize shownSize = qtShownRect().size;
+        const QSize size = roundedRect(QRectF(0, 0, shownSize.width, shownSize.height)).size();
         if (size != this->size()) {
             m_settingQtGeometry = true;
             resize(size);
@@ -181,7 +199,8 @@ void NSView::applyQtGeometry()
     }
     QRectF rect;
     if (m_superview) {
-        rect = m_superview->qtRectFromBounds(m_frame);
+        rect = m_superview->qtRectFromBounds(CGRectIsNull(m_qtCovered) ? m_frame
+                                                                         : convertRectToView(m_qtCovered, m_superview));
     } else {
         // A content view, or a view inside a plain Qt widget: the parent is an unflipped
         // container whose origin is its lower-left corner.
@@ -207,6 +226,9 @@ void NSView::applySubviewGeometry()
 
 void NSView::adoptQtGeometry(bool silently)
 {
+    // A view that covers part of its bounds places its widget itself.
+    if (!CGRectIsNull(m_qtCovered))
+        return;
     const QRect geometry = this->geometry();
     CGRect frame;
     if (!m_superview && !parentWidget()) {
@@ -669,13 +691,14 @@ void NSView::paintEvent(QPaintEvent* event)
         context.translateCTM(0, height);
         context.scaleCTM(1, -1);
     }
-    context.translateCTM(-m_boundsOrigin.x, -m_boundsOrigin.y);
+    const CGPoint shownOrigin = qtShownRect().origin;
+    context.translateCTM(-shownOrigin.x, -shownOrigin.y);
     drawRect(boundsRectFromQt(QRectF(event->rect())));
     context.restoreGState();
     if (m_layer) {
         // The layer tree over the view's own drawing, in the layer's y-up coordinates (a
         // flipped view's layer places its sublayers from the top itself).
-        context.translateCTM(-m_boundsOrigin.x, -m_boundsOrigin.y);
+        context.translateCTM(-shownOrigin.x, -shownOrigin.y);
         m_layer->renderInContext(context);
     }
 }

@@ -79,6 +79,11 @@ public:
     virtual bool isFlipped() const { return false; }
     // The part of the bounds not clipped by the superviews (the bounds when nothing clips).
     CGRect visibleRect() const;
+    // The part of the bounds that the Qt widget covers; null (the default) for all of them. A
+    // document taller than a Qt widget may be (16,777,215 pixels) covers only what its clip
+    // view shows, and moves this rectangle as it scrolls; subviews outside it are not shown.
+    CGRect qtCoveredRect() const { return m_qtCovered; }
+    void setQtCoveredRect(CGRect rect);
 
     NSAutoresizingMaskOptions autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(NSAutoresizingMaskOptions mask) { m_autoresizingMask = mask; }
@@ -236,8 +241,12 @@ private:
     void syncLayerGeometry();
     bool acceptsDrag(const QMimeData* data) const;
 
+    // The part of the bounds shown by the Qt widget: the bounds, or the covered rectangle.
+    CGRect qtShownRect() const;
+
     CGRect m_frame;
     CGPoint m_boundsOrigin;
+    CGRect m_qtCovered = CGRectNull;
     NSAutoresizingMaskOptions m_autoresizingMask = NSViewNotSizable;
     bool m_autoresizesSubviews = true;
     bool m_postsFrameChanged = false;
