@@ -1,13 +1,12 @@
 #include "Kadrix/Core/Sources/Document/GrabCell.h"
 
 #include "Kadrix/Core/Sources/Document/GrabsView.h"
-#include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
+#include "Kadrix/Core/Sources/Document/NSImage+Application.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSView+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/Foundation/Console.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -15,16 +14,6 @@
 #include <limits>
 
 namespace {
-
-// The application's image of that name, rendered once; a missing one is a broken build.
-CGImageRef requiredImage(const char* name)
-{
-    const NSImageRef image = NSImage::imageNamed(name);
-    CGImageRef rendered = image && image->isValid() ? toCGImage(*image) : nullptr;
-    if (!rendered)
-        fatalError(std::string("The image \"") + name + "\" is missing");
-    return rendered;
-}
 
 // The desktop's colour for keyboard focus and selection.
 CGColorRef focusIndicatorColor()
@@ -74,13 +63,13 @@ CGRect GrabCell::imageRect() const
 
 CGImageRef GrabCell::removeButtonImage()
 {
-    static const CGImageRef image = requiredImage("RemoveButton");
+    static const CGImageRef image = requiredApplicationImage("RemoveButton");
     return image;
 }
 
 CGImageRef GrabCell::removeButtonPressedImage()
 {
-    static const CGImageRef image = requiredImage("RemoveButtonPressed");
+    static const CGImageRef image = requiredApplicationImage("RemoveButtonPressed");
     return image;
 }
 
