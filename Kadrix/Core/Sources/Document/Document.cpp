@@ -110,9 +110,6 @@ Document::~Document()
 {
     NC->removeObserver(this);
     m_delegateHandle.reset();
-    if (m_grabsView) {
-        m_grabsView->setGrabsManager(nullptr);
-    }
 }
 
 CGImageRef Document::grabRedButtonImage()

@@ -118,7 +118,7 @@ void GrabsView::setGrabsManager(std::shared_ptr<GrabsManager> manager)
 {
     if (m_grabsManager) {
         for (GrabCell* cell : m_cells)
-            cell->removeFromSuperview();
+            delete cell;
         m_cells.clear();
         NC->removeObserver(this, std::nullopt, m_grabsManager.get());
     }
@@ -230,8 +230,7 @@ void GrabsView::removeCellsAtIndexes(const NSIndexSet& removed)
         },
         [self, leaving](NSAnimationContext& context) {
             for (const QPointer<GrabCell>& cell : leaving)
-                if (cell)
-                    cell->removeFromSuperview();
+                delete cell.data();
             if (!self)
                 return;
             context.setDuration(animationDuration);
