@@ -467,6 +467,85 @@ TEST_F(DocumentEndToEnd, FlashSettingsAndSelectionBeforeAGrab)
     EXPECT_TRUE(document.grabsManager()->items().empty());
 }
 
+TEST_F(DocumentEndToEnd, MenuValidationFollowsTheGrabsAndTheSelection)
+{
+    Document& document = open(OrbelTest::fixturePath(FixtureMovie::Index25));
+    const auto manager = document.grabsManager();
+    EXPECT_EQ(document.mainWindow()->nextResponder(), static_cast<NSResponder*>(document.movieViewController()));
+    EXPECT_EQ(document.movieViewController()->movie(), document.movie());
+    const auto valid = [&](const char* action) { return document.validateMenuItem(*menuItem(action)); };
+    EXPECT_TRUE(valid("grabImage:"));
+    EXPECT_FALSE(valid("selectAll:"));
+    EXPECT_FALSE(valid("removeAll:"));
+    EXPECT_FALSE(valid("exportAllAsGIF:"));
+    manager->addItems({std::make_shared<GrabItem>(seconds(1), MovieEdition()),
+                       std::make_shared<GrabItem>(seconds(2), MovieEdition())});
+    const struct {
+        std::vector<NSInteger> selection;
+        std::vector<const char*> enabled;
+        std::vector<const char*> disabled;
+    } cases[] = {
+        {{}, {"selectAll:", "removeAll:", "exportAllAsImage:", "exportAllAsGIF:", "grabImage:"},
+         {"deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:", "copySelectedItem:"}},
+        {{1}, {"selectAll:", "deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:",
+               "copySelectedItem:"},
+         {}},
+        {{0, 1}, {"deselectAll:", "removeSelection:", "exportAsImage:", "removeAll:"},
+         {"selectAll:", "showShareMenu:", "copySelectedItem:"}},
+    };
+    for (const auto& c : cases) {
+        NSMutableIndexSet selection;
+        for (NSInteger index : c.selection)
+            selection.addIndex(index);
+        manager->setSelection(selection);
+        for (const char* action : c.enabled)
+            EXPECT_TRUE(valid(action)) << action << " with " << c.selection.size() << " selected";
+        for (const char* action : c.disabled)
+            EXPECT_FALSE(valid(action)) << action << " with " << c.selection.size() << " selected";
+    }
+    // Copy with two grabs selected only beeps; the pasteboard keeps what it had.
+    NSPasteboard::generalPasteboard().clearContents();
+    NSPasteboard::generalPasteboard().setString("kept", NSPasteboardTypeString);
+    document.copySelectedItem(nullptr);
+    settle(0.3);
+    EXPECT_EQ(NSPasteboard::generalPasteboard().stringForType(NSPasteboardTypeString), "kept");
+}
+
+TEST_F(DocumentEndToEnd, TheSharingMenuOffersItsServicesForOneGrabOnly)
+{
+    Document& document = open(OrbelTest::fixturePath(FixtureMovie::Index25));
+    document.showWindows();
+    const auto manager = document.grabsManager();
+    manager->addItems({std::make_shared<GrabItem>(seconds(1), MovieEdition()),
+                       std::make_shared<GrabItem>(seconds(2), MovieEdition())});
+    manager->selectAllItems();
+    document.showShareMenu(nullptr);
+    ASSERT_NE(document.shareMenu(), nullptr);
+    ASSERT_EQ(document.shareMenu()->numberOfItems(), 3);
+    for (const auto& item : document.shareMenu()->itemArray())
+        EXPECT_FALSE(item->isEnabled()) << item->title();
+
+    manager->setSelection(NSIndexSet(NSInteger(1)));
+    NSMenu* empty = document.shareMenu();
+    document.showShareMenu(nullptr);
+    ASSERT_TRUE(runUntil([&] { return document.shareMenu() != empty; }));
+    for (const auto& item : document.shareMenu()->itemArray())
+        EXPECT_TRUE(item->isEnabled()) << item->title();
+    // "Copy" puts the full-size PNG on the pasteboard.
+    NSPasteboard::generalPasteboard().clearContents();
+    NSMenuItem* copy = document.shareMenu()->itemWithTitle("Copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->target(), nullptr);
+    EXPECT_TRUE(dynamic_cast<NSActionTarget*>(copy->target())->performAction(copy->action(), copy));
+    const auto png = NSPasteboard::generalPasteboard().dataForType(NSPasteboardTypePNG);
+    ASSERT_TRUE(png.has_value());
+    const auto source = CGImageSourceCreateWithData(*png);
+    const CGImageRef image = source ? CGImageSourceCreateImageAtIndex(source, 0) : nullptr;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width(), 320u);
+    EXPECT_EQ(OrbelTest::frameIndexFromPixels(image), frameAt(2.0));
+}
+
 TEST(DocumentCountText, OnlyAFormatWithOneIntegerConversionIsUsed)
 {
     EXPECT_EQ(Document::grabsCountText(3), "3 grabs");
