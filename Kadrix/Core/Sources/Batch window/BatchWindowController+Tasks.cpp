@@ -15,7 +15,6 @@
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSPopUpButton.h"
-#include "Platform/AppKit/NSSound.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSUserNotificationCenter.h"
 #include "Platform/AppKit/NSWorkspace.h"
@@ -32,7 +31,7 @@ void BatchWindowController::launchGrabTasks(NSObject*)
 {
     NSWindow* window = this->window();
     if (!window || !endEditing(*window) || !m_exportFolderURL) {
-        NSBeep();
+        NSApp()->beep();
         return;
     }
 

@@ -424,20 +424,25 @@ void BatchWindowController::removeSelectedMovies(NSObject*)
 
 void BatchWindowController::openMovieFiles(NSObject*)
 {
-    NSWindow* window = this->window();
-    if (!window)
-        fatalError("The batch window controller has no window to show the open panel on");
     auto panel = std::make_shared<NSOpenPanel>();
     panel->canChooseFiles = true;
     panel->canChooseDirectories = true;
     panel->allowsMultipleSelection = true;
     panel->allowedFileTypes = AVVideoFilesExtension();
+    beginPanelSheet(panel, [](BatchWindowController& self, const NSOpenPanel& chosen) { self.loadMovies(chosen.URLs()); });
+}
+
+void BatchWindowController::beginPanelSheet(const std::shared_ptr<NSOpenPanel>& panel,
+                                            std::function<void(BatchWindowController&, const NSOpenPanel&)> onOK)
+{
+    NSWindow* window = this->window();
+    if (!window)
+        fatalError("The batch window controller has no window to show the open panel on");
     std::weak_ptr<BatchWindowController> weakSelf = weak_from_this();
-    panel->beginSheetModalForWindow(window, [weakSelf, panel](NSModalResponse response) {
+    panel->beginSheetModalForWindow(window, [weakSelf, panel, onOK = std::move(onOK)](NSModalResponse response) {
         const auto self = weakSelf.lock();
-        if (!self || response != NSModalResponseOK)
-            return;
-        self->loadMovies(panel->URLs());
+        if (self && response == NSModalResponseOK)
+            onOK(*self, *panel);
     });
 }
 
@@ -461,20 +466,14 @@ void BatchWindowController::setExportFolderURL(std::optional<NSURL> url)
 
 void BatchWindowController::chooseExportFolder(NSObject*)
 {
-    NSWindow* window = this->window();
-    if (!window)
-        fatalError("The batch window controller has no window to show the open panel on");
     auto panel = std::make_shared<NSOpenPanel>();
     panel->canChooseFiles = false;
     panel->canChooseDirectories = true;
     panel->canCreateDirectories = true;
     panel->prompt = local(MB, "BatchWC.ChooseExportFolder.PromptTitle");
-    std::weak_ptr<BatchWindowController> weakSelf = weak_from_this();
-    panel->beginSheetModalForWindow(window, [weakSelf, panel](NSModalResponse response) {
-        const auto self = weakSelf.lock();
-        if (!self || response != NSModalResponseOK || panel->URLs().empty())
-            return;
-        self->setExportFolderURL(panel->URLs().front());
+    beginPanelSheet(panel, [](BatchWindowController& self, const NSOpenPanel& chosen) {
+        if (!chosen.URLs().empty())
+            self.setExportFolderURL(chosen.URLs().front());
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ class LayeredTextField;
 class MovieSlider;
 class MovieView;
 class NSMatrix;
+class NSOpenPanel;
 class NSPopUpButton;
 class NSTextField;
 struct NSNotification;
@@ -153,6 +155,10 @@ public:
 private:
     struct Loading;
     void registerActions();
+    // Runs the panel as a sheet on the window; `onOK` runs when the user confirms, while the
+    // controller still exists.
+    void beginPanelSheet(const std::shared_ptr<NSOpenPanel>& panel,
+                         std::function<void(BatchWindowController&, const NSOpenPanel&)> onOK);
     void deliverLoadedMovies(Loading& loading, std::vector<MovieRef> movies, bool last);
     // The preview and its slider show the movie (none empties them).
     void showPreviewMovie(const MovieRef& movie);
