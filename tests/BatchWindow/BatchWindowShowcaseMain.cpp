@@ -21,6 +21,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
     }
     const fs::path picture = fs::absolute(argv[1]);
     OrbelTest::isolateEnvironment();
+    // Private settings, but the real display when there is one.
+    if (std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication application(argc, argv);
     dispatchInstallQtMainQueueIntegration();
 

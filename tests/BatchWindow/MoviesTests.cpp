@@ -99,8 +99,8 @@ TEST(BatchWindowForm, EveryOutletIsConnectedAndTheWindowStartsEmpty)
     EXPECT_TRUE(controller->movies().empty());
     EXPECT_FALSE(controller->exportFolderURL());
     EXPECT_EQ(controller->exportFolderField()->stringValue(), "");
-    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "0 selected movies");
-    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "0 frames to extract");
+    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "Selected movies: 0");
+    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "Frames to extract: 0");
     EXPECT_EQ(controller->movieInfoField()->string(), "No movie selected");
     EXPECT_FALSE(controller->movieInfoField()->isHidden());
 }
@@ -265,9 +265,9 @@ TEST(BatchWindowCounts, TheLabelsCountWhatTheSplitterPlans)
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " every " + std::to_string(c.every) + " frames "
                      + std::to_string(c.frames));
         EXPECT_EQ(fromSplitter, c.total);
-        EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), std::to_string(c.total) + " frames to extract");
+        EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "Frames to extract: " + std::to_string(c.total));
         EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(),
-                  std::to_string(c.selection.count()) + " selected movies");
+                  "Selected movies: " + std::to_string(c.selection.count()));
     }
 }
 
@@ -279,10 +279,10 @@ TEST(BatchWindowCounts, ChangingAControlRecountsThroughItsAction)
     controller->moviesTableView()->selectRowIndexes(NSIndexSet(0), false);
     controller->window()->makeKeyAndOrderFront();
     EXPECT_TRUE(controller->framesField()->takeTypedText("30", true));
-    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "30 frames to extract");
+    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "Frames to extract: 30");
     controller->everyField()->setDoubleValue(1);
     controller->grabsRadioButton()->chooseRow(0);
-    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "4 frames to extract");
+    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "Frames to extract: 4");
 }
 
 TEST(BatchWindowExportFolder, ChosenShownAbbreviatedAndCleared)

@@ -253,9 +253,9 @@ TEST(BatchWindowTables, SelectingAMovieRefreshesTheLabelsAndSelectingATaskDoesNo
     const fs::path folder = moviesFolder("select", {"a.mp4"});
     loadAndWait(*controller, {folder / "a.mp4"});
     controller->moviesTableView()->selectRowIndexes(NSIndexSet(0), false);
-    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "1 selected movies");
-    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "12 frames to extract");
+    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "Selected movies: 1");
+    EXPECT_EQ(controller->generatedFramesLabel()->stringValue(), "Frames to extract: 12");
     EXPECT_TRUE(controller->movieInfoField()->isHidden());
     controller->tableViewSelectionDidChange(controller->tasksTableView());
-    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "1 selected movies");
+    EXPECT_EQ(controller->selectedMoviesLabel()->stringValue(), "Selected movies: 1");
 }

@@ -238,6 +238,9 @@ void BatchWindowController::loadWindow()
     m_exportFolderField->setSelectable(true);
     styleLabel(*m_selectedMoviesLabel);
     styleLabel(*m_generatedFramesLabel);
+    m_openFilesProgress->setStyle(NSProgressIndicatorStyle::Spinning);
+    m_openFilesProgress->setIndeterminate(true);
+    m_openFilesProgress->setDisplayedWhenStopped(false);
     m_openFilesProgress->setMinimalDelay(0.5);
 
     for (NSControl* control : std::initializer_list<NSControl*>{m_grabsRadioButton, m_everyField, m_framesField,
