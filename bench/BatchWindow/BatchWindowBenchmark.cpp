@@ -83,7 +83,8 @@ struct LoadingFigures {
 LoadingFigures loadFolder(const fs::path& folder)
 {
     const auto controller = std::make_shared<BatchWindowController>();
-    controller->window();
+    // Shown, so that every step of the loading repaints the table as a user would see it.
+    controller->showWindow();
     LoadingFigures figures;
     // The main thread's responsiveness: the longest gap between two ticks of a 5 ms timer.
     QElapsedTimer sinceTick;
