@@ -86,6 +86,7 @@ void styleLabel(NSTextField& field)
 struct BatchWindowController::Loading {
     std::optional<NSInteger> row;
     NSInteger delivered = 0;
+    int closings = 0;
 };
 
 // --- The shared controller
@@ -318,6 +319,7 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
     auto self = shared_from_this();
     auto loading = std::make_shared<Loading>();
     loading->row = row;
+    loading->closings = m_closings;
     GCDBlock::async(GCDQueue::UserInteractive(), [self, loading, urls] {
         std::vector<MovieRef> found;
         auto lastHandOff = std::chrono::steady_clock::now();
@@ -346,6 +348,8 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
 
 void BatchWindowController::deliverLoadedMovies(Loading& loading, std::vector<MovieRef> movies, bool last)
 {
+    if (loading.closings != m_closings)
+        movies.clear();
     if (!movies.empty()) {
         // The list may have changed meanwhile (removed movies, a closed window): the movies go
         // where the row still stands, or at the end.

@@ -171,6 +171,11 @@ private:
     std::vector<MovieRef> m_movies;
     std::optional<NSURL> m_exportFolderURL;
     int m_loadingsInProgress = 0;
+    // Counts the closings of the window: a loading started before the last one brings its
+    // movies to a batch that has ended, and they are dropped.
+    int m_closings = 0;
+    // Closing cancelled the batch: its end is no completion to announce.
+    bool m_batchEndedByClosing = false;
     bool m_observing = false;
 
     QPointer<MovieView> m_movieView;
