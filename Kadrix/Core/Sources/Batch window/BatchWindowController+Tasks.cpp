@@ -188,6 +188,7 @@ void BatchWindowController::windowWillClose(NSWindow*)
     manager->cancelAllTasks();
     manager->removeAllFinishedTasks();
     m_movies.clear();
+    m_previewedMovies.clear();
     setExportFolderURL(std::nullopt);
     if (m_moviesTableView)
         m_moviesTableView->reloadData();

@@ -330,7 +330,10 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
             if (contentExistsAtURL(FM, url).isDir)
                 return;
             MovieRef movie = Movie::movieWithFileURL(url);
-            movie->player()->seekToInaccurateTime(middle(movie->duration()));
+            // The asset is read here, off the main thread; the player (a decoder and its
+            // threads) is made when the movie is first shown, so that hundreds of movies do not
+            // hold hundreds of players.
+            movie->duration();
             found.push_back(std::move(movie));
             if (std::chrono::steady_clock::now() - lastHandOff >= loadingHandOffInterval) {
                 GCDBlock::async(GCDQueue::Main(), [self, loading, movies = std::move(found)]() mutable {
@@ -492,6 +495,9 @@ void BatchWindowController::clearExportFolder(NSObject*)
 
 void BatchWindowController::showPreviewMovie(const MovieRef& movie)
 {
+    // The first time a movie is shown it opens at its middle frame.
+    if (movie && m_previewedMovies.insert(movie).second)
+        movie->player()->seekToInaccurateTime(middle(movie->duration()));
     if (m_movieView)
         m_movieView->setMovie(movie);
     if (m_movieSlider)
