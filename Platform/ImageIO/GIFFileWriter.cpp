@@ -6,6 +6,7 @@
 extern "C" {
 #include <libimagequant.h>
 }
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,10 @@ struct GIFFileWriter::Private {
                     std::memcpy(out, frame.rgba.data() + i * 4, 4);
             }
 
+        // libimagequant's OpenMP threads spin while they wait: on a machine busy with other
+        // work (several tasks at once, a decoder's threads) a frame took ten times longer. One
+        // thread, for this thread only, makes a frame in a few tens of milliseconds.
+        omp_set_num_threads(1);
         std::unique_ptr<liq_attr, LiqAttrFree> attributes(liq_attr_create());
         if (!attributes)
             return false;

@@ -8,6 +8,7 @@
 //     scaled by ffmpeg's area filter).
 
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
+#include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
 #include "OrbelMovieKit/Core/Sources/Movie/TimeSplitter.h"
 #include "OrbelMovieKit/Core/Sources/Task/ThumbnailsTask.h"
 #include "OrbelMovieKit/Core/Sources/Task/TimeLapseTask.h"
@@ -38,14 +39,17 @@ constexpr int gifHeight = 270;
 fs::path makeMovie(const fs::path& work)
 {
     fs::create_directories(work);
-    const fs::path target = work / "noisy1080.mp4";
+    // Labelled BT.709, as HD footage is: ffmpeg's filters and our pictures then read its colours
+    // alike (unlabelled, ffmpeg would take BT.601 and players BT.709).
+    const fs::path target = work / "noisy1080-bt709.mp4";
     if (!fs::exists(target))
         std::printf("making %s...\n", target.c_str());
     std::fflush(stdout);
     const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
         return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
             "testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t,format=yuv420p", "-t", std::to_string(seconds),
-            "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
+            "-c:v", "libx264", "-preset", "veryfast", "-colorspace", "bt709", "-color_primaries", "bt709",
+            "-color_trc", "bt709", "-x264-params",
             "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0", part.string()};
     });
     if (!made) {
@@ -119,9 +123,12 @@ int main(int argc, char** argv)
     dispatch_main_queue_set_main_thread();
     fs::path work = ORBEL_BENCH_WORK_DIR;
     int rounds = 3;
+    std::string only; // "sheet" or "gif": that part alone
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--rounds" && i + 1 < argc)
+        if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--work" && i + 1 < argc)
             work = argv[++i];
@@ -132,7 +139,8 @@ int main(int argc, char** argv)
     const auto movie = Movie::movieWithFileURL(NSURL::fileURLWithPath(moviePath.string()));
 
     // 1. The contact sheet.
-    std::printf("contact sheet of a 1920x1080 60 s movie, 12 exact frames in 4x3 cells of 320x200; %d rounds\n", rounds);
+    if (only != "gif") {
+        std::printf("contact sheet of a 1920x1080 60 s movie, 12 exact frames in 4x3 cells of 320x200; %d rounds\n", rounds);
     std::vector<double> sheetOurs, sheetTheirs, sheetRatios;
     for (int round = 0; round < rounds; ++round) {
         auto task = std::make_shared<ThumbnailsTask>(movie, NSURL::fileURLWithPath((out / "sheet.jpg").string()));
@@ -152,6 +160,9 @@ int main(int argc, char** argv)
     }
     std::printf("contact sheet: ours median %.2f s, ffmpeg median %.2f s, ratio median %.2f; goal at most 0.50\n\n",
         median(sheetOurs), median(sheetTheirs), median(sheetRatios));
+    }
+    if (only == "sheet")
+        return 0;
 
     // 2. The time-lapse GIF. The reference: the same frames scaled by the area filter.
     const fs::path referencePath = out / "reference.rgb";
@@ -185,14 +196,45 @@ int main(int argc, char** argv)
             round + 1, ours, theirs, ours / theirs);
         std::fflush(stdout);
     }
+    // The frames each encoder was given.
+    const fs::path oursFramesPath = out / "ours-frames.rgb";
+    {
+        std::ofstream frames(oursFramesPath, std::ios::binary);
+        MovieThumbnailer thumbnailer(*movie);
+        thumbnailer.setMaximumSize(CGSizeMake(gifWidth, gifWidth));
+        TimeSplitter splitter;
+        splitter.setTimeRange(movie->timeRange());
+        splitter.setGrabsNumber(gifFrames);
+        for (NSInteger j = 0; j < gifFrames; ++j) {
+            const CGImageRef image = thumbnailer.imageAtAccurateTime(*splitter.timeForIndex(j));
+            if (!image || image->width() != std::size_t(gifWidth) || image->height() != std::size_t(gifHeight))
+                return 1;
+            for (std::size_t i = 0; i < std::size_t(gifWidth) * gifHeight; ++i) {
+                const std::uint32_t p = image->pixels()[i];
+                const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
+                frames.write(rgb, 3);
+            }
+        }
+    }
+    const fs::path theirFramesPath = out / "ffmpeg-frames.rgb";
+    if (!run({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
+            "select='" + selectExpression(gifFrames) + "',scale=" + std::to_string(gifWidth) + ":-2", "-vsync", "0",
+            "-f", "rawvideo", "-pix_fmt", "rgb24", theirFramesPath.string()}))
+        return 1;
+    const double oursOwn = psnr(out / "lapse.gif", readAll(oursFramesPath), out);
+    const double theirsOwn = psnr(out / "lapse-ffmpeg.gif", readAll(theirFramesPath), out);
+
     const double oursSize = double(fs::file_size(out / "lapse.gif")) / 1e6;
     const double theirsSize = double(fs::file_size(out / "lapse-ffmpeg.gif")) / 1e6;
     const double oursQuality = psnr(out / "lapse.gif", reference, out);
     const double theirsQuality = psnr(out / "lapse-ffmpeg.gif", reference, out);
-    std::printf("time-lapse GIF: ours median %.2f s, %.2f MB, PSNR %.1f dB; ffmpeg median %.2f s, %.2f MB, "
-                "PSNR %.1f dB\n",
-        median(gifOurs), oursSize, oursQuality, median(gifTheirs), theirsSize, theirsQuality);
-    std::printf("ratios ours/ffmpeg: time %.2f, size %.2f; PSNR difference %+.1f dB\n", median(gifOurs) / median(gifTheirs),
-        oursSize / theirsSize, oursQuality - theirsQuality);
+    std::printf("time-lapse GIF: ours median %.2f s, %.2f MB; ffmpeg median %.2f s, %.2f MB\n", median(gifOurs),
+        oursSize, median(gifTheirs), theirsSize);
+    std::printf("PSNR against the frames each encoder was given: ours %.1f dB, ffmpeg %.1f dB\n", oursOwn, theirsOwn);
+    std::printf("PSNR against the area-scaled source frames: ours %.1f dB, ffmpeg %.1f dB\n", oursQuality,
+        theirsQuality);
+    std::printf("ratios ours/ffmpeg: time %.2f, size %.2f; PSNR difference %+.1f dB (given frames); goals: time at "
+                "most 1, size at most 1.5, PSNR no lower\n",
+        median(gifOurs) / median(gifTheirs), oursSize / theirsSize, oursOwn - theirsOwn);
     return 0;
 }
