@@ -212,3 +212,35 @@ TEST(ThumbnailsTask, AnUnreadableFrameLeavesItsCellEmptyAndTheSheetIsWritten)
     EXPECT_TRUE(isBlack(sheet->pixel(2 + 3 * 322, 2)));
     EXPECT_TRUE(isBlack(sheet->pixel(2 + 3 * 322 + 160, 102)));
 }
+
+TEST(ThumbnailsTask, ACancelWritesTheCellsDrawnSoFar)
+{
+    const fs::path out = OrbelTest::freshFolder("out");
+    const auto task = sheetTask(fixtureMovie(FixtureMovie::Index25), out / "sheet.jpg");
+    // Stopped at its first progress step (the header's), then cancelled while it waits.
+    class StopAtFirstStep : public TaskDelegate {
+    public:
+        void taskDidChangeState(AbstractTask&) override {}
+        void taskDidUpdateProgress(AbstractTask& task) override
+        {
+            if (!stopped) {
+                stopped = true;
+                task.stop();
+            }
+        }
+        bool stopped = false;
+    };
+    const auto delegate = std::make_shared<StopAtFirstStep>();
+    task->setDelegate(delegate);
+    task->launch();
+    ASSERT_TRUE(runUntil([&] { return task->state() == S::Stopped; }));
+    task->cancel();
+    ASSERT_TRUE(runUntil([&] { return task.use_count() == 1; }));
+    EXPECT_EQ(task->state(), S::Cancelled);
+    const auto sheet = readImage(out / "sheet.jpg");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->height(), 608u);
+    // The last cell was never reached: background, no frame.
+    EXPECT_TRUE(isBlack(sheet->pixel(2 + 3 * 322, 2 + 2 * 202)));
+    EXPECT_TRUE(isBlack(sheet->pixel(2 + 3 * 322 + 160, 2 + 2 * 202 + 100)));
+}
