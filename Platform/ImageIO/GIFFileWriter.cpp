@@ -6,12 +6,15 @@
 extern "C" {
 #include <libimagequant.h>
 }
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,9 +63,29 @@ std::vector<unsigned char> rgbaBytes(const CGImage& image, int width, int height
     return bytes;
 }
 
+// How far a pixel of a new frame may stray from what the viewer already shows there and still
+// be left showing: about the error the palette and its dithering make anyway, so the picture
+// loses nothing visible while the unchanged parts of a frame cost next to nothing in the file.
+constexpr int kUnchangedTolerance = 6;
+
+struct Box {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
 } // namespace
 
 struct GIFFileWriter::Private {
+    // A frame waits until the next one is known: its disposal depends on whether the next one
+    // has holes (which must show through to nothing, not to earlier frames).
+    struct Frame {
+        std::vector<unsigned char> rgba;
+        double delaySeconds = 0;
+        bool hasTransparency = false;
+    };
+
     std::filesystem::path target;
     std::filesystem::path temporary;
     GifFileType* gif = nullptr;
@@ -71,6 +94,10 @@ struct GIFFileWriter::Private {
     int height = 0;
     std::size_t frames = 0;
     bool failed = false;
+    std::optional<Frame> pending;
+    // What a viewer shows once the frames written so far are shown (straight RGBA; alpha 0 where
+    // nothing is drawn).
+    std::vector<unsigned char> canvas;
 
     ~Private()
     {
@@ -88,6 +115,7 @@ struct GIFFileWriter::Private {
     {
         width = w;
         height = h;
+        canvas.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
         EGifSetGifVersion(gif, true);
         if (EGifPutScreenDesc(gif, w, h, 8, 0, nullptr) == GIF_ERROR)
             return false;
@@ -100,21 +128,88 @@ struct GIFFileWriter::Private {
                EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
 
-    bool writeFrame(const CGImage& image, double delaySeconds)
+    bool addFrame(const CGImage& image, double delaySeconds)
     {
         if (frames == 0 && !writeHeader(static_cast<int>(std::min<std::size_t>(image.width(), 65535)),
                                         static_cast<int>(std::min<std::size_t>(image.height(), 65535))))
             return false;
-        bool hasTransparency = false;
-        std::vector<unsigned char> rgba = rgbaBytes(image, width, height, &hasTransparency);
+        Frame frame;
+        frame.rgba = rgbaBytes(image, width, height, &frame.hasTransparency);
+        frame.delaySeconds = delaySeconds;
+        if (pending && !writeFrame(*pending, frame.hasTransparency))
+            return false;
+        pending = std::move(frame);
+        ++frames;
+        return true;
+    }
 
+    bool flush()
+    {
+        if (!pending)
+            return true;
+        const bool written = writeFrame(*pending, false);
+        pending.reset();
+        return written;
+    }
+
+    // Whether the viewer may keep showing what it shows at pixel i instead of the frame's pixel.
+    bool keeps(const std::vector<unsigned char>& rgba, std::size_t i) const
+    {
+        const unsigned char* now = rgba.data() + i * 4;
+        const unsigned char* shown = canvas.data() + i * 4;
+        if (now[3] == 0 || shown[3] == 0)
+            return now[3] == shown[3];
+        return std::abs(now[0] - shown[0]) <= kUnchangedTolerance && std::abs(now[1] - shown[1]) <= kUnchangedTolerance
+            && std::abs(now[2] - shown[2]) <= kUnchangedTolerance;
+    }
+
+    // The frame as a rectangle of what changed, over what is shown. `clearsAfter`: the next
+    // frame has holes, so this one covers the whole picture and is cleared once shown.
+    bool writeFrame(const Frame& frame, bool clearsAfter)
+    {
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        std::vector<bool> kept(count);
+        int left = width, top = height, right = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + std::size_t(x);
+                kept[i] = keeps(frame.rgba, i);
+                if (!kept[i]) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        Box box{left, top, right - left + 1, bottom - top + 1};
+        if (clearsAfter)
+            box = Box{0, 0, width, height};
+        else if (right < 0)
+            box = Box{0, 0, 1, 1}; // nothing changed: one kept pixel carries the delay
+
+        // What the frame draws, with the kept pixels transparent.
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4, 0);
+        bool hasKept = false;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width)
+                    + static_cast<std::size_t>(box.left + x);
+                unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)) * 4;
+                if (kept[i] || frame.rgba[i * 4 + 3] == 0)
+                    hasKept = true;
+                else
+                    std::memcpy(out, frame.rgba.data() + i * 4, 4);
+            }
+
+        // libimagequant's OpenMP threads spin while they wait: on a machine busy with other
+        // work (several tasks at once, a decoder's threads) a frame took ten times longer. One
+        // thread, for this thread only, makes a frame in a few tens of milliseconds.
+        omp_set_num_threads(1);
         std::unique_ptr<liq_attr, LiqAttrFree> attributes(liq_attr_create());
         if (!attributes)
             return false;
         liq_set_max_colors(attributes.get(), 256);
         liq_set_speed(attributes.get(), 6);
         std::unique_ptr<liq_image, LiqImageFree> input(
-            liq_image_create_rgba(attributes.get(), rgba.data(), width, height, 0));
+            liq_image_create_rgba(attributes.get(), rgba.data(), box.width, box.height, 0));
         if (!input)
             return false;
         liq_result* rawResult = nullptr;
@@ -122,7 +217,7 @@ struct GIFFileWriter::Private {
             return false;
         std::unique_ptr<liq_result, LiqResultFree> result(rawResult);
         liq_set_dithering_level(result.get(), 1.0f);
-        std::vector<unsigned char> indices(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        std::vector<unsigned char> indices(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
         if (liq_write_remapped_image(result.get(), input.get(), indices.data(), indices.size()) != LIQ_OK)
             return false;
         const liq_palette* palette = liq_get_palette(result.get());
@@ -134,7 +229,7 @@ struct GIFFileWriter::Private {
         int transparentIndex = NO_TRANSPARENT_COLOR;
         for (unsigned i = 0; i < palette->count; ++i) {
             entries[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-            if (hasTransparency && palette->entries[i].a < 128 && transparentIndex == NO_TRANSPARENT_COLOR)
+            if (hasKept && palette->entries[i].a < 128 && transparentIndex == NO_TRANSPARENT_COLOR)
                 transparentIndex = static_cast<int>(i);
         }
         std::unique_ptr<ColorMapObject, ColorMapFree> map(GifMakeMapObject(colours, entries.data()));
@@ -142,23 +237,38 @@ struct GIFFileWriter::Private {
             return false;
 
         GraphicsControlBlock control{};
-        // A frame with holes clears the picture first, or the previous frame would show through.
-        control.DisposalMode = transparentIndex != NO_TRANSPARENT_COLOR ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+        control.DisposalMode = clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
         control.UserInputFlag = false;
-        const double hundredths = std::isfinite(delaySeconds) && delaySeconds > 0 ? std::round(delaySeconds * 100) : 0;
+        const double delay = frame.delaySeconds;
+        const double hundredths = std::isfinite(delay) && delay > 0 ? std::round(delay * 100) : 0;
         control.DelayTime = static_cast<int>(std::min(hundredths, 65535.0));
         control.TransparentColor = transparentIndex;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR)
             return false;
-        if (EGifPutImageDesc(gif, 0, 0, width, height, false, map.get()) == GIF_ERROR)
+        if (EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, map.get()) == GIF_ERROR)
             return false;
-        for (int y = 0; y < height; ++y)
-            if (EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width) ==
-                GIF_ERROR)
+        for (int y = 0; y < box.height; ++y)
+            if (EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width),
+                            box.width) == GIF_ERROR)
                 return false;
-        ++frames;
+
+        // What the viewer shows now, and after the frame's disposal.
+        if (clearsAfter) {
+            std::fill(canvas.begin(), canvas.end(), 0);
+            return true;
+        }
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                const int index = indices[static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)];
+                if (index == transparentIndex || index >= static_cast<int>(palette->count))
+                    continue;
+                unsigned char* shown = canvas.data()
+                    + (static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width) + std::size_t(box.left + x)) * 4;
+                const liq_color c = palette->entries[index];
+                shown[0] = c.r, shown[1] = c.g, shown[2] = c.b, shown[3] = 255;
+            }
         return true;
     }
 };
@@ -206,7 +316,7 @@ bool GIFFileWriter::addImage(const CGImageRef& image, double delaySeconds)
 {
     if (d->failed || !d->gif)
         return false;
-    if (!image || !d->writeFrame(*image, delaySeconds)) {
+    if (!image || !d->addFrame(*image, delaySeconds)) {
         d->failed = true;
         return false;
     }
@@ -224,6 +334,8 @@ bool GIFFileWriter::finish(NSError* error)
     };
     if (!d->gif)
         return fail("The GIF file is already closed.");
+    if (!d->failed && !d->flush())
+        d->failed = true;
     int gifError = 0;
     const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR;
     d->gif = nullptr;

@@ -7,10 +7,15 @@
 #include <memory>
 
 // An animated GIF file, written frame by frame: an image-file destination for sequences of
-// pictures. Each frame gets its own palette of up to 256 colours (libimagequant, dithered),
-// pixels less than half opaque become transparent, and the file loops as asked (the
+// pictures. Pixels less than half opaque become transparent, and the file loops as asked (the
 // NETSCAPE2.0 block; 0 repeats for ever). The picture size is the first frame's; later frames
 // of another size are scaled to it.
+//
+// Each frame after the first stores only the rectangle that changed from what a viewer shows at
+// that moment, with the pixels inside it that did not visibly change left transparent, and gets
+// a palette of up to 256 colours (libimagequant, dithered) made for those changed pixels alone:
+// a movie's still background costs next to nothing. A frame is written once the next one is
+// known, so that a frame followed by one with holes clears the picture after it is shown.
 //
 // The frames go to a hidden temporary file beside the location; finish() renames it over the
 // location, so a failed or abandoned file never replaces what stood there.

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -82,6 +83,59 @@ GIFContents readGIF(const std::filesystem::path& path)
     findLoop(gif->ExtensionBlocks, gif->ExtensionBlockCount);
     DGifCloseFile(gif, &error);
     return contents;
+}
+
+// The pictures a viewer shows, frame after frame: each frame drawn over what is shown (its
+// transparent pixels let it show through), then disposed of as its control block says.
+// Pixels as 0xAARRGGBB, 0 where nothing is drawn; with each frame's rectangle.
+struct ComposedGIF {
+    std::vector<std::vector<std::uint32_t>> pictures;
+    std::vector<std::array<int, 4>> rectangles; // left, top, width, height
+};
+
+ComposedGIF composeGIF(const std::filesystem::path& path)
+{
+    ComposedGIF composed;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif)
+        return composed;
+    if (DGifSlurp(gif) == GIF_OK) {
+        std::vector<std::uint32_t> canvas(std::size_t(gif->SWidth) * std::size_t(gif->SHeight), 0);
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& image = gif->SavedImages[i];
+            const GifImageDesc& d = image.ImageDesc;
+            GraphicsControlBlock control{};
+            DGifSavedExtensionToGCB(gif, i, &control);
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            for (int y = 0; y < d.Height; ++y)
+                for (int x = 0; x < d.Width; ++x) {
+                    const int index = image.RasterBits[y * d.Width + x];
+                    if (index == control.TransparentColor)
+                        continue;
+                    const GifColorType c = map->Colors[index];
+                    canvas[std::size_t(d.Top + y) * std::size_t(gif->SWidth) + std::size_t(d.Left + x)] =
+                        0xff000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+                }
+            composed.pictures.push_back(canvas);
+            composed.rectangles.push_back({d.Left, d.Top, d.Width, d.Height});
+            if (control.DisposalMode == DISPOSE_BACKGROUND)
+                for (int y = 0; y < d.Height; ++y)
+                    for (int x = 0; x < d.Width; ++x)
+                        canvas[std::size_t(d.Top + y) * std::size_t(gif->SWidth) + std::size_t(d.Left + x)] = 0;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return composed;
+}
+
+// Largest difference of one colour channel between two opaque pixels.
+int channelDistance(std::uint32_t a, std::uint32_t b)
+{
+    int most = 0;
+    for (int shift : {0, 8, 16})
+        most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return most;
 }
 
 std::string fileText(const std::filesystem::path& path)
@@ -170,6 +224,67 @@ TEST(GIFImageWriter, FewerFramesThanDeclaredStillFinishButNoneFails)
     // No hidden temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(OrbelTest::sandboxDirectory()))
         EXPECT_NE(entry.path().filename().string().rfind(".empty.gif", 0), 0u) << entry.path();
+}
+
+TEST(GIFImageWriter, LaterFramesStoreOnlyWhatChanged)
+{
+    // A grey picture with a little noise, and a square that moves by 8 pixels a frame.
+    const std::size_t w = 96, h = 64;
+    const auto picture = [&](int frame) {
+        std::vector<std::uint32_t> pixels(w * h);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint32_t grey = 120 + std::uint32_t((x * 7 + y * 13 + std::size_t(frame)) % 3);
+                const bool square = x >= std::size_t(8 + 8 * frame) && x < std::size_t(24 + 8 * frame) && y >= 20 && y < 36;
+                pixels[y * w + x] = square ? 0xffd02020u : 0xff000000u | grey << 16 | grey << 8 | grey;
+            }
+        return pixels;
+    };
+    const auto path = sandboxFile("moving.gif");
+    GIFImageWriter writer(4);
+    ASSERT_TRUE(writer.startWritingAtFileURL(NSURL::fileURLWithPath(path)));
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_TRUE(writer.addImage(CGImage::create(w, h, picture(frame)), 0.1));
+    EXPECT_TRUE(writer.finishWriting());
+
+    const ComposedGIF gif = composeGIF(path);
+    ASSERT_EQ(gif.pictures.size(), 4u);
+    EXPECT_EQ(gif.rectangles[0], (std::array<int, 4>{0, 0, int(w), int(h)}));
+    for (int frame = 1; frame < 4; ++frame) {
+        // Only the square's old and new places: 24 pixels wide, 16 high.
+        EXPECT_EQ(gif.rectangles[std::size_t(frame)], (std::array<int, 4>{8 + 8 * (frame - 1), 20, 24, 16}))
+            << "frame " << frame;
+    }
+    // What the viewer shows stays within a few levels of every frame.
+    for (int frame = 0; frame < 4; ++frame) {
+        const auto expected = picture(frame);
+        int worst = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(gif.pictures[std::size_t(frame)][i] >> 24, 0xffu);
+            worst = std::max(worst, channelDistance(gif.pictures[std::size_t(frame)][i], expected[i]));
+        }
+        EXPECT_LE(worst, 8) << "frame " << frame;
+    }
+}
+
+TEST(GIFImageWriter, HolesAfterOpaqueFramesShowNothingBehind)
+{
+    const auto path = sandboxFile("holes.gif");
+    GIFImageWriter writer(3);
+    ASSERT_TRUE(writer.startWritingAtFileURL(NSURL::fileURLWithPath(path)));
+    EXPECT_TRUE(writer.addImage(solidImage(16, 16, 0xff2040c0u), 0.1));
+    std::vector<std::uint32_t> holes(16 * 16, 0xff2040c0u);
+    for (std::size_t i = 0; i < 16 * 8; ++i)
+        holes[i] = 0; // the top half transparent
+    EXPECT_TRUE(writer.addImage(CGImage::create(16, 16, holes), 0.1));
+    EXPECT_TRUE(writer.addImage(solidImage(16, 16, 0xff2040c0u), 0.1));
+    EXPECT_TRUE(writer.finishWriting());
+    const ComposedGIF gif = composeGIF(path);
+    ASSERT_EQ(gif.pictures.size(), 3u);
+    EXPECT_EQ(gif.pictures[1][0], 0u) << "the first frame must not show through the hole";
+    EXPECT_EQ(gif.pictures[1][16 * 15] >> 24, 0xffu);
+    EXPECT_EQ(gif.pictures[2][0] >> 24, 0xffu);
+    EXPECT_LE(channelDistance(gif.pictures[2][0], 0xff2040c0u), 2);
 }
 
 TEST(GIFImageWriter, MessagesWithoutDestination)
