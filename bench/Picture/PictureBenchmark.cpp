@@ -9,6 +9,7 @@
 // threads).
 
 #include "Platform/AVFoundation/AVAssetImageGenerator.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "bench/BenchSupport.h"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--work")
             work = argv[++i];
     fs::create_directories(work);
-    std::printf("cores: %u; %d frames in order, milliseconds per picture (decoding included)\n",
-                std::thread::hardware_concurrency(), kFrames);
+    std::printf("cores: %llu; %d frames in order, milliseconds per picture (decoding included)\n",
+                static_cast<unsigned long long>(NSProcessInfo::processInfo().activeProcessorCount()), kFrames);
     std::printf("%-28s %10s %10s %10s\n", "movie", "full size", "300x300", "ffmpeg");
     const std::vector<Movie> movies = {
         makeMovie(work, "h264-1080p-8bit", "1920x1080", false, false),

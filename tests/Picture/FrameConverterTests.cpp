@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace MediaEngine;
@@ -115,4 +121,82 @@ TEST(FrameConverter, UnlabelledFramesTakeTheirMatrixFromTheirHeight)
     labelled->colorspace = AVCOL_SPC_BT709;
     FrameConverter converter;
     EXPECT_LE(meanColour(converter.convert(labelled.get(), 16, 16, {}), 0.5, 0.5, 4).largestDifference(at), 1.0);
+}
+
+// Large pictures are converted in slices of rows on several threads: the pixels must be those
+// one thread makes, seams included, for every path (8-bit matrix, high bit depth through planar
+// RGB, the tone mapper), at full size and scaled.
+TEST(FrameConverter, SlicesOnThreadsGiveTheSamePixelsAsOneThread)
+{
+    struct Case {
+        const char* name;
+        AVPixelFormat format;
+        int width, height;
+        int outWidth, outHeight;
+        AVColorTransferCharacteristic transfer;
+        AVColorPrimaries primaries;
+        AVColorSpace matrix;
+    };
+    const Case cases[] = {
+        {"8-bit 4:2:0 BT.709", AV_PIX_FMT_YUV420P, 1280, 720, 1280, 720, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"8-bit 4:2:0 odd size, scaled down", AV_PIX_FMT_YUV420P, 1283, 727, 901, 507, AVCOL_TRC_BT709,
+         AVCOL_PRI_BT709, AVCOL_SPC_BT709},
+        {"10-bit 4:2:2", AV_PIX_FMT_YUV422P10LE, 1280, 720, 1280, 720, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"10-bit PQ BT.2020 (tone mapped)", AV_PIX_FMT_YUV420P10LE, 1280, 720, 1280, 720, AVCOL_TRC_SMPTE2084,
+         AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL},
+        {"10-bit HLG, scaled down", AV_PIX_FMT_YUV420P10LE, 1280, 720, 960, 540, AVCOL_TRC_ARIB_STD_B67,
+         AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePtr frame = makeFrame();
+        frame->format = c.format;
+        frame->width = c.width;
+        frame->height = c.height;
+        frame->color_trc = c.transfer;
+        frame->color_primaries = c.primaries;
+        frame->colorspace = c.matrix;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(c.format);
+        const int depth = descriptor->comp[0].depth;
+        // Gradients and grain in every plane, so that a row from the wrong slice, or a seam
+        // filtered differently, shows.
+        std::uint32_t seed = 12345;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane ? AV_CEIL_RSHIFT(c.width, descriptor->log2_chroma_w) : c.width;
+            const int h = plane ? AV_CEIL_RSHIFT(c.height, descriptor->log2_chroma_h) : c.height;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int base = plane ? 64 + (x * 128) / w : 16 + ((x + y) * 219) / (w + h);
+                    const int value = std::clamp(base + static_cast<int>((seed >> 24) % 17) - 8, 16, 235);
+                    std::uint8_t* at = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+                    if (depth > 8) {
+                        const auto word = static_cast<std::uint16_t>(value << (depth - 8));
+                        std::memcpy(at + 2 * x, &word, 2);
+                    } else {
+                        at[x] = static_cast<std::uint8_t>(value);
+                    }
+                }
+        }
+        FrameConverter one;
+        one.setThreadCount(1);
+        FrameConverter several;
+        several.setThreadCount(5);
+        const CGImageRef expected = one.convert(frame.get(), c.outWidth, c.outHeight, {});
+        const CGImageRef sliced = several.convert(frame.get(), c.outWidth, c.outHeight, {});
+        ASSERT_TRUE(expected && sliced);
+        ASSERT_EQ(sliced->width(), expected->width());
+        ASSERT_EQ(sliced->height(), expected->height());
+        std::size_t differing = 0;
+        std::size_t firstRow = 0;
+        for (std::size_t y = 0; y < expected->height(); ++y)
+            for (std::size_t x = 0; x < expected->width(); ++x)
+                if (sliced->pixel(x, y) != expected->pixel(x, y) && differing++ == 0)
+                    firstRow = y;
+        EXPECT_EQ(differing, 0u) << "first in row " << firstRow;
+    }
 }

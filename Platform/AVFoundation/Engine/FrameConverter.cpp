@@ -2,9 +2,11 @@
 
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/PlanarRGB.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "Platform/ImageIO/PixelConversion.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -77,6 +79,67 @@ int scalingFlags(const AVFrame* frame, int width, int height)
 FrameConverter::FrameConverter() = default;
 FrameConverter::~FrameConverter() = default;
 
+int FrameConverter::threadsFor(int width, int height) const
+{
+#if defined(__SANITIZE_THREAD__)
+    // libswscale's slice threads meet through code compiled outside the sanitizer, which it
+    // cannot see: under ThreadSanitizer each picture is converted on the calling thread.
+    (void)width;
+    (void)height;
+    return 1;
+#else
+    // Small pictures (thumbnails) convert in less time than waking threads takes.
+    if (static_cast<std::int64_t>(width) * height < 640 * 480)
+        return 1;
+    const int wanted = m_threadCount > 0 ? m_threadCount
+                                         : static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+    // Slices of fewer than about 64 rows cost more in their seams than they save.
+    return std::clamp(std::min(wanted, height / 64), 1, 16);
+#endif
+}
+
+SwsContext* FrameConverter::prepareScaler(Scaler& scaler, const AVFrame* frame, int width, int height,
+                                          AVPixelFormat format, int flags)
+{
+    const int threads = threadsFor(width, height);
+    if (scaler.context && scaler.sourceWidth == frame->width && scaler.sourceHeight == frame->height &&
+        scaler.sourceFormat == frame->format && scaler.width == width && scaler.height == height &&
+        scaler.format == format && scaler.flags == flags && scaler.threads == threads)
+        return scaler.context.get();
+    scaler = Scaler{};
+    // sws_getCachedContext cannot ask for threads: the options are set one by one.
+    SwsPtr context(sws_alloc_context());
+    if (!context)
+        return nullptr;
+    SwsContext* c = context.get();
+    if (av_opt_set_int(c, "srcw", frame->width, 0) < 0 || av_opt_set_int(c, "srch", frame->height, 0) < 0 ||
+        av_opt_set_int(c, "src_format", frame->format, 0) < 0 || av_opt_set_int(c, "dstw", width, 0) < 0 ||
+        av_opt_set_int(c, "dsth", height, 0) < 0 || av_opt_set_int(c, "dst_format", format, 0) < 0 ||
+        av_opt_set_int(c, "sws_flags", flags, 0) < 0 || av_opt_set_int(c, "threads", threads, 0) < 0 ||
+        sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    scaler.context = std::move(context);
+    scaler.sourceWidth = frame->width;
+    scaler.sourceHeight = frame->height;
+    scaler.sourceFormat = frame->format;
+    scaler.width = width;
+    scaler.height = height;
+    scaler.format = format;
+    scaler.flags = flags;
+    scaler.threads = threads;
+    return scaler.context.get();
+}
+
+bool FrameConverter::scale(Scaler& scaler, const AVFrame* frame, AVFrame* into)
+{
+    // The frame interface runs the slices on the context's threads; it takes a reference to the
+    // source, which a frame without buffers of its own cannot give cheaply.
+    if (scaler.threads > 1 && frame->buf[0])
+        return sws_scale_frame(scaler.context.get(), into, frame) >= 0;
+    return sws_scale(scaler.context.get(), frame->data, frame->linesize, 0, frame->height, into->data,
+                     into->linesize) > 0;
+}
+
 PictureSize FrameConverter::displaySize(const AVFrame* frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
@@ -121,13 +184,12 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
     const bool planar = !hasAlpha && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->comp[0].depth > 8;
     // AV_PIX_FMT_RGB32 is one native-endian 0xAARRGGBB word per pixel, as CGImage keeps them.
     const AVPixelFormat target = planar ? AV_PIX_FMT_GBRP : AV_PIX_FMT_RGB32;
-    m_context.reset(sws_getCachedContext(m_context.release(), frame->width, frame->height, source, width, height,
-                                         target, scalingFlags(frame, width, height), nullptr, nullptr, nullptr));
-    if (!m_context)
+    SwsContext* context = prepareScaler(m_scaler, frame, width, height, target, scalingFlags(frame, width, height));
+    if (!context)
         return false;
     if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
         const int* coefficients = sws_getCoefficients(swsColorspace(frame));
-        sws_setColorspaceDetails(m_context.get(), coefficients, isFullRange(frame) ? 1 : 0,
+        sws_setColorspaceDetails(context, coefficients, isFullRange(frame) ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
     // libswscale's SIMD paths write whole blocks of pixels per row: into a buffer of exactly the
@@ -137,8 +199,7 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
     // keeps is made from it in the pass that settles each pixel's alpha anyway.
     if (!makeWritablePicture(m_converted, target, width, height))
         return false;
-    if (sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, m_converted->data,
-                  m_converted->linesize) <= 0)
+    if (!scale(m_scaler, frame, m_converted.get()))
         return false;
     const auto w = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
@@ -169,19 +230,15 @@ bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDes
 {
     // Scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the pixels of
     // the result, each on its own; the code values pass unchanged (the same range both sides).
-    m_planeContext.reset(sws_getCachedContext(m_planeContext.release(), frame->width, frame->height,
-                                              static_cast<AVPixelFormat>(frame->format), width, height,
-                                              AV_PIX_FMT_YUV444P16, scalingFlags(frame, width, height), nullptr,
-                                              nullptr, nullptr));
-    if (!m_planeContext)
+    SwsContext* context = prepareScaler(m_planeScaler, frame, width, height, AV_PIX_FMT_YUV444P16,
+                                        scalingFlags(frame, width, height));
+    if (!context)
         return false;
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(m_planeContext.get(), coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(context, coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
     if (!makeWritablePicture(m_planes, AV_PIX_FMT_YUV444P16, width, height))
         return false;
-    const int rows = sws_scale(m_planeContext.get(), frame->data, frame->linesize, 0, frame->height,
-                               m_planes->data, m_planes->linesize);
-    if (rows <= 0)
+    if (!scale(m_planeScaler, frame, m_planes.get()))
         return false;
     return m_toneMapper.convert(description, m_planes.get(), pixels.data());
 }

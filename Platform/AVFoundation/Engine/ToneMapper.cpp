@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/Engine/FrameColour.h"
 #include "Platform/AVFoundation/Engine/PlanarRGB.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -88,7 +89,7 @@ std::string filterDescription(const ColourDescription& d)
 
 int graphCount(int bands)
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
     return std::clamp(bands, 1, std::min(cores, kMaximumGraphs));
 }
 
