@@ -179,12 +179,15 @@ int decoderThreads(const VideoSource& source, int available)
     return available >= coreCount() ? 0 : available; // 0: as many as the decoder likes
 }
 
-// Decoders a batch runs at once: one per core, as long as their pictures stay within about
-// 1.5 GB (a decoder holds a dozen pictures at most).
+// Decoders a batch runs at once: no more than keep the cores busy (one per core; beyond full HD,
+// where each decoder runs two threads, one per two cores), as long as their pictures stay within
+// about 1.5 GB (a decoder holds a dozen pictures at most). More would only hold more pictures.
 int batchDecoders(const VideoSource& source, int maximum)
 {
     const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
-    return std::max(1, std::min(maximum, byMemory));
+    const int threadsEach = std::max(1, decoderThreads(source, coreCount()));
+    const int byCores = std::max(1, coreCount() / threadsEach);
+    return std::max(1, std::min({maximum, byMemory, byCores}));
 }
 
 // Shares sorted times between at most `decoders` decoders, in runs of neighbouring times. Times
