@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/Engine/VideoFrameReader.h"
 #include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,9 +62,12 @@ struct VideoSource {
 // One decoder and its converter, answering pictures at times.
 class Grabber {
 public:
-    Grabber(std::string path, VideoSource source, int threads)
+    // `threads`: the decoder's (0: as many as it likes); `cores`: the share of the cores this
+    // grabber's pictures are converted on.
+    Grabber(std::string path, VideoSource source, int threads, int cores)
         : m_path(std::move(path)), m_source(source), m_threads(threads)
     {
+        m_converter.setThreadCount(std::max(1, cores));
     }
 
     // `next`, when valid, is the time of the next request, no earlier than this one.
@@ -158,7 +162,7 @@ private:
     FrameConverter m_converter;
 };
 
-int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int coreCount() { return static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()); }
 
 // Bytes of one decoded 4:2:0 picture (two bytes a sample beyond 8 bits).
 double pictureBytes(const VideoSource& source)
@@ -175,12 +179,15 @@ int decoderThreads(const VideoSource& source, int available)
     return available >= coreCount() ? 0 : available; // 0: as many as the decoder likes
 }
 
-// Decoders a batch runs at once: one per core, as long as their pictures stay within about
-// 1.5 GB (a decoder holds a dozen pictures at most).
+// Decoders a batch runs at once: no more than keep the cores busy (one per core; beyond full HD,
+// where each decoder runs two threads, one per two cores), as long as their pictures stay within
+// about 1.5 GB (a decoder holds a dozen pictures at most). More would only hold more pictures.
 int batchDecoders(const VideoSource& source, int maximum)
 {
     const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
-    return std::max(1, std::min(maximum, byMemory));
+    const int threadsEach = std::max(1, decoderThreads(source, coreCount()));
+    const int byCores = std::max(1, coreCount() / threadsEach);
+    return std::max(1, std::min({maximum, byMemory, byCores}));
 }
 
 // Shares sorted times between at most `decoders` decoders, in runs of neighbouring times. Times
@@ -394,7 +401,8 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(const CMTime& requestedTime,
                 *outError = error;
             return nullptr;
         }
-        d->grabber = std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()));
+        d->grabber =
+            std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()), coreCount());
     }
     CGImageRef image = d->grabber->imageAt(requestedTime, d->settings, actualTime, &error);
     if (!image && outError) {
@@ -447,12 +455,21 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
         hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
                   : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
     const int decoders = static_cast<int>(runs.size());
-    const int threadsEach = decoderThreads(source, std::max(1, coreCount() / std::max(1, decoders)));
+    // The cores are shared out whole: with fewer runs than cores, those left over go to the
+    // first runs' decoders as threads (2 runs on 3 cores: 2 and 1), none stays idle.
+    const int cores = coreCount();
+    const auto coresOfRun = [cores, decoders](std::size_t run) {
+        const int share = cores / std::max(1, decoders) + (static_cast<int>(run) < cores % std::max(1, decoders) ? 1 : 0);
+        return std::max(1, share);
+    };
 
     // Each decoder is a long block of its own on the global queue: the pool gives the batch as
     // many threads as it has stretches, and more to other work when these keep theirs busy.
     const dispatch_queue_t queue = dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0);
-    for (const auto& [begin, end] : runs) {
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        const auto [begin, end] = runs[run];
+        const int coresEach = coresOfRun(run);
+        const int threadsEach = decoderThreads(source, coresEach);
         dispatch_group_async(d->batches, queue, [=, begin = begin, end = end] {
             const std::uint64_t outer = t_runningBatchOf;
             t_runningBatchOf = batchOwner;
@@ -462,7 +479,7 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
             } restore{outer};
             std::unique_ptr<Grabber> grabber;
             if (hasSource)
-                grabber = std::make_unique<Grabber>(path, source, threadsEach);
+                grabber = std::make_unique<Grabber>(path, source, threadsEach, coresEach);
             for (std::size_t i = begin; i < end; ++i) {
                 const CMTime& requested = (*times)[i];
                 if (cancelGeneration->load() != generation) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchInternal.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -437,7 +438,7 @@ void dispatch_apply(std::size_t iterations, const dispatch_queue_t& queue,
     state->block = &block;
 
     const std::size_t width = std::min<std::size_t>(iterations,
-        std::max<std::size_t>(2, std::thread::hardware_concurrency()));
+        std::max<std::size_t>(2, NSProcessInfo::processInfo().activeProcessorCount()));
     // On a global queue the caller works too; a created concurrent queue keeps its barriers,
     // so there every piece goes through the queue.
     const bool callerWorks = queue->kind == QueueKind::global;

@@ -7,6 +7,7 @@
 // start for a while, it adds a thread. Idle threads retire after a few seconds.
 
 #include "Platform/Dispatch/DispatchInternal.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -64,7 +65,7 @@ private:
     // Waiting work that could not start for this long gets a new thread.
     static constexpr int stalledTicks = 2;
 
-    WorkerPool() : m_busyTarget(std::max(2, static_cast<int>(std::thread::hardware_concurrency()))) {}
+    WorkerPool() : m_busyTarget(std::max(2, static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()))) {}
 
     int busy() const { return m_threads - m_idle - m_blocked; }
 

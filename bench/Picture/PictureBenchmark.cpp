@@ -3,12 +3,15 @@
 // movies it makes itself:
 //   - 1920x1080 H.264 8-bit BT.709 (the matrix alone);
 //   - 1920x1080 HEVC 10-bit BT.709 (the matrix alone, high bit depth);
-//   - 1920x1080 and 3840x2160 HEVC 10-bit HDR10 (PQ, BT.2020): tone-mapped by libavfilter, in
-//     bands on the global queue.
+//   - 1920x1080 and 3840x2160 HEVC 10-bit HDR10 (PQ, BT.2020): tone-mapped in one pass, in slices
+//     on the global queue.
 // Against ffmpeg decoding the same frames with the same conversion into raw pictures (all its
-// threads).
+// threads). Then the 4K HDR picture path alone, without decoding (--path-only: that alone).
 
 #include "Platform/AVFoundation/AVAssetImageGenerator.h"
+#include "Platform/AVFoundation/Engine/FrameConverter.h"
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "bench/BenchSupport.h"
 
 #include <algorithm>
@@ -93,6 +96,45 @@ std::optional<double> ffmpeg(const Movie& movie, const fs::path& work)
     return secondsSince(start);
 }
 
+// The picture path alone on one decoded picture of `movie`: milliseconds a picture (wall and
+// CPU) of the converter as it is against the converter with the filters on one thread's scaler,
+// in alternating rounds; medians with the lowest and highest.
+void picturePath(const Movie& movie, int rounds, int perRound)
+{
+    NSError error;
+    auto reader = MediaEngine::VideoFrameReader::open(movie.path.string(), 0, {0}, &error);
+    const AVFrame* frame = reader ? reader->exactFrame(reader->stream()->start_time, &error) : nullptr;
+    if (!frame) {
+        std::fprintf(stderr, "cannot decode %s\n", movie.path.c_str());
+        return;
+    }
+    MediaEngine::FrameConverter quickest;
+    MediaEngine::FrameConverter filters;
+    filters.setThreadCount(1);
+    filters.setToneMapMethod(MediaEngine::ToneMapper::Method::Filters);
+    std::vector<double> wall[2], cpu[2];
+    for (int round = 0; round < rounds; ++round)
+        for (int which = 0; which < 2; ++which) {
+            MediaEngine::FrameConverter& converter = which == 0 ? quickest : filters;
+            converter.convert(frame); // tables and graphs made outside the timing
+            const double cpuStart = cpuSeconds();
+            const auto start = Clock::now();
+            for (int i = 0; i < perRound; ++i)
+                if (!converter.convert(frame))
+                    std::fprintf(stderr, "conversion failed\n");
+            wall[which].push_back(1000 * secondsSince(start) / perRound);
+            cpu[which].push_back(1000 * (cpuSeconds() - cpuStart) / perRound);
+        }
+    std::printf("\n%s, the picture path alone (%dx%d, %d rounds of %d), ms a picture:\n", movie.name.c_str(),
+                frame->width, frame->height, rounds, perRound);
+    const char* names[2] = {"one pass, all cores", "filters, one-thread scaler"};
+    for (int which = 0; which < 2; ++which) {
+        const auto [low, high] = std::minmax_element(wall[which].begin(), wall[which].end());
+        std::printf("  %-28s wall %6.1f (%.1f to %.1f)   CPU %6.1f\n", names[which], median(wall[which]), *low, *high,
+                    median(cpu[which]));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,9 +143,18 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--work")
             work = argv[++i];
+    bool pathOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--path-only")
+            pathOnly = true;
     fs::create_directories(work);
-    std::printf("cores: %u; %d frames in order, milliseconds per picture (decoding included)\n",
-                std::thread::hardware_concurrency(), kFrames);
+    if (pathOnly) {
+        std::printf("cores: %llu\n", static_cast<unsigned long long>(NSProcessInfo::processInfo().activeProcessorCount()));
+        picturePath(makeMovie(work, "hevc-2160p-hdr10", "3840x2160", true, true), 5, 10);
+        return 0;
+    }
+    std::printf("cores: %llu; %d frames in order, milliseconds per picture (decoding included)\n",
+                static_cast<unsigned long long>(NSProcessInfo::processInfo().activeProcessorCount()), kFrames);
     std::printf("%-28s %10s %10s %10s\n", "movie", "full size", "300x300", "ffmpeg");
     const std::vector<Movie> movies = {
         makeMovie(work, "h264-1080p-8bit", "1920x1080", false, false),
@@ -122,5 +173,6 @@ int main(int argc, char** argv)
         std::printf("%-28s %10.1f %10.1f %10s%s\n", movie.name.c_str(), 1000 * full / kFrames,
                     1000 * small / kFrames, referenceText, failures ? "  (failures)" : "");
     }
+    picturePath(movies.back(), 5, 10);
     return 0;
 }

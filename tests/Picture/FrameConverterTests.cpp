@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace MediaEngine;
@@ -115,4 +123,184 @@ TEST(FrameConverter, UnlabelledFramesTakeTheirMatrixFromTheirHeight)
     labelled->colorspace = AVCOL_SPC_BT709;
     FrameConverter converter;
     EXPECT_LE(meanColour(converter.convert(labelled.get(), 16, 16, {}), 0.5, 0.5, 4).largestDifference(at), 1.0);
+}
+
+// Large pictures are converted in bands of rows on several threads: the pixels must be those one
+// thread makes, seams included, for every path (8-bit matrix, high bit depth through planar RGB,
+// the tone mapper) and layout (planar, semi-planar, packed, with alpha), at full size and scaled.
+TEST(FrameConverter, SlicesOnThreadsGiveTheSamePixelsAsOneThread)
+{
+    struct Case {
+        const char* name;
+        AVPixelFormat format;
+        int width, height;
+        int outWidth, outHeight;
+        AVColorTransferCharacteristic transfer;
+        AVColorPrimaries primaries;
+        AVColorSpace matrix;
+    };
+    const Case cases[] = {
+        {"8-bit 4:2:0 BT.709", AV_PIX_FMT_YUV420P, 1280, 720, 1280, 720, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"8-bit 4:2:0 odd size", AV_PIX_FMT_YUV420P, 1283, 727, 1283, 727, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"8-bit 4:2:0 odd size, scaled down", AV_PIX_FMT_YUV420P, 1283, 727, 901, 507, AVCOL_TRC_BT709,
+         AVCOL_PRI_BT709, AVCOL_SPC_BT709},
+        {"8-bit 4:2:0 with alpha", AV_PIX_FMT_YUVA420P, 800, 601, 800, 601, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"8-bit semi-planar 4:2:0", AV_PIX_FMT_NV12, 1280, 722, 1280, 722, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"8-bit packed 4:2:2", AV_PIX_FMT_YUYV422, 1280, 720, 1280, 720, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"10-bit 4:2:0", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1920, 1080, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"10-bit 4:2:2", AV_PIX_FMT_YUV422P10LE, 1280, 720, 1280, 720, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
+        {"10-bit PQ BT.2020 (tone mapped)", AV_PIX_FMT_YUV420P10LE, 1280, 720, 1280, 720, AVCOL_TRC_SMPTE2084,
+         AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL},
+        {"10-bit HLG, scaled down", AV_PIX_FMT_YUV420P10LE, 1280, 720, 960, 540, AVCOL_TRC_ARIB_STD_B67,
+         AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePtr frame = makeFrame();
+        frame->format = c.format;
+        frame->width = c.width;
+        frame->height = c.height;
+        frame->color_trc = c.transfer;
+        frame->color_primaries = c.primaries;
+        frame->colorspace = c.matrix;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(c.format);
+        // Gradients and grain in every plane (every byte, whatever the layout), so that a row
+        // from the wrong band, or a seam filtered differently, shows.
+        const int depth = descriptor->comp[0].depth;
+        std::uint32_t seed = 12345;
+        for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+            const int rows = plane == 1 || plane == 2 ? AV_CEIL_RSHIFT(c.height, descriptor->log2_chroma_h) : c.height;
+            const int bytes = av_image_get_linesize(c.format, c.width, plane);
+            for (int y = 0; y < rows; ++y) {
+                std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+                for (int x = 0; x + (depth > 8 ? 1 : 0) < bytes; x += depth > 8 ? 2 : 1) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int base = 16 + ((x + 3 * y) * 200) / (bytes + 3 * rows);
+                    const int value = std::clamp(base + static_cast<int>((seed >> 24) % 17) - 8, 16, 235);
+                    if (depth > 8) {
+                        const auto word = static_cast<std::uint16_t>(value << (depth - 8));
+                        std::memcpy(row + x, &word, 2);
+                    } else {
+                        row[x] = static_cast<std::uint8_t>(value);
+                    }
+                }
+            }
+        }
+        FrameConverter one;
+        one.setThreadCount(1);
+        FrameConverter several;
+        several.setThreadCount(5);
+        const CGImageRef expected = one.convert(frame.get(), c.outWidth, c.outHeight, {});
+        const CGImageRef sliced = several.convert(frame.get(), c.outWidth, c.outHeight, {});
+        ASSERT_TRUE(expected && sliced);
+        ASSERT_EQ(sliced->width(), expected->width());
+        ASSERT_EQ(sliced->height(), expected->height());
+        std::size_t differing = 0;
+        std::size_t firstRow = 0;
+        for (std::size_t y = 0; y < expected->height(); ++y)
+            for (std::size_t x = 0; x < expected->width(); ++x)
+                if (sliced->pixel(x, y) != expected->pixel(x, y) && differing++ == 0)
+                    firstRow = y;
+        EXPECT_EQ(differing, 0u) << "first in row " << firstRow;
+    }
+}
+
+// The tone mapper's one pass computes what libavfilter's filters compute: on pictures of every
+// code value (super-whites and out-of-gamut chroma included), pixel by pixel, for each kind of
+// colours it takes on itself.
+TEST(ToneMapper, OnePassMatchesTheFilters)
+{
+    if (!ToneMapper::isAvailable())
+        GTEST_SKIP() << "this libavfilter has no zscale or tonemap";
+    struct Case {
+        const char* name;
+        ColourDescription description;
+    };
+    const Case cases[] = {
+        {"HDR10, 1000 nits", {AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000}},
+        {"HDR10, 4000 nits, full range", {AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, true, 4000}},
+        {"PQ in BT.709", {AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT709, AVCOL_SPC_BT709, false, 600}},
+        {"HLG", {AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000}},
+        {"SDR BT.2020", {AVCOL_TRC_BT2020_10, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 0}},
+        {"SDR BT.601 matrix, BT.2020 primaries", {AVCOL_TRC_SMPTE170M, AVCOL_PRI_BT2020, AVCOL_SPC_SMPTE170M, false, 0}},
+        {"sRGB in Display P3", {AVCOL_TRC_IEC61966_2_1, AVCOL_PRI_SMPTE432, AVCOL_SPC_BT709, true, 0}},
+    };
+    constexpr int kWidth = 256, kHeight = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePtr picture = makeFrame();
+        picture->format = AV_PIX_FMT_YUV444P16;
+        picture->width = kWidth;
+        picture->height = kHeight;
+        ASSERT_GE(av_frame_get_buffer(picture.get(), 0), 0);
+        // Every R'G'B' colour a camera or an encoder's small overshoot gives ([-0.02, 1.02] each):
+        // swept on the left, random on the right; coded with the description's matrix and range.
+        const bool full = c.description.fullRange;
+        double kr = 0.2627, kb = 0.0593;
+        if (c.description.matrix == AVCOL_SPC_BT709)
+            kr = 0.2126, kb = 0.0722;
+        else if (c.description.matrix == AVCOL_SPC_SMPTE170M)
+            kr = 0.299, kb = 0.114;
+        std::uint32_t seed = 99;
+        const auto random = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / 16777215.0;
+        };
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                double rgb[3];
+                if (x < kWidth / 2) {
+                    rgb[0] = (x % 16) / 15.0;
+                    rgb[1] = (x / 16) / 7.0;
+                    rgb[2] = y / (kHeight - 1.0);
+                } else {
+                    for (double& v : rgb)
+                        v = random();
+                }
+                for (double& v : rgb)
+                    v = -0.02 + 1.04 * v;
+                const double luma = kr * rgb[0] + (1 - kr - kb) * rgb[1] + kb * rgb[2];
+                const double cb = (rgb[2] - luma) / (2 * (1 - kb)), cr = (rgb[0] - luma) / (2 * (1 - kr));
+                const auto code = [full](double value, bool chroma) {
+                    const double coded = full ? (chroma ? 32768 + value * 65535 : value * 65535)
+                                              : (chroma ? 32768 + value * 224 * 256 : 4096 + value * 219 * 256);
+                    return static_cast<std::uint16_t>(std::clamp(std::lround(coded), 0L, 65535L));
+                };
+                const auto at = [&](int plane) {
+                    return reinterpret_cast<std::uint16_t*>(picture->data[plane] + y * picture->linesize[plane]) + x;
+                };
+                *at(0) = code(luma, false);
+                *at(1) = code(cb, true);
+                *at(2) = code(cr, true);
+            }
+        std::vector<std::uint32_t> quick(kWidth * kHeight), filtered(kWidth * kHeight);
+        ToneMapper mapper;
+        ASSERT_TRUE(mapper.convert(c.description, picture.get(), quick.data()));
+        ASSERT_TRUE(mapper.convert(c.description, picture.get(), filtered.data(), ToneMapper::Method::Filters));
+        int worst = 0;
+        double total = 0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < quick.size(); ++i)
+            for (int shift : {0, 8, 16}) {
+                const int d = std::abs(static_cast<int>((quick[i] >> shift) & 0xff) -
+                                       static_cast<int>((filtered[i] >> shift) & 0xff));
+                total += d;
+                if (d > worst)
+                    worst = d, worstAt = i;
+            }
+        // A level or two where the rounding falls differently, three in the darkest shades, where
+        // the display's encoding is steepest.
+        EXPECT_LE(worst, 3) << "at (" << worstAt % kWidth << ", " << worstAt / kWidth << "): " << std::hex
+                            << quick[worstAt] << " against " << filtered[worstAt];
+        EXPECT_LE(total / (3.0 * quick.size()), 0.1);
+    }
 }

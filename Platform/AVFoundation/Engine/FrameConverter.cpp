@@ -2,20 +2,27 @@
 
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/PlanarRGB.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "Platform/ImageIO/PixelConversion.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace MediaEngine {
 
 namespace {
+
+// Rows converted beyond each cut of a picture converted in bands (see FrameConverter::bandable).
+constexpr int kBandMargin = 16;
 
 int swsColorspace(const AVFrame* frame)
 {
@@ -77,6 +84,127 @@ int scalingFlags(const AVFrame* frame, int width, int height)
 FrameConverter::FrameConverter() = default;
 FrameConverter::~FrameConverter() = default;
 
+int FrameConverter::threadsFor(int width, int height) const
+{
+    // Small pictures (thumbnails) convert in less time than waking threads takes.
+    if (static_cast<std::int64_t>(width) * height < 640 * 480)
+        return 1;
+    const int wanted = m_threadCount > 0 ? m_threadCount
+                                         : static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+    // Bands much shorter than their margins cost more than they save.
+    return std::clamp(std::min(wanted, height / (4 * kBandMargin)), 1, 16);
+}
+
+// libswscale's own slice threads (FFmpeg 5.1) get the first pixel of each slice wrong: the
+// picture is cut into bands of rows here instead, each converted by a context of its own from a
+// few more source rows than it gives (the chroma filters reach across the cut), so that the rows
+// kept are those one context makes of the whole picture. Only for conversions that keep the
+// size, where a band's rows map one to one, and for layouts whose planes can be cut at a row:
+// with an odd number of rows, 4:2:0 chroma is stretched by a hair more than two, and a band's
+// stretch would differ from the whole picture's.
+bool FrameConverter::bandable(const AVFrame* frame, int width, int height)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    return descriptor && width == frame->width && height == frame->height &&
+           !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) &&
+           descriptor->log2_chroma_h <= 1 && height % (1 << descriptor->log2_chroma_h) == 0;
+}
+
+bool FrameConverter::prepareScaler(Scaler& scaler, const AVFrame* frame, int width, int height, AVPixelFormat format,
+                                   int flags)
+{
+    const int threads = bandable(frame, width, height) ? threadsFor(width, height) : 1;
+    if ((scaler.whole || !scaler.bands.empty()) && scaler.sourceWidth == frame->width &&
+        scaler.sourceHeight == frame->height && scaler.sourceFormat == frame->format && scaler.width == width &&
+        scaler.height == height && scaler.format == format && scaler.flags == flags && scaler.threads == threads)
+        return true;
+    scaler = Scaler{};
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    if (threads == 1) {
+        scaler.whole.reset(sws_getContext(frame->width, frame->height, source, width, height, format, flags, nullptr,
+                                          nullptr, nullptr));
+        if (!scaler.whole)
+            return false;
+    } else {
+        // Cuts on multiples of the margin: the chroma rows and the dither patterns of the bands
+        // line up with the whole picture's.
+        for (int i = 0; i < threads; ++i) {
+            Scaler::Band band;
+            band.top = (height * i / threads) / kBandMargin * kBandMargin;
+            const int end = i + 1 == threads ? height : (height * (i + 1) / threads) / kBandMargin * kBandMargin;
+            band.rows = end - band.top;
+            band.sourceTop = std::max(0, band.top - kBandMargin);
+            band.sourceRows = std::min(height, end + kBandMargin) - band.sourceTop;
+            band.context.reset(sws_getContext(frame->width, band.sourceRows, source, width, band.sourceRows, format,
+                                              flags, nullptr, nullptr, nullptr));
+            if (!band.context || band.rows <= 0)
+                return false;
+            scaler.bands.push_back(std::move(band));
+        }
+    }
+    scaler.sourceWidth = frame->width;
+    scaler.sourceHeight = frame->height;
+    scaler.sourceFormat = frame->format;
+    scaler.width = width;
+    scaler.height = height;
+    scaler.format = format;
+    scaler.flags = flags;
+    scaler.threads = threads;
+    return true;
+}
+
+void FrameConverter::setColourspace(Scaler& scaler, const int* sourceTable, bool sourceFull, const int* table,
+                                    bool full)
+{
+    const auto set = [&](SwsContext* context) {
+        sws_setColorspaceDetails(context, sourceTable, sourceFull ? 1 : 0, table, full ? 1 : 0, 0, 1 << 16, 1 << 16);
+    };
+    if (scaler.whole)
+        set(scaler.whole.get());
+    for (Scaler::Band& band : scaler.bands)
+        set(band.context.get());
+}
+
+bool FrameConverter::scale(Scaler& scaler, const AVFrame* frame, AVFrame* into)
+{
+    if (scaler.whole)
+        return sws_scale(scaler.whole.get(), frame->data, frame->linesize, 0, frame->height, into->data,
+                         into->linesize) > 0;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    // How far down each source plane a row of the picture is: chroma planes have fewer rows.
+    int planeShift[4] = {0, 0, 0, 0};
+    for (int c = 1; c < std::min<int>(3, descriptor->nb_components); ++c)
+        if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB))
+            planeShift[descriptor->comp[c].plane] = descriptor->log2_chroma_h;
+    const auto format = static_cast<AVPixelFormat>(into->format);
+    const int planes = av_pix_fmt_count_planes(format);
+    std::vector<char> done(scaler.bands.size(), 0);
+    const auto work = [&](std::size_t i) {
+        Scaler::Band& band = scaler.bands[i];
+        if (!makeWritablePicture(band.picture, format, into->width, band.sourceRows))
+            return;
+        const std::uint8_t* source[4] = {};
+        for (int p = 0; p < 4; ++p)
+            if (frame->data[p])
+                source[p] = frame->data[p] + static_cast<std::ptrdiff_t>(band.sourceTop >> planeShift[p]) *
+                                                 frame->linesize[p];
+        if (sws_scale(band.context.get(), source, frame->linesize, 0, band.sourceRows, band.picture->data,
+                      band.picture->linesize) <= 0)
+            return;
+        for (int p = 0; p < planes; ++p) {
+            const int bytes = av_image_get_linesize(format, into->width, p);
+            for (int y = 0; y < band.rows; ++y)
+                std::memcpy(into->data[p] + static_cast<std::ptrdiff_t>(band.top + y) * into->linesize[p],
+                            band.picture->data[p] +
+                                static_cast<std::ptrdiff_t>(band.top - band.sourceTop + y) * band.picture->linesize[p],
+                            static_cast<std::size_t>(bytes));
+        }
+        done[i] = 1;
+    };
+    dispatch_apply(scaler.bands.size(), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), work);
+    return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+}
+
 PictureSize FrameConverter::displaySize(const AVFrame* frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
@@ -121,15 +249,11 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
     const bool planar = !hasAlpha && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->comp[0].depth > 8;
     // AV_PIX_FMT_RGB32 is one native-endian 0xAARRGGBB word per pixel, as CGImage keeps them.
     const AVPixelFormat target = planar ? AV_PIX_FMT_GBRP : AV_PIX_FMT_RGB32;
-    m_context.reset(sws_getCachedContext(m_context.release(), frame->width, frame->height, source, width, height,
-                                         target, scalingFlags(frame, width, height), nullptr, nullptr, nullptr));
-    if (!m_context)
+    if (!prepareScaler(m_scaler, frame, width, height, target, scalingFlags(frame, width, height)))
         return false;
-    if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int* coefficients = sws_getCoefficients(swsColorspace(frame));
-        sws_setColorspaceDetails(m_context.get(), coefficients, isFullRange(frame) ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    }
+    if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB))
+        setColourspace(m_scaler, sws_getCoefficients(swsColorspace(frame)), isFullRange(frame),
+                       sws_getCoefficients(SWS_CS_DEFAULT), true);
     // libswscale's SIMD paths write whole blocks of pixels per row: into a buffer of exactly the
     // picture's size they run past its end on the last row, or leave the rightmost columns
     // unwritten where the stride leaves no room for a block. Its output goes to a frame laid out
@@ -137,8 +261,7 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
     // keeps is made from it in the pass that settles each pixel's alpha anyway.
     if (!makeWritablePicture(m_converted, target, width, height))
         return false;
-    if (sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, m_converted->data,
-                  m_converted->linesize) <= 0)
+    if (!scale(m_scaler, frame, m_converted.get()))
         return false;
     const auto w = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
@@ -169,21 +292,15 @@ bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDes
 {
     // Scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the pixels of
     // the result, each on its own; the code values pass unchanged (the same range both sides).
-    m_planeContext.reset(sws_getCachedContext(m_planeContext.release(), frame->width, frame->height,
-                                              static_cast<AVPixelFormat>(frame->format), width, height,
-                                              AV_PIX_FMT_YUV444P16, scalingFlags(frame, width, height), nullptr,
-                                              nullptr, nullptr));
-    if (!m_planeContext)
+    if (!prepareScaler(m_planeScaler, frame, width, height, AV_PIX_FMT_YUV444P16, scalingFlags(frame, width, height)))
         return false;
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(m_planeContext.get(), coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+    setColourspace(m_planeScaler, coefficients, false, coefficients, false);
     if (!makeWritablePicture(m_planes, AV_PIX_FMT_YUV444P16, width, height))
         return false;
-    const int rows = sws_scale(m_planeContext.get(), frame->data, frame->linesize, 0, frame->height,
-                               m_planes->data, m_planes->linesize);
-    if (rows <= 0)
+    if (!scale(m_planeScaler, frame, m_planes.get()))
         return false;
-    return m_toneMapper.convert(description, m_planes.get(), pixels.data());
+    return m_toneMapper.convert(description, m_planes.get(), pixels.data(), m_toneMapMethod);
 }
 
 CGImageRef FrameConverter::convert(const AVFrame* frame, PictureTurn turn)
@@ -212,7 +329,7 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
     bool converted = false;
     // Without the tone mapper's filters (a libavfilter built without them) the matrix still gives
     // a fair picture.
-    if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && ToneMapper::isAvailable())
+    if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && ToneMapper::canConvert(*wide))
         converted = convertWithToneMapper(frame, *wide, width, height, pixels);
     if (!converted && !convertWithMatrix(frame, width, height, pixels))
         return nullptr;

@@ -52,14 +52,45 @@ public:
     // The picture as shown: at displaySize(frame), then turned.
     CGImageRef convert(const AVFrame* frame, PictureTurn turn = {});
 
+    // Threads a large picture is converted on, in slices of rows (the pixels are the same on
+    // any number); 0, the default, for the cores the process may use. A batch that runs several
+    // converters at once gives each its share.
+    void setThreadCount(int threads) { m_threadCount = threads; }
+    // How HDR and wide-gamut pictures are brought to BT.709 (the quickest way by default; the
+    // filters for measurements that compare the two).
+    void setToneMapMethod(ToneMapper::Method method) { m_toneMapMethod = method; }
+
 private:
     const AVFrame* cleanAperture(const AVFrame* frame);
     bool convertWithMatrix(const AVFrame* frame, int width, int height, std::vector<std::uint32_t>& pixels);
     bool convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width, int height,
                                std::vector<std::uint32_t>& pixels);
 
-    SwsPtr m_context;      // to RGB with the matrix
-    SwsPtr m_planeContext; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
+    // libswscale's contexts for one conversion, made again when the conversion changes: one for
+    // the whole picture, or one for each band of rows when several threads share the picture.
+    struct Scaler {
+        struct Band {
+            SwsPtr context;
+            FramePtr picture; // the band and its margins, converted
+            int top = 0, rows = 0;             // the rows of the result it gives
+            int sourceTop = 0, sourceRows = 0; // the rows it converts
+        };
+        SwsPtr whole;
+        std::vector<Band> bands;
+        int sourceWidth = 0, sourceHeight = 0, sourceFormat = -1;
+        int width = 0, height = 0, format = -1;
+        int flags = 0, threads = 0;
+    };
+    static bool bandable(const AVFrame* frame, int width, int height);
+    bool prepareScaler(Scaler& scaler, const AVFrame* frame, int width, int height, AVPixelFormat format, int flags);
+    static void setColourspace(Scaler& scaler, const int* sourceTable, bool sourceFull, const int* table, bool full);
+    static bool scale(Scaler& scaler, const AVFrame* frame, AVFrame* into);
+    int threadsFor(int width, int height) const;
+
+    int m_threadCount = 0;
+    ToneMapper::Method m_toneMapMethod = ToneMapper::Method::Quickest;
+    Scaler m_scaler;      // to RGB with the matrix
+    Scaler m_planeScaler; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
     FramePtr m_cropped;
     FramePtr m_converted; // what the matrix answers: packed RGB, or planar RGB beyond 8 bits
     FramePtr m_planes;    // what the tone mapper takes

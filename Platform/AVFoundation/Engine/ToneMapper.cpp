@@ -2,7 +2,9 @@
 
 #include "Platform/AVFoundation/Engine/FrameColour.h"
 #include "Platform/AVFoundation/Engine/PlanarRGB.h"
+#include "Platform/AVFoundation/Engine/ToneMapPixels.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -88,7 +90,7 @@ std::string filterDescription(const ColourDescription& d)
 
 int graphCount(int bands)
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
     return std::clamp(bands, 1, std::min(cores, kMaximumGraphs));
 }
 
@@ -233,12 +235,30 @@ bool ToneMapper::isAvailable()
     return available;
 }
 
-bool ToneMapper::prepare(const ColourDescription& description, int width, int height)
+bool ToneMapper::canConvert(const ColourDescription& description)
 {
-    if (m_description && *m_description == description && m_width == width && m_height == height && !m_graphs.empty())
+    return ToneMapPixels::knows(description) || isAvailable();
+}
+
+bool ToneMapper::prepare(const ColourDescription& description, int width, int height, Method method)
+{
+    if (m_description && *m_description == description && m_method == method && m_width == width &&
+        m_height == height && (m_pixels || !m_graphs.empty()))
         return true;
     m_graphs.clear();
+    m_pixels.reset();
     m_description.reset();
+    m_method.reset();
+    if (method == Method::Quickest) {
+        if (auto pixels = ToneMapPixels::make(description)) {
+            m_pixels = std::make_unique<ToneMapPixels>(std::move(*pixels));
+            m_description = description;
+            m_method = method;
+            m_width = width;
+            m_height = height;
+            return true;
+        }
+    }
     if (!isAvailable())
         return false;
     const std::string text = filterDescription(description);
@@ -254,18 +274,57 @@ bool ToneMapper::prepare(const ColourDescription& description, int width, int he
         m_graphs.push_back(std::move(graph));
     }
     m_description = description;
+    m_method = method;
     m_width = width;
     m_height = height;
     return true;
 }
 
-bool ToneMapper::convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb)
+bool ToneMapper::convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb,
+                         Method method)
 {
     if (!picture || picture->format != AV_PIX_FMT_YUV444P16 || picture->width <= 0 || picture->height <= 0 ||
         !picture->buf[0] || !argb)
         return false;
-    if (!prepare(description, picture->width, picture->height))
+    if (!prepare(description, picture->width, picture->height, method))
         return false;
+    if (m_pixels) {
+        convertWithPixels(picture, argb);
+        return true;
+    }
+    return convertWithFilters(picture, argb);
+}
+
+void ToneMapper::convertWithPixels(const AVFrame* picture, std::uint32_t* argb)
+{
+    const ToneMapPixels& pixels = *m_pixels;
+    const auto width = static_cast<std::size_t>(m_width);
+    const auto rowsOf = [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const auto plane = [&](int p) {
+                return reinterpret_cast<const std::uint16_t*>(picture->data[p] +
+                                                              static_cast<std::ptrdiff_t>(y) * picture->linesize[p]);
+            };
+            pixels.mapRow(plane(0), plane(1), plane(2), width, argb + static_cast<std::size_t>(y) * width);
+        }
+    };
+    // Slices of at least a band's rows, one a core at most: small pictures stay on this thread.
+    const int slices = std::clamp(m_height / kBandRows, 1,
+                                  static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
+    if (slices == 1) {
+        rowsOf(0, m_height);
+        return;
+    }
+    dispatch_apply(static_cast<std::size_t>(slices), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
+                   [&](std::size_t i) {
+                       const auto n = static_cast<std::int64_t>(slices);
+                       rowsOf(static_cast<int>(m_height * static_cast<std::int64_t>(i) / n),
+                              static_cast<int>(m_height * static_cast<std::int64_t>(i + 1) / n));
+                   });
+}
+
+bool ToneMapper::convertWithFilters(const AVFrame* picture, std::uint32_t* argb)
+{
     const int rows = m_graphs.front()->rows;
     const int bands = (m_height + rows - 1) / rows;
     // Graph g takes bands g, g + n, g + 2n...: each graph on one thread at a time.
@@ -291,6 +350,7 @@ bool ToneMapper::convert(const ColourDescription& description, const AVFrame* pi
     // A graph that failed keeps its frames: make them all again next time.
     m_graphs.clear();
     m_description.reset();
+    m_method.reset();
     return false;
 }
 

@@ -4,7 +4,9 @@
 // display, HDR ones (PQ and HLG transfers) and wide-gamut ones (BT.2020 and P3 primaries),
 // brought to display R'G'B' with BT.709 primaries, 8 bits a component.
 //
-// The work is libavfilter's: zscale takes the picture to linear light and converts its
+// The usual pictures (see ToneMapPixels) go through in one pass per pixel, in slices of rows on
+// the cores the process may use. The others are libavfilter's: zscale takes the picture to
+// linear light and converts its
 // primaries to BT.709; for HDR, tonemap (Möbius curve, no desaturation) brings the highlights
 // into range while it keeps the colours and contrast of what an SDR picture covers, with the
 // peak the stream states (else 1000 nits); zscale then encodes the light for a BT.709 display.
@@ -37,8 +39,14 @@ struct ColourDescription {
 // else 1000 nits; HLG is made for a display of 1000 nits.
 std::optional<ColourDescription> describeWideColour(const AVFrame* frame);
 
+class ToneMapPixels;
+
 class ToneMapper {
 public:
+    // How convert() works: the quickest way for the description, or libavfilter's filters
+    // whatever it is (to compare the two).
+    enum class Method { Quickest, Filters };
+
     ToneMapper();
     ~ToneMapper();
     ToneMapper(const ToneMapper&) = delete;
@@ -47,18 +55,25 @@ public:
     // Whether this libavfilter has the filters the work needs (zscale and tonemap), looked up
     // once.
     static bool isAvailable();
+    // Whether convert() can do a picture of the description: by itself, or with the filters.
+    static bool canConvert(const ColourDescription& description);
 
     // `picture`: a reference-counted AV_PIX_FMT_YUV444P16 frame of the described colours (its
     // code values those of the source scaled to 16 bits). Writes width × height opaque
     // 0xAARRGGBB words to `argb`, rows packed. False when libavfilter cannot do it (see
     // isAvailable()).
-    bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb);
+    bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb,
+                 Method method = Method::Quickest);
 
 private:
     struct BandGraph;
-    bool prepare(const ColourDescription& description, int width, int height);
+    bool prepare(const ColourDescription& description, int width, int height, Method method);
+    bool convertWithFilters(const AVFrame* picture, std::uint32_t* argb);
+    void convertWithPixels(const AVFrame* picture, std::uint32_t* argb);
 
     std::optional<ColourDescription> m_description;
+    std::optional<Method> m_method;
+    std::unique_ptr<ToneMapPixels> m_pixels; // the one-pass way, when it knows the colours
     int m_width = 0;
     int m_height = 0;
     std::vector<std::unique_ptr<BandGraph>> m_graphs; // one graph each, all for bands of the same rows

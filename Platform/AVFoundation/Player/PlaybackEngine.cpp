@@ -37,6 +37,9 @@ constexpr auto kAudioServiceInterval = std::chrono::milliseconds(20);
 constexpr auto kUnavailableRetryDelay = std::chrono::seconds(2);
 // A device that has taken no sound for this long no longer leads the clock.
 constexpr auto kStalledDevice = std::chrono::milliseconds(200);
+// Pictures later than this (real time) behind the clock are given up on: decoding cannot keep
+// up, and playback leaves pictures out to catch up. Anything less is shown late, not dropped.
+constexpr auto kMaximumLateness = std::chrono::milliseconds(200);
 // Sound far behind the clock is skipped ahead at most this often (the device's own buffer takes
 // a moment to play out after a skip).
 constexpr auto kSkipInterval = std::chrono::milliseconds(500);
@@ -298,9 +301,19 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidPresentPicture(picture, time); });
     }
 
-    // Decodes and converts the picture to show after the one on screen, or, when playback is
-    // behind by more than a frame and a half, the one due now (the pictures between are left
-    // out, undecoded where nothing refers to them).
+    // Whether the pictures have fallen so far behind the clock that decoding cannot keep up: the
+    // picture on screen was due more than kMaximumLateness of real time ago.
+    bool fallenBehind(std::int64_t nowNs) const
+    {
+        const double behindNs = static_cast<double>(nowNs - nanosecondsOfTicks(shownTicks));
+        const double lateness = behindNs / std::max(std::abs(clock.rate()), 1e-9);
+        return lateness > std::chrono::duration<double, std::nano>(kMaximumLateness).count();
+    }
+
+    // Decodes and converts the picture to show after the one on screen; a late one is shown late
+    // (a busy machine delays the decode thread now and then, and it catches up at once). Only
+    // when the pictures have fallen far behind does it aim at the one due now, leaving out those
+    // between (undecoded where nothing refers to them).
     void prepareNext(std::int64_t nowNs)
     {
         NSError error;
@@ -308,7 +321,8 @@ struct PlaybackEngine::Core {
         const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
         if (!hasShown) {
             frame = reader->exactFrame(nowTicks, &error);
-        } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + frameTicks + frameTicks / 2)) {
+        } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + frameTicks + frameTicks / 2) &&
+                   fallenBehind(nowNs)) {
             frame = reader->exactFrame(nowTicks, &error);
             if (frame && reader->presentationTicks(frame) <= shownTicks)
                 frame = reader->frameAfter(shownTicks, &error); // a gap in the stream: the next comes later

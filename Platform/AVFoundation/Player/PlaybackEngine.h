@@ -10,10 +10,13 @@
 // decoded by the same thread into a ring that the sound output pulls from.
 //
 // While playing, the decode thread prepares the next picture ahead of its time and hands it
-// over when the clock reaches it. When it falls behind, it aims at the picture due now and
-// leaves out the ones in between (counted as dropped). The clock runs on the steady clock and
-// follows the sound device while one plays; a device that has not started yet or has stopped
-// taking sound is not waited for, and sound that fell far behind is skipped ahead instead.
+// over when the clock reaches it. A picture that is late (the machine kept the thread from it for
+// a moment) is shown late, and the pictures after it follow as fast as they decode until they
+// are on time again; only when they have fallen far behind (decoding cannot keep up) does it aim
+// at the picture due now and leave out the ones in between (counted as dropped). The clock runs
+// on the steady clock and follows the sound device while one plays; a device that has not
+// started yet or has stopped taking sound is not waited for, and sound that fell far behind is
+// skipped ahead instead.
 //
 // Rates: positive rates play forward (with time-stretched sound from 0.25 to 4, silent beyond);
 // negative rates play the pictures backward, silent; 0, infinities and NaN do not play.
