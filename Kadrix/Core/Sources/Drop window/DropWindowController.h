@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/AppKit/NSWindowController.h"
+
+class DropButton;
+class DropView;
+class NSTextField;
+
+// The small window shown while no document is open: movies dropped on it open as documents,
+// and its button opens the open panel. One shared controller, made on first use and kept for
+// the whole run; close and showWindow hide and show the same window.
+class DropWindowController : public NSWindowController {
+public:
+    static DropWindowController& sharedController();
+    // Whether the shared controller exists yet (asking never makes it).
+    static bool sharedControllerIsLoaded();
+
+    DropWindowController();
+    ~DropWindowController() override;
+
+    std::string className() const override { return "DropWindowController"; }
+
+    // Makes the window from the interface file "DropWindow".
+    void loadWindow() override;
+    // Gives the window its look: content under a transparent title bar, moved by its
+    // background, the light translucent material.
+    void windowDidLoad() override;
+
+    // Outlets.
+    DropView* dropView() const { return m_dropView; }
+    DropButton* openButton() const { return m_openButton; }
+
+    // The window's content size.
+    static constexpr CGFloat windowWidth = 320;
+    static constexpr CGFloat windowHeight = 300;
+
+private:
+    DropView* m_dropView = nullptr;
+    DropButton* m_openButton = nullptr;
+    NSTextField* m_titleLabel = nullptr;
+    NSTextField* m_detailLabel = nullptr;
+};
