@@ -2,6 +2,8 @@
 
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSApplication+Extension.h"
+#include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/Foundation/UTType.h"
 
 #include <filesystem>
@@ -94,5 +96,16 @@ std::vector<NSURL> DocumentController::movieURLsToOpen(const std::vector<NSURL>&
 void DocumentController::openURLs(const std::vector<NSURL>& urls)
 {
     for (const NSURL& url : movieURLsToOpen(urls))
+        openDocumentAtURL(url);
+}
+
+void DocumentController::openDocument(NSObject*)
+{
+    NSOpenPanel panel;
+    panel.allowsMultipleSelection = true;
+    panel.allowedFileTypes = supportedFileExtensions();
+    if (panel.runModal() != NSModalResponseOK)
+        return;
+    for (const NSURL& url : panel.URLs())
         openDocumentAtURL(url);
 }

@@ -33,6 +33,9 @@ public:
     // own name's extension like any file. Missing locations are skipped without a word.
     virtual void openURLs(const std::vector<NSURL>& urls);
 
+    // The open panel: movies chosen there open as documents.
+    void openDocument(NSObject* sender);
+
     // The locations openURLs opens, in its order.
     static std::vector<NSURL> movieURLsToOpen(const std::vector<NSURL>& urls);
 };

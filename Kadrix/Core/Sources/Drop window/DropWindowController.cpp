@@ -65,6 +65,7 @@ void DropWindowController::loadWindow()
     auto* window = new NSWindow(CGRectMake(0, 0, windowWidth, windowHeight), style);
     window->setTitle(local(MB, "DropWindow.Title"));
     setWindow(window);
+    window->setDelegate(this);
 
     Ui::DropWindow form;
     form.setupUi(window->contentView());
@@ -92,4 +93,10 @@ void DropWindowController::windowDidLoad()
     // inactive state for it, so nothing more is needed.
     setContentViewAppearanceVibrantLight(*window);
     window->center();
+}
+
+bool DropWindowController::windowShouldClose(NSWindow*)
+{
+    m_closedByUser = true;
+    return true;
 }
