@@ -92,6 +92,11 @@ bool AppController::hasVisibleBatchWindow() const
     return false;
 }
 
+NSInteger AppController::processingTasksCount() const
+{
+    return TasksManager::sharedManager()->processingTasksCount();
+}
+
 void AppController::toggleDropWindowIfNeeded()
 {
     if (hasVisibleDocuments() || hasVisibleBatchWindow())
@@ -263,7 +268,7 @@ NSApplicationTerminateReply AppController::applicationShouldTerminate(NSApplicat
     const NSInteger documents = DocumentController::sharedController()->processingDocumentsCount();
     if (documents >= 1 && !confirmQuit("AppController.DocumentsProcessingAlert", documents))
         return NSApplicationTerminateReply::Cancel;
-    const NSInteger tasks = TasksManager::sharedManager()->processingTasksCount();
+    const NSInteger tasks = processingTasksCount();
     if (tasks != 0 && !confirmQuit("AppController.BatchTasksProcessingAlert", tasks))
         return NSApplicationTerminateReply::Cancel;
     return NSApplicationTerminateReply::Now;
@@ -285,9 +290,9 @@ bool AppController::finishWorkBeforeExit(double timeout)
     // exports finish their files. The windows go at once, the process when the work is done.
     for (NSWindow* window : NSApp()->windows())
         window->orderOut(nullptr);
-    const auto idle = [] {
+    const auto idle = [this] {
         return DocumentController::sharedController()->processingDocumentsCount() == 0
-            && TasksManager::sharedManager()->processingTasksCount() == 0;
+            && processingTasksCount() == 0;
     };
     return idle() || dispatch_main_queue_run_until(idle, timeout);
 }

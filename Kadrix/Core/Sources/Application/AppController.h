@@ -30,6 +30,8 @@ public:
     virtual bool hasVisibleDocuments() const;
     // The batch window exists and is on screen; asking never makes it.
     virtual bool hasVisibleBatchWindow() const;
+    // Batch tasks in state Processing, read from the shared task manager.
+    virtual NSInteger processingTasksCount() const;
     // Closes the drop window while a document is open or the batch window shows; shows it
     // otherwise.
     virtual void toggleDropWindowIfNeeded();
