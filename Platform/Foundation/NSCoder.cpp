@@ -421,17 +421,40 @@ bool NSKeyedArchiver::registerFactory(const std::string& name, const std::type_i
 NSKeyedArchiver::NSKeyedArchiver() = default;
 NSKeyedArchiver::~NSKeyedArchiver() = default;
 
+namespace {
+// The class name of a bare field archive: never registered, so no object can be made of it.
+constexpr char fieldsClassName[] = "#fields";
+
+NSData archiveBytes(const Node& root)
+{
+    Writer writer;
+    writer.bytes.assign(std::begin(magic), std::end(magic));
+    writer.byte(formatVersion);
+    writer.node(root);
+    return std::move(writer.bytes);
+}
+} // namespace
+
 std::optional<NSData> NSKeyedArchiver::archivedDataWithRootObject(const NSObjectValue& root)
 {
     NSKeyedArchiver archiver;
     const NodePointer node = archiver.nodeFor(root, 0);
     if (!node || archiver.m_failed)
         return std::nullopt;
-    Writer writer;
-    writer.bytes.assign(std::begin(magic), std::end(magic));
-    writer.byte(formatVersion);
-    writer.node(*node);
-    return std::move(writer.bytes);
+    return archiveBytes(*node);
+}
+
+std::optional<NSData> NSKeyedArchiver::archivedDataWithFields(const std::function<void(NSCoder&)>& encode)
+{
+    NSKeyedArchiver archiver;
+    auto node = std::make_shared<Node>();
+    node->value = ObjectNode {fieldsClassName, {}};
+    archiver.m_current = node;
+    if (encode)
+        encode(archiver);
+    if (archiver.m_failed)
+        return std::nullopt;
+    return archiveBytes(*node);
 }
 
 std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int depth)
@@ -553,6 +576,18 @@ std::optional<NSObjectValue> NSKeyedUnarchiver::unarchiveObjectWithData(const NS
     if (!root)
         return std::nullopt;
     return valueOf(*root);
+}
+
+bool NSKeyedUnarchiver::unarchiveFieldsWithData(const NSData& data, const std::function<void(NSCoder&)>& decode)
+{
+    const NodePointer root = Reader(data).archive();
+    const auto* object = root ? std::get_if<ObjectNode>(&root->value) : nullptr;
+    if (!object || object->className != fieldsClassName)
+        return false;
+    NSKeyedUnarchiver coder(root);
+    if (decode)
+        decode(coder);
+    return true;
 }
 
 std::optional<NSObjectValue> NSKeyedUnarchiver::valueOf(const Node& node)

@@ -77,6 +77,10 @@ public:
     // The archive of a value; none when it holds an object whose class is not registered
     // (or nesting deeper than NSKeyedUnarchiver reads).
     static std::optional<NSData> archivedDataWithRootObject(const NSObjectValue& root);
+    // The archive of the keyed values `encode` writes, with no object class around them: the
+    // form of state that an owner writes and reads itself (restorable window state). None when
+    // a value written cannot be archived.
+    static std::optional<NSData> archivedDataWithFields(const std::function<void(NSCoder&)>& encode);
 
     // Makes class T (an NSObject that adopts NSCoding, with the static factory initWithCoder)
     // archivable under `name`. Call once per class, for example from a static initializer of
@@ -144,6 +148,9 @@ public:
     static constexpr std::size_t maximumValueCount = 1 << 20;
 
     static std::optional<NSObjectValue> unarchiveObjectWithData(const NSData& data);
+    // Reads an archive of archivedDataWithFields: hands `decode` a coder on its values and
+    // answers true, or answers false without calling it when the data is not such an archive.
+    static bool unarchiveFieldsWithData(const NSData& data, const std::function<void(NSCoder&)>& decode);
     // The root object when it is of class T.
     template <class T>
     static std::shared_ptr<T> unarchivedObjectOfClass(const NSData& data)
