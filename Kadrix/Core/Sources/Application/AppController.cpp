@@ -215,8 +215,10 @@ void AppController::applicationWillFinishLaunching(NSApplication* application)
 
 void AppController::openLaunchDocuments(NSApplication* application)
 {
-    // As the platform does between the two launch notifications: the files given, else the
-    // question of an untitled document.
+    // As the platform does between the two launch notifications: the documents of the
+    // previous run come back with their windows and grabs, then the files given open, else
+    // the question of an untitled document.
+    DocumentController::sharedController()->reopenDocumentsForRestoration();
     if (!m_launchFiles.empty())
         applicationOpenFiles(application, std::exchange(m_launchFiles, {}));
     else if (!hasVisibleDocuments())

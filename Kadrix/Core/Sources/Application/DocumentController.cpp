@@ -1,9 +1,9 @@
 #include "Kadrix/Core/Sources/Application/DocumentController.h"
 
+#include "Kadrix/Core/Sources/Document/Document.h"
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
-#include "OrbelAppKit/Core/Sources/Extensions/NSApplication+Extension.h"
-#include "Platform/AppKit/NSOpenPanel.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/UTType.h"
 
 #include <filesystem>
@@ -11,12 +11,6 @@
 #include <system_error>
 
 namespace {
-
-DocumentController*& sharedInstance()
-{
-    static DocumentController* instance = nullptr;
-    return instance;
-}
 
 // A folder, or a link to one.
 bool isFolder(const NSURL& url)
@@ -41,36 +35,48 @@ bool isLinkedFolder(const NSURL& url)
 
 DocumentController* DocumentController::sharedController()
 {
-    if (!sharedInstance())
-        new DocumentController;
-    return sharedInstance();
-}
-
-DocumentController::DocumentController()
-{
-    if (!sharedInstance())
-        sharedInstance() = this;
-}
-
-DocumentController::~DocumentController()
-{
-    if (sharedInstance() == this)
-        sharedInstance() = nullptr;
+    NSDocumentController* shared = NSDocumentController::existingSharedController();
+    if (!shared)
+        shared = new DocumentController; // the first made is the shared one, kept for the run
+    auto* controller = dynamic_cast<DocumentController*>(shared);
+    if (!controller)
+        fatalError("The shared document controller should be a DocumentController");
+    return controller;
 }
 
 NSInteger DocumentController::documentsCount() const
 {
-    return 0;
+    return NSInteger(documents().size());
 }
 
 NSInteger DocumentController::processingDocumentsCount() const
 {
-    return 0;
+    NSInteger count = 0;
+    for (NSDocument* document : documents()) {
+        if (auto* grabs = dynamic_cast<Document*>(document); grabs && grabs->isProcessing())
+            ++count;
+    }
+    return count;
+}
+
+std::unique_ptr<NSDocument> DocumentController::makeDocumentForType(const std::string&)
+{
+    return std::make_unique<Document>();
 }
 
 void DocumentController::openDocumentAtURL(const NSURL& url)
 {
-    std::cout << "The document \"" << url.path() << "\" could not be opened." << std::endl;
+    NSError error;
+    const std::optional<std::string> type = typeForContentsOfURL(url, &error);
+    std::unique_ptr<NSDocument> document = type ? makeDocumentWithContentsOfURL(url, *type, &error) : nullptr;
+    if (!document) {
+        std::cout << error.localizedDescription << std::endl;
+        return;
+    }
+    NSDocument* opened = document.get();
+    addDocument(std::move(document));
+    opened->makeWindowControllers();
+    opened->showWindows();
 }
 
 std::vector<NSURL> DocumentController::movieURLsToOpen(const std::vector<NSURL>& urls)
@@ -96,16 +102,5 @@ std::vector<NSURL> DocumentController::movieURLsToOpen(const std::vector<NSURL>&
 void DocumentController::openURLs(const std::vector<NSURL>& urls)
 {
     for (const NSURL& url : movieURLsToOpen(urls))
-        openDocumentAtURL(url);
-}
-
-void DocumentController::openDocument(NSObject*)
-{
-    NSOpenPanel panel;
-    panel.allowsMultipleSelection = true;
-    panel.allowedFileTypes = supportedFileExtensions();
-    if (panel.runModal() != NSModalResponseOK)
-        return;
-    for (const NSURL& url : panel.URLs())
         openDocumentAtURL(url);
 }
