@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace QtBridge;
 
@@ -53,6 +54,40 @@ NSImageRef NSImage::imageNamed(const std::string& name)
         }
     }
     consolePrintLine("No image named \"" + name + "\": an empty image is used");
+    return image;
+}
+
+NSImageRef NSImage::imageWithContentsOfURL(const NSURL& url)
+{
+    const std::string resource = url.resourcePath();
+    const std::string path = !resource.empty() ? resource : url.isFileURL() ? url.path() : std::string();
+    if (path.empty())
+        return nullptr;
+    const QString qpath = QString::fromStdString(path);
+    NSImageRef image(new NSImage);
+    const std::filesystem::path file(path);
+    const std::string base = file.stem().string();
+    image->m_name = base;
+    image->m_template = base.ends_with("Template");
+    if (file.extension() == ".svg") {
+        std::vector<char> svg = readResource(qpath);
+        if (svg.empty())
+            return nullptr;
+        QSvgRenderer renderer(QByteArray(svg.data(), qsizetype(svg.size())));
+        if (!renderer.isValid())
+            return nullptr;
+        const QSizeF size = renderer.viewBoxF().size();
+        if (size.isEmpty())
+            return nullptr;
+        image->m_size = CGSizeMake(size.width(), size.height());
+        image->m_vector = std::move(svg);
+        return image;
+    }
+    QImage bitmap(qpath);
+    if (bitmap.isNull())
+        return nullptr;
+    image->m_bitmap = toCGImage(bitmap);
+    image->m_size = CGSizeMake(bitmap.width(), bitmap.height());
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Foundation/NSURL.h"
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ public:
     static NSImageRef imageNamed(const std::string& name);
     // A zero size means the image's pixel size, one point per pixel.
     static NSImageRef imageWithCGImage(CGImageRef image, CGSize size);
+    // The image in a file or an embedded resource: an SVG drawing (".svg") or a bitmap Qt reads;
+    // nullptr when there is none or it cannot be read. A name ending in "Template" makes a
+    // template image, as for named images.
+    static NSImageRef imageWithContentsOfURL(const NSURL& url);
 
     CGSize size() const { return m_size; }
     void setSize(CGSize size) { m_size = size; }

@@ -34,10 +34,18 @@ public:
         if (!source || !index.isValid() || std::size_t(index.column()) >= m_table.m_columns.size())
             return {};
         NSTableColumn* column = m_table.m_columns[std::size_t(index.column())].get();
-        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole)
+        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole && role != Qt::CheckStateRole)
             return {};
         NSTextFieldCell cell;
         cell.setObjectValue(source->tableViewObjectValue(&m_table, column, index.row()));
+        // A boolean shows as a check box, as the platform's check-box cells show one.
+        const NSNumber* boolean = cell.objectValue().number();
+        if (boolean && boolean->kind() != NSNumber::Kind::Boolean)
+            boolean = nullptr;
+        if (role == Qt::CheckStateRole)
+            return boolean ? QVariant(boolean->boolValue() ? Qt::Checked : Qt::Unchecked) : QVariant();
+        if (boolean && role == Qt::DisplayRole)
+            return QString();
         if (role == Qt::ForegroundRole) {
             if (m_table.m_delegate)
                 m_table.m_delegate->tableViewWillDisplayCell(&m_table, cell, column, index.row());

@@ -300,8 +300,20 @@ void CALayer::setFrame(CGRect frame)
     // Both changes belong to one frame change: the host hears of them once.
     changeValue("position", CGPointMake(frame.origin.x + anchor.x * frame.size.width,
                                         frame.origin.y + anchor.y * frame.size.height));
+    // Under a transform the frame is the box around the turned bounds: the bounds take the size
+    // that the transform maps onto the frame's (a layer turned a quarter and scaled by 2, given a
+    // 400 by 200 frame, gets 100 by 200 bounds).
+    CGSize size = frame.size;
+    const CGAffineTransform t = CATransform3DGetAffineTransform(m_state.transform);
+    if (!CGAffineTransformIsIdentity(t)) {
+        const CGFloat det = t.a * t.d - t.b * t.c;
+        if (det != 0 && std::isfinite(det)) {
+            const CGAffineTransform inverse = CGAffineTransformInvert(t);
+            size = CGRectApplyAffineTransform(CGRectMake(0, 0, frame.size.width, frame.size.height), inverse).size;
+        }
+    }
     CGRect bounds = m_state.bounds;
-    bounds.size = frame.size;
+    bounds.size = size;
     changeValue("bounds", bounds);
 }
 

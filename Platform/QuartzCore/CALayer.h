@@ -90,7 +90,8 @@ public:
     void setZPosition(CGFloat zPosition);
     // The bounds placed in the superlayer's space: with a transform, the box around it.
     CGRect frame() const;
-    // Sets bounds size and position so that the untransformed frame is `frame`.
+    // Sets bounds size and position so that the frame, the box around the transformed bounds,
+    // is `frame` (the bounds take the size the inverse transform gives).
     void setFrame(CGRect frame);
     const CATransform3D& transform() const { return m_state.transform; }
     void setTransform(const CATransform3D& transform);

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSUserNotificationCenter.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
+#include "tests/Support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -54,16 +55,7 @@ class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_daemon.setProgram("dbus-daemon");
-        m_daemon.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        m_daemon.start();
-        ASSERT_TRUE(m_daemon.waitForStarted(5000)) << "dbus-daemon (Debian's dbus package) is needed";
-        ASSERT_TRUE(m_daemon.waitForReadyRead(5000));
-        const QByteArray address = m_daemon.readLine().trimmed();
-        ASSERT_FALSE(address.isEmpty());
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
-        m_address = QString::fromUtf8(address);
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        ASSERT_TRUE(m_bus.start()) << "dbus-daemon (Debian's dbus package) is needed";
         NSWorkspace::setOpenerForTesting([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -72,17 +64,13 @@ protected:
     void TearDown() override
     {
         NSWorkspace::setOpenerForTesting(nullptr);
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
+        m_bus.stop();
     }
 
     // Registers an object as a bus service on a connection of its own, as another program would.
     void provide(const QString& service, const QString& path, QObject* object)
     {
-        QDBusConnection provider = QDBusConnection::connectToBus(m_address, "provider-" + service);
-        ASSERT_TRUE(provider.isConnected());
-        ASSERT_TRUE(provider.registerObject(path, object, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(provider.registerService(service));
+        ASSERT_TRUE(m_bus.provide(service, path, object));
     }
 
     static bool waitFor(const std::function<bool()>& condition)
@@ -93,8 +81,7 @@ protected:
     std::vector<std::string> opened;
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    OrbelTest::PrivateSessionBus m_bus;
 };
 
 using FileViewer = PrivateBus;

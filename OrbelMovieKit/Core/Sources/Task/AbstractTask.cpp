@@ -3,7 +3,7 @@
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDBlock.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDQueue.h"
-#include "OrbelMovieKit/Core/Sources/Kit/OMKit.h"
+#include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskDelegate.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
@@ -47,7 +47,7 @@ std::string AbstractTask::taskName() const
 
 std::string AbstractTask::taskInfo() const
 {
-    return local(OMKit::bundle(), "AbstractTask.TaskInfoFormat", taskName(), UnicodeText::lowercased(localizedName(state())));
+    return local(OrbKit::bundle(), "AbstractTask.TaskInfoFormat", taskName(), UnicodeText::lowercased(localizedName(state())));
 }
 
 bool AbstractTask::checkSettings()

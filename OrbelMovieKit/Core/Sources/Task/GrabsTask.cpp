@@ -3,7 +3,7 @@
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
-#include "OrbelMovieKit/Core/Sources/Kit/OMKit.h"
+#include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
@@ -18,7 +18,7 @@ GrabsTask::~GrabsTask() = default;
 
 std::string GrabsTask::name()
 {
-    return local(OMKit::bundle(), "GrabsTask.taskName");
+    return local(OrbKit::bundle(), "GrabsTask.taskName");
 }
 
 const std::vector<std::string>& GrabsTask::allOutputNameKeys()

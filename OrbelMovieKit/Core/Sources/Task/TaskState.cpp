@@ -1,7 +1,7 @@
 #include "OrbelMovieKit/Core/Sources/Task/TaskState.h"
 
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
-#include "OrbelMovieKit/Core/Sources/Kit/OMKit.h"
+#include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 
 std::optional<TaskState> taskStateFromRawValue(int value)
 {
@@ -30,5 +30,5 @@ std::string description(TaskState state)
 
 std::string localizedName(TaskState state)
 {
-    return local(OMKit::bundle(), "TaskState." + name(state));
+    return local(OrbKit::bundle(), "TaskState." + name(state));
 }
