@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AppKit/NSClipView.h"
+#include "Platform/AppKit/NSScroller.h"
 
 class QScrollBar;
 
@@ -10,6 +11,10 @@ inline constexpr const char* NSScrollViewDidLiveScrollNotification = "NSScrollVi
 // A clip view with Qt scroll bars: the document scrolls with the wheel and the scroll bars,
 // which follow the document's size and the clip view's position. Scrollers take room at the
 // right and bottom edges only when asked for and needed.
+//
+// An NSScroller given for an edge replaces that edge's Qt scroll bar. In the overlay style, a
+// scroller whose class allows it (NSScroller::scrollerClassIsCompatibleWithOverlayScrollers)
+// floats over the content instead of taking room, and shows while the content scrolls.
 class NSScrollView : public NSView {
 public:
     explicit NSScrollView(QWidget* parent = nullptr);
@@ -31,6 +36,17 @@ public:
     void setHasVerticalScroller(bool has);
     bool hasHorizontalScroller() const { return m_hasHorizontal; }
     void setHasHorizontalScroller(bool has);
+    // The scrollers in place of the Qt scroll bars; none (the default) keeps the scroll bar. The
+    // scroll view owns them; a replaced one is deleted.
+    NSScroller* verticalScroller() const { return m_verticalScroller; }
+    void setVerticalScroller(NSScroller* scroller);
+    NSScroller* horizontalScroller() const { return m_horizontalScroller; }
+    void setHorizontalScroller(NSScroller* scroller);
+    // Legacy by default. Scrollers that cannot be overlaid stay legacy whatever this says.
+    NSScrollerStyle scrollerStyle() const { return m_scrollerStyle; }
+    void setScrollerStyle(NSScrollerStyle style);
+    // Shows the overlay scrollers for a moment, as after a scroll.
+    void flashScrollers();
     CGFloat lineScroll() const { return m_lineScroll; }
     void setLineScroll(CGFloat points) { m_lineScroll = points; }
 
@@ -47,10 +63,18 @@ protected:
 private:
     void setUp(NSClipView* clipView);
     void scrollerMoved();
+    void customScrollerMoved(NSScroller& scroller);
+    void installScroller(NSScroller*& slot, NSScroller* scroller);
+    // Whether this scroller shows in the overlay style here.
+    bool overlays(const NSScroller* scroller) const;
 
     NSClipView* m_clipView = nullptr;
     QScrollBar* m_vertical = nullptr;
     QScrollBar* m_horizontal = nullptr;
+    NSScroller* m_verticalScroller = nullptr;
+    NSScroller* m_horizontalScroller = nullptr;
+    NSScrollerStyle m_scrollerStyle = NSScrollerStyle::Legacy;
+    CGPoint m_reflectedOrigin = CGPointZero;
     bool m_hasVertical = false;
     bool m_hasHorizontal = false;
     bool m_reflecting = false;

@@ -1,4 +1,6 @@
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarView.h"
+#include "OrbelAppKit/Core/Sources/Extensions/OAKit.h"
+#include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/AppKit/NSEvent.h"
 
@@ -64,8 +66,15 @@ TEST(SidebarItem, ImagesComeFromTheThreeNames)
 
     const SidebarItem plain("Plain", std::nullopt);
     EXPECT_FALSE(plain.imageOn() || plain.imageMixed() || plain.imageOff());
+}
+
+TEST(SidebarItem, DefaultTitleIsTheLibrarysText)
+{
+    // The library's own table, not the application's: the key must not come back untranslated.
     const SidebarItem untitled;
-    EXPECT_FALSE(untitled.title().empty());
+    EXPECT_EQ(untitled.title(), "Item");
+    EXPECT_EQ(untitled.title(), local(*OAKit::bundle(), "SidebarItem.DefaultTitle"));
+    EXPECT_FALSE(untitled.imageOn() || untitled.imageMixed() || untitled.imageOff());
 }
 
 TEST(SidebarView, ButtonsStackFromTheTop)

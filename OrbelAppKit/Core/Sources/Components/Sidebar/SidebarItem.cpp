@@ -1,5 +1,7 @@
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarItem.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/OAKit.h"
+#include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "Platform/CoreGraphics/QtBridge.h"
 
 #include <QImage>
@@ -21,7 +23,7 @@ SidebarItem::ImageLookup& lookup()
 
 } // namespace
 
-SidebarItem::SidebarItem() : m_title("Untitled") {}
+SidebarItem::SidebarItem() : m_title(local(*OAKit::bundle(), "SidebarItem.DefaultTitle")) {}
 
 SidebarItem::SidebarItem(std::string title, const std::optional<std::string>& imageName) : m_title(std::move(title))
 {
