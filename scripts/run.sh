@@ -29,4 +29,8 @@ if command -v update-desktop-database >/dev/null; then
   update-desktop-database -q "$data/applications" || true
 fi
 
+# Chromium, behind the welcome page, refuses its sandbox to root (containers, CI).
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 exec "$app" "$@"

@@ -1,5 +1,6 @@
 #include "Kadrix/Core/Sources/Application/AppController.h"
 #include "Kadrix/Core/Sources/Application/MainMenu.h"
+#include "Kadrix/Core/Sources/Batch window/BatchWindowController.h"
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "Kadrix/Core/Sources/Drop window/DropWindowController.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Launch.h"
@@ -12,6 +13,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "tests/Application/RecordingDocumentController.h"
+#include "tests/Application/TestAppController.h"
 #include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +21,10 @@
 #include <filesystem>
 
 using KadrixTest::RecordingDocumentController;
+using KadrixTest::TestAppController;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The delegate with the batch window's state and the task count under the test's control.
-class TestAppController : public AppController {
-public:
-    bool hasVisibleBatchWindow() const override { return batchWindowVisible; }
-    NSInteger processingTasksCount() const override { return tasks; }
-
-    bool batchWindowVisible = false;
-    NSInteger tasks = 0;
-};
 
 // A program as main() makes it: the document controller first, then the delegate.
 struct Program {
@@ -65,7 +58,8 @@ TEST(Launch, FirstLaunchWithNothingToOpenShowsTheDropWindowAfterTheDefaults)
     EXPECT_EQ(Defaults[AutoGrabsCount].intValue(), 10); // a default value, stored
     EXPECT_TRUE(Program::dropWindowIsVisible());
     EXPECT_TRUE(program.documents.opened.empty());
-    // Never right after an update (the first launch is one).
+    // The welcome window, as after every update; the rating prompt never right after one.
+    EXPECT_EQ(program.app.welcomeShown, 1);
     EXPECT_TRUE(dialogs.requests().empty());
 }
 
@@ -292,4 +286,35 @@ TEST(Menus, EveryWindowShowsTheSameMenusAndItemsFollowTheResponderChain)
     ASSERT_EQ(NSApp()->keyWindow(), &second);
     EXPECT_TRUE(item(file, "performClose:").performAction());
     EXPECT_FALSE(second.isVisible());
+}
+
+TEST(BatchWindow, AskingWhetherItShowsNeverMakesIt)
+{
+    RecordingDocumentController documents;
+    AppController app;
+    EXPECT_FALSE(app.hasVisibleBatchWindow());
+    EXPECT_FALSE(BatchWindowController::sharedControllerIsLoaded());
+}
+
+TEST(BatchWindow, TheBatchCommandTakesThePlaceOfTheDropWindowWhichComesBackAfterIt)
+{
+    Program program;
+    TestAppController& app = program.app;
+    app.batchWindowVisible.reset();
+    NSApp()->finishLaunching();
+    ASSERT_TRUE(Program::dropWindowIsVisible());
+    EXPECT_TRUE(NSApp()->sendAction("showBatchWindow:", nullptr, nullptr));
+    EXPECT_FALSE(Program::dropWindowIsVisible());
+    ASSERT_TRUE(BatchWindowController::sharedControllerIsLoaded());
+    NSWindow* batch = BatchWindowController::sharedController()->window();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_TRUE(batch->isVisible());
+    EXPECT_TRUE(app.hasVisibleBatchWindow());
+    // While it shows, the decision keeps the drop window away.
+    app.toggleDropWindowIfNeeded();
+    EXPECT_FALSE(Program::dropWindowIsVisible());
+
+    batch->performClose();
+    settle();
+    EXPECT_TRUE(Program::dropWindowIsVisible());
 }

@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSRestorationStore.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "tests/Application/TestAppController.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 
@@ -42,7 +43,7 @@ protected:
     fs::path folder;
     fs::path movie;
     DocumentController controller;
-    AppController app;
+    KadrixTest::TestAppController app;
 };
 
 bool dropWindowIsVisible()

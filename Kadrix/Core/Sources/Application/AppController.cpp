@@ -1,10 +1,12 @@
 #include "Kadrix/Core/Sources/Application/AppController.h"
 
 #include "Kadrix/Core/Sources/Application/DocumentController.h"
+#include "Kadrix/Core/Sources/Batch window/BatchWindowController.h"
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "Kadrix/Core/Sources/Drop window/DropWindowController.h"
 #include "Kadrix/Core/Sources/Preferences/PreferencesWindowController.h"
 #include "OrbelAppKit/Core/Sources/Components/ApplicationRater/ApplicationRater.h"
+#include "OrbelAppKit/Core/Sources/Components/Welcome/WelcomeWindowController.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWorkspace+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
@@ -89,7 +91,11 @@ bool AppController::hasVisibleDocuments() const
 
 bool AppController::hasVisibleBatchWindow() const
 {
-    return false;
+    // The flag first: asking must never make the batch window.
+    if (!BatchWindowController::sharedControllerIsLoaded())
+        return false;
+    const auto& batch = BatchWindowController::sharedController();
+    return batch->isWindowLoaded() && batch->window() && batch->window()->isVisible();
 }
 
 NSInteger AppController::processingTasksCount() const
@@ -159,10 +165,12 @@ void AppController::openDocument(NSObject* sender)
 void AppController::showBatchWindow(NSObject*)
 {
     DropWindowController::sharedController().close();
+    BatchWindowController::sharedController()->showWindow(nullptr);
 }
 
-void AppController::showWelcomeWindow(NSObject*)
+void AppController::showWelcomeWindow(NSObject* sender)
 {
+    WelcomeWindowController::showSharedWindow(sender);
 }
 
 void AppController::showPreferencesWindow(NSObject*)
@@ -228,6 +236,17 @@ void AppController::openLaunchDocuments(NSApplication* application)
 void AppController::applicationDidFinishLaunching(NSApplication*)
 {
     toggleDropWindowIfNeeded();
+    showWelcomeWindowIfUpdated();
+    showRatingPromptIfNeeded();
+}
+
+void AppController::showWelcomeWindowIfUpdated()
+{
+    WelcomeWindowController::showSharedWindowIfUpdate(nullptr);
+}
+
+void AppController::showRatingPromptIfNeeded()
+{
     ApplicationRater::showSharedWindowIfNeeds(nullptr);
 }
 

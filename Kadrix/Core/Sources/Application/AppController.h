@@ -36,6 +36,11 @@ public:
     // otherwise.
     virtual void toggleDropWindowIfNeeded();
 
+    // The two prompts at the end of launching: the welcome window after an update (the first
+    // launch is one), then the rating prompt, which decides for itself.
+    virtual void showWelcomeWindowIfUpdated();
+    virtual void showRatingPromptIfNeeded();
+
     // --- Menu actions
     virtual void openDocument(NSObject* sender);
     virtual void showBatchWindow(NSObject* sender);
