@@ -4,6 +4,7 @@
 
 #include "Kadrix/Core/Sources/Application/AppController.h"
 #include "Kadrix/Core/Sources/Application/DocumentController.h"
+#include "Kadrix/Core/Sources/Application/FirstPaintReporter.h"
 #include "Kadrix/Core/Sources/Application/MainMenu.h"
 #include "Kadrix/Core/Sources/Application/SingleInstance.h"
 #include "Platform/AppKit/NSApplication.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     auto* appController = new AppController;
     NSApp()->setDelegate(appController);
     MainMenu::shared().installInEveryWindow();
+    FirstPaintReporter::installIfRequested();
 
     SingleInstance instance;
     instance.listen([appController](const std::vector<std::string>& paths) {
