@@ -13,6 +13,7 @@
 #include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieWindow.h"
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 #include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
@@ -30,7 +31,9 @@
 
 #include "ui_Document.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QStyle>
 #include <QMenu>
 
 #include <algorithm>
@@ -107,9 +110,6 @@ Document::~Document()
 {
     NC->removeObserver(this);
     m_delegateHandle.reset();
-    if (m_grabsView) {
-        m_grabsView->setGrabsManager(nullptr);
-    }
 }
 
 CGImageRef Document::grabRedButtonImage()
@@ -148,15 +148,49 @@ bool Document::readFromURL(const NSURL& url, const std::string&, NSError*)
 
 void Document::loadWindowNib(NSWindowController& controller)
 {
-    auto* window = new NSWindow(CGRectMake(0, 0, 800, 600), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable
-                                                             | NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable);
+    auto* window = new MovieWindow(CGRectMake(0, 0, 800, 600), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable
+                                                                 | NSWindowStyleMaskMiniaturizable
+                                                                 | NSWindowStyleMaskResizable);
     window->setTitle(displayName());
     window->setContentMinSize(CGSizeMake(640, 420));
     Ui::Document form;
     form.setupUi(window->contentView());
 
     m_mainWindow = window;
-    m_movieView = form.playerArea;
+    m_movieViewController = std::make_unique<MovieViewController>();
+    MovieViewController& player = *m_movieViewController;
+    player.setMovieView(form.movieView);
+    player.setTimeField(form.timeField);
+    player.setMovieSlider(form.movieSlider);
+    player.setMovieSlideBar(form.movieSlideBar);
+    const struct {
+        NSButton* button;
+        void (MovieViewController::*outlet)(NSButton*);
+        const char* action;
+    } transport[] = {
+        {form.playPauseButton, &MovieViewController::setPlayPauseButton, "playPause:"},
+        {form.previousFrameButton, &MovieViewController::setPreviousFrameButton, "seekToPreviousFrame:"},
+        {form.nextFrameButton, &MovieViewController::setNextFrameButton, "seekToNextFrame:"},
+        {form.beginClipButton, &MovieViewController::setBeginClipButton, "setClipStart:"},
+        {form.endClipButton, &MovieViewController::setEndClipButton, "setClipEnd:"},
+        {form.volumeButton, &MovieViewController::setVolumeButton, "showVolumePopover:"},
+        {form.rateButton, &MovieViewController::setRateButton, "showRatePopover:"},
+        {form.settingsButton, &MovieViewController::setSettingsButton, "showEditionPopover:"},
+    };
+    for (const auto& row : transport) {
+        (player.*row.outlet)(row.button);
+        row.button->setTitle("");
+        row.button->setBordered(false);
+        row.button->setImagePosition(NSCellImagePosition::ImageOnly);
+        row.button->setTarget(static_cast<NSResponder*>(&player));
+        row.button->setAction(row.action);
+        row.button->setAutoresizingMask(NSViewMaxXMargin | NSViewMaxYMargin);
+    }
+    for (NSButton* button : {form.rateButton, form.volumeButton})
+        button->setAutoresizingMask(NSViewMinXMargin | NSViewMaxYMargin);
+    form.timeField->setAutoresizingMask(NSViewMinXMargin | NSViewMaxYMargin);
+    form.movieSlider->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
+    form.movieSlideBar->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
     m_grabButton = form.grabButton;
     m_exportButton = form.exportButton;
     m_shareButton = form.shareButton;
@@ -166,14 +200,14 @@ void Document::loadWindowNib(NSWindowController& controller)
     m_progressLabel = form.progressLabel;
     m_progressIndicator = form.progressIndicator;
 
-    // The strip is the scroll view's document; its awakeFromNib puts its own clip view in.
-    auto* strip = new GrabsView(CGRectMake(0, 0, 1, form.grabsScrollView->frame().size.height));
+    // The strip is the scroll view's document; its awakeFromNib puts its own clip view in. It
+    // leaves room for the horizontal scroller, which shows once the cells outgrow the window.
+    // (The form's frames are Qt's geometry until the loader takes them.)
+    const CGFloat scrollerHeight = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    auto* strip = new GrabsView(CGRectMake(0, 0, 1, form.grabsScrollView->geometry().height() - scrollerHeight));
     form.grabsScrollView->setDocumentView(strip);
     form.grabsScrollView->setHasHorizontalScroller(true);
     m_grabsView = strip;
-
-    m_movieView->setWantsLayer(true);
-    m_movieView->layer()->setBackgroundColor(CGColors::black());
 
     form.unplayableLabel->setStringValue("This file cannot be played");
     form.unplayableLabel->setEditable(false);
@@ -216,8 +250,8 @@ void Document::loadWindowNib(NSWindowController& controller)
     form.exportButton->setHidden(true);
     form.shareButton->setHidden(true);
 
-    // Everything but the player area keeps to the bottom edge.
-    form.playerArea->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
+    // The picture takes what the window gains; everything else keeps to the bottom edge.
+    form.movieView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
     form.unplayableLabel->setAutoresizingMask(NSViewMinXMargin | NSViewMaxXMargin | NSViewMinYMargin | NSViewMaxYMargin);
     form.grabsScrollView->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
     form.autoGrabsButton->setAutoresizingMask(NSViewMaxXMargin | NSViewMaxYMargin);
@@ -260,15 +294,17 @@ void Document::loadWindowNib(NSWindowController& controller)
 
     window->setDelegate(this);
     controller.setWindow(window);
-    NSNib::awaken(window->contentView(), {this});
+    NSNib::awaken(window->contentView(), {this, &player});
 }
 
 void Document::windowControllerDidLoadNib(NSWindowController* controller)
 {
     NSDocument::windowControllerDidLoadNib(controller);
+    m_movieViewController->setMovie(m_movie);
     const bool playable = m_movie->playable();
     m_unplayableLabel->setHidden(playable);
     m_grabButton->setHidden(!playable);
+    insertNextResponder(*m_mainWindow, m_movieViewController.get());
     addObservers();
     m_grabsView->setDelegate(m_delegateHandle);
     m_grabsView->setGrabsManager(m_grabsManager);
@@ -440,7 +476,7 @@ void Document::grabImage(NSObject*)
 void Document::playFlash()
 {
     if (Defaults[EnableFlashAnimation].boolValue().value_or(true)) {
-        NSView* picture = m_movieView;
+        NSView* picture = movieView();
         if (!picture || !picture->layer())
             fatalError("The movie picture view has no layer");
         if (!m_flashLayer) {
@@ -467,6 +503,11 @@ void Document::playFlash()
         m_flashSound->play();
         ++m_flashSoundPlays;
     }
+}
+
+NSView* Document::movieView() const
+{
+    return m_movieViewController ? m_movieViewController->movieView() : nullptr;
 }
 
 void Document::selectAll(NSObject*)

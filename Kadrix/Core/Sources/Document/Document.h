@@ -8,6 +8,7 @@
 #include "Kadrix/Core/Sources/Document/GrabsThumbnailer.h"
 #include "Kadrix/Core/Sources/Document/GrabsView.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieViewController.h"
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSDocument.h"
 #include "Platform/AppKit/NSMenu.h"
@@ -31,7 +32,7 @@ class CALayer;
 // never changes the movie file; its grabs survive a relaunch in the window-restoration record
 // ("RestorableGrabs").
 //
-// The window comes from the form "Document": the player area, the strip of grabs in a scroll
+// The window (a movie window) comes from the form "Document": the player area, the strip of grabs in a scroll
 // view, the grab, automatic-grabs, export and share buttons, the count, the unplayable notice
 // and the progress of long work.
 class Document : public NSDocument,
@@ -69,8 +70,10 @@ public:
     bool isProcessing() const { return isProcessingState(m_state); }
 
     // --- Outlets (connected by the form's loader)
+    MovieViewController* movieViewController() const { return m_movieViewController.get(); }
     NSWindow* mainWindow() const { return m_mainWindow; }
-    NSView* movieView() const { return m_movieView; }
+    // The movie picture, where the grab flash shows.
+    NSView* movieView() const;
     GrabsView* grabsView() const { return m_grabsView; }
     NSButton* grabButton() const { return m_grabButton; }
     NSButton* exportButton() const { return m_exportButton; }
@@ -156,8 +159,8 @@ private:
     std::shared_ptr<NSMenu> m_stripMenu;
     std::shared_ptr<NSMenu> m_shareMenu;
 
+    std::unique_ptr<MovieViewController> m_movieViewController;
     QPointer<NSWindow> m_mainWindow;
-    QPointer<NSView> m_movieView;
     QPointer<GrabsView> m_grabsView;
     QPointer<NSButton> m_grabButton;
     QPointer<NSButton> m_exportButton;

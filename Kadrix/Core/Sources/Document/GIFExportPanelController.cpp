@@ -167,6 +167,11 @@ void GIFExportPanelController::loadWindow()
 
     setWindow(panel);
     NSNib::awaken(panel->contentView(), {this});
+    // The loader takes the preview's frame without telling its image layer, which was sized
+    // while the view was new; a change of size puts the layer over the whole view.
+    const CGRect preview = m_imageView->frame();
+    m_imageView->setFrameSize(CGSizeMake(0, 0));
+    m_imageView->setFrame(preview);
 }
 
 void GIFExportPanelController::windowDidLoad()
@@ -196,6 +201,10 @@ void GIFExportPanelController::setGrabItems(std::vector<GrabItemRef> items)
 {
     m_grabItems = std::move(items);
     listDidChange();
+    if (m_tableView) {
+        m_tableView->reloadData();
+        setCurrentIndex(m_currentIndex);
+    }
 }
 
 void GIFExportPanelController::listDidChange()

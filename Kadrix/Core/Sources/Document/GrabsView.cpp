@@ -51,7 +51,8 @@ private:
     GrabsView* strip() const { return subviews().empty() ? nullptr : dynamic_cast<GrabsView*>(subviews().front()); }
 };
 
-// Moves a view's frame from where it is to `to` over the current animation group.
+// Moves a view's frame from where it is to `to` over the current animation group. Only the parts
+// that change are animated, so that a drop (y) and a slide (x) of the same cell both arrive.
 void animateFrame(NSView* view, CGRect to)
 {
     QPointer<NSView> target(view);
@@ -59,9 +60,16 @@ void animateFrame(NSView* view, CGRect to)
     NSAnimationContext::animate([target, from, to](double progress) {
         if (!target)
             return;
-        const auto mix = [progress](CGFloat a, CGFloat b) { return a + (b - a) * progress; };
-        target->setFrame(CGRectMake(mix(from.origin.x, to.origin.x), mix(from.origin.y, to.origin.y),
-                                    mix(from.size.width, to.size.width), mix(from.size.height, to.size.height)));
+        CGRect frame = target->frame();
+        const auto mix = [progress](CGFloat& value, CGFloat a, CGFloat b) {
+            if (a != b)
+                value = a + (b - a) * progress;
+        };
+        mix(frame.origin.x, from.origin.x, to.origin.x);
+        mix(frame.origin.y, from.origin.y, to.origin.y);
+        mix(frame.size.width, from.size.width, to.size.width);
+        mix(frame.size.height, from.size.height, to.size.height);
+        target->setFrame(frame);
     });
 }
 
@@ -110,7 +118,7 @@ void GrabsView::setGrabsManager(std::shared_ptr<GrabsManager> manager)
 {
     if (m_grabsManager) {
         for (GrabCell* cell : m_cells)
-            cell->removeFromSuperview();
+            delete cell;
         m_cells.clear();
         NC->removeObserver(this, std::nullopt, m_grabsManager.get());
     }
@@ -222,8 +230,7 @@ void GrabsView::removeCellsAtIndexes(const NSIndexSet& removed)
         },
         [self, leaving](NSAnimationContext& context) {
             for (const QPointer<GrabCell>& cell : leaving)
-                if (cell)
-                    cell->removeFromSuperview();
+                delete cell.data();
             if (!self)
                 return;
             context.setDuration(animationDuration);
