@@ -3,7 +3,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/test/tests/BatchWindow/batch_window_showcase out.png
 // Six small movies of different pictures are made with ffmpeg in a private folder, loaded as a
 // dropped folder, and all of them launched; the picture is taken while the tasks run, with the
-// first movie selected in the preview.
+// third movie selected in the preview; the second picture has two movies selected.
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelMovieKit/Core/Sources/Task/TasksManager.h"
@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s picture.png\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s picture.png [several-selected.png]\n", argv[0]);
         return 2;
     }
     const fs::path picture = fs::absolute(argv[1]);
@@ -74,7 +74,12 @@ int main(int argc, char** argv)
     controller->stopSelectedTasks(nullptr);
     BatchTest::waitFor([] { return false; }, 1.0);
 
-    const bool saved = OrbelTest::saveWindowScreenshot(*controller->window(), picture);
+    bool saved = OrbelTest::saveWindowScreenshot(*controller->window(), picture);
+    if (argc == 3) {
+        // The information text over the empty preview.
+        controller->moviesTableView()->selectRowIndexes(NSIndexSet(NSMakeRange(0, 2)), false);
+        saved = saved && OrbelTest::saveWindowScreenshot(*controller->window(), fs::absolute(argv[2]));
+    }
     TasksManager::sharedManager()->cancelAllTasks();
     BatchTest::waitFor([] { return TasksManager::sharedManager()->tasksAreComplete(); }, 10);
     if (!saved) {

@@ -8,6 +8,8 @@
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelGraphics/Media/AVAsset+Media.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieSlider.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieView.h"
 #include "Platform/AppKit/DialogSeam.h"
 #include "Platform/AppKit/NSMatrix.h"
 #include "Platform/AppKit/NSPopUpButton.h"
@@ -208,17 +210,23 @@ TEST(BatchWindowPreview, TheInformationTextFollowsTheSelection)
         NSIndexSet selection;
         std::string text;
         bool hidden;
+        std::optional<std::size_t> shown;
     };
     const Case cases[] = {
-        {NSIndexSet(), "No movie selected", false},
-        {rows({0}), "This movie cannot be played", true}, // one playable movie: the preview alone
-        {rows({2}), "This movie cannot be played", false},
-        {rows({0, 1}), "Several movies selected", false},
+        {NSIndexSet(), "No movie selected", false, std::nullopt},
+        {rows({0}), "This movie cannot be played", true, 0}, // one playable movie: the preview alone
+        {rows({2}), "This movie cannot be played", false, 2},
+        {rows({0, 1}), "Several movies selected", false, std::nullopt},
+        {rows({1}), "This movie cannot be played", true, 1},
     };
     for (const Case& c : cases) {
         controller->moviesTableView()->selectRowIndexes(c.selection, false);
-        EXPECT_EQ(info->string(), c.text) << c.selection.count();
-        EXPECT_EQ(info->isHidden(), c.hidden) << c.selection.count();
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(info->string(), c.text);
+        EXPECT_EQ(info->isHidden(), c.hidden);
+        const MovieRef expected = c.shown ? controller->movies()[*c.shown] : nullptr;
+        EXPECT_EQ(controller->movieView()->movie(), expected);
+        EXPECT_EQ(controller->movieSlider()->movie(), expected);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/AppKit/NSPopUpButton.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSUserNotificationCenter.h"
+#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Foundation/NSMutableIndexSet.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/PrivateSessionBus.h"
@@ -262,6 +263,38 @@ TEST(BatchWindowTaskActions, CancellingEveryTaskThenRemovingTheFinishedOnes)
     // Nothing selected names a task any more: the actions do nothing.
     batch.controller->stopSelectedTasks(nullptr);
     batch.controller->openSelectedTasks(nullptr);
+}
+
+// The export folders of the selected tasks are shown selected in the file manager (here none
+// answers, so the folder holding the first of them opens).
+TEST(BatchWindowTaskActions, ShowingTheSelectedTasksFolders)
+{
+    std::vector<std::string> opened;
+    NSWorkspace::setOpenerForTesting([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    NSWorkspace::setFileManagerServiceForTesting("org.example.NoSuchFileManager");
+    const auto controller = makeController();
+    const fs::path first = OrbelTest::freshFolder("a/first");
+    const fs::path second = OrbelTest::freshFolder("b/second");
+    std::vector<AbstractTaskRef> tasks;
+    for (const fs::path& folder : {first, second, first}) {
+        auto task = std::make_shared<HeldTask>(Movie::movieWithFileURL(NSURL::fileURLWithPath("/none.mov")));
+        task->setExportURL(NSURL::fileURLWithPath(folder.string()));
+        tasks.push_back(task);
+    }
+    manager()->addTasksToQueue(tasks);
+    NSMutableIndexSet selection;
+    selection.addIndex(1);
+    selection.addIndex(2);
+    controller->tasksTableView()->selectRowIndexes(selection, false);
+    controller->openSelectedTasks(nullptr);
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }, 20));
+    EXPECT_EQ(opened[0], NSURL::fileURLWithPath(second.parent_path().string() + "/").absoluteString());
+    manager()->cancelAllTasks();
+    ASSERT_TRUE(waitFor([&] { return manager()->tasksAreComplete(); }));
+    NSWorkspace::setOpenerForTesting(nullptr);
 }
 
 namespace {

@@ -15,7 +15,8 @@
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
 #include "OrbelMovieKit/Core/Sources/Task/TasksManager.h"
-#include "Platform/AppKit/NSControl.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieSlider.h"
+#include "OrbelMovieKit/Core/Sources/Views/MovieView.h"
 #include "Platform/AppKit/NSMatrix.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSNumberFormatter.h"
@@ -153,8 +154,8 @@ void BatchWindowController::registerActions()
 
 // --- Outlets
 
-NSView* BatchWindowController::movieView() const { return m_movieView; }
-NSControl* BatchWindowController::movieSlider() const { return m_movieSlider; }
+MovieView* BatchWindowController::movieView() const { return m_movieView; }
+MovieSlider* BatchWindowController::movieSlider() const { return m_movieSlider; }
 LayeredTextField* BatchWindowController::movieInfoField() const { return m_movieInfoField; }
 ProgressIndicator* BatchWindowController::openFilesProgress() const { return m_openFilesProgress; }
 NSTableView* BatchWindowController::moviesTableView() const { return m_moviesTableView; }
@@ -487,5 +488,8 @@ void BatchWindowController::clearExportFolder(NSObject*)
 
 void BatchWindowController::showPreviewMovie(const MovieRef& movie)
 {
-    (void)movie;
+    if (m_movieView)
+        m_movieView->setMovie(movie);
+    if (m_movieSlider)
+        m_movieSlider->setMovie(movie);
 }

@@ -134,8 +134,8 @@ public:
     void tableViewSelectionDidChange(NSTableView* tableView) override;
 
     // --- Outlets (connected by the form)
-    NSView* movieView() const;
-    NSControl* movieSlider() const;
+    MovieView* movieView() const;
+    MovieSlider* movieSlider() const;
     LayeredTextField* movieInfoField() const;
     ProgressIndicator* openFilesProgress() const;
     NSTableView* moviesTableView() const;
@@ -173,8 +173,8 @@ private:
     int m_loadingsInProgress = 0;
     bool m_observing = false;
 
-    QPointer<NSView> m_movieView;
-    QPointer<NSControl> m_movieSlider;
+    QPointer<MovieView> m_movieView;
+    QPointer<MovieSlider> m_movieSlider;
     QPointer<LayeredTextField> m_movieInfoField;
     QPointer<ProgressIndicator> m_openFilesProgress;
     QPointer<NSTableView> m_moviesTableView;
