@@ -318,3 +318,20 @@ TEST(BatchWindow, TheBatchCommandTakesThePlaceOfTheDropWindowWhichComesBackAfter
     settle();
     EXPECT_TRUE(Program::dropWindowIsVisible());
 }
+
+TEST(DropWindowDecision, OnlyADropWindowOnScreenCanBeClosedByItsUser)
+{
+    Program program;
+    NSApp()->finishLaunching();
+    DropWindowController& drop = DropWindowController::sharedController();
+    ASSERT_TRUE(Program::dropWindowIsVisible());
+    // Hidden by the program (a document opened), then asked to close as a user would.
+    program.documents.opened.push_back("/tmp/a.mov");
+    program.app.toggleDropWindowIfNeeded();
+    drop.window()->performClose();
+    EXPECT_FALSE(drop.takeClosedByUser());
+    // The close command goes to no hidden window.
+    EXPECT_FALSE(NSApp()->sendAction("performClose:", nullptr, nullptr) && drop.takeClosedByUser());
+    settle();
+    EXPECT_FALSE(program.app.isTerminating());
+}

@@ -43,6 +43,17 @@ bool confirmQuit(const std::string& keyPrefix, NSInteger count)
     return alert.runModal() != NSAlertFirstButtonReturn;
 }
 
+// The window the user works in: the key window, or, when the desktop has not told which one
+// that is (a window closed by code keeps nothing), the one Qt has active. Never a hidden one.
+NSWindow* windowToClose()
+{
+    NSWindow* key = NSApp()->keyWindow();
+    if (key && key->isVisible())
+        return key;
+    auto* active = dynamic_cast<NSWindow*>(QApplication::activeWindow());
+    return active && active->isVisible() ? active : nullptr;
+}
+
 bool anyWindowIsVisible()
 {
     for (NSWindow* window : NSApp()->windows()) {
@@ -200,14 +211,14 @@ void AppController::terminate(NSObject* sender)
 
 void AppController::performClose(NSObject* sender)
 {
-    if (NSWindow* window = NSApp()->keyWindow())
+    if (NSWindow* window = windowToClose())
         window->performClose(sender);
 }
 
 bool AppController::validateMenuItem(NSMenuItem& item)
 {
     if (item.action() == "performClose:")
-        return NSApp()->keyWindow() != nullptr;
+        return windowToClose() != nullptr;
     return true;
 }
 

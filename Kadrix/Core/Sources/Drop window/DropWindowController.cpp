@@ -95,8 +95,9 @@ void DropWindowController::windowDidLoad()
     window->center();
 }
 
-bool DropWindowController::windowShouldClose(NSWindow*)
+bool DropWindowController::windowShouldClose(NSWindow* window)
 {
-    m_closedByUser = true;
+    // Only a window on screen can be closed by its user.
+    m_closedByUser = window && window->isVisible();
     return true;
 }
