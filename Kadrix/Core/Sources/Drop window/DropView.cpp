@@ -4,9 +4,11 @@
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/AppKit/NSPasteboard.h"
+#include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/UTType.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 #include <string>
@@ -85,6 +87,13 @@ void DropView::stopAnimation()
 {
     // The border keeps the phase it reached; the next drag goes on from there.
     m_progressTimer.reset();
+}
+
+void DropView::mouseDown(const NSEvent&)
+{
+    // The window has no title bar of its own look: dragging anywhere in it moves it.
+    if (QWindow* handle = window() ? window()->windowHandle() : nullptr)
+        handle->startSystemMove();
 }
 
 void DropView::updateProgress()

@@ -37,6 +37,9 @@ public:
     void draggingExited(const NSDraggingInfo* info) override;
     void draggingEnded(const NSDraggingInfo& info) override;
 
+    // The window moves with its background: a press on the view starts the desktop's move.
+    void mouseDown(const NSEvent& event) override;
+
     // One step of the animation (the timer's tick).
     void updateProgress();
     void drawRect(CGRect dirtyRect) override;
