@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -109,27 +110,44 @@ TEST(WelcomeWindow, BundledPageLoadsWithItsPictureAndMessageHandler)
               QStringLiteral("undefined"));
 }
 
-TEST(WelcomeWindow, PagesCloseMessageHidesTheWindowAndReloadsThePage)
+TEST(WelcomeWindow, HiddenByThePageItReloadsClosedByTheUserItStaysAsLeft)
 {
-    auto& controller = shownSharedController();
-    NSWindow* window = controller.window();
-    WKWebView& view = *controller.webView();
-    ASSERT_TRUE(OrbelTest::waitForLoad(view));
-    // A mark that only the page shown now has: a reload wipes it.
-    OrbelTest::evaluate(view, "window.seenBefore = true");
+    const struct {
+        const char* name;
+        std::function<void(NSWindow&, WKWebView&)> hide;
+        bool reloads;
+    } cases[] = {
+        {"the page's close message",
+         [](NSWindow&, WKWebView& view) { OrbelTest::evaluate(view, "document.getElementById('start').click()"); }, true},
+        {"the window's close button", [](NSWindow& window, WKWebView&) { window.performClose(nullptr); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& controller = shownSharedController();
+        NSWindow* window = controller.window();
+        WKWebView& view = *controller.webView();
+        ASSERT_TRUE(OrbelTest::waitForLoad(view));
+        // A mark that only the page shown now has: a reload wipes it.
+        OrbelTest::evaluate(view, "window.seenBefore = true");
+        int loads = 0;
+        view.onLoadFinished = [&](bool ok) { loads += ok ? 1 : 0; };
 
-    int loads = 0;
-    view.onLoadFinished = [&](bool ok) { loads += ok ? 1 : 0; };
-    OrbelTest::evaluate(view, "document.getElementById('start').click()");
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return !window->isVisible(); }, OrbelTest::pagePatienceMilliseconds));
-    EXPECT_FALSE(window->isClosed());
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return loads == 1; }, OrbelTest::pagePatienceMilliseconds));
-    EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.seenBefore").toString(), QStringLiteral("undefined"));
+        c.hide(*window, view);
+        ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return !window->isVisible(); }, OrbelTest::pagePatienceMilliseconds));
+        if (c.reloads) {
+            EXPECT_FALSE(window->isClosed()) << "ordered out, not closed";
+            ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return loads == 1; }, OrbelTest::pagePatienceMilliseconds));
+        }
 
-    // Shown again: the same window, with the fresh page.
-    WelcomeWindowController::showSharedWindow(nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(welcomeWindowCount(), 1);
+        // Shown again: the same window, with a fresh page or the page as it was left.
+        WelcomeWindowController::showSharedWindow(nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(welcomeWindowCount(), 1);
+        EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.seenBefore").toString(),
+                  c.reloads ? QStringLiteral("undefined") : QStringLiteral("boolean"));
+        EXPECT_EQ(loads, c.reloads ? 1 : 0);
+        view.onLoadFinished = nullptr;
+    }
 }
 
 TEST(WelcomeWindow, OtherMessageNamesAreIgnored)

@@ -66,7 +66,13 @@ public:
     void needsReload();
     void viewFrameDidChange(const NSNotification& notification);
 
-    // Geometry, in the bar's bounds (origin 0): see the class comment of each part above.
+    // Geometry, with L the bounds' width less two handles, s and e the clip's positions: the
+    // slider bar is the bounds inset by controlWidth at the sides and barStrokeHeight at the top
+    // and bottom; the range bar spans the clip with a handle each side (x = s·L, width
+    // 2·controlWidth + (e − s)·L); the inner bar is the range bar less those handles and
+    // strokes; the left handle starts at s·L, the right one at e·L + controlWidth; the cursor is
+    // 2 points wide, centred at controlWidth + p·L. x is measured from 0, not from the bounds'
+    // origin.
     virtual CGRect cursorRectForTimePosition(CGFloat position) const;
     virtual CGRect sliderBarRectForBounds(CGRect rect) const;
     virtual CGRect rangeBarRectForBounds(CGRect rect) const;

@@ -4,6 +4,9 @@
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
+#include "OrbelMovieKit/Core/Sources/Views/EditionPopoverController.h"
+#include "OrbelMovieKit/Core/Sources/Views/RatePopoverController.h"
+#include "OrbelMovieKit/Core/Sources/Views/VolumePopoverController.h"
 #include "OrbelMovieKit/Core/Sources/Views/MovieSlideBar.h"
 #include "OrbelMovieKit/Core/Sources/Views/MovieSlider.h"
 #include "OrbelMovieKit/Core/Sources/Views/MovieView.h"
@@ -217,22 +220,40 @@ void MovieViewController::setClipEnd(NSObject*)
     player->setClipEnd(player->currentTime());
 }
 
-void MovieViewController::showVolumePopover(NSObject*)
+NSView* MovieViewController::popoverAnchor(NSObject* sender) const
 {
-    if (!movieIsPlayable())
-        return;
+    // A control shows the popover above itself; a menu item has no place on screen, so the
+    // popover goes above the picture.
+    if (auto* view = dynamic_cast<NSView*>(sender))
+        return view;
+    return m_movieView;
 }
 
-void MovieViewController::showRatePopover(NSObject*)
+void MovieViewController::showVolumePopover(NSObject* sender)
 {
-    if (!movieIsPlayable())
-        return;
+    NSView* anchor = popoverAnchor(sender);
+    if (movieIsPlayable() && anchor)
+        VolumePopoverController::sharedController()->togglePopoverForMovie(m_movie, anchor);
 }
 
-void MovieViewController::showEditionPopover(NSObject*)
+void MovieViewController::showRatePopover(NSObject* sender)
 {
-    if (!movieIsPlayable())
+    NSView* anchor = popoverAnchor(sender);
+    if (movieIsPlayable() && anchor)
+        RatePopoverController::sharedController()->togglePopoverForMovie(m_movie, anchor);
+}
+
+void MovieViewController::showEditionPopover(NSObject* sender)
+{
+    NSView* anchor = popoverAnchor(sender);
+    if (!movieIsPlayable() || !anchor)
         return;
+    EditionPopoverController* popover = EditionPopoverController::sharedController();
+    popover->setMovie(m_movie);
+    if (popover->popoverIsShown())
+        popover->performClosePopover(anchor);
+    else
+        popover->showPopoverAtTopOfView(anchor);
 }
 
 bool MovieViewController::validateMenuItem(NSMenuItem& item)

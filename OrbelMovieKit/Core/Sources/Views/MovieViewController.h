@@ -107,6 +107,7 @@ private:
     void setupButtonsImages();
     void refreshComponents();
     bool movieIsPlayable() const;
+    NSView* popoverAnchor(NSObject* sender) const;
 
     MovieRef m_movie;
     QPointer<MovieView> m_movieView;

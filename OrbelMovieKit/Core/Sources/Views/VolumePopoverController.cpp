@@ -1,0 +1,42 @@
+#include "OrbelMovieKit/Core/Sources/Views/VolumePopoverController.h"
+
+#include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
+#include "ui_VolumePopoverView.h"
+
+VolumePopoverController* VolumePopoverController::sharedController()
+{
+    // Kept for the whole run and never destroyed: its popover may be on screen at exit.
+    static VolumePopoverController* const shared = new VolumePopoverController();
+    return shared;
+}
+
+VolumePopoverController::VolumePopoverController()
+    : PlayerValuePopoverController("VolumePopoverController.VolumeFormat", MoviePlayerOptions::UserVolume)
+{
+    registerAction("decreaseVolume:", &VolumePopoverController::decreaseVolume);
+    registerAction("increaseVolume:", &VolumePopoverController::increaseVolume);
+    registerAction("slideVolume:", &VolumePopoverController::slideVolume);
+}
+
+void VolumePopoverController::loadView()
+{
+    auto* root = new NSView(CGRectMake(0, 0, 236, 70));
+    Ui::VolumePopoverView form;
+    form.setupUi(root);
+    connectForm(root, form.volumeLabel, form.volumeSlider, form.decreaseButton, form.increaseButton, "Volume");
+}
+
+void VolumePopoverController::moviePlayerUserVolumeDidChange(MoviePlayer&, float value)
+{
+    playerValueDidChange(value);
+}
+
+float VolumePopoverController::playerValue(const MoviePlayer& player) const
+{
+    return player.userVolume();
+}
+
+void VolumePopoverController::setPlayerValue(MoviePlayer& player, float value) const
+{
+    player.setUserVolume(value);
+}
