@@ -85,6 +85,9 @@ GIFExportPanelController::GIFExportPanelController()
 
 GIFExportPanelController::~GIFExportPanelController()
 {
+    // The window may have gone with the window it was a sheet of.
+    if (!isWindowLoaded())
+        return;
     if (m_tableView && m_rowDragFilter)
         m_tableView->qTableView()->viewport()->removeEventFilter(m_rowDragFilter.get());
     if (m_tableView) {
@@ -115,6 +118,7 @@ void GIFExportPanelController::loadWindow()
     m_tableView->addTableColumn(timeColumn);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
+    m_tableView->setAllowsMultipleSelection(true);
 
     m_frameField->setEditable(false);
     m_frameField->setSelectable(false);
@@ -275,7 +279,7 @@ void GIFExportPanelController::beginSheetForWindow(NSWindow* parent, std::functi
     m_sheetParent = parent;
     m_sheetCompletion = std::move(completion);
     if (parent) {
-        panel->setParent(parent, Qt::Dialog);
+        panel->setParent(parent, (panel->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
         panel->setWindowModality(Qt::WindowModal);
         const CGRect parentFrame = parent->frame();
         const CGRect frame = panel->frame();
@@ -290,8 +294,12 @@ void GIFExportPanelController::endSheet(NSModalResponse returnCode)
     if (!m_sheetParent)
         return;
     m_sheetParent = nullptr;
-    if (NSWindow* panel = window())
+    if (NSWindow* panel = window()) {
         panel->orderOut(nullptr);
+        // A window of its own again: it no longer goes with the other window.
+        panel->setWindowModality(Qt::NonModal);
+        panel->setParent(nullptr, (panel->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    }
     if (auto completion = std::move(m_sheetCompletion)) {
         m_sheetCompletion = nullptr;
         completion(returnCode);
