@@ -249,9 +249,9 @@ int main(int argc, char** argv)
     }
     std::printf("listing: median %.2f s against ffprobe %.2f s, ratio %.2f; goal at most 2.00\n", median(ours),
                 median(probes), median(ratios));
-    std::printf("first movies listed after %.2f s (median); longest main-thread stall %.1f ms (worst round); goal "
-                "under 50 ms\n",
-                median(firsts), *std::max_element(stalls.begin(), stalls.end()) * 1000);
+    std::printf("first movies listed after %.2f s (median); longest main-thread stall %.1f ms (median of the rounds), "
+                "%.1f ms (worst round); goal under 50 ms\n",
+                median(firsts), median(stalls) * 1000, *std::max_element(stalls.begin(), stalls.end()) * 1000);
 
     if (!batch)
         return 0;

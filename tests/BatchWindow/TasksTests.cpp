@@ -387,6 +387,9 @@ TEST(BatchWindowClosing, TheGuardAsksAndClosingEndsTheBatchInItsOrder)
 {
     NSBundle::setPreferredLanguages({"en"});
     Defaults[TasksManagerConcurrentTasksCountKey] = 3;
+    Defaults[BatchAlertUserType] = 2;
+    int attention = 0;
+    NSApp()->setUserAttentionHandler([&](NSRequestUserAttentionType) { ++attention; });
     const auto controller = makeController();
     const fs::path folder = moviesFolder("close", {"a.mp4"});
     loadAndWait(*controller, {folder / "a.mp4"});
@@ -433,6 +436,24 @@ TEST(BatchWindowClosing, TheGuardAsksAndClosingEndsTheBatchInItsOrder)
     EXPECT_EQ(controller->moviesTableView()->numberOfRows(), 0);
     EXPECT_EQ(controller->tasksTableView()->numberOfRows(), 0);
     ASSERT_TRUE(waitFor([&] { return manager()->tasksAreComplete(); }));
+    // A batch ended by closing the window is not announced as complete.
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(attention, 0);
+    NSApp()->setUserAttentionHandler(nullptr);
+}
+
+TEST(BatchWindowClosing, MoviesStillLoadingWhenTheWindowClosesAreDropped)
+{
+    const auto controller = makeController();
+    const fs::path folder = moviesFolder("late", {"a.mp4", "b.mp4", "c.mp4"});
+    controller->window()->makeKeyAndOrderFront();
+    controller->loadMovies({NSURL::fileURLWithPath(folder.string())});
+    controller->window()->close();
+    ASSERT_TRUE(waitFor([&] { return controller->loadingsInProgress() == 0; }));
+    EXPECT_TRUE(controller->movies().empty());
+    // A loading started after the closing fills the list again.
+    loadAndWait(*controller, {folder / "a.mp4"});
+    EXPECT_EQ(controller->movies().size(), 1u);
 }
 
 TEST(BatchWindowClosing, WithNothingFinishedBeforeTheCancelledTasksStayListed)

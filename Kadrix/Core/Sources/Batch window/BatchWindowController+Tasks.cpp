@@ -63,6 +63,7 @@ void BatchWindowController::launchGrabTasks(NSObject*)
         task->setDelegate(weak_from_this().lock());
         tasks.push_back(std::move(task));
     }
+    m_batchEndedByClosing = false;
     // Also when empty: the manager announces it and the table reloads.
     TasksManager::sharedManager()->addTasksToQueue(tasks);
 }
@@ -124,7 +125,7 @@ void BatchWindowController::taskDidChangeState(AbstractTask&)
 {
     if (m_tasksTableView)
         m_tasksTableView->reloadData();
-    if (TasksManager::sharedManager()->tasksAreComplete())
+    if (TasksManager::sharedManager()->tasksAreComplete() && !m_batchEndedByClosing)
         endOfBatchAlert();
 }
 
@@ -181,10 +182,13 @@ bool BatchWindowController::windowShouldClose(NSWindow*)
 
 void BatchWindowController::windowWillClose(NSWindow*)
 {
+    ++m_closings;
+    m_batchEndedByClosing = true;
     const auto& manager = TasksManager::sharedManager();
     manager->cancelAllTasks();
     manager->removeAllFinishedTasks();
     m_movies.clear();
+    m_previewedMovies.clear();
     setExportFolderURL(std::nullopt);
     if (m_moviesTableView)
         m_moviesTableView->reloadData();

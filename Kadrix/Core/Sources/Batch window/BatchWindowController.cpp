@@ -86,6 +86,7 @@ void styleLabel(NSTextField& field)
 struct BatchWindowController::Loading {
     std::optional<NSInteger> row;
     NSInteger delivered = 0;
+    int closings = 0;
 };
 
 // --- The shared controller
@@ -318,6 +319,7 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
     auto self = shared_from_this();
     auto loading = std::make_shared<Loading>();
     loading->row = row;
+    loading->closings = m_closings;
     GCDBlock::async(GCDQueue::UserInteractive(), [self, loading, urls] {
         std::vector<MovieRef> found;
         auto lastHandOff = std::chrono::steady_clock::now();
@@ -328,7 +330,10 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
             if (contentExistsAtURL(FM, url).isDir)
                 return;
             MovieRef movie = Movie::movieWithFileURL(url);
-            movie->player()->seekToInaccurateTime(middle(movie->duration()));
+            // The asset is read here, off the main thread; the player (a decoder and its
+            // threads) is made when the movie is first shown, so that hundreds of movies do not
+            // hold hundreds of players.
+            movie->duration();
             found.push_back(std::move(movie));
             if (std::chrono::steady_clock::now() - lastHandOff >= loadingHandOffInterval) {
                 GCDBlock::async(GCDQueue::Main(), [self, loading, movies = std::move(found)]() mutable {
@@ -346,6 +351,8 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
 
 void BatchWindowController::deliverLoadedMovies(Loading& loading, std::vector<MovieRef> movies, bool last)
 {
+    if (loading.closings != m_closings)
+        movies.clear();
     if (!movies.empty()) {
         // The list may have changed meanwhile (removed movies, a closed window): the movies go
         // where the row still stands, or at the end.
@@ -488,6 +495,9 @@ void BatchWindowController::clearExportFolder(NSObject*)
 
 void BatchWindowController::showPreviewMovie(const MovieRef& movie)
 {
+    // The first time a movie is shown it opens at its middle frame.
+    if (movie && m_previewedMovies.insert(movie).second)
+        movie->player()->seekToInaccurateTime(middle(movie->duration()));
     if (m_movieView)
         m_movieView->setMovie(movie);
     if (m_movieSlider)

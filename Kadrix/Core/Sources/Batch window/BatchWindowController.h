@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,13 @@ private:
     std::vector<MovieRef> m_movies;
     std::optional<NSURL> m_exportFolderURL;
     int m_loadingsInProgress = 0;
+    // The movies the preview has shown (each opens at its middle frame the first time).
+    std::set<std::weak_ptr<Movie>, std::owner_less<>> m_previewedMovies;
+    // Counts the closings of the window: a loading started before the last one brings its
+    // movies to a batch that has ended, and they are dropped.
+    int m_closings = 0;
+    // Closing cancelled the batch: its end is no completion to announce.
+    bool m_batchEndedByClosing = false;
     bool m_observing = false;
 
     QPointer<MovieView> m_movieView;
