@@ -1,13 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application and starts it.
-# Usage: scripts/run.sh [movie-file...]
+# Builds the application alone in an optimised configuration, makes the desktop offer it for
+# movie files (its entry and icon in the user's XDG data folder), and starts it with the files
+# given. Usage: scripts/run.sh [movie-file-or-folder...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-app="$root/build/release/Kadrix/Kadrix"
-if [ ! -x "$app" ]; then
-  echo "Kadrix cannot start yet: the libraries build, but the application's entry point does not exist yet."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Kadrix needs a graphical display: DISPLAY and WAYLAND_DISPLAY are not set (try xvfb-run -a scripts/run.sh)." >&2
   exit 1
+fi
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Kadrix
+app="$root/build/release/Kadrix/Kadrix"
+
+# Desktop integration: "Open with Kadrix" in the file manager for the movie types.
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+resources="$root/Kadrix/Resources"
+mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps"
+install -m 644 "$resources/com.orbel.Kadrix.svg" "$data/icons/hicolor/scalable/apps/com.orbel.Kadrix.svg"
+# Exec takes the path quoted, with the characters the desktop-entry rules reserve escaped.
+quoted="$app"
+for c in '\' '"' '`' '$'; do quoted="${quoted//"$c"/"\\$c"}"; done
+entry="$(<"$resources/com.orbel.Kadrix.desktop.in")"
+entry="${entry//@KADRIX_EXEC@/"\"$quoted\""}"
+entry="${entry//@KADRIX_EXECUTABLE@/"$app"}"
+printf '%s\n' "$entry" > "$data/applications/com.orbel.Kadrix.desktop.tmp"
+mv "$data/applications/com.orbel.Kadrix.desktop.tmp" "$data/applications/com.orbel.Kadrix.desktop"
+if command -v update-desktop-database >/dev/null; then
+  update-desktop-database -q "$data/applications" || true
+fi
+
+# Chromium, behind the welcome page, refuses its sandbox to root (containers, CI).
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 exec "$app" "$@"
