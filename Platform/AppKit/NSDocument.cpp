@@ -106,10 +106,22 @@ std::vector<NSWindowController*> NSDocument::windowControllers() const
 
 void NSDocument::showWindows()
 {
+    // Documents opened one after another step down the screen, so that none hides another whole.
+    static int cascade = 0;
+    constexpr int cascadeSteps = 8;
+    constexpr CGFloat cascadeStep = 24.0;
+    const bool place = !m_windowsPlaced;
+    m_windowsPlaced = true;
     for (auto& controller : m_windowControllers) {
         NSWindow* window = controller->window();
         if (!window)
             continue;
+        if (place) {
+            window->center();
+            const CGFloat offset = cascadeStep * (cascade++ % cascadeSteps);
+            const CGRect frame = window->frame();
+            window->setFrameOrigin(CGPointMake(frame.origin.x + offset, frame.origin.y - offset));
+        }
         // Closing the window from the title bar ends the document; one registration per window.
         NSNotificationCenter::defaultCenter()->removeObserver(this, std::string(NSWindowWillCloseNotification), window);
         NSNotificationCenter::defaultCenter()->addObserver(

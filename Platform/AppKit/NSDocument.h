@@ -57,7 +57,9 @@ public:
     // Takes the controller (it is deleted with the document) and makes this its document.
     void addWindowController(std::unique_ptr<NSWindowController> controller);
     std::vector<NSWindowController*> windowControllers() const;
-    // Shows every window of the document, the last one as the key window.
+    // Shows every window of the document, the last one as the key window. The first time, a
+    // window that no restored frame has placed goes to the middle of the screen, a step below
+    // and right of the previous new document's.
     virtual void showWindows();
     // The first window controller's window, if any.
     NSWindow* windowForSheet() const;
@@ -92,4 +94,5 @@ private:
     std::string m_restorationIdentifier;
     bool m_closed = false;
     bool m_closeScheduled = false;
+    bool m_windowsPlaced = false;
 };

@@ -242,8 +242,10 @@ std::vector<NSDocument*> NSDocumentController::reopenDocumentsForRestoration()
         opened->makeWindowControllers();
         for (NSWindowController* controller : opened->windowControllers()) {
             NSWindow* window = controller->window();
-            if (window && record.windowFrame)
+            if (window && record.windowFrame) {
                 window->setFrame(*record.windowFrame, false);
+                opened->m_windowsPlaced = true;
+            }
         }
         if (!record.state.empty())
             NSKeyedUnarchiver::unarchiveFieldsWithData(record.state,

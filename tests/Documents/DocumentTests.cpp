@@ -3,6 +3,7 @@
 #include "Platform/AppKit/DialogSeam.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSRestorationStore.h"
+#include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "tests/Support/FileTestSupport.h"
@@ -126,4 +127,20 @@ TEST_F(Documents, TheDocumentFollowsItsWindowInTheResponderChain)
     EXPECT_EQ(NSApp()->targetForAction("ping:"), document);
     EXPECT_TRUE(NSApp()->sendAction("ping:", nullptr, nullptr));
     EXPECT_EQ(document->pings, 1);
+}
+
+TEST_F(Documents, NewDocumentWindowsOpenOnTheScreenAndDoNotCoverEachOther)
+{
+    NSDocument* first = controller.openDocumentWithContentsOfURL(fileURL(folder / "first.mp4"), true, nullptr);
+    NSDocument* second = controller.openDocumentWithContentsOfURL(fileURL(folder / "second.mov"), true, nullptr);
+    ASSERT_TRUE(first && second);
+    const CGRect a = first->windowForSheet()->frame();
+    const CGRect b = second->windowForSheet()->frame();
+    EXPECT_FALSE(CGRectEqualToRect(a, b));
+    const CGRect screen = NSScreen::mainScreen()->frame();
+    for (const CGRect& frame : {a, b}) {
+        EXPECT_TRUE(CGRectContainsRect(screen, frame)) << frame.origin.x << "," << frame.origin.y;
+        // Away from the lower-left corner where a window with no placement lands.
+        EXPECT_GT(frame.origin.x, screen.origin.x);
+    }
 }
