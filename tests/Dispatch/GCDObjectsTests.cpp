@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -379,9 +381,11 @@ TEST(GCDTimer, OutOfRangeIntervalsNeverFire)
     }
     // Zero, negative and not-a-number intervals fire (at most every millisecond).
     for (const double interval : {0.0, -1.0, static_cast<double>(NAN)}) {
-        Counter fired;
-        const auto timer = GCDTimer::createAutoStart(GCDQueue::Utility(), interval, [&](GCDTimer&) { fired.add(); });
-        EXPECT_TRUE(fired.waitFor(3)) << interval;
+        // Suspending does not wait for a handler already running: the handler keeps its counter.
+        const auto fired = std::make_shared<Counter>();
+        const auto timer =
+            GCDTimer::createAutoStart(GCDQueue::Utility(), interval, [fired](GCDTimer&) { fired->add(); });
+        EXPECT_TRUE(fired->waitFor(3)) << interval;
         timer->suspend();
     }
 }
