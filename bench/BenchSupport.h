@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,25 @@ inline bool makeOnce(const std::filesystem::path& target,
     }
     std::filesystem::rename(part, target, error);
     return !error;
+}
+
+// The two options most benchmarks take: --runs N (at least 1) and --work FOLDER.
+struct RunOptions {
+    int runs;
+    std::filesystem::path work;
+};
+
+inline RunOptions runOptionsFrom(int argc, char** argv, int defaultRuns, const std::string& workName)
+{
+    RunOptions options {defaultRuns, std::filesystem::temp_directory_path() / workName};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--runs")
+            options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--work")
+            options.work = argv[i + 1];
+    }
+    return options;
 }
 
 } // namespace Bench

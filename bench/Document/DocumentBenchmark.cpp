@@ -41,24 +41,6 @@ using namespace Bench;
 
 namespace {
 
-struct Options {
-    int runs = 5;
-    fs::path work = fs::temp_directory_path() / "kadrix-document-bench";
-};
-
-Options optionsFrom(int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--runs")
-            options.runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (name == "--work")
-            options.work = argv[i + 1];
-    }
-    return options;
-}
-
 std::optional<fs::path> makeMovie(const fs::path& work, const std::string& size, int seconds)
 {
     fs::create_directories(work);
@@ -142,7 +124,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     dispatchInstallQtMainQueueIntegration();
-    const Options options = optionsFrom(argc, argv);
+    const RunOptions options = runOptionsFrom(argc, argv, 5, "kadrix-document-bench");
     const auto hd = makeMovie(options.work, "1920x1080", 10);
     const auto uhd = makeMovie(options.work, "3840x2160", 5);
     if (!hd || !uhd) {

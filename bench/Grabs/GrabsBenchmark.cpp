@@ -53,24 +53,6 @@ void freshFolder(const fs::path& folder)
     fs::create_directories(folder);
 }
 
-struct Options {
-    int runs = 3;
-    fs::path work = fs::temp_directory_path() / "kadrix-grabs-bench";
-};
-
-Options optionsFrom(int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--runs")
-            options.runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (name == "--work")
-            options.work = argv[i + 1];
-    }
-    return options;
-}
-
 // The movie, made once in the work folder; none when ffmpeg cannot make it.
 std::optional<fs::path> benchmarkMovie(const fs::path& work)
 {
@@ -90,7 +72,7 @@ std::optional<fs::path> benchmarkMovie(const fs::path& work)
 
 int main(int argc, char** argv)
 {
-    const Options options = optionsFrom(argc, argv);
+    const RunOptions options = runOptionsFrom(argc, argv, 3, "kadrix-grabs-bench");
     const int runs = options.runs;
     const fs::path work = options.work;
     dispatch_main_queue_set_main_thread();

@@ -234,18 +234,6 @@ TEST(FlipbookTask, ACancelCompletesTheBookWithThePagesBegun)
     task->setColumns(2);
     task->setBindingWidth(10);
     // Stopped at its first progress step, then cancelled while it waits.
-    class StopAtFirstStep : public TaskDelegate {
-    public:
-        void taskDidChangeState(AbstractTask&) override {}
-        void taskDidUpdateProgress(AbstractTask& task) override
-        {
-            if (!stopped) {
-                stopped = true;
-                task.stop();
-            }
-        }
-        bool stopped = false;
-    };
     const auto delegate = std::make_shared<StopAtFirstStep>();
     task->setDelegate(delegate);
     task->launch();

@@ -7,6 +7,7 @@
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "OrbelMovieKit/Core/Sources/Movie/TimeSplitter.h"
 #include "OrbelMovieKit/Core/Sources/Task/AbstractTask.h"
+#include "OrbelMovieKit/Core/Sources/Task/TaskDelegate.h"
 #include "Platform/ImageIO/CGImageSource.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
@@ -101,5 +102,19 @@ inline ino_t inodeOf(const fs::path& file)
     struct stat status {};
     return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
 }
+
+// Stops the task at its first progress step, once.
+class StopAtFirstStep : public TaskDelegate {
+public:
+    void taskDidChangeState(AbstractTask&) override {}
+    void taskDidUpdateProgress(AbstractTask& task) override
+    {
+        if (!stopped) {
+            stopped = true;
+            task.stop();
+        }
+    }
+    bool stopped = false;
+};
 
 } // namespace LibraryTasksTest

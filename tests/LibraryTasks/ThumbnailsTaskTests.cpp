@@ -218,18 +218,6 @@ TEST(ThumbnailsTask, ACancelWritesTheCellsDrawnSoFar)
     const fs::path out = OrbelTest::freshFolder("out");
     const auto task = sheetTask(fixtureMovie(FixtureMovie::Index25), out / "sheet.jpg");
     // Stopped at its first progress step (the header's), then cancelled while it waits.
-    class StopAtFirstStep : public TaskDelegate {
-    public:
-        void taskDidChangeState(AbstractTask&) override {}
-        void taskDidUpdateProgress(AbstractTask& task) override
-        {
-            if (!stopped) {
-                stopped = true;
-                task.stop();
-            }
-        }
-        bool stopped = false;
-    };
     const auto delegate = std::make_shared<StopAtFirstStep>();
     task->setDelegate(delegate);
     task->launch();
