@@ -132,8 +132,10 @@ BatchWindowController::~BatchWindowController()
         window->setDelegate(nullptr);
     for (NSTableView* table : {m_moviesTableView.data(), m_tasksTableView.data()}) {
         if (table) {
-            table->setDataSource(nullptr);
+            // The delegate goes first: dropping the data source reloads the table, which would
+            // tell a controller that is being destroyed of a new selection.
             table->setDelegate(nullptr);
+            table->setDataSource(nullptr);
         }
     }
 }
@@ -320,7 +322,7 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
     auto loading = std::make_shared<Loading>();
     loading->row = row;
     loading->closings = m_closings;
-    GCDBlock::async(GCDQueue::UserInteractive(), [self, loading, urls] {
+    GCDBlock::async(GCDQueue::UserInteractive(), [self, loading, urls]() mutable {
         std::vector<MovieRef> found;
         auto lastHandOff = std::chrono::steady_clock::now();
         enumerateForURLs(FM, urls, NSDirectoryEnumerationSkipsHiddenFiles, [&](const NSURL& url) {
@@ -343,7 +345,9 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
                 lastHandOff = std::chrono::steady_clock::now();
             }
         });
-        GCDBlock::async(GCDQueue::Main(), [self, loading, movies = std::move(found)]() mutable {
+        // This block's hold on the controller moves to the main queue with the last hand-off:
+        // a controller and its widgets must be let go on the main thread.
+        GCDBlock::async(GCDQueue::Main(), [self = std::move(self), loading, movies = std::move(found)]() mutable {
             self->deliverLoadedMovies(*loading, std::move(movies), true);
         });
     });
