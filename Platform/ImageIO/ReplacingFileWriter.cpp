@@ -1,10 +1,33 @@
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <climits>
 #include <random>
 #include <unistd.h>
+
+namespace {
+
+// The temporary file carries the target's name so that a user who sees it knows what it is, but
+// a name already near the file system's limit must still leave room for the dot and the suffix:
+// the name is cut, never in the middle of a UTF-8 character.
+std::string temporaryStem(const std::string& name, const std::filesystem::path& folder)
+{
+    constexpr std::size_t added = 1 + 1 + 8 + 4; // "." name "." suffix ".tmp"
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (static_cast<std::size_t>(limit) <= added)
+        return {};
+    std::size_t keep = std::min(name.size(), static_cast<std::size_t>(limit) - added);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep);
+}
+
+} // namespace
 
 std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target)
 {
@@ -14,10 +37,11 @@ std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::file
             return nullptr;
         thread_local std::mt19937_64 random{std::random_device{}()};
         const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+        const std::string stem = temporaryStem(target.filename().string(), folder);
         for (int attempt = 0; attempt < 64; ++attempt) {
             char suffix[20];
             std::snprintf(suffix, sizeof suffix, "%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
-            auto candidate = folder / ("." + target.filename().string() + "." + suffix + ".tmp");
+            auto candidate = folder / ("." + stem + "." + suffix + ".tmp");
             // The usual permissions of a new file (0666 less the umask), so that the renamed
             // result looks like any other file the user writes.
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

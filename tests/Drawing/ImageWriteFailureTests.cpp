@@ -99,3 +99,20 @@ TEST(ImageWriteFailures, NotAFileLocation)
     EXPECT_FALSE(written);
     EXPECT_EQ(printed, "CGImageDestinationCreateWithURL cannot create dest at URL https://example.com/grab.png\n");
 }
+
+TEST(ImageWriteFailures, ANameAtTheFileSystemsLimitIsWrittenAndReplaced)
+{
+    // The temporary file beside the target must fit the name limit too: a 255-byte name (here
+    // with two-byte characters across the cut) is as writable as a short one.
+    const auto folder = freshFolder("long-name");
+    std::string name;
+    while (name.size() < 250)
+        name += "\xC3\xA9"; // é
+    name += "x.png";
+    ASSERT_EQ(name.size(), 255u);
+    const auto path = folder / name;
+    writeFile(path, "the previous grab");
+    EXPECT_TRUE(writeAsPNGToFileURL(*patternImage(4, 4, true), fileURL(path)));
+    EXPECT_NE(readFile(path), "the previous grab");
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{name});
+}
