@@ -113,10 +113,22 @@ void NSControl::setObjectValue(const NSObjectValue& value)
     objectValueDidChange();
 }
 
+void NSControl::setStringValue(const std::string& value)
+{
+    if (m_formatter) {
+        std::string error;
+        if (auto parsed = m_formatter->getObjectValue(value, &error)) {
+            setObjectValue(*parsed);
+            return;
+        }
+    }
+    setObjectValue(NSObjectValue(value));
+}
+
 std::string NSControl::stringValue() const
 {
     const NSObjectValue value = objectValue();
-    if (m_formatter)
+    if (m_formatter && !value.string())
         return m_formatter->stringForObjectValue(value);
     if (const std::string* text = value.string())
         return *text;

@@ -65,7 +65,9 @@ public:
     virtual NSObjectValue objectValue() const { return m_objectValue; }
     virtual void setObjectValue(const NSObjectValue& value);
     std::string stringValue() const;
-    void setStringValue(const std::string& value) { setObjectValue(NSObjectValue(value)); }
+    // With a formatter, the text is read through it, as typed text is: a number field given "12"
+    // holds the number 12. Text the formatter refuses is kept as it is.
+    void setStringValue(const std::string& value);
     NSInteger integerValue() const;
     void setIntegerValue(NSInteger value) { setObjectValue(NSObjectValue(value)); }
     int intValue() const;

@@ -196,6 +196,24 @@ TEST(TextField, AFormatterRefusesBadTextAndTheFieldShowsItsValueAgain)
     EXPECT_EQ(owner.count("changed:"), 1u) << "leaving the field sends nothing by default";
 }
 
+TEST(TextField, TextSetOnAFormattedFieldIsReadThroughItsFormatter)
+{
+    NSTextField field(CGRectMake(0, 0, 80, 22));
+    auto formatter = std::make_shared<NSNumberFormatter>();
+    formatter->minimum = 1;
+    formatter->maximum = 10;
+    field.setFormatter(formatter);
+    field.setStringValue("7");
+    EXPECT_EQ(field.integerValue(), 7);
+    EXPECT_EQ(field.stringValue(), "7");
+    EXPECT_EQ(field.qLineEdit()->text(), "7");
+    ASSERT_NE(field.objectValue().number(), nullptr) << "the field holds the number, not the text";
+
+    field.setStringValue("many"); // refused by the formatter: shown as it was given
+    EXPECT_EQ(field.stringValue(), "many");
+    EXPECT_EQ(field.qLineEdit()->text(), "many");
+}
+
 TEST(TextField, ALabelIsNeitherEditableNorSelectable)
 {
     std::unique_ptr<NSTextField> label(NSTextField::labelWithString("Frames"));

@@ -44,5 +44,8 @@ void DropButton::mouseUp(const NSEvent& event)
 void DropButton::drawRect(CGRect)
 {
     m_dropCell->drawBezelWithFrame(bounds(), this);
-    m_dropCell->drawTitle(NSAttributedString(title()), bounds(), this);
+    // The cell places its title 3 points inside the frame it is given, from the top as the
+    // platform's buttons count it: a frame inset by 3 on both edges keeps the title centred
+    // whichever way the view's y axis points.
+    m_dropCell->drawTitle(NSAttributedString(title()), CGRectInset(bounds(), 0, 3), this);
 }
