@@ -171,13 +171,18 @@ TEST(ControlBinding, ABindingToAnObjectThatHasGoneIsDropped)
     EXPECT_EQ(control.doubleValue(), 1.5) << "nothing is written through a binding whose object has gone";
 }
 
-TEST(TextField, AFormatterRefusesBadTextAndTheFieldShowsItsValueAgain)
+std::shared_ptr<NSNumberFormatter> numbersFrom1To10()
 {
-    NSTextField field(CGRectMake(0, 0, 80, 22));
     auto formatter = std::make_shared<NSNumberFormatter>();
     formatter->minimum = 1;
     formatter->maximum = 10;
-    field.setFormatter(formatter);
+    return formatter;
+}
+
+TEST(TextField, AFormatterRefusesBadTextAndTheFieldShowsItsValueAgain)
+{
+    NSTextField field(CGRectMake(0, 0, 80, 22));
+    field.setFormatter(numbersFrom1To10());
     ActionRecorder owner;
     owner.handle("changed:");
     field.setTarget(&owner);
@@ -199,10 +204,7 @@ TEST(TextField, AFormatterRefusesBadTextAndTheFieldShowsItsValueAgain)
 TEST(TextField, TextSetOnAFormattedFieldIsReadThroughItsFormatter)
 {
     NSTextField field(CGRectMake(0, 0, 80, 22));
-    auto formatter = std::make_shared<NSNumberFormatter>();
-    formatter->minimum = 1;
-    formatter->maximum = 10;
-    field.setFormatter(formatter);
+    field.setFormatter(numbersFrom1To10());
     field.setStringValue("7");
     EXPECT_EQ(field.integerValue(), 7);
     EXPECT_EQ(field.stringValue(), "7");
