@@ -171,7 +171,7 @@ TEST(ControlBinding, ABindingToAnObjectThatHasGoneIsDropped)
     EXPECT_EQ(control.doubleValue(), 1.5) << "nothing is written through a binding whose object has gone";
 }
 
-std::shared_ptr<NSNumberFormatter> numbersFrom1To10()
+static std::shared_ptr<NSNumberFormatter> numbersFrom1To10()
 {
     auto formatter = std::make_shared<NSNumberFormatter>();
     formatter->minimum = 1;
