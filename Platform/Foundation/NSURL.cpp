@@ -1,5 +1,6 @@
 #include "Platform/Foundation/NSURL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -202,7 +203,27 @@ NSURL NSURL::URLByAppendingPathExtension(const std::string& extension) const
 
 NSURL NSURL::URLByDeletingLastPathComponent() const
 {
-    if (!m_isFile || m_path == "/")
+    if (!m_isFile) {
+        // Other schemes keep their text: the path starts after "scheme:" and, with "//", after the
+        // host; a query or fragment belongs to the last component and goes with it.
+        const std::string text = m_text.substr(0, std::min(m_text.find('?'), m_text.find('#')));
+        std::size_t pathStart = text.find(':');
+        if (pathStart == std::string::npos)
+            return *this;
+        ++pathStart;
+        if (text.compare(pathStart, 2, "//") == 0)
+            pathStart = std::min(text.find('/', pathStart + 2), text.size());
+        std::string path = text.substr(pathStart);
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        const auto slash = path.rfind('/');
+        if (path.empty() || path == "/" || slash == std::string::npos)
+            return *this;
+        NSURL folder;
+        folder.m_text = text.substr(0, pathStart) + path.substr(0, slash + 1);
+        return folder;
+    }
+    if (m_path == "/")
         return *this;
     const auto slash = m_path.rfind('/');
     return fileURLWithPath(slash == 0 ? "/" : m_path.substr(0, slash), true);

@@ -29,6 +29,24 @@ TEST(NSURL, PathComponentsAndExtensions)
     }
 }
 
+TEST(NSURL, TheFolderOfAnAddressOfAnotherScheme)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"qrc:/Welcome/index.html", "qrc:/Welcome/"},
+        {"qrc:/Welcome/pages/", "qrc:/Welcome/"},
+        {"qrc:/index.html", "qrc:/"},
+        {"qrc:/", "qrc:/"},
+        {"https://example.org/a/b.html?x=1#top", "https://example.org/a/"},
+        {"https://example.org/a", "https://example.org/"},
+        {"https://example.org", "https://example.org"},
+        {"mailto:someone@example.org", "mailto:someone@example.org"},
+    };
+    for (const auto& [address, folder] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(NSURL::URLWithString(address).URLByDeletingLastPathComponent().absoluteString(), folder);
+    }
+}
+
 TEST(NSURL, StringFormRoundTripsPercentEncoding)
 {
     const NSURL url = NSURL::fileURLWithPath("/tmp/my movie #1%.mov", false);

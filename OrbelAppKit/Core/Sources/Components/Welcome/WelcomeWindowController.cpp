@@ -11,19 +11,8 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 
 #include <QStringDecoder>
-#include <QUrl>
 
 namespace {
-
-// The folder of the page, where its relative references point. NSURL answers folders of file
-// URLs only; a bundle's resources have "qrc:" URLs.
-NSURL folderURL(const NSURL& page)
-{
-    if (page.isFileURL())
-        return page.URLByDeletingLastPathComponent();
-    const QUrl folder = QUrl(QString::fromStdString(page.absoluteString())).resolved(QUrl(QStringLiteral(".")));
-    return NSURL::URLWithString(folder.toString(QUrl::FullyEncoded).toStdString());
-}
 
 // The bytes as text when they are well-formed UTF-8 (a byte-order mark is dropped).
 std::optional<std::string> utf8Text(const NSData& data)
@@ -146,7 +135,7 @@ void WelcomeWindowController::resetContent()
         consolePrintLine("Cannot load welcome content at " + page->absoluteString());
         return;
     }
-    webView()->loadHTMLString(*text, folderURL(*page));
+    webView()->loadHTMLString(*text, page->URLByDeletingLastPathComponent());
 }
 
 void WelcomeWindowController::userContentController(WKUserContentController&, const WKScriptMessage& message)
