@@ -391,6 +391,8 @@ bool writeStill(const QString& folder, const QString& reference, const QString& 
     }
     int worst = 0;
     long differing = 0, far = 0;
+    // Where they differ, in red over a pale copy of the reference.
+    QImage differences(image.size(), QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb a = image.pixel(x, y), b = before.pixel(x, y);
@@ -399,7 +401,11 @@ bool writeStill(const QString& folder, const QString& reference, const QString& 
             worst = std::max(worst, d);
             differing += d > 2;
             far += d > 32;
+            const int pale = 192 + qGray(b) / 4;
+            differences.setPixel(x, y, d > 2 ? qRgb(255, 0, 0) : qRgb(pale, pale, pale));
         }
+    if (differing > 0)
+        differences.save(folder + "/" + name + "-differences.png");
     std::printf("still %-22s pixels off by more than 2: %6ld, by more than 32: %5ld, most %3d of 255\n", qPrintable(name),
                 differing, far, worst);
     return true;
@@ -408,12 +414,16 @@ bool writeStill(const QString& folder, const QString& reference, const QString& 
 void writeStills(const QString& folder, const QString& reference)
 {
     QDir().mkpath(folder);
-    const auto turnAndFade = [](const std::vector<CALayerRef>& cells, double degrees) {
+    const auto turn = [](const std::vector<CALayerRef>& cells, double degrees) {
         still([&] {
-            for (std::size_t i = 0; i < cells.size(); ++i) {
+            for (std::size_t i = 0; i < cells.size(); ++i)
                 cells[i]->setTransform(CATransform3DMakeRotation((double(i % 13) * degrees) * M_PI / 180, 0, 0, 1));
-                cells[i]->setOpacity(i % 3 ? 0.6f : 1.0f);
-            }
+        });
+    };
+    const auto fade = [](const std::vector<CALayerRef>& cells, float opacity) {
+        still([&] {
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                cells[i]->setOpacity(i % 3 ? opacity : 1.0f);
         });
     };
     const auto nudge = [](const std::vector<CALayerRef>& cells, double by) {
@@ -425,7 +435,9 @@ void writeStills(const QString& folder, const QString& reference)
     {
         LayerHost host(true);
         writeStill(folder, reference, "tree", shot(host));
-        turnAndFade(host.cells(), 7);
+        turn(host.cells(), 7);
+        // The first frame after a change of place shows the pictures from before, moved.
+        shot(host);
         writeStill(folder, reference, "tree-turned", shot(host));
         nudge(host.cells(), 1.5);
         shot(host);
@@ -433,16 +445,22 @@ void writeStills(const QString& folder, const QString& reference)
         // At rest after moving: drawn for where it rests.
         shot(host);
         writeStill(folder, reference, "tree-moved", shot(host));
+        fade(host.cells(), 0.6f);
+        shot(host);
+        writeStill(folder, reference, "tree-faded", shot(host));
     }
     {
         LayerHost host(true, buildFeatures);
         writeStill(folder, reference, "features", shot(host));
-        turnAndFade(host.cells(), 3);
+        turn(host.cells(), 3);
         shot(host);
         writeStill(folder, reference, "features-turned", shot(host));
         nudge(host.cells(), 3.3);
         shot(host);
         writeStill(folder, reference, "features-moved", shot(host));
+        fade(host.cells(), 0.6f);
+        shot(host);
+        writeStill(folder, reference, "features-faded", shot(host));
     }
 }
 
