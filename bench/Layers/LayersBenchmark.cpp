@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -101,9 +102,18 @@ CALayerRef buildTree(std::vector<CALayerRef>& cells)
     return root;
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct Measures {
     std::vector<double> frameTimes;  // seconds since the start, one per paint
     std::vector<double> paintSeconds;
+    // Processor time of the main thread in each paint: what the paint costs whatever else runs.
+    std::vector<double> paintCpuSeconds;
     double longestHold = 0;          // seconds the heartbeat came late by, at most
 };
 
@@ -155,6 +165,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuSeconds();
         QPainter painter(this);
         if (m_useLayers) {
             CGContextCurrentScope scope(painter, height());
@@ -163,6 +174,7 @@ protected:
             paintDirectly(painter);
         }
         measures.paintSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        measures.paintCpuSeconds.push_back(threadCpuSeconds() - cpuStart);
         measures.frameTimes.push_back(m_clock.nsecsElapsed() / 1e9);
     }
 
@@ -226,6 +238,7 @@ private:
 struct Result {
     double fps = 0;
     double medianPaint = 0;
+    double medianPaintCpu = 0;
     double p99Paint = 0;
     double worstPaint = 0;
     double longestHold = 0;
@@ -291,6 +304,7 @@ Result run(QApplication& app, bool useLayers, bool spin, double seconds, const c
     }
     const std::vector<double>& paints = host.measures.paintSeconds;
     result.medianPaint = percentile(paints, 0.5);
+    result.medianPaintCpu = percentile(host.measures.paintCpuSeconds, 0.5);
     result.p99Paint = percentile(paints, 0.99);
     result.worstPaint = percentile(paints, 1);
     result.longestHold = longestHold;
@@ -299,10 +313,10 @@ Result run(QApplication& app, bool useLayers, bool spin, double seconds, const c
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-30s %5.1f fps | paint median %5.2f ms, 99%% %5.2f ms, worst %6.2f ms | gap between frames 99%% %5.2f ms,"
-                " worst %6.2f ms | longest hold of the main thread %6.2f ms\n",
-                name, r.fps, r.medianPaint * 1e3, r.p99Paint * 1e3, r.worstPaint * 1e3, r.p99FrameGap * 1e3,
-                r.worstFrameGap * 1e3, r.longestHold * 1e3);
+    std::printf("%-30s %5.1f fps | paint median %5.2f ms (processor %5.2f ms), 99%% %5.2f ms, worst %6.2f ms | gap between"
+                " frames 99%% %5.2f ms, worst %6.2f ms | longest hold of the main thread %6.2f ms\n",
+                name, r.fps, r.medianPaint * 1e3, r.medianPaintCpu * 1e3, r.p99Paint * 1e3, r.worstPaint * 1e3,
+                r.p99FrameGap * 1e3, r.worstFrameGap * 1e3, r.longestHold * 1e3);
 }
 
 void printVerdicts(const char* scene, const Result& r)
