@@ -1391,8 +1391,10 @@ bool CALayer::drawPartFromCache(CGContext& context, const State& state, bool fli
         area = CGRectUnion(area, gravityRect(m_contentsGravity, natural, b, flippedScreen));
     }
     const QRectF onDevice = toDevice.mapRect(QtBridge::toQRectF(area));
-    // Pictures larger than a screen would cost more memory than drawing them costs time.
-    if (!(onDevice.width() * onDevice.height() < 16.0 * 1024 * 1024) || onDevice.width() > 8192 || onDevice.height() > 8192)
+    // Pictures larger than a screen would cost more memory than drawing them costs time; a layer
+    // placed far away is drawn (or rather clipped) as it is, its pixels beyond whole numbers.
+    if (!(onDevice.width() * onDevice.height() < 16.0 * 1024 * 1024) || onDevice.width() > 8192 || onDevice.height() > 8192
+        || !(std::abs(onDevice.left()) < 1e8 && std::abs(onDevice.top()) < 1e8))
         return false;
 
     RenderCache::PictureKey key;

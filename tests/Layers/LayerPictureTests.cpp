@@ -247,6 +247,12 @@ TEST(LayerPictures, LooksTooLargeForAPictureAreStillDrawn)
     wide->setBorderColor(rgb(0, 0, 1));
     wide->setBorderWidth(2);
     root->addSublayer(wide);
+    // Far away, beyond what pixels can number: not drawn, and no harm done.
+    const auto far = CALayer::layer();
+    far->setFrame(CGRectMake(1e15, 1e15, 20, 20));
+    far->setBackgroundColor(rgb(1, 0, 0));
+    far->setCornerRadius(5);
+    root->addSublayer(far);
     const CGImageRef image = render(*root, 40, 40);
     EXPECT_EQ(at(image, 20, 10), 0xff00ff00u);
     EXPECT_TRUE(near(at(image, 20, 19), 0xff0000ff, 16)) << std::hex << at(image, 20, 19);
