@@ -2,7 +2,9 @@
 
 #include "Platform/CoreGraphics/CGColorSpace.h"
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGContextPrivate.h"
 #include "Platform/CoreGraphics/CGPath.h"
+#include "Platform/CoreGraphics/QtBridge.h"
 #include "Platform/QuartzCore/CAAnimationClock.h"
 #include "Platform/QuartzCore/CATransaction.h"
 #include "Platform/QuartzCore/CATransactionGroup.h"
@@ -591,6 +593,7 @@ void CALayer::setHostNeedsDisplayHandler(std::function<void()> handler)
 void CALayer::didChange()
 {
     for (CALayer* layer = this; layer; layer = layer->owner()) {
+        ++layer->m_generation;
         if (!layer->m_hostHandler || layer->m_hostNotified)
             continue;
         layer->m_hostNotified = true;
@@ -1034,11 +1037,8 @@ CGImageRef CALayer::renderMask(const State& state, double now)
     return CGImage::create(drawn->width(), drawn->height(), std::move(pixels));
 }
 
-void CALayer::renderOwnContent(CGContext& context, const State& state, bool flippedScreen)
+void CALayer::renderOwnContent(CGContext& context, const State& state, bool flippedScreen, const CGImageRef& image)
 {
-    CGImageRef image = state.contents;
-    if (!image)
-        image = ensureBackingStore(state, flippedScreen);
     const CGRect& b = state.bounds;
     const auto place = [&](const CGImageRef& picture) {
         const CGSize natural = CGSizeMake(CGFloat(picture->width()) / m_contentsScale,
@@ -1104,28 +1104,148 @@ CALayer::State CALayer::stateAt(double now) const
     return m_animations.empty() ? m_state : presentationState(now);
 }
 
+// Pictures of a layer's own look ---------------------------------------------------------------
+//
+// A layer whose look has not changed is not drawn again at each frame: its picture, made at the
+// resolution the layer is shown at, is composited with the layer's transform and opacity. The
+// picture is made on the device's pixel grid, so that a layer at rest shows the very pixels that
+// drawing it would give; while the layer moves (its place on the device changes from one frame to
+// the next) the picture is reused under the new transform, and once it rests again it is made
+// anew for where it rests.
+
+namespace {
+
+bool isFinite(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22())
+        && std::isfinite(t.dx()) && std::isfinite(t.dy());
+}
+
+bool sameLinearPart(const QTransform& a, const QTransform& b)
+{
+    constexpr qreal e = 1e-9;
+    return std::abs(a.m11() - b.m11()) < e && std::abs(a.m12() - b.m12()) < e && std::abs(a.m21() - b.m21()) < e
+        && std::abs(a.m22() - b.m22()) < e;
+}
+
+bool sameTransform(const QTransform& a, const QTransform& b)
+{
+    return sameLinearPart(a, b) && a.dx() == b.dx() && a.dy() == b.dy();
+}
+
+// Whether b is a moved by whole pixels.
+bool sameUpToWholePixels(const QTransform& a, const QTransform& b)
+{
+    const auto whole = [](qreal d) { return std::abs(d - std::round(d)) < 1e-6; };
+    return sameLinearPart(a, b) && whole(b.dx() - a.dx()) && whole(b.dy() - a.dy());
+}
+
+qreal scaleOf(const QTransform& t)
+{
+    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+bool hasBorder(const State& s)
+{
+    return s.borderColor && s.borderWidth > 0 && s.borderColor->alpha() > 0;
+}
+
+bool hasBackground(const State& s)
+{
+    return s.backgroundColor && s.backgroundColor->alpha() > 0;
+}
+
+// Whether drawing a layer's own look straight (with its border or without) costs no more than
+// compositing a picture of it: a plain rectangle of colour, or a picture that needs no
+// clipping, alone.
+bool drawsCheaply(const State& s, bool border, const CGImageRef& image, const CGImageRef& mask, bool masksToBounds)
+{
+    if (mask || (border && hasBorder(s)))
+        return false;
+    const bool background = hasBackground(s);
+    if (!image)
+        return !background || s.cornerRadius <= 0;
+    return !background && !masksToBounds;
+}
+
+} // namespace
+
+struct CALayer::RenderCache {
+    // What a picture shows: the values of the look it was made from. Colours and images are
+    // immutable, so a change of them is a change of the reference.
+    struct PictureKey {
+        Part part = Part::Whole;
+        CGRect bounds{};
+        CGColorRef background;
+        CGColorRef border;
+        CGFloat borderWidth = 0;
+        CGFloat cornerRadius = 0;
+        CGImageRef image;
+        CGImageRef mask;
+        std::string gravity;
+        CGFloat contentsScale = 1;
+        bool masksToBounds = false;
+        bool flippedScreen = false;
+
+        bool operator==(const PictureKey& o) const
+        {
+            return part == o.part && CGRectEqualToRect(bounds, o.bounds) && background == o.background && border == o.border
+                && borderWidth == o.borderWidth && cornerRadius == o.cornerRadius && image == o.image && mask == o.mask
+                && gravity == o.gravity && contentsScale == o.contentsScale && masksToBounds == o.masksToBounds
+                && flippedScreen == o.flippedScreen;
+        }
+    };
+
+    struct Picture {
+        PictureKey key;
+        CGImageRef image;
+        // From the layer's coordinates to the picture's pixels.
+        QTransform layerToPicture;
+        // From the layer's coordinates to the device's pixels, when the picture was made.
+        QTransform madeFor;
+        // The same at the layer's last composition: a change means the layer moves.
+        QTransform lastShownAt;
+    };
+
+    Picture pictures[2];  // the whole look, or what lies under the sublayers; the border over them
+    // The mask's picture and what it was made for.
+    CGImageRef mask;
+    const CALayer* maskLayer = nullptr;
+    std::uint64_t maskGeneration = 0;
+    CGRect maskBounds{};
+    CGFloat maskScale = 0;
+    bool maskFlipped = false;
+};
+
 void CALayer::render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
 {
     if (m_hidden || !(state.opacity > 0) || !(alpha > 0) || !isDrawable(state))
         return;
     const CGRect& b = state.bounds;
-    // Saving the drawing state costs: only a mask needs a state of its own here (the caller
-    // restores the transform).
+    const bool hasShownSublayers =
+        std::any_of(m_sublayers.begin(), m_sublayers.end(), [](const auto& sublayer) { return !sublayer->m_hidden; });
+    CGImageRef mask;
     if (m_mask) {
-        const CGImageRef mask = renderMask(state, now);
+        mask = maskPicture(state, now);
         if (!mask)
             return;
+    }
+    // A layer of its own look alone takes the mask into its picture; one with sublayers masks
+    // them too. Saving the drawing state costs: only that mask needs a state of its own here
+    // (the caller restores the transform).
+    const bool masksGroup = mask && hasShownSublayers;
+    if (masksGroup) {
         context.saveGState();
         context.clipToMask(b, mask);
     }
     const double faded = alpha * state.opacity;
-    if (faded < 1 && !m_sublayers.empty()) {
+    if (faded < 1 && hasShownSublayers) {
         renderFadedGroup(context, state, flippedScreen, now, faded);
     } else {
-        // What the layer paints itself overlaps little: each part fades on its own.
-        renderBody(context, state, flippedScreen, now, faded);
+        // The layer's own look is composed first and faded as one picture.
+        renderBody(context, state, flippedScreen, now, faded, hasShownSublayers, hasShownSublayers ? nullptr : mask);
     }
-    if (m_mask)
+    if (masksGroup)
         context.restoreGState();
 }
 
@@ -1147,7 +1267,7 @@ void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flip
         return;
     offscreen->scaleCTM(scale, scale);
     offscreen->translateCTM(-area.origin.x, -area.origin.y);
-    renderBody(*offscreen, state, flippedScreen, now, 1);
+    renderBody(*offscreen, state, flippedScreen, now, 1, true, nullptr);
     const CGImageRef picture = CGBitmapContextCreateImage(offscreen);
     if (!picture)
         return;
@@ -1155,53 +1275,218 @@ void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flip
     context.drawImage(area, picture);
 }
 
-void CALayer::renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha)
+void CALayer::renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha,
+                         bool hasShownSublayers, const CGImageRef& mask)
 {
     const CGRect& b = state.bounds;
+    CGImageRef image = state.contents;
+    if (!image)
+        image = ensureBackingStore(state, flippedScreen);
     context.setAlpha(alpha);
-    if (state.backgroundColor && state.backgroundColor->alpha() > 0) {
-        context.setFillColorWithColor(state.backgroundColor);
-        if (state.cornerRadius > 0) {
-            context.addPath(boundsPath(b, state.cornerRadius));
-            context.fillPath();
-        } else {
-            context.fillRect(b);
-        }
+    if (!hasShownSublayers) {
+        renderPart(context, state, flippedScreen, Part::Whole, image, mask);
+        return;
     }
+    renderPart(context, state, flippedScreen, Part::Under, image, nullptr);
     if (m_masksToBounds) {
         context.saveGState();
         context.addPath(boundsPath(b, state.cornerRadius));
         context.clip();
     }
-    renderOwnContent(context, state, flippedScreen);
-    if (!m_sublayers.empty()) {
-        struct Shown {
-            CALayer* layer;
-            State state;
-        };
-        std::vector<Shown> shown;
-        shown.reserve(m_sublayers.size());
-        for (const auto& sublayer : m_sublayers)
-            if (!sublayer->m_hidden)
-                shown.push_back({sublayer.get(), sublayer->stateAt(now)});
-        std::stable_sort(shown.begin(), shown.end(),
-                         [](const Shown& x, const Shown& y) { return x.state.zPosition < y.state.zPosition; });
-        for (const Shown& sub : shown) {
-            context.saveGState();
-            context.concatCTM(placement(sub.state, b, m_geometryFlipped));
-            sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now, alpha);
-            context.restoreGState();
-        }
+    struct Shown {
+        CALayer* layer;
+        State state;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(m_sublayers.size());
+    for (const auto& sublayer : m_sublayers)
+        if (!sublayer->m_hidden)
+            shown.push_back({sublayer.get(), sublayer->stateAt(now)});
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& x, const Shown& y) { return x.state.zPosition < y.state.zPosition; });
+    for (const Shown& sub : shown) {
+        context.saveGState();
+        context.concatCTM(placement(sub.state, b, m_geometryFlipped));
+        sub.layer->render(context, sub.state, flippedScreen != m_geometryFlipped, now, alpha);
+        context.restoreGState();
     }
     if (m_masksToBounds)
         context.restoreGState();
-    if (state.borderColor && state.borderWidth > 0) {
+    context.setAlpha(alpha);
+    renderPart(context, state, flippedScreen, Part::Over, image, nullptr);
+}
+
+void CALayer::renderPart(CGContext& context, const State& state, bool flippedScreen, Part part, const CGImageRef& image,
+                         const CGImageRef& mask)
+{
+    // A running transition changes the picture at every frame: it is drawn as it goes.
+    if (state.transition && part != Part::Over) {
+        drawPart(context, state, flippedScreen, part, image, mask);
+        return;
+    }
+    const bool cheap = part == Part::Over ? !hasBorder(state)
+                                          : drawsCheaply(state, part == Part::Whole, image, mask, m_masksToBounds);
+    if (cheap || !drawPartFromCache(context, state, flippedScreen, part, image, mask))
+        drawPart(context, state, flippedScreen, part, image, mask);
+}
+
+void CALayer::drawPart(CGContext& context, const State& state, bool flippedScreen, Part part, const CGImageRef& image,
+                       const CGImageRef& mask)
+{
+    const CGRect& b = state.bounds;
+    if (mask) {
+        context.saveGState();
+        context.clipToMask(b, mask);
+    }
+    if (part != Part::Over) {
+        if (hasBackground(state)) {
+            context.setFillColorWithColor(state.backgroundColor);
+            if (state.cornerRadius > 0) {
+                context.addPath(boundsPath(b, state.cornerRadius));
+                context.fillPath();
+            } else {
+                context.fillRect(b);
+            }
+        }
+        if (image) {
+            if (m_masksToBounds) {
+                context.saveGState();
+                context.addPath(boundsPath(b, state.cornerRadius));
+                context.clip();
+            }
+            renderOwnContent(context, state, flippedScreen, image);
+            if (m_masksToBounds)
+                context.restoreGState();
+        }
+    }
+    if (part != Part::Under && hasBorder(state)) {
         // Inside the bounds, above the sublayers.
         const CGFloat w = std::min<CGFloat>(state.borderWidth, std::min(b.size.width, b.size.height) / 2);
-        context.setAlpha(alpha);
         context.setStrokeColorWithColor(state.borderColor);
         context.setLineWidth(w);
         context.addPath(boundsPath(CGRectInset(b, w / 2, w / 2), std::max<CGFloat>(0, state.cornerRadius - w / 2)));
         context.strokePath();
     }
+    if (mask)
+        context.restoreGState();
+}
+
+bool CALayer::drawPartFromCache(CGContext& context, const State& state, bool flippedScreen, Part part,
+                                const CGImageRef& image, const CGImageRef& mask)
+{
+    auto& d = context.privateData();
+    // Documents keep their vectors; a context that draws nowhere needs no picture.
+    if (d.kind == CGContext::Private::Kind::PDF || !d.painter())
+        return false;
+    const qreal ratio = d.pixelRatio > 0 ? d.pixelRatio : 1;
+    const QTransform toDevice = d.userToQt() * QTransform::fromScale(ratio, ratio);
+    if (!isFinite(toDevice) || !(scaleOf(toDevice) > 0))
+        return false;
+
+    const CGRect& b = state.bounds;
+    CGRect area = b;
+    if (image && part != Part::Over && !m_masksToBounds) {
+        // Contents may reach past the bounds (a centred picture larger than the layer).
+        const CGSize natural = CGSizeMake(CGFloat(image->width()) / m_contentsScale, CGFloat(image->height()) / m_contentsScale);
+        area = CGRectUnion(area, gravityRect(m_contentsGravity, natural, b, flippedScreen));
+    }
+    const QRectF onDevice = toDevice.mapRect(QtBridge::toQRectF(area));
+    // Pictures larger than a screen would cost more memory than drawing them costs time; a layer
+    // placed far away is drawn (or rather clipped) as it is, its pixels beyond whole numbers.
+    if (!(onDevice.width() * onDevice.height() < 16.0 * 1024 * 1024) || onDevice.width() > 8192 || onDevice.height() > 8192
+        || !(std::abs(onDevice.left()) < 1e8 && std::abs(onDevice.top()) < 1e8))
+        return false;
+
+    RenderCache::PictureKey key;
+    key.part = part;
+    key.bounds = b;
+    key.flippedScreen = flippedScreen;
+    if (part != Part::Over) {
+        key.background = hasBackground(state) ? state.backgroundColor : nullptr;
+        key.image = image;
+        key.mask = mask;
+        key.gravity = m_contentsGravity;
+        key.contentsScale = m_contentsScale;
+        key.masksToBounds = m_masksToBounds;
+    }
+    if (part != Part::Under && hasBorder(state)) {
+        key.border = state.borderColor;
+        key.borderWidth = state.borderWidth;
+    }
+    key.cornerRadius = state.cornerRadius;
+
+    if (!m_renderCache)
+        m_renderCache = std::make_unique<RenderCache>();
+    RenderCache::Picture& picture = m_renderCache->pictures[part == Part::Over ? 1 : 0];
+    const bool moving = !sameTransform(picture.lastShownAt, toDevice);
+    picture.lastShownAt = toDevice;
+    const bool sameLook = picture.image && picture.key == key;
+    // A moving layer keeps its picture unless it is shown much larger or smaller than made.
+    const qreal growth = sameLook ? scaleOf(toDevice) / scaleOf(picture.madeFor) : 0;
+    const bool reusable = sameLook
+        && (sameUpToWholePixels(picture.madeFor, toDevice) || (moving && growth > 0.8 && growth < 1.25));
+    if (!reusable) {
+        // On the device's pixel grid, with a pixel to spare around it: a picture shown turned
+        // later fades out at its edges rather than stopping sharply.
+        const QRect pixels = onDevice.toAlignedRect().adjusted(-1, -1, 1, 1);
+        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(pixels.width()), std::size_t(pixels.height()),
+                                                          8, 0, CGColorSpaceCreateDeviceRGB(),
+                                                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+        if (!bitmap)
+            return false;
+        const QTransform toPicture = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+        // The bitmap's own device space has its y axis up.
+        bitmap->concatCTM(QtBridge::toCGAffineTransform(toPicture * QtBridge::yUpTransform(pixels.height())));
+        drawPart(*bitmap, state, flippedScreen, part, image, mask);
+        picture.image = CGBitmapContextCreateImage(bitmap);
+        if (!picture.image)
+            return false;
+        picture.key = std::move(key);
+        picture.layerToPicture = toPicture;
+        picture.madeFor = toDevice;
+    }
+
+    // From the picture's pixels to the device's pixels now.
+    bool invertible = false;
+    const QTransform pictureToDevice = picture.layerToPicture.inverted(&invertible) * toDevice;
+    if (!invertible)
+        return false;
+    const QImage source = QtBridge::toQImage(*picture.image);
+    const bool translates = std::abs(pictureToDevice.m11() - 1) < 1e-6 && std::abs(pictureToDevice.m22() - 1) < 1e-6
+        && std::abs(pictureToDevice.m12()) < 1e-6 && std::abs(pictureToDevice.m21()) < 1e-6;
+    QtBridge::paintWithQt(context, [&](QPainter& p, const QTransform&) {
+        const QTransform deviceToQt = QTransform::fromScale(1 / ratio, 1 / ratio);
+        if (translates) {
+            // Pixel for pixel: a moving layer snaps to the nearest pixel, one at rest is there.
+            p.setWorldTransform(deviceToQt);
+            p.drawImage(QPoint(int(std::lround(pictureToDevice.dx())), int(std::lround(pictureToDevice.dy()))), source);
+            return;
+        }
+        // Turned or scaled: filtered, its edges softened by the clear pixel around it.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setWorldTransform(pictureToDevice * deviceToQt);
+        p.drawImage(QPointF(0, 0), source);
+    });
+    return true;
+}
+
+CGImageRef CALayer::maskPicture(const State& state, double now)
+{
+    // The mask counts its changes and its animations' steps: its picture is kept while the mask
+    // and the size it covers stay the same.
+    if (!m_renderCache)
+        m_renderCache = std::make_unique<RenderCache>();
+    RenderCache& cache = *m_renderCache;
+    if (cache.mask && cache.maskLayer == m_mask.get() && cache.maskGeneration == m_mask->m_generation
+        && CGRectEqualToRect(cache.maskBounds, state.bounds) && cache.maskScale == m_contentsScale
+        && cache.maskFlipped == m_geometryFlipped)
+        return cache.mask;
+    cache.mask = renderMask(state, now);
+    cache.maskLayer = m_mask.get();
+    cache.maskGeneration = m_mask->m_generation;
+    cache.maskBounds = state.bounds;
+    cache.maskScale = m_contentsScale;
+    cache.maskFlipped = m_geometryFlipped;
+    return cache.mask;
 }

@@ -281,10 +281,21 @@ private:
     void applyAnimations(State& state, double now) const;
     void finishAnimation(RunningAnimation& running, bool finished);
     State stateAt(double now) const;
+    // Which of the layer's own pictures: all of it (a layer without sublayers), what lies under
+    // the sublayers (background and contents), or what lies over them (the border).
+    enum class Part { Whole, Under, Over };
     void render(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
     void renderFadedGroup(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
-    void renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha);
-    void renderOwnContent(CGContext& context, const State& state, bool flippedScreen);
+    void renderBody(CGContext& context, const State& state, bool flippedScreen, double now, double alpha,
+                    bool hasShownSublayers, const CGImageRef& mask);
+    void renderPart(CGContext& context, const State& state, bool flippedScreen, Part part, const CGImageRef& image,
+                    const CGImageRef& mask);
+    void drawPart(CGContext& context, const State& state, bool flippedScreen, Part part, const CGImageRef& image,
+                  const CGImageRef& mask);
+    bool drawPartFromCache(CGContext& context, const State& state, bool flippedScreen, Part part,
+                           const CGImageRef& image, const CGImageRef& mask);
+    void renderOwnContent(CGContext& context, const State& state, bool flippedScreen, const CGImageRef& image);
+    CGImageRef maskPicture(const State& state, double now);
     CGImageRef renderMask(const State& state, double now);
     CGImageRef ensureBackingStore(const State& state, bool flippedScreen);
 
@@ -313,6 +324,12 @@ private:
     // The drawn content and what it was drawn for.
     struct BackingStore;
     std::unique_ptr<BackingStore> m_backing;
+    // The layer's own look rendered at the resolution it is shown at, composited each frame
+    // instead of being drawn again, and the mask's picture.
+    struct RenderCache;
+    std::unique_ptr<RenderCache> m_renderCache;
+    // Counts the changes of the layer and of the layers it owns (sublayers, mask).
+    std::uint64_t m_generation = 0;
 };
 
 using CALayerRef = std::shared_ptr<CALayer>;
