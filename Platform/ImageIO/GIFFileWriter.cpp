@@ -1,6 +1,7 @@
 #include "Platform/ImageIO/GIFFileWriter.h"
 
 #include "Platform/ImageIO/PixelConversion.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
 
 #include <gif_lib.h>
 extern "C" {
@@ -16,8 +17,6 @@ extern "C" {
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,8 +85,11 @@ struct GIFFileWriter::Private {
         bool hasTransparency = false;
     };
 
-    std::filesystem::path target;
-    std::filesystem::path temporary;
+    std::unique_ptr<ReplacingFileWriter> file;
+    // giflib hands its output over in blocks of at most 255 bytes: gathered here, written out
+    // in large pieces.
+    std::vector<std::uint8_t> buffer;
+    bool writeFailed = false;
     GifFileType* gif = nullptr;
     long loopCount = 0;
     int width = 0;
@@ -105,11 +107,29 @@ struct GIFFileWriter::Private {
             int error = 0;
             EGifCloseFile(gif, &error);
         }
-        if (!temporary.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-        }
+        // The file writer, released uncommitted, removes its temporary file.
     }
+
+    static int output(GifFileType* gif, const GifByteType* bytes, int length)
+    {
+        auto* self = static_cast<Private*>(gif->UserData);
+        if (length <= 0)
+            return 0;
+        self->buffer.insert(self->buffer.end(), bytes, bytes + length);
+        if (self->buffer.size() >= kBufferSize && !self->drain())
+            return 0;
+        return length;
+    }
+
+    bool drain()
+    {
+        if (!writeFailed && !buffer.empty() && !file->write(buffer))
+            writeFailed = true;
+        buffer.clear();
+        return !writeFailed;
+    }
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
 
     bool writeHeader(int w, int h)
     {
@@ -286,29 +306,21 @@ std::unique_ptr<GIFFileWriter> GIFFileWriter::create(const NSURL& url, long loop
     };
     if (!url.isFileURL() || url.path().empty())
         return fail("The location is not a file.");
-    auto d = std::make_unique<Private>();
-    d->target = url.path();
-    d->loopCount = loopCount;
     std::error_code ec;
-    if (std::filesystem::is_directory(d->target, ec))
+    if (std::filesystem::is_directory(url.path(), ec))
         return fail("A folder stands at \"" + url.path() + "\".");
-    std::filesystem::path folder = d->target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + d->target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return fail("No file can be written in \"" + folder.string() + "\".");
-    d->temporary = name.data();
-    ::fchmod(fd, 0644); // as a plainly created file would be, not private to its owner
-    int gifError = 0;
-    d->gif = EGifOpenFileHandle(fd, &gifError); // owns the descriptor from here
-    if (!d->gif) {
-        ::close(fd);
-        return fail("The GIF file cannot be started.");
+    auto d = std::make_unique<Private>();
+    d->loopCount = loopCount;
+    d->file = ReplacingFileWriter::create(url.path());
+    if (!d->file) {
+        std::filesystem::path folder = std::filesystem::path(url.path()).parent_path();
+        return fail("No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
     }
+    d->buffer.reserve(Private::kBufferSize + 256);
+    int gifError = 0;
+    d->gif = EGifOpen(d.get(), &Private::output, &gifError);
+    if (!d->gif)
+        return fail("The GIF file cannot be started.");
     return std::unique_ptr<GIFFileWriter>(new GIFFileWriter(std::move(d)));
 }
 
@@ -337,18 +349,13 @@ bool GIFFileWriter::finish(NSError* error)
     if (!d->failed && !d->flush())
         d->failed = true;
     int gifError = 0;
-    const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR;
+    const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR && d->drain();
     d->gif = nullptr;
     if (d->failed)
         return fail("A frame of the GIF file could not be encoded.");
     if (d->frames == 0)
         return fail("The GIF file has no frame.");
-    if (!closed)
-        return fail("The GIF file cannot be written.");
-    std::error_code ec;
-    std::filesystem::rename(d->temporary, d->target, ec);
-    if (ec)
-        return fail("The GIF file cannot be moved to \"" + d->target.string() + "\": " + ec.message() + ".");
-    d->temporary.clear();
+    if (!closed || !d->file->commit())
+        return fail("The GIF file cannot be written at \"" + d->file->target().string() + "\".");
     return true;
 }

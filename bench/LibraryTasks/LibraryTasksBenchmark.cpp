@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     dispatch_main_queue_set_main_thread();
     fs::path work = ORBEL_BENCH_WORK_DIR;
     int rounds = 3;
-    std::string only; // "sheet" or "gif": that part alone
+    std::string only; // "sheet", "gif" or "gif-encoders" (the GIF without the task): that part alone
     std::string gifskiOption; // the peer's binary; empty: looked for
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     const auto movie = Movie::movieWithFileURL(NSURL::fileURLWithPath(moviePath.string()));
 
     // 1. The contact sheet.
-    if (only != "gif") {
+    if (only != "gif" && only != "gif-encoders") {
         std::printf("contact sheet of a 1920x1080 60 s movie, 12 exact frames in 4x3 cells of 320x200; %d rounds\n", rounds);
     std::vector<double> sheetOurs, sheetTheirs, sheetRatios;
     for (int round = 0; round < rounds; ++round) {
@@ -205,15 +205,18 @@ int main(int argc, char** argv)
         return 0;
 
     // 2. The time-lapse GIF. The frames every encoder is measured against: the task's frames
-    // (the splitter's times) scaled by ffmpeg's area filter, written as PNG for the peer.
+    // (the splitter's times) scaled by ffmpeg's area filter, written as PNG for the peer. With
+    // its chroma interpolated on the way to RGB: without, ffmpeg's area frames are a level and
+    // three quarters too green on average against the full-size RGB frames averaged (35.7 dB),
+    // and any encoder fed them starts from that loss.
     const fs::path framesFolder = out / "frames";
     fs::remove_all(framesFolder);
     fs::create_directories(framesFolder);
+    const std::string scaling = "scale=" + std::to_string(gifWidth) + ":" + std::to_string(gifHeight) + ":flags=area";
     const double childCPUBefore = childCPUSeconds();
     const double extraction = timed({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
-        "select='" + selectExpression(gifFrames) + "',scale=" + std::to_string(gifWidth) + ":" +
-            std::to_string(gifHeight) + ":flags=area",
-        "-vsync", "0", (framesFolder / "f%03d.png").string()});
+        "select='" + selectExpression(gifFrames) + "'," + scaling + "+full_chroma_int+accurate_rnd", "-vsync", "0",
+        (framesFolder / "f%03d.png").string()});
     const double extractionCPU = childCPUSeconds() - childCPUBefore;
     const fs::path referencePath = out / "reference.rgb";
     if (extraction < 0 || !run({"ffmpeg", "-v", "error", "-y", "-i", (framesFolder / "f%03d.png").string(), "-f",
@@ -231,6 +234,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // For comparison with earlier figures: ffmpeg's area scaling with its default chroma.
+    const fs::path plainReferencePath = out / "reference-plain-area.rgb";
+    if (!run({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
+            "select='" + selectExpression(gifFrames) + "'," + scaling, "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
+            "rgb24", plainReferencePath.string()}))
+        return 1;
+    const auto plainReference = readAll(plainReferencePath);
+
     const std::optional<fs::path> gifski = findGifski(gifskiOption);
     std::printf("time-lapse GIF of %d frames of noisy 1920x1080 footage at %d pixels wide; %d rounds\n", gifFrames,
         gifWidth, rounds);
@@ -245,6 +256,8 @@ int main(int argc, char** argv)
                     "  npm install --prefix /tmp/gifski-peer gifski); falling back to ffmpeg's palettegen/paletteuse\n");
     }
     std::fflush(stdout);
+    // "gif-encoders": our writer and the peer alone, without the task.
+    const bool encodersOnly = only == "gif-encoders";
     const fs::path taskGIF = out / "lapse.gif", writerGIF = out / "lapse-writer.gif", peerGIF = out / "lapse-peer.gif";
     std::vector<double> taskTimes, writerTimes, writerCPUs, peerTimes, peerCPUs;
     for (int round = 0; round < rounds; ++round) {
@@ -255,7 +268,7 @@ int main(int argc, char** argv)
         splitter.setGrabsNumber(gifFrames);
         task->setSplitter(splitter);
         task->setMaxSize(gifWidth);
-        const double ours = runTask(task);
+        const double ours = encodersOnly ? 0 : runTask(task);
         // Our writer on the peer's PNG frames, reading them included.
         const double cpuBefore = cpuSeconds();
         const auto writerStart = Clock::now();
@@ -294,12 +307,14 @@ int main(int argc, char** argv)
         writerCPUs.push_back(writerCPU);
         peerTimes.push_back(theirs);
         peerCPUs.push_back(theirsCPU);
-        std::printf("  round %d: TimeLapseTask %6.2f s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
+        std::printf("  round %d: TimeLapseTask %6.2f s%s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
                     "%s %6.2f s (%.2f s processor)\n",
-            round + 1, ours, writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
+            round + 1, ours, encodersOnly ? " (not run)" : "", writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
         std::fflush(stdout);
     }
 
+    if (encodersOnly)
+        fs::copy_file(writerGIF, taskGIF, fs::copy_options::overwrite_existing);
     const double taskSize = double(fs::file_size(taskGIF)) / 1e6;
     const double writerSize = double(fs::file_size(writerGIF)) / 1e6;
     const double peerSize = double(fs::file_size(peerGIF)) / 1e6;
@@ -311,6 +326,9 @@ int main(int argc, char** argv)
     std::printf("  TimeLapseTask (movie to GIF)     %5.2f dB  %5.2f MB\n", taskQuality, taskSize);
     std::printf("  our writer on the PNG frames     %5.2f dB  %5.2f MB\n", writerQuality, writerSize);
     std::printf("  %-32s %5.2f dB  %5.2f MB\n", (peerName + " on the PNG frames").c_str(), peerQuality, peerSize);
+    std::printf("  (against ffmpeg's area frames with its default chroma: task %.2f dB, writer %.2f dB, %s %.2f dB)\n",
+        psnr(taskGIF, plainReference, out), psnr(writerGIF, plainReference, out), peerName.c_str(),
+        psnr(peerGIF, plainReference, out));
     const double taskTime = median(taskTimes), writerTime = median(writerTimes), peerTime = median(peerTimes);
     std::printf("time medians: TimeLapseTask %.2f s; our writer %.2f s (%.2f s processor); %s %.2f s (%.2f s "
                 "processor); extraction + %s %.2f s\n",
@@ -322,8 +340,9 @@ int main(int argc, char** argv)
         taskSize / peerSize, writerSize / peerSize, verdict(taskSize <= 1.5 * peerSize && writerSize <= 1.5 * peerSize));
     std::printf("goal no more time, encoding the same frames: our writer %.2f s vs %s %.2f s (ratio %.2f): %s\n",
         writerTime, peerName.c_str(), peerTime, writerTime / peerTime, verdict(writerTime <= peerTime));
-    std::printf("goal no more time, movie to GIF: TimeLapseTask %.2f s vs extraction + %s %.2f s (ratio %.2f): %s\n",
-        taskTime, peerName.c_str(), extraction + peerTime, taskTime / (extraction + peerTime),
-        verdict(taskTime <= extraction + peerTime));
+    if (!encodersOnly)
+        std::printf("goal no more time, movie to GIF: TimeLapseTask %.2f s vs extraction + %s %.2f s (ratio %.2f): %s\n",
+            taskTime, peerName.c_str(), extraction + peerTime, taskTime / (extraction + peerTime),
+            verdict(taskTime <= extraction + peerTime));
     return 0;
 }
