@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     const std::string scaling = "scale=" + std::to_string(gifWidth) + ":" + std::to_string(gifHeight) + ":flags=area";
     const double childCPUBefore = childCPUSeconds();
     const double extraction = timed({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
-        "select='" + selectExpression(gifFrames) + "'," + scaling + "+full_chroma_int+accurate_rnd", "-vsync", "0",
+        "select='" + selectExpression(gifFrames) + "'," + scaling + "+full_chroma_int", "-vsync", "0",
         (framesFolder / "f%03d.png").string()});
     const double extractionCPU = childCPUSeconds() - childCPUBefore;
     const fs::path referencePath = out / "reference.rgb";
