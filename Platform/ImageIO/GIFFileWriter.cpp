@@ -1,6 +1,7 @@
 #include "Platform/ImageIO/GIFFileWriter.h"
 
 #include "Platform/ImageIO/PixelConversion.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
 
 #include <gif_lib.h>
 extern "C" {
@@ -16,8 +17,6 @@ extern "C" {
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,7 +65,35 @@ std::vector<unsigned char> rgbaBytes(const CGImage& image, int width, int height
 // How far a pixel of a new frame may stray from what the viewer already shows there and still
 // be left showing: about the error the palette and its dithering make anyway, so the picture
 // loses nothing visible while the unchanged parts of a frame cost next to nothing in the file.
+// On noisy footage 4 doubles the file for a gain of 1 dB.
 constexpr int kUnchangedTolerance = 6;
+
+// How much worse than the frame it was made for a palette may fit a later frame and still serve
+// it (mean squared errors); below the least error, every palette counts as that good. Looser,
+// noisy footage loses 2 dB for a third of the time.
+constexpr double kReuseSlack = 1.15;
+constexpr double kLeastError = 1.0;
+
+// The mean squared difference of the drawn pixels (opaque) from the palette's colours given them.
+double fitError(const std::vector<unsigned char>& rgba, const std::vector<unsigned char>& indices, const liq_palette& palette)
+{
+    double squared = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const unsigned char* p = rgba.data() + i * 4;
+        if (p[3] == 0)
+            continue;
+        if (indices[i] >= palette.count)
+            return INFINITY;
+        const liq_color c = palette.entries[indices[i]];
+        if (c.a < 128)
+            return INFINITY; // a drawn pixel would show through
+        const double dr = p[0] - c.r, dg = p[1] - c.g, db = p[2] - c.b;
+        squared += dr * dr + dg * dg + db * db;
+        ++count;
+    }
+    return count ? squared / double(count) : 0;
+}
 
 struct Box {
     int left = 0;
@@ -86,8 +113,11 @@ struct GIFFileWriter::Private {
         bool hasTransparency = false;
     };
 
-    std::filesystem::path target;
-    std::filesystem::path temporary;
+    std::unique_ptr<ReplacingFileWriter> file;
+    // giflib hands its output over in blocks of at most 255 bytes: gathered here, written out
+    // in large pieces.
+    std::vector<std::uint8_t> buffer;
+    bool writeFailed = false;
     GifFileType* gif = nullptr;
     long loopCount = 0;
     int width = 0;
@@ -98,6 +128,11 @@ struct GIFFileWriter::Private {
     // What a viewer shows once the frames written so far are shown (straight RGBA; alpha 0 where
     // nothing is drawn).
     std::vector<unsigned char> canvas;
+    // The palette of the latest frames, with what it cost the frame it was made for.
+    std::unique_ptr<liq_attr, LiqAttrFree> attributes;
+    std::unique_ptr<liq_result, LiqResultFree> palette;
+    double paletteError = 0;
+    bool paletteHasTransparency = false;
 
     ~Private()
     {
@@ -105,11 +140,29 @@ struct GIFFileWriter::Private {
             int error = 0;
             EGifCloseFile(gif, &error);
         }
-        if (!temporary.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-        }
+        // The file writer, released uncommitted, removes its temporary file.
     }
+
+    static int output(GifFileType* gif, const GifByteType* bytes, int length)
+    {
+        auto* self = static_cast<Private*>(gif->UserData);
+        if (length <= 0)
+            return 0;
+        self->buffer.insert(self->buffer.end(), bytes, bytes + length);
+        if (self->buffer.size() >= kBufferSize && !self->drain())
+            return 0;
+        return length;
+    }
+
+    bool drain()
+    {
+        if (!writeFailed && !buffer.empty() && !file->write(buffer))
+            writeFailed = true;
+        buffer.clear();
+        return !writeFailed;
+    }
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
 
     bool writeHeader(int w, int h)
     {
@@ -203,24 +256,41 @@ struct GIFFileWriter::Private {
         // work (several tasks at once, a decoder's threads) a frame took ten times longer. One
         // thread, for this thread only, makes a frame in a few tens of milliseconds.
         omp_set_num_threads(1);
-        std::unique_ptr<liq_attr, LiqAttrFree> attributes(liq_attr_create());
-        if (!attributes)
-            return false;
-        liq_set_max_colors(attributes.get(), 256);
-        liq_set_speed(attributes.get(), 6);
+        if (!attributes) {
+            attributes.reset(liq_attr_create());
+            if (!attributes)
+                return false;
+            liq_set_max_colors(attributes.get(), 256);
+            liq_set_speed(attributes.get(), 6);
+        }
         std::unique_ptr<liq_image, LiqImageFree> input(
             liq_image_create_rgba(attributes.get(), rgba.data(), box.width, box.height, 0));
         if (!input)
             return false;
-        liq_result* rawResult = nullptr;
-        if (liq_image_quantize(input.get(), attributes.get(), &rawResult) != LIQ_OK || !rawResult)
-            return false;
-        std::unique_ptr<liq_result, LiqResultFree> result(rawResult);
-        liq_set_dithering_level(result.get(), 1.0f);
         std::vector<unsigned char> indices(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
-        if (liq_write_remapped_image(result.get(), input.get(), indices.data(), indices.size()) != LIQ_OK)
-            return false;
-        const liq_palette* palette = liq_get_palette(result.get());
+        // Successive frames of a movie mostly share their colours: the last palette serves again
+        // while it fits the frame about as well as it fitted its own (making a palette costs
+        // most of a frame's time), and a frame with kept pixels needs one with a transparent entry.
+        bool reused = false;
+        if (palette && (!hasKept || paletteHasTransparency)
+            && liq_write_remapped_image(palette.get(), input.get(), indices.data(), indices.size()) == LIQ_OK) {
+            reused = fitError(rgba, indices, *liq_get_palette(palette.get())) <= paletteError * kReuseSlack;
+        }
+        if (!reused) {
+            liq_result* rawResult = nullptr;
+            if (liq_image_quantize(input.get(), attributes.get(), &rawResult) != LIQ_OK || !rawResult)
+                return false;
+            palette.reset(rawResult);
+            liq_set_dithering_level(palette.get(), 1.0f);
+            if (liq_write_remapped_image(palette.get(), input.get(), indices.data(), indices.size()) != LIQ_OK)
+                return false;
+            paletteError = std::max(fitError(rgba, indices, *liq_get_palette(palette.get())), kLeastError);
+            paletteHasTransparency = false;
+            const liq_palette* entries = liq_get_palette(palette.get());
+            for (unsigned i = 0; i < entries->count; ++i)
+                paletteHasTransparency = paletteHasTransparency || entries->entries[i].a < 128;
+        }
+        const liq_palette* palette = liq_get_palette(this->palette.get());
 
         int colours = 2; // a GIF palette holds a power of two of entries
         while (colours < static_cast<int>(palette->count))
@@ -286,29 +356,21 @@ std::unique_ptr<GIFFileWriter> GIFFileWriter::create(const NSURL& url, long loop
     };
     if (!url.isFileURL() || url.path().empty())
         return fail("The location is not a file.");
-    auto d = std::make_unique<Private>();
-    d->target = url.path();
-    d->loopCount = loopCount;
     std::error_code ec;
-    if (std::filesystem::is_directory(d->target, ec))
+    if (std::filesystem::is_directory(url.path(), ec))
         return fail("A folder stands at \"" + url.path() + "\".");
-    std::filesystem::path folder = d->target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + d->target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return fail("No file can be written in \"" + folder.string() + "\".");
-    d->temporary = name.data();
-    ::fchmod(fd, 0644); // as a plainly created file would be, not private to its owner
-    int gifError = 0;
-    d->gif = EGifOpenFileHandle(fd, &gifError); // owns the descriptor from here
-    if (!d->gif) {
-        ::close(fd);
-        return fail("The GIF file cannot be started.");
+    auto d = std::make_unique<Private>();
+    d->loopCount = loopCount;
+    d->file = ReplacingFileWriter::create(url.path());
+    if (!d->file) {
+        std::filesystem::path folder = std::filesystem::path(url.path()).parent_path();
+        return fail("No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
     }
+    d->buffer.reserve(Private::kBufferSize + 256);
+    int gifError = 0;
+    d->gif = EGifOpen(d.get(), &Private::output, &gifError);
+    if (!d->gif)
+        return fail("The GIF file cannot be started.");
     return std::unique_ptr<GIFFileWriter>(new GIFFileWriter(std::move(d)));
 }
 
@@ -337,18 +399,13 @@ bool GIFFileWriter::finish(NSError* error)
     if (!d->failed && !d->flush())
         d->failed = true;
     int gifError = 0;
-    const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR;
+    const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR && d->drain();
     d->gif = nullptr;
     if (d->failed)
         return fail("A frame of the GIF file could not be encoded.");
     if (d->frames == 0)
         return fail("The GIF file has no frame.");
-    if (!closed)
-        return fail("The GIF file cannot be written.");
-    std::error_code ec;
-    std::filesystem::rename(d->temporary, d->target, ec);
-    if (ec)
-        return fail("The GIF file cannot be moved to \"" + d->target.string() + "\": " + ec.message() + ".");
-    d->temporary.clear();
+    if (!closed || !d->file->commit())
+        return fail("The GIF file cannot be written at \"" + d->file->target().string() + "\".");
     return true;
 }

@@ -13,8 +13,9 @@
 //
 // Each frame after the first stores only the rectangle that changed from what a viewer shows at
 // that moment, with the pixels inside it that did not visibly change left transparent, and gets
-// a palette of up to 256 colours (libimagequant, dithered) made for those changed pixels alone:
-// a movie's still background costs next to nothing. A frame is written once the next one is
+// a palette of up to 256 colours (libimagequant, dithered) made for those changed pixels alone,
+// or the previous frame's palette when it fits them about as well: a movie's still background
+// costs next to nothing. A frame is written once the next one is
 // known, so that a frame followed by one with holes clears the picture after it is shown.
 //
 // The frames go to a hidden temporary file beside the location; finish() renames it over the

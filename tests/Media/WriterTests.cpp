@@ -287,6 +287,56 @@ TEST(GIFImageWriter, HolesAfterOpaqueFramesShowNothingBehind)
     EXPECT_LE(channelDistance(gif.pictures[2][0], 0xff2040c0u), 2);
 }
 
+TEST(GIFImageWriter, LargeFilesReplaceWhatStoodThereOnlyWhenFinished)
+{
+    // Noise every frame anew: the file takes many of the writer's output pieces.
+    const std::size_t w = 200, h = 150;
+    const auto noise = [&](std::uint32_t seed) {
+        std::vector<std::uint32_t> pixels(w * h);
+        for (auto& pixel : pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            pixel = 0xff000000u | (seed >> 8);
+        }
+        return pixels;
+    };
+    const auto path = sandboxFile("large.gif");
+    const auto abandoned = sandboxFile("abandoned.gif");
+    std::ofstream(path) << "before";
+    std::ofstream(abandoned) << "before";
+    {
+        GIFImageWriter writer(4);
+        ASSERT_TRUE(writer.startWritingAtFileURL(NSURL::fileURLWithPath(abandoned)));
+        for (std::uint32_t frame = 0; frame < 4; ++frame)
+            EXPECT_TRUE(writer.addImage(CGImage::create(w, h, noise(frame)), 0.1));
+    } // never finished
+    EXPECT_EQ(fileText(abandoned), "before");
+
+    GIFImageWriter writer(4);
+    ASSERT_TRUE(writer.startWritingAtFileURL(NSURL::fileURLWithPath(path)));
+    for (std::uint32_t frame = 0; frame < 4; ++frame)
+        EXPECT_TRUE(writer.addImage(CGImage::create(w, h, noise(frame)), 0.1));
+    EXPECT_EQ(fileText(path), "before");
+    ASSERT_TRUE(writer.finishWriting());
+    EXPECT_GT(std::filesystem::file_size(path), 2u << 16);
+    const ComposedGIF gif = composeGIF(path);
+    ASSERT_EQ(gif.pictures.size(), 4u);
+    for (std::uint32_t frame = 0; frame < 4; ++frame) {
+        // Random colours quantized to 256: far from exact, but never another frame's picture.
+        const auto expected = noise(frame);
+        double total = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(gif.pictures[frame][i] >> 24, 0xffu);
+            total += channelDistance(gif.pictures[frame][i], expected[i]);
+        }
+        EXPECT_LT(total / double(expected.size()), 40) << "frame " << frame;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(OrbelTest::sandboxDirectory())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind(".large.gif", 0), 0u) << name;
+        EXPECT_NE(name.rfind(".abandoned.gif", 0), 0u) << name;
+    }
+}
+
 TEST(GIFImageWriter, MessagesWithoutDestination)
 {
     GIFImageWriter writer(2);

@@ -11,6 +11,8 @@
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputStaging.h"
 #include "Platform/Foundation/Console.h"
 
+#include <future>
+
 TimeLapseTask::TimeLapseTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL)
     : AbstractTask(std::move(movie), std::move(exportURL))
 {
@@ -59,13 +61,25 @@ void TimeLapseTask::extractAsGIF()
     // The writer makes its file beside the location and renames it there when finished.
     GIFImageWriter writer(count);
     writer.startWritingAtFileURL(*exportURL());
+    // Each frame is encoded on a thread of its own while the next one is decoded: the writer
+    // passes from one encoding to the next (each waits for the one before), never shared.
+    std::future<void> encoding;
+    const auto waitForEncoding = [&] {
+        if (encoding.valid())
+            encoding.get();
+    };
     for (NSInteger i = 0; i < count; ++i) {
         if (!canContinue())
             break;
-        if (const CGImageRef image = frameAtIndex(i))
-            writer.addImage(image, m_interval);
+        if (const CGImageRef image = frameAtIndex(i)) {
+            waitForEncoding();
+            encoding = std::async(std::launch::async, [&writer, image, interval = m_interval] {
+                writer.addImage(image, interval);
+            });
+        }
         updateProgress(double(i) * 0.9 / double(count));
     }
+    waitForEncoding();
     if (canContinue()) {
         if (!writer.finishWriting())
             declareError("Cannot finish writing at URL " + exportURL()->absoluteString());
