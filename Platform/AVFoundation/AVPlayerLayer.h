@@ -16,13 +16,13 @@ inline constexpr const char* AVLayerVideoGravityResizeAspectFill = "AVLayerVideo
 inline constexpr const char* AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
 
 // A layer that shows the pictures of a player: each picture of the player's feed becomes the
-// layer's contents as it arrives on the main thread, with no fade between pictures. The picture
+// layer's contents on the main thread, in order, with no fade between pictures. The picture
 // is the movie's stored picture, not turned: whoever hosts the layer turns it with the layer's
 // transform (the movie view does, by the movie's natural orientation and the user's edition).
 // By default the whole picture is fitted inside the bounds, its aspect kept.
 //
-// While pictures follow one another (playing, seeking), each is scaled to the size the layer
-// was last drawn at on a queue of the layer's own before it becomes the contents, so that
+// Once the layer has been drawn smaller than the pictures, each picture of the feed is first
+// scaled to the size it was last drawn at, on a queue of the layer's own, so that
 // drawing it costs the main thread a copy, not a scaling of the full picture; the contents are
 // still the player's picture.
 //
