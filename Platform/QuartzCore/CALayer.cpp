@@ -1047,7 +1047,7 @@ void CALayer::renderOwnContent(CGContext& context, const State& state, bool flip
     };
     if (!state.transition) {
         if (image)
-            drawUpright(context, place(image), image, flippedScreen);
+            drawContentsImage(context, place(image), image, flippedScreen);
         return;
     }
     const State::Transition& t = *state.transition;
@@ -1097,6 +1097,11 @@ void CALayer::renderOwnContent(CGContext& context, const State& state, bool flip
         context.restoreGState();
     }
     context.restoreGState();
+}
+
+void CALayer::drawContentsImage(CGContext& context, const CGRect& rect, const CGImageRef& image, bool flippedScreen)
+{
+    drawUpright(context, rect, image, flippedScreen);
 }
 
 CALayer::State CALayer::stateAt(double now) const

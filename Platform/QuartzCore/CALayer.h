@@ -257,6 +257,9 @@ protected:
     virtual bool drawsFromState() const { return false; }
     // Draws the content for the state shown now; the default is drawInContext.
     virtual void drawContent(CGContext& context, const State& state);
+    // Draws the contents picture in `rect` (outside transitions), its first row at the top of
+    // the screen: a layer whose pictures are drawn at one size may keep copies at that size.
+    virtual void drawContentsImage(CGContext& context, const CGRect& rect, const CGImageRef& image, bool flippedScreen);
     // The state the layer shows now.
     State presentationState(double now) const;
     const State& modelState() const { return m_state; }

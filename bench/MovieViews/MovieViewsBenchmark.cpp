@@ -175,6 +175,11 @@ int main(int argc, char** argv)
                     median(view->paintCpuMilliseconds));
         std::printf("  main thread's processor time per presented picture: %.2f ms\n",
                     presented > 0 ? mainCpu * 1000 / double(presented) : 0.0);
+        const double paintMedian = median(view->paintMilliseconds);
+        const bool smooth = presented > 0 && dropped == 0 && !view->paintMilliseconds.empty() && paintMedian <= 8.0;
+        std::printf("verdict: playing at rate 1, no picture dropped and painting at most 8 ms at the median "
+                    "(%lld dropped, %.2f ms): %s\n",
+                    (long long)dropped, paintMedian, smooth ? "met" : "NOT met");
         view->setMovie(nullptr);
     }
 
@@ -211,6 +216,12 @@ int main(int argc, char** argv)
                     (long long)count, height, complete ? "yes" : "no", stripSeconds);
         std::printf("  ffmpeg writing %zu keyframe thumbnails (-skip_frame nokey, scaled): %.3f s%s\n", written,
                     ffmpegSeconds, ran ? "" : " (failed)");
+        const bool quick = complete && stripSeconds <= 1.0;
+        const bool beatsPeer = complete && ran && stripSeconds <= ffmpegSeconds;
+        std::printf("verdict: the strip complete within 1 s of the window showing (%.3f s): %s\n", stripSeconds,
+                    quick ? "met" : "NOT met");
+        std::printf("verdict: the strip in no more time than ffmpeg (%.3f s against %.3f s): %s\n", stripSeconds,
+                    ffmpegSeconds, beatsPeer ? "met" : "NOT met");
         bar->setMovie(nullptr);
     }
     return 0;

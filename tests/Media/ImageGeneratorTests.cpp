@@ -201,6 +201,37 @@ TEST(ImageGenerator, InfiniteToleranceAnswersTheNearestKeyframe)
     EXPECT_EQ(indexAt(*generator, frameTime(facts, 98)), 100);
 }
 
+// A cheap picture needs its keyframe only: that one is decoded alone (not the pictures the
+// decoder's threads and reordering would take in after it), and the decoder, drained for it,
+// is never decoded on from: an exact request next to it still answers its own frame.
+TEST(ImageGenerator, CheapPicturesDecodeTheirKeyframeAloneAndExactOnesStayExact)
+{
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(nameOf(container));
+        const FixtureFacts facts = fixtureFacts(container.movie);
+        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(assetAt(containerPath(container)));
+        const int requests[] = {10, 60, 124, 3, 90};
+        // Containers with an index of their keyframes (all but MPEG-TS) seek straight to them;
+        // MPEG-TS knows only those read so far, and may answer the frame at the time itself.
+        const bool indexed = std::string(container.extension) != "ts";
+        for (int k : requests) {
+            const int index = indexAt(*generator, frameTime(facts, k));
+            EXPECT_TRUE(index % facts.gopLength == 0 || (!indexed && index == k))
+                << "frame " << k << " answered " << index;
+        }
+        if (indexed) {
+            EXPECT_EQ(generator->statistics().framesDecoded, std::size(requests));
+            EXPECT_EQ(generator->statistics().seeks, int(std::size(requests)));
+        }
+        generator->setRequestedTimeToleranceBefore(kCMTimeZero);
+        generator->setRequestedTimeToleranceAfter(kCMTimeZero);
+        // Matroska's millisecond times may start a frame up to half a millisecond late.
+        const CMTime slack = MediaTest::containerTimeSlack(container.extension);
+        for (int k : {91, 92, 93, 4, 11})
+            EXPECT_EQ(indexAt(*generator, CMTimeAdd(frameTime(facts, k), slack)), k);
+    }
+}
+
 TEST(ImageGenerator, AppliesThePreferredTransformOfRotatedMovies)
 {
     for (FixtureMovie movie : {FixtureMovie::Rotated90, FixtureMovie::Rotated180, FixtureMovie::Rotated270}) {

@@ -3,7 +3,10 @@
 // popover, keys, and movies without pictures.
 
 #include "OrbelGraphics/Media/CMTime+Media.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSScreen+Extension.h"
+#include "OrbelFoundation/Core/Sources/Geometry/CGSize+Geometry.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
+#include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
 #include "OrbelMovieKit/Core/Sources/Views/MovieSlideBar.h"
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AppKit/NSPopover.h"
@@ -13,6 +16,8 @@
 #include "tests/Player/PlayerTestSupport.h"
 
 #include <QPixmap>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +138,39 @@ TEST(MovieSlideBar, TheStripHoldsAsManyPicturesAsCoverTheTrackInUprightCells)
         w.bar->setFrameSize(CGSizeMake(1000, 40));
         EXPECT_GT(w.bar->thumbnailsCount(), c.count);
         ASSERT_TRUE(waitUntil([&] { return NSInteger(w.bar->thumbnails().size()) == w.bar->thumbnailsCount(); }));
+    }
+}
+
+// The strip's pictures are made by several decoders at once, each over its own stretch of the
+// movie, and answered out of order: each still lands in its own cell, and is the picture the
+// thumbnailer gives at that cell's time.
+TEST(MovieSlideBar, EachCellHoldsThePictureOfItsTime)
+{
+    for (const FixtureMovie fixture : {FixtureMovie::Index25, FixtureMovie::Rotated90}) {
+        SCOPED_TRACE(fixtureName(fixture));
+        BarWindow w;
+        const MovieRef movie = readyMovie(fixture);
+        w.bar->setMovie(movie);
+        const NSInteger count = w.bar->thumbnailsCount();
+        ASSERT_GT(count, 2);
+        ASSERT_TRUE(waitUntil([&] { return NSInteger(w.bar->thumbnails().size()) == count; }));
+        const std::vector<CGImageRef> strip = w.bar->thumbnails();
+
+        MovieThumbnailer thumbnailer(*movie);
+        const CGSize upright = movie->uprightResolution();
+        thumbnailer.setMaximumSize(scaleToHeight(upright, 30) * NSScreens::scale());
+        std::size_t cell = 0;
+        for (const CMTime& time : split(movie->duration(), count)) {
+            SCOPED_TRACE(CMTimeCopyDescription(time));
+            ASSERT_LT(cell, strip.size());
+            const CGImageRef expected = thumbnailer.imageAtInaccurateTime(time);
+            const CGImageRef& shown = strip[cell++];
+            ASSERT_TRUE(expected && shown);
+            ASSERT_EQ(shown->width(), expected->width());
+            ASSERT_EQ(shown->height(), expected->height());
+            EXPECT_EQ(std::memcmp(shown->pixels(), expected->pixels(), expected->bytesPerRow() * expected->height()), 0);
+        }
+        EXPECT_EQ(cell, strip.size());
     }
 }
 

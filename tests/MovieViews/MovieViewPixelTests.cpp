@@ -58,26 +58,39 @@ TEST(MovieViewPixels, TheViewShowsThePictureAsTheThumbnailerMakesIt)
             const MovieRef movie = readyMovie(fixture);
             movie->setImageEdition(edition);
             view.setMovie(movie);
-            const CMTime time = PlayerTest::frameTime(fixture, 30);
-            movie->player()->seekToAccurateTime(time);
-            ASSERT_TRUE(waitUntil([&] { return PlayerTest::shownFrameIndex(*movie->player()->avplayer()) == 30; }));
-            ASSERT_TRUE(waitUntil([&] { return view.playerLayer()->contents() == movie->player()->currentPicture().image; }));
+            // The first picture is drawn as it comes; in a view smaller than the picture, the
+            // next ones come from copies scaled to the size the view was drawn at: both look the
+            // same.
+            struct Step {
+                int frame;
+                CGSize viewSize;
+            };
+            for (const Step step : {Step{30, CGSizeMake(400, 300)}, Step{60, CGSizeMake(200, 150)}}) {
+                const int frame = step.frame;
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                view.setFrameSize(step.viewSize);
+                (void)view.grab();
+                const CMTime time = PlayerTest::frameTime(fixture, frame);
+                movie->player()->seekToAccurateTime(time);
+                ASSERT_TRUE(waitUntil([&] { return PlayerTest::shownFrameIndex(*movie->player()->avplayer()) == frame; }));
+                ASSERT_TRUE(waitUntil([&] { return view.playerLayer()->contents() == movie->player()->currentPicture().image; }));
 
-            MovieThumbnailer thumbnailer(*movie);
-            thumbnailer.setEdition(edition);
-            const CGImageRef grab = thumbnailer.imageAtAccurateTime(time);
-            ASSERT_TRUE(grab);
+                MovieThumbnailer thumbnailer(*movie);
+                thumbnailer.setEdition(edition);
+                const CGImageRef grab = thumbnailer.imageAtAccurateTime(time);
+                ASSERT_TRUE(grab);
 
-            const QImage shown = view.grab().toImage();
-            const QRect picture = view.qtRectFromBounds(view.videoRect()).toAlignedRect();
-            const QImage expected = QtBridge::toQImage(*grab);
-            // The picture's rectangle has the grab's shape.
-            EXPECT_NEAR(double(picture.width()) / picture.height(), double(grab->width()) / grab->height(), 0.02);
-            const double same = meanDifference(shown.copy(picture), expected);
-            EXPECT_LT(same, 12.0);
-            // And it tells turns apart: the picture turned a half more does not match.
-            const double turned = meanDifference(shown.copy(picture), expected.mirrored(true, true));
-            EXPECT_GT(turned, 3 * same + 20);
+                const QImage shown = view.grab().toImage();
+                const QRect picture = view.qtRectFromBounds(view.videoRect()).toAlignedRect();
+                const QImage expected = QtBridge::toQImage(*grab);
+                // The picture's rectangle has the grab's shape.
+                EXPECT_NEAR(double(picture.width()) / picture.height(), double(grab->width()) / grab->height(), 0.02);
+                const double same = meanDifference(shown.copy(picture), expected);
+                EXPECT_LT(same, 12.0);
+                // And it tells turns apart: the picture turned a half more does not match.
+                const double turned = meanDifference(shown.copy(picture), expected.mirrored(true, true));
+                EXPECT_GT(turned, 3 * same + 20);
+            }
         }
     }
 }

@@ -189,19 +189,58 @@ bool VideoFrameReader::seekTo(std::int64_t ticks, NSError* error)
     return true;
 }
 
+void VideoFrameReader::takeDecoded(AVFrame* frame)
+{
+    ++m_statistics.framesDecoded;
+    // Colour labels outside FFmpeg's enumerations (unchecked by some decoders) become
+    // unspecified before anything reads them.
+    clearUnknownColour(frame);
+    // The pixel aspect players show: the container's when it gives one (MP4's pasp or track
+    // size, Matroska's display size), else the stream's own.
+    frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(m_input.get(), m_input->streams[m_streamIndex], frame);
+}
+
+// The keyframe the reader was just sought to, decoded alone: its packet, then the decoder
+// drained, so that neither frame threads nor the reordering delay hold it back until the
+// pictures after it are decoded too (which a cheap picture never needs). The drained decoder
+// cannot decode on: the reader is no longer positioned, and the next request seeks.
+VideoFrameReader::Pull VideoFrameReader::pullKeyframeAlone(AVFrame* into)
+{
+    for (;;) {
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0)
+            return Pull::End;
+        if (m_packet->stream_index != m_streamIndex || !(m_packet->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        for (const std::int64_t t : {m_packet->pts, m_packet->dts})
+            if (t != AV_NOPTS_VALUE)
+                m_lastReadTicks = std::max(m_lastReadTicks, t);
+        m_positioned = false;
+        const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+        av_packet_unref(m_packet.get());
+        if (sent < 0)
+            return Pull::End;
+        break;
+    }
+    avcodec_send_packet(m_decoder.get(), nullptr);
+    m_flushSent = true;
+    if (avcodec_receive_frame(m_decoder.get(), into) != 0)
+        return Pull::End;
+    takeDecoded(into);
+    return Pull::Frame;
+}
+
 VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
 {
     int consecutiveErrors = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_decoder.get(), into);
         if (received == 0) {
-            ++m_statistics.framesDecoded;
-            // Colour labels outside FFmpeg's enumerations (unchecked by some decoders) become
-            // unspecified before anything reads them.
-            clearUnknownColour(into);
-            // The pixel aspect players show: the container's when it gives one (MP4's pasp or
-            // track size, Matroska's display size), else the stream's own.
-            into->sample_aspect_ratio = av_guess_sample_aspect_ratio(m_input.get(), m_input->streams[m_streamIndex], into);
+            takeDecoded(into);
             return Pull::Frame;
         }
         if (received == AVERROR_EOF) {
@@ -579,7 +618,7 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
     if (ticks <= start && start >= low && start <= high)
         keyframe = start;
 
-    if (m_positioned && m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high &&
+    if (m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high &&
         (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))
         return m_current.get();
 
@@ -593,7 +632,17 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
     } else if (!seekTo(keyframe, error)) {
         return nullptr;
     }
-    if (pull(m_scratch.get()) == Pull::End) {
+    // A keyframe from the index is decoded alone; should its decoder give nothing for it
+    // alone, or a seek without an index land elsewhere, the pictures are decoded as they come.
+    Pull pulled = keyframe != INT64_MIN ? pullKeyframeAlone(m_scratch.get()) : Pull::End;
+    if (pulled == Pull::End && keyframe != INT64_MIN) {
+        av_frame_unref(m_scratch.get());
+        if (!seekTo(keyframe, error))
+            return nullptr;
+    }
+    if (pulled == Pull::End)
+        pulled = pull(m_scratch.get());
+    if (pulled == Pull::End) {
         m_justSought = false;
         return nullptr;
     }

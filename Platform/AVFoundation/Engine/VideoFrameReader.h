@@ -88,6 +88,8 @@ private:
     bool rewindToStart(NSError* error);
     void forgetPosition();
     Pull pull(AVFrame* into);
+    Pull pullKeyframeAlone(AVFrame* into);
+    void takeDecoded(AVFrame* frame);
     std::int64_t ticksOf(const AVFrame* frame);
     Landing decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error);
     // The frame just decoded into the scratch frame, at `ticks`, becomes the frame ahead.
@@ -116,7 +118,7 @@ private:
     std::int64_t m_currentTicks = 0;
     std::int64_t m_aheadTicks = 0;
 
-    bool m_positioned = false;    // the decoder continues from a known place
+    bool m_positioned = false;    // the decoder continues from a known place (not after a drain)
     bool m_justSought = false;    // nothing decoded since the last seek
     bool m_atStart = false;       // the last seek went to the very start
     bool m_demuxEnded = false;

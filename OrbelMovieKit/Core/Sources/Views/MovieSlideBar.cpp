@@ -15,7 +15,7 @@
 #include "OrbelGraphics/Drawing/CGPath+Drawing.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
-#include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
+#include "Platform/AVFoundation/AVAssetImageGenerator.h"
 #include "Platform/AppKit/NSPopover.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSViewController.h"
@@ -37,6 +37,28 @@ struct MovieSlideBar::ThumbnailStrip {
     std::vector<CGImageRef> thumbnails;
     MovieRef movie;
     QPointer<MovieSlideBar> view; // main thread only
+    // The strip being made: its generator (decoders on separate stretches of the movie answer
+    // out of order), the pictures answered so far by place, and which strip it is (a newer one
+    // replaces it when the count changes).
+    AVAssetImageGeneratorRef generator;
+    std::vector<CGImageRef> answered;
+    std::vector<bool> isAnswered;
+    int generation = 0;
+
+    // Takes an answer for the place `index` of strip `forGeneration`; the pictures shown are
+    // those answered in order from the first, so the strip fills from the left. False when the
+    // answer is for an older strip or another movie.
+    bool answer(int forGeneration, const MovieRef& forMovie, std::size_t index, CGImageRef image)
+    {
+        std::lock_guard lock(mutex);
+        if (forGeneration != generation || movie != forMovie || index >= answered.size() || isAnswered[index])
+            return false;
+        answered[index] = std::move(image);
+        isAnswered[index] = true;
+        while (thumbnails.size() < answered.size() && isAnswered[thumbnails.size()])
+            thumbnails.push_back(answered[thumbnails.size()]);
+        return true;
+    }
 
     bool isFor(const MovieRef& expected)
     {
@@ -109,6 +131,9 @@ void MovieSlideBar::setMovie(MovieRef movie)
     {
         std::lock_guard lock(m_strip->mutex);
         m_strip->movie = m_movie;
+        // Pictures of the movie shown before are no longer wanted.
+        if (m_strip->generator)
+            m_strip->generator->cancelAllCGImageGeneration();
     }
     if (m_movie && m_movie->playable()) {
         m_movie->player()->addObserver(this, moviePlayerOptions());
@@ -291,29 +316,56 @@ void MovieSlideBar::generateThumbnails()
     const CGSize maximumSize = T * NSScreens::scale();
     GCDQueue queue = thumbnailsQueue();
     GCDBlock::async(queue, [strip = m_strip, movie = m_movie, maximumSize, count] {
+        const auto places = static_cast<std::size_t>(count);
+        AVAssetImageGeneratorRef previous;
+        int generation = 0;
         {
             std::lock_guard lock(strip->mutex);
             strip->thumbnails.clear();
+            strip->answered.assign(places, nullptr);
+            strip->isAnswered.assign(places, false);
+            generation = ++strip->generation;
+            previous = std::move(strip->generator);
         }
+        // The strip made before stops; its last answers are for an older strip and dropped.
+        if (previous)
+            previous->cancelAllCGImageGeneration();
+        previous.reset();
         if (!strip->isFor(movie))
             return;
-        MovieThumbnailer thumbnailer(*movie);
-        thumbnailer.setMaximumSize(maximumSize);
-        for (const CMTime& time : split(movie->duration(), count)) {
-            if (!strip->isFor(movie))
+        // Upright pictures, as the thumbnailer gives them, at the keyframe nearest each time
+        // (the default tolerances): the generator decodes keyframes alone, on as many decoders
+        // as the cores allow, each over its own stretch of the movie.
+        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(movie->avasset());
+        generator->setAppliesPreferredTrackTransform(true);
+        generator->setMaximumSize(maximumSize);
+        std::vector<CMTime> times;
+        for (const CMTime& time : split(movie->duration(), count))
+            times.push_back(time);
+        {
+            std::lock_guard lock(strip->mutex);
+            if (strip->generation != generation || strip->movie != movie)
                 return;
-            CGImageRef image = thumbnailer.imageAtInaccurateTime(time);
-            {
-                std::lock_guard lock(strip->mutex);
-                if (strip->movie != movie)
-                    return;
-                strip->thumbnails.push_back(std::move(image));
-            }
-            GCDBlock::async(GCDQueue::Main(), [strip] {
-                if (strip->view)
-                    strip->view->setNeedsDisplay(true);
-            });
+            strip->generator = generator;
         }
+        generator->generateCGImagesAsynchronouslyForTimes(
+            times, [strip, movie, generation, times](const CMTime& requested, const CGImageRef& image, const CMTime&,
+                                                     AVAssetImageGeneratorResult result, const NSError*) {
+                if (result == AVAssetImageGeneratorResult::Cancelled)
+                    return;
+                // Times may repeat (a movie shorter than its cells): each answer takes the first
+                // place of its time not yet answered.
+                bool taken = false;
+                for (std::size_t i = 0; i < times.size() && !taken; ++i)
+                    if (CMTimeCompare(times[i], requested) == 0)
+                        taken = strip->answer(generation, movie, i, image);
+                if (!taken)
+                    return;
+                GCDBlock::async(GCDQueue::Main(), [strip] {
+                    if (strip->view)
+                        strip->view->setNeedsDisplay(true);
+                });
+            });
     });
 }
 

@@ -24,8 +24,9 @@ struct NSNotification;
 // seeks) or one of the two handles (the clip range is set at the release), with a small popover
 // above the bar showing the time reached; the arrows step a frame and space plays or pauses.
 //
-// The strip is made in the background on a serial queue of the bar's own, at the nearest
-// quickly decodable frames, anew only when the number of pictures or the movie changes. The
+// The strip is made in the background (started from a serial queue of the bar's own, made by
+// an image generator's decoders, one per core, each over its own stretch of the movie), at the
+// nearest keyframes, anew only when the number of pictures or the movie changes. The
 // background work holds a shared strip (pictures and movie under one lock), never the view:
 // a window closed while pictures are being made is safe.
 //
