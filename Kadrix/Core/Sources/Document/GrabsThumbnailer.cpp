@@ -23,7 +23,8 @@ struct GrabsThumbnailer::Renderer {
     std::optional<GCDQueue> queue;
     std::unique_ptr<MovieThumbnailer> thumbnailer;
     std::optional<CGFloat> side; // pixels, asked of the screen once
-    // Renderings asked for and not done yet: the last one lets the thumbnailer go.
+    bool decoding = false;       // the thumbnailer has decoded since it was made
+    // Renderings asked for and not done yet.
     std::atomic<std::size_t> pending{0};
 
     // Made once, also when two background blocks arrive together.
@@ -51,17 +52,29 @@ struct GrabsThumbnailer::Renderer {
             thumbnailer->setEdition(item.edition());
             if (still)
                 image = thumbnailer->imageFromStillPicture(*still);
-            if (!image)
+            if (!image) {
                 image = thumbnailer->imageAtAccurateTime(item.time());
-            // Idle, the thumbnailer lets its decoder go (at 4K it holds a hundred megabytes of
-            // pictures); the next rendering makes one again. The decoder's threads allocated
-            // those pictures in arenas of their own, which keep freed memory until trimmed.
-            if (pending.fetch_sub(1) == 1) {
-                thumbnailer.reset();
-                malloc_trim(0);
+                decoding = true;
             }
+            --pending;
         });
         return image;
+    }
+
+    // Once no rendering waits, the thumbnailer lets its decoder go (at 4K it holds a hundred
+    // megabytes of pictures); the next rendering makes one again. Called after the pictures have
+    // been handed over, so that nobody waits for it.
+    void releaseWhenIdle()
+    {
+        thumbnailerQueue().sync([&] {
+            if (pending.load() != 0 || !decoding)
+                return;
+            thumbnailer.reset();
+            decoding = false;
+            // The decoder's threads allocated those pictures in arenas of their own, which keep
+            // freed memory until they are trimmed.
+            malloc_trim(0);
+        });
     }
 
     // Runs `call` with the delegate synchronously on the main queue, when both are still there.
@@ -108,6 +121,7 @@ void GrabsThumbnailer::generateThumbnail(const GrabItemRef& item, std::function<
             if (completion)
                 completion();
         });
+        renderer->releaseWhenIdle();
     });
 }
 
@@ -129,5 +143,6 @@ void GrabsThumbnailer::generateThumbnails(const std::vector<GrabItemRef>& items)
         renderer->tellDelegate(delegate, [&](GrabsThumbnailerDelegate& target, GrabsThumbnailer& owner) {
             target.grabsThumbnailerDidFinish(owner, items);
         });
+        renderer->releaseWhenIdle();
     });
 }
