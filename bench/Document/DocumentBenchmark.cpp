@@ -179,11 +179,14 @@ int main(int argc, char** argv)
         runUntil([] { return false; }, 1.5);
         const double after = residentMegabytes();
         // What the allocator keeps of memory freed by the decoding threads is not the document's.
+        const auto trimStart = Clock::now();
         malloc_trim(0);
+        const double trimSeconds = secondsSince(trimStart);
         const double trimmed = residentMegabytes();
         std::printf("500 grabs of the 4K movie: %.1f s; resident %.0f MB (%.0f MB once the allocator returns what "
                     "is free; before the grabs %.0f MB, peak %.0f MB)\n",
                     secondsSince(start), after, trimmed, before, double(peakKilobytes()) / 1024.0);
+        std::printf("(trimming the allocator's free memory took %.1f ms)\n", trimSeconds * 1000);
         std::printf("target: below 400 MB %s\n", after < 400 ? "met" : "NOT met");
         if (only == "memory") {
             // Without closing: a heap profiler lists what the document holds as left at exit.
