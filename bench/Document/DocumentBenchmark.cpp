@@ -12,7 +12,7 @@
 //      once paused.
 //
 //   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_document
-//   build/release/bench/Document/bench_document [--runs N] [--work DIR] [--only idle|memory|hand|auto]
+//   build/release/bench/Document/bench_document [--runs N] [--work DIR] [--only idle|memory|hand|play|auto]
 //
 // `--only` runs one part: "idle" opens the 4K movie, waits and quits (for heap profilers).
 

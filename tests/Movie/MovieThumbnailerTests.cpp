@@ -194,7 +194,9 @@ TEST(MovieThumbnailer, ThePausedPlayersPictureGivesTheDecodedPicturePixelForPixe
         ASSERT_TRUE(fromPlayer);
         EXPECT_EQ(size(fromPlayer), size(decoded));
         EXPECT_TRUE(samePixels(fromPlayer, decoded));
-        EXPECT_EQ(frameIndexInAnyOrientation(fromPlayer).frameIndex, 37);
+        // The frame index reads in turned pictures, not in mirrored ones.
+        if (!c.edition || (!c.edition->horizontalFlipped && !c.edition->verticalFlipped))
+            EXPECT_EQ(frameIndexInAnyOrientation(fromPlayer).frameIndex, 37);
     }
 }
 

@@ -153,5 +153,8 @@ TEST(PlayerStillPicture, AfterPlayingItIsTheFrameOfThePausedTimeOrNone)
     const auto still = player->stillPictureAtTime(end);
     ASSERT_TRUE(still);
     EXPECT_TRUE(samePixels(still->copyCGImage(CGSizeZero, true), generated(*player, end, CGSizeZero, true)));
+    // The picture after the one on screen is decoded ahead while playing: a pause knows until
+    // when the one on screen is shown.
+    EXPECT_GT(answered, 0);
     RecordProperty("answered after a pause", answered);
 }

@@ -650,7 +650,9 @@ struct PlaybackEngine::Core {
     void ensurePlayback()
     {
         if (!loaded || failed || !isPlayingRate(rate)) {
-            if (clock.isRunning() || audioRunning)
+            // A pause stops the clock when it is asked for: the picture prepared ahead still
+            // has to go (and says until when the one on screen is shown).
+            if (clock.isRunning() || audioRunning || hasNext)
                 stopPlayback();
             return;
         }
