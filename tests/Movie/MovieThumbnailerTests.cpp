@@ -195,8 +195,9 @@ TEST(MovieThumbnailer, ThePausedPlayersPictureGivesTheDecodedPicturePixelForPixe
         EXPECT_EQ(size(fromPlayer), size(decoded));
         EXPECT_TRUE(samePixels(fromPlayer, decoded));
         // The frame index reads in turned pictures, not in mirrored ones.
-        if (!c.edition || (!c.edition->horizontalFlipped && !c.edition->verticalFlipped))
+        if (!c.edition || (!c.edition->horizontalFlipped && !c.edition->verticalFlipped)) {
             EXPECT_EQ(frameIndexInAnyOrientation(fromPlayer).frameIndex, 37);
+        }
     }
 }
 
