@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
         if (!document)
             return 1;
         for (int run = 0; run < options.runs; ++run) {
-            const double at = 1.0 + run * 1.7;
+            const double at = 1.0 + std::fmod(run * 1.7, 8.0); // inside the 10 s movie, whatever --runs
             if (!seekExactly(*document, at)) {
                 std::fprintf(stderr, "the player did not reach %.2f s\n", at);
                 return 1;
