@@ -228,6 +228,20 @@ CMTime AVPlayer::currentTime() const
     return m_engine ? m_engine->currentTime() : kCMTimeZero;
 }
 
+std::shared_ptr<const AVPlayerStillPicture> AVPlayer::stillPictureAtTime(const CMTime& time) const
+{
+    std::shared_ptr<const PlayerEngine::StillFrame> frame;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_engine || !m_item || m_pendingSeek)
+            return nullptr;
+        frame = m_engine->stillFrameAt(time);
+    }
+    if (!frame || CMTimeCompare(m_feed->currentPicture().presentationTime, frame->presentationTime) != 0)
+        return nullptr;
+    return std::make_shared<AVPlayerStillPicture>(std::move(frame), m_item->asset());
+}
+
 void AVPlayer::seekToTime(const CMTime& time)
 {
     seekToTime(time, kCMTimePositiveInfinity, kCMTimePositiveInfinity, nullptr);

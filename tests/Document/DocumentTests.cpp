@@ -1,10 +1,14 @@
 #include "tests/Document/DocumentTestSupport.h"
 
 #include "Kadrix/Core/Sources/Document/GIFExportPanelController.h"
+#include "Kadrix/Core/Sources/Document/GrabsThumbnailer.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSScreen+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
+#include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
+#include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AppKit/DialogSeam.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
@@ -16,6 +20,7 @@
 #include <QClipboard>
 
 #include <cmath>
+#include <cstring>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -424,6 +429,44 @@ TEST_F(DocumentEndToEnd, ARotatedMovieGrabsUprightAndRestorationRefusesOtherObje
         settle();
         EXPECT_TRUE(other.grabsManager()->items().empty()) << i;
     }
+}
+
+// A grab of the picture a paused player shows is made from that picture: the very pixels the
+// movie decoded again gives. A grab while playing decodes its frame.
+TEST_F(DocumentEndToEnd, AGrabOfThePausedPictureIsTheDecodedPictureAndAGrabWhilePlayingDecodesItsFrame)
+{
+    Document& document = open(OrbelTest::fixturePath(FixtureMovie::Index25));
+    const std::shared_ptr<MoviePlayer> player = document.movie()->player();
+    const CMTime time = seconds(2.33);
+    bool done = false;
+    document.movie()->avplayer()->seekToTime(time, kCMTimeZero, kCMTimeZero, [&](bool) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    const MovieEdition edition(Orientation::Left, true, false);
+    document.movie()->setImageEdition(edition);
+    ASSERT_TRUE(player->pausedPictureAtTime(time));
+    document.grabImage(nullptr);
+    ASSERT_TRUE(runUntil([&] { return document.grabsManager()->items().size() == 1; }));
+    const GrabItemRef paused = document.grabsManager()->items()[0];
+    EXPECT_EQ(CMTimeCompare(paused->time(), time), 0);
+    MovieThumbnailer reference(*document.movie());
+    reference.setEdition(edition);
+    const CGFloat side = GrabsThumbnailer::thumbnailSidePoints * NSScreens::scale();
+    reference.setMaximumSize(CGSizeMake(side, side));
+    const CGImageRef decoded = reference.imageAtAccurateTime(time);
+    ASSERT_TRUE(decoded && paused->thumbnail());
+    ASSERT_EQ(paused->thumbnail()->width(), decoded->width());
+    ASSERT_EQ(paused->thumbnail()->height(), decoded->height());
+    EXPECT_EQ(std::memcmp(paused->thumbnail()->pixels(), decoded->pixels(), decoded->bytesPerRow() * decoded->height()),
+              0);
+
+    document.movie()->setImageEdition(MovieEdition::identity);
+    player->play();
+    settle(0.3);
+    document.grabImage(nullptr);
+    player->pause();
+    ASSERT_TRUE(runUntil([&] { return document.grabsManager()->items().size() == 2; }));
+    const GrabItemRef playing = document.grabsManager()->items()[1];
+    EXPECT_EQ(OrbelTest::frameIndexFromPixels(playing->thumbnail()), frameAt(CMTimeGetSeconds(playing->time())));
 }
 
 TEST_F(DocumentEndToEnd, FlashSettingsAndSelectionBeforeAGrab)

@@ -3,11 +3,16 @@
 // thumbnail.
 
 #include "OrbelGraphics/Media/CMTime+Media.h"
+#include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
+#include "Platform/AVFoundation/AVPlayer.h"
 #include "tests/Movie/MovieTestSupport.h"
+#include "tests/Player/PlayerTestSupport.h"
 #include "tests/Support/FrameIndex.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace OrbelTest;
 using namespace MovieTest;
@@ -23,6 +28,13 @@ CMTime frameTime(FixtureMovie movie, std::int64_t k)
 CGSize size(const CGImageRef& image)
 {
     return image ? CGSizeMake(CGFloat(image->width()), CGFloat(image->height())) : CGSizeZero;
+}
+
+bool samePixels(const CGImageRef& a, const CGImageRef& b)
+{
+    if (!a || !b || a->width() != b->width() || a->height() != b->height())
+        return false;
+    return std::memcmp(a->pixels(), b->pixels(), a->bytesPerRow() * a->height()) == 0;
 }
 
 } // namespace
@@ -147,4 +159,56 @@ TEST(MovieThumbnailer, TheMoviesThumbnailIsMadeOnceUprightAndSmall)
     const FrameIndexReading reading = frameIndexInAnyOrientation(first);
     EXPECT_EQ(reading.clockwiseDegrees, 90);
     EXPECT_TRUE(reading.frameIndex == 50 || reading.frameIndex == 62 || reading.frameIndex == 100) << reading.frameIndex;
+}
+
+// A grab of the paused picture and a grab decoded from the file give the same pixels, whatever
+// the movie's turn, the edition and the box.
+TEST(MovieThumbnailer, ThePausedPlayersPictureGivesTheDecodedPicturePixelForPixel)
+{
+    struct Case {
+        FixtureMovie fixture;
+        std::optional<MovieEdition> edition;
+        CGSize maximum;
+    };
+    const MovieEdition right(Orientation::Right, false, false);
+    const MovieEdition mirroredDown(Orientation::Down, true, false);
+    for (const Case& c : {Case{FixtureMovie::Index25, std::nullopt, CGSizeZero},
+                          Case{FixtureMovie::Index25, right, CGSizeMake(200, 200)},
+                          Case{FixtureMovie::Rotated90, std::nullopt, CGSizeMake(200, 200)},
+                          Case{FixtureMovie::Rotated90, mirroredDown, CGSizeZero},
+                          Case{FixtureMovie::Rotated270, right, CGSizeMake(150, 40)},
+                          Case{FixtureMovie::OddSize, mirroredDown, CGSizeMake(100, 100)}}) {
+        SCOPED_TRACE(fixtureName(c.fixture) + (c.edition ? " edited" : ""));
+        const MovieRef movie = makeMovie(c.fixture);
+        const auto player = movie->player();
+        ASSERT_TRUE(PlayerTest::waitUntilReady(*player->avplayer()));
+        const CMTime time = CMTimeAdd(frameTime(c.fixture, 37), CMTimeMake(1, 100));
+        ASSERT_EQ(PlayerTest::seekAndWait(*player->avplayer(), time), true);
+        const auto still = player->pausedPictureAtTime(time);
+        ASSERT_TRUE(still);
+        MovieThumbnailer thumbnailer(*movie);
+        thumbnailer.setEdition(c.edition);
+        thumbnailer.setMaximumSize(c.maximum);
+        const CGImageRef fromPlayer = thumbnailer.imageFromStillPicture(*still);
+        const CGImageRef decoded = thumbnailer.imageAtAccurateTime(time);
+        ASSERT_TRUE(fromPlayer);
+        EXPECT_EQ(size(fromPlayer), size(decoded));
+        EXPECT_TRUE(samePixels(fromPlayer, decoded));
+        // The frame index reads in turned pictures, not in mirrored ones.
+        if (!c.edition || (!c.edition->horizontalFlipped && !c.edition->verticalFlipped)) {
+            EXPECT_EQ(frameIndexInAnyOrientation(fromPlayer).frameIndex, 37);
+        }
+    }
+}
+
+TEST(MovieThumbnailer, APlayingPlayerOffersNoPausedPicture)
+{
+    const MovieRef movie = makeMovie(FixtureMovie::Index25);
+    const auto player = movie->player();
+    ASSERT_TRUE(PlayerTest::waitUntilReady(*player->avplayer()));
+    EXPECT_TRUE(player->pausedPictureAtTime(kCMTimeZero));
+    player->play();
+    EXPECT_FALSE(player->pausedPictureAtTime(kCMTimeZero));
+    EXPECT_FALSE(player->pausedPictureAtTime(player->currentTime()));
+    player->pause();
 }

@@ -12,6 +12,9 @@
 #include "Platform/CoreMedia/CMTimeMath.h"
 #include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NSProcessInfo.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +43,12 @@ constexpr auto kStalledDevice = std::chrono::milliseconds(200);
 // Pictures later than this (real time) behind the clock are given up on: decoding cannot keep
 // up, and playback leaves pictures out to catch up. Anything less is shown late, not dropped.
 constexpr auto kMaximumLateness = std::chrono::milliseconds(200);
+// A stopped engine lets its converter's scratch pictures go after this long without a new
+// picture: at 4K they weigh as much as two pictures, and come back in a few milliseconds.
+constexpr auto kIdleConverterRelease = std::chrono::seconds(2);
+// Decoder threads above full HD: each frame thread keeps a picture of its own in flight (12 MB at
+// 4K), and four decode 4K at several times real time.
+constexpr int kLargePictureDecoderThreads = 4;
 // Sound far behind the clock is skipped ahead at most this often (the device's own buffer takes
 // a moment to play out after a skip).
 constexpr auto kSkipInterval = std::chrono::milliseconds(500);
@@ -77,6 +86,23 @@ std::int64_t saturatedTicks(CMTimeMath::Int128 value)
 {
     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 4;
     return static_cast<std::int64_t>(std::clamp<CMTimeMath::Int128>(value, -limit, limit));
+}
+
+// Another reference to the decoder's picture (its buffers are shared, not copied).
+FramePtr referenceTo(const AVFrame* frame)
+{
+    FramePtr reference = makeFrame();
+    if (!reference || av_frame_ref(reference.get(), frame) < 0)
+        return nullptr;
+    return reference;
+}
+
+int decoderThreadsFor(const StreamFacts& facts)
+{
+    if (static_cast<std::int64_t>(facts.width) * facts.height <= 1920 * 1088 * 2)
+        return 0; // as many as the decoder likes
+    const int cores = static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+    return std::clamp(cores, 1, kLargePictureDecoderThreads);
 }
 
 bool isZeroTolerance(const CMTime& tolerance)
@@ -120,6 +146,15 @@ struct PlaybackEngine::Core {
     mutable std::mutex statisticsMutex;
     Statistics stats;
 
+    // The picture last presented and the movie times it is known to be shown at:
+    // [stillFrom, stillThrough], and up to stillBefore (excluded) when that is numeric.
+    mutable std::mutex stillMutex;
+    std::shared_ptr<const StillFrame> still;
+    std::int64_t stillTicks = 0;
+    CMTime stillFrom = kCMTimeInvalid;
+    CMTime stillThrough = kCMTimeInvalid;
+    CMTime stillBefore = kCMTimeInvalid;
+
     std::thread thread;
 
     // --- Decode thread only
@@ -131,7 +166,8 @@ struct PlaybackEngine::Core {
     std::int64_t durationNs = kFarNanoseconds;
 
     std::unique_ptr<VideoFrameReader> reader;
-    FrameConverter converter;
+    std::unique_ptr<FrameConverter> converter; // made on demand, let go while stopped
+    SteadyTime lastConversionAt{};
     int timeBaseNum = 1;
     int timeBaseDen = 1;
     std::int64_t frameTicks = 1;
@@ -139,6 +175,8 @@ struct PlaybackEngine::Core {
     std::int64_t shownTicks = 0;
     bool hasNext = false;
     CGImageRef nextImage;
+    FramePtr nextFrame;            // the decoded picture of nextImage
+    bool nextFollowsShown = false; // nextImage is the very picture after the one on screen
     std::int64_t nextTicks = 0;
     std::int64_t retryNs = std::numeric_limits<std::int64_t>::min(); // no new picture before then
     bool videoExhausted = false;
@@ -247,7 +285,8 @@ struct PlaybackEngine::Core {
         if (probe.videoStream >= 0) {
             const StreamFacts& facts = probe.streams[static_cast<std::size_t>(probe.videoStream)];
             if (facts.decodable)
-                reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {0}, &videoError);
+                reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {decoderThreadsFor(facts)},
+                                                &videoError);
             if (reader) {
                 const AVStream* stream = reader->stream();
                 timeBaseNum = stream->time_base.num;
@@ -259,9 +298,11 @@ struct PlaybackEngine::Core {
                     frameRate = AVRational{25, 1};
                 frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
                 const AVFrame* first = reader->exactFrame(ticksOfTime(kCMTimeZero), &videoError);
-                CGImageRef picture = first ? converter.convert(first) : nullptr;
+                CGImageRef picture = first ? convert(first) : nullptr;
                 if (picture) {
-                    present(picture, reader->presentationTicks(first));
+                    present(picture, reader->presentationTicks(first), referenceTo(first));
+                    if (!reader->cutShortBefore(ticksOfTime(kCMTimeZero)))
+                        restOn(kCMTimeZero);
                     movie.hasVideo = true;
                     movie.presentationSize = CGSizeMake(facts.displayWidth, facts.height);
                 } else {
@@ -293,12 +334,57 @@ struct PlaybackEngine::Core {
 
     // --- Pictures
 
-    void present(const CGImageRef& picture, std::int64_t ticks)
+    CGImageRef convert(const AVFrame* frame)
+    {
+        if (!converter)
+            converter = std::make_unique<FrameConverter>();
+        lastConversionAt = SteadyClock::now();
+        return converter->convert(frame);
+    }
+
+    // `decoded` is the picture's decoded frame, kept for stillFrameAt (none: not kept).
+    void present(const CGImageRef& picture, std::int64_t ticks, FramePtr decoded)
     {
         shownTicks = ticks;
         hasShown = true;
         const CMTime time = timeOfTicks(ticks);
+        {
+            std::lock_guard lock(stillMutex);
+            still = decoded ? std::make_shared<const StillFrame>(StillFrame{std::move(decoded), time}) : nullptr;
+            stillTicks = ticks;
+            stillFrom = time;
+            stillThrough = time;
+            stillBefore = kCMTimeInvalid;
+        }
         tell([&](Delegate& d) { d.engineDidPresentPicture(picture, time); });
+    }
+
+    // The picture on screen is known to be the frame shown at `time` too.
+    void restOn(const CMTime& time)
+    {
+        std::lock_guard lock(stillMutex);
+        if (!still || !hasShown || stillTicks != shownTicks || !CMTIME_IS_NUMERIC(time))
+            return;
+        stillFrom = CMTimeMinimum(stillFrom, time);
+        stillThrough = CMTimeMaximum(stillThrough, time);
+    }
+
+    // Playback stops: the picture on screen is shown up to the next one's time when that one is
+    // the very next picture.
+    void boundStillByNext()
+    {
+        if (!hasNext || !nextFollowsShown)
+            return;
+        std::lock_guard lock(stillMutex);
+        if (still && hasShown && stillTicks == shownTicks)
+            stillBefore = timeOfTicks(nextTicks);
+    }
+
+    void dropNext()
+    {
+        hasNext = false;
+        nextImage.reset();
+        nextFrame.reset();
     }
 
     // Whether the pictures have fallen so far behind the clock that decoding cannot keep up: the
@@ -319,15 +405,19 @@ struct PlaybackEngine::Core {
         NSError error;
         const AVFrame* frame = nullptr;
         const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
+        bool follows = false;
         if (!hasShown) {
             frame = reader->exactFrame(nowTicks, &error);
         } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + frameTicks + frameTicks / 2) &&
                    fallenBehind(nowNs)) {
             frame = reader->exactFrame(nowTicks, &error);
-            if (frame && reader->presentationTicks(frame) <= shownTicks)
+            if (frame && reader->presentationTicks(frame) <= shownTicks) {
                 frame = reader->frameAfter(shownTicks, &error); // a gap in the stream: the next comes later
+                follows = true;
+            }
         } else {
             frame = reader->frameAfter(shownTicks, &error);
+            follows = true;
         }
         if (!frame) {
             videoExhausted = true; // the last picture, or one that cannot be decoded, ends them
@@ -338,13 +428,15 @@ struct PlaybackEngine::Core {
             retryNs = nowNs + nanosecondsOfTicks(frameTicks) - nanosecondsOfTicks(0);
             return;
         }
-        CGImageRef picture = converter.convert(frame);
+        CGImageRef picture = convert(frame);
         if (!picture) {
             shownTicks = ticks; // an unconvertible picture is passed over
             hasShown = true;
             return;
         }
         nextImage = std::move(picture);
+        nextFrame = referenceTo(frame);
+        nextFollowsShown = follows;
         nextTicks = ticks;
         hasNext = true;
     }
@@ -360,8 +452,9 @@ struct PlaybackEngine::Core {
         count([](Statistics& s) { ++s.picturesPresented; });
         countDrops = true;
         CGImageRef picture = std::move(nextImage);
-        hasNext = false;
-        present(picture, nextTicks);
+        FramePtr decoded = std::move(nextFrame);
+        dropNext();
+        present(picture, nextTicks, std::move(decoded));
     }
 
     // --- Sound
@@ -500,8 +593,9 @@ struct PlaybackEngine::Core {
 
     // The picture a seek to `ticks` would show, unless it is already on screen. Answers whether
     // it presented one. The clock may pass an end of the movie in one step (a late wake, a jump
-    // onto the sound): the end shows this picture.
-    bool showPictureAt(std::int64_t ticks)
+    // onto the sound): the end shows this picture. `restingAt`, when given, is the time of
+    // `ticks`, where the clock stays.
+    bool showPictureAt(std::int64_t ticks, const CMTime* restingAt = nullptr)
     {
         if (!reader || !beginLongWork())
             return false;
@@ -510,11 +604,13 @@ struct PlaybackEngine::Core {
         if (const AVFrame* frame = reader->exactFrame(ticks, &error)) {
             const std::int64_t shown = reader->presentationTicks(frame);
             if (!hasShown || shown != shownTicks) {
-                if (CGImageRef picture = converter.convert(frame)) {
-                    present(picture, shown);
+                if (CGImageRef picture = convert(frame)) {
+                    present(picture, shown, referenceTo(frame));
                     presented = true;
                 }
             }
+            if (restingAt && hasShown && shown == shownTicks && !reader->cutShortBefore(ticks))
+                restOn(*restingAt);
         }
         endLongWork();
         return presented;
@@ -523,10 +619,9 @@ struct PlaybackEngine::Core {
     void reachEnd()
     {
         stopAudio();
-        hasNext = false;
-        nextImage.reset();
+        dropNext();
         if (CMTIME_IS_NUMERIC(durationTime)) {
-            showPictureAt(ticksOfTime(durationTime));
+            showPictureAt(ticksOfTime(durationTime), &durationTime);
             clock.setPosition(durationTime);
         } else {
             clock.stop(SteadyClock::now());
@@ -537,9 +632,8 @@ struct PlaybackEngine::Core {
     void reachStart()
     {
         stopAudio();
-        hasNext = false;
-        nextImage.reset();
-        showPictureAt(ticksOfTime(kCMTimeZero));
+        dropNext();
+        showPictureAt(ticksOfTime(kCMTimeZero), &kCMTimeZero);
         clock.setPosition(kCMTimeZero);
         reportEnd(false);
     }
@@ -548,15 +642,17 @@ struct PlaybackEngine::Core {
     {
         clock.stop(SteadyClock::now());
         stopAudio();
-        hasNext = false;
-        nextImage.reset();
+        boundStillByNext();
+        dropNext();
     }
 
     // Starts or stops the clock as the requested rate says.
     void ensurePlayback()
     {
         if (!loaded || failed || !isPlayingRate(rate)) {
-            if (clock.isRunning() || audioRunning)
+            // A pause stops the clock when it is asked for: the picture prepared ahead still
+            // has to go (and says until when the one on screen is shown).
+            if (clock.isRunning() || audioRunning || hasNext)
                 stopPlayback();
             return;
         }
@@ -591,8 +687,7 @@ struct PlaybackEngine::Core {
                 return;
             clock.start(rate, now);
         }
-        hasNext = false;
-        nextImage.reset();
+        dropNext();
         retryNs = std::numeric_limits<std::int64_t>::min();
         videoExhausted = false;
         countDrops = false;
@@ -733,11 +828,17 @@ struct PlaybackEngine::Core {
             if (frame) {
                 const std::int64_t pts = reader->presentationTicks(frame);
                 if (!hasShown || pts != shownTicks) {
-                    if (CGImageRef picture = converter.convert(frame))
-                        present(picture, pts);
+                    if (CGImageRef picture = convert(frame))
+                        present(picture, pts, referenceTo(frame));
                 }
                 if (cheap)
                     landed = clampToMovie(timeOfTicks(pts));
+                // The frame at `landed` is the one found: the exact frame at the target, or the
+                // cheap one at its own time (unless the movie's span moved it).
+                const bool frameOfLanding = cheap ? CMTimeCompare(landed, timeOfTicks(pts)) == 0
+                                                  : !reader->cutShortBefore(ticks);
+                if (frameOfLanding && hasShown && pts == shownTicks)
+                    restOn(landed);
             }
         }
         clock.setPosition(landed);
@@ -818,10 +919,12 @@ struct PlaybackEngine::Core {
         if (frame) {
             const std::int64_t pts = reader->presentationTicks(frame);
             if (pts != shownTicks) {
-                if (CGImageRef picture = converter.convert(frame))
-                    present(picture, pts);
+                if (CGImageRef picture = convert(frame))
+                    present(picture, pts, referenceTo(frame));
             }
             landed = clampToMovie(timeOfTicks(pts));
+            if (pts == shownTicks && CMTimeCompare(landed, timeOfTicks(pts)) == 0)
+                restOn(landed);
         }
         clock.setPosition(landed);
         retryNs = std::numeric_limits<std::int64_t>::min();
@@ -838,7 +941,11 @@ struct PlaybackEngine::Core {
         open();
         endLongWork();
         for (;;) {
-            const SteadyTime deadline = nextDeadline();
+            SteadyTime deadline = nextDeadline();
+            // Stopped, the converter's scratch pictures go after a while.
+            const bool mayRelease = converter && !clock.isRunning();
+            if (mayRelease)
+                deadline = std::min(deadline, lastConversionAt + kIdleConverterRelease);
             std::deque<Command> batch;
             bool haveRate = false;
             double newRate = 0;
@@ -854,6 +961,12 @@ struct PlaybackEngine::Core {
                     wake.wait_until(lock, deadline, asked);
                 if (stopRequested.load())
                     break;
+                if (mayRelease && !clock.isRunning() && SteadyClock::now() >= lastConversionAt + kIdleConverterRelease) {
+                    converter.reset();
+                    // Playback's pictures were allocated and freed on several threads: their
+                    // arenas keep the memory until it is trimmed.
+                    malloc_trim(0);
+                }
                 batch.swap(commands);
                 if (rateChanged) {
                     haveRate = true;
@@ -1006,6 +1119,17 @@ void PlaybackEngine::setObserverIntervals(std::vector<std::int64_t> intervals)
 }
 
 CMTime PlaybackEngine::currentTime() const { return m_core->clock.timeAt(SteadyClock::now()); }
+
+std::shared_ptr<const StillFrame> PlaybackEngine::stillFrameAt(const CMTime& time) const
+{
+    const Core& core = *m_core;
+    std::lock_guard lock(core.stillMutex);
+    if (!core.still || !CMTIME_IS_NUMERIC(time) || CMTimeCompare(time, core.stillFrom) < 0)
+        return nullptr;
+    const bool within = CMTimeCompare(time, core.stillThrough) <= 0 ||
+                        (CMTIME_IS_NUMERIC(core.stillBefore) && CMTimeCompare(time, core.stillBefore) < 0);
+    return within ? core.still : nullptr;
+}
 
 PlaybackEngine::Statistics PlaybackEngine::statistics() const
 {

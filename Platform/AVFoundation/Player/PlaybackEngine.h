@@ -23,6 +23,7 @@
 
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVPlayerPlaybackStatistics.h"
+#include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/CoreMedia/CMTime.h"
@@ -39,6 +40,13 @@ struct LoadedMovie {
     CGSize presentationSize = CGSizeZero; // the stored picture, before any turn
     bool hasVideo = false;
     bool hasAudio = false;
+};
+
+// A decoded picture the engine presented, kept by reference (its pixels are the decoder's, never
+// copied), so that it can be converted again at another size without decoding it again.
+struct StillFrame {
+    MediaEngine::FramePtr frame;
+    CMTime presentationTime = kCMTimeInvalid;
 };
 
 class PlaybackEngine {
@@ -86,6 +94,11 @@ public:
 
     // The clock's position: exact while stopped.
     CMTime currentTime() const;
+    // The picture last presented, when the decode thread knows it to be the frame shown at
+    // `time` (the one an exact image generator answers there): after it rested there (opening,
+    // a seek, a step, an end reached) or, for a pause, when the picture after it was already
+    // decoded and comes later than `time`. nullptr otherwise. Any thread.
+    std::shared_ptr<const StillFrame> stillFrameAt(const CMTime& time) const;
     Statistics statistics() const;
 
 private:

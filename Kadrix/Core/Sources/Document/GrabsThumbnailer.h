@@ -14,6 +14,8 @@
 // the screen's scale. Renderings take turns on one serial queue of the thumbnailer. Callers and
 // the delegate are on the main thread.
 //
+// Between renderings the thumbnailer keeps no decoder: it makes one for each run of work.
+//
 // The work outlives nothing it needs: a run keeps the movie and the renderer alive until it
 // ends, and holds the delegate weakly, so a document may go while its thumbnails are made.
 class GrabsThumbnailer {
@@ -34,7 +36,9 @@ public:
     void setDelegate(const std::shared_ptr<GrabsThumbnailerDelegate>& delegate) { m_delegate = delegate; }
 
     // Sets the item's thumbnail in the background (none when the picture cannot be rendered),
-    // then runs the completion on the main queue. The delegate is not told.
+    // then runs the completion on the main queue. The delegate is not told. When the paused
+    // player shows the frame at the item's time, the thumbnail is made from its picture (the same
+    // pixels, without decoding).
     void generateThumbnail(const GrabItemRef& item, std::function<void()> completion);
     // The items' thumbnails in list order, telling the delegate. Returns at once.
     void generateThumbnails(const std::vector<GrabItemRef>& items);

@@ -390,6 +390,13 @@ CGAffineTransform MoviePlayer::pictureTransform() const
     return m_movie.naturalTransform();
 }
 
+std::shared_ptr<const AVPlayerStillPicture> MoviePlayer::pausedPictureAtTime(const CMTime& time) const
+{
+    if (playing())
+        return nullptr;
+    return m_avplayer->stillPictureAtTime(time);
+}
+
 NSObjectValue MoviePlayer::valueForKey(const std::string& key) const
 {
     if (key == kObservedTimeKey)

@@ -3,6 +3,7 @@
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayerObserver.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayerOptions.h"
 #include "Platform/AVFoundation/AVPlayerPictureFeed.h"
+#include "Platform/AVFoundation/AVPlayerStillPicture.h"
 #include "Platform/CoreGraphics/CGAffineTransform.h"
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/CoreMedia/CMTimeRange.h"
@@ -98,6 +99,9 @@ public:
     std::shared_ptr<NSObject> addPictureHandler(std::function<void(const AVPlayerPicture&)> handler);
     void removePictureHandler(const std::shared_ptr<NSObject>& token);
     CGAffineTransform pictureTransform() const;
+    // The picture on screen while the player is paused on the frame shown at `time`, for grabbing
+    // it without decoding it again; nullptr while playing or seeking, or for another time.
+    std::shared_ptr<const AVPlayerStillPicture> pausedPictureAtTime(const CMTime& time) const;
 
     // Whether the 25-a-second time reports run (while Time observers are registered): for tests.
     bool hasPeriodicTimeObserver() const;

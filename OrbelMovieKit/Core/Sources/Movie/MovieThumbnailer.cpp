@@ -4,6 +4,7 @@
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVAssetImageGenerator.h"
+#include "Platform/AVFoundation/AVPlayerStillPicture.h"
 
 MovieThumbnailer::MovieThumbnailer(const Movie& movie)
     : m_generator(std::make_unique<AVAssetImageGenerator>(movie.avasset()))
@@ -36,6 +37,22 @@ CGImageRef MovieThumbnailer::imageAtTime(const CMTime& time, const CMTime& toler
             *outError = std::move(error);
         return nullptr;
     }
+    return edited(std::move(image), outError);
+}
+
+CGImageRef MovieThumbnailer::imageFromStillPicture(const AVPlayerStillPicture& still, NSError* outError)
+{
+    CGImageRef image = still.copyCGImage(m_generator->maximumSize(), m_generator->appliesPreferredTrackTransform());
+    if (!image) {
+        if (outError)
+            *outError = NSError("MovieThumbnailer", 2, "The picture on screen cannot be converted.");
+        return nullptr;
+    }
+    return edited(std::move(image), outError);
+}
+
+CGImageRef MovieThumbnailer::edited(CGImageRef image, NSError* outError) const
+{
     if (!m_edition)
         return image;
     image = m_edition->applyToImage(image);

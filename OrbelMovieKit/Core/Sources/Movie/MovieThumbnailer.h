@@ -10,6 +10,7 @@
 #include <optional>
 
 class AVAssetImageGenerator;
+class AVPlayerStillPicture;
 class Movie;
 
 // Still pictures of one movie at given times: exactly at the time, at whatever frame near it is
@@ -44,8 +45,14 @@ public:
     CGImageRef imageAtAccurateTime(const CMTime& time, NSError* outError = nullptr);
     // Whichever frame near `time` is quickest to decode.
     CGImageRef imageAtInaccurateTime(const CMTime& time, NSError* outError = nullptr);
+    // The picture a paused player shows (MoviePlayer::pausedPictureAtTime), sized, turned and
+    // edited as imageAtAccurateTime answers it at that time, pixel for pixel, without decoding.
+    CGImageRef imageFromStillPicture(const AVPlayerStillPicture& still, NSError* outError = nullptr);
 
 private:
+    // The user's edition applied to a picture made for this thumbnailer.
+    CGImageRef edited(CGImageRef image, NSError* outError) const;
+
     std::optional<MovieEdition> m_edition;
     std::unique_ptr<AVAssetImageGenerator> m_generator;
 };
