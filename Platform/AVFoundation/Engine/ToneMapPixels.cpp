@@ -370,4 +370,60 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     }
 }
 
+namespace {
+
+template <typename Sample>
+void interpolate(const Sample* __restrict a, const Sample* __restrict b, unsigned wa, std::size_t width,
+                 bool halfWidth, bool besideFirstColumn, std::uint16_t* __restrict out,
+                 std::uint16_t* __restrict blended)
+{
+    const unsigned wb = 4 - wa;
+    if (!halfWidth) {
+        for (std::size_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint16_t>((wa * a[x] + wb * b[x]) << 2);
+        return;
+    }
+    // Columns first in quarters of a sample (the vertical blend), then between them.
+    const std::size_t chromaWidth = (width + 1) / 2;
+    for (std::size_t x = 0; x < chromaWidth; ++x)
+        blended[x] = static_cast<std::uint16_t>(wa * a[x] + wb * b[x]);
+    blended[chromaWidth] = blended[chromaWidth - 1]; // the right edge repeats
+    const std::uint16_t* __restrict v = blended;
+    const std::size_t pairs = width / 2;
+    if (besideFirstColumn) {
+        for (std::size_t i = 0; i < pairs; ++i) {
+            out[2 * i] = static_cast<std::uint16_t>(v[i] << 2);
+            out[2 * i + 1] = static_cast<std::uint16_t>((v[i] + v[i + 1]) << 1);
+        }
+        if (width % 2)
+            out[width - 1] = static_cast<std::uint16_t>(v[pairs] << 2);
+    } else {
+        out[0] = static_cast<std::uint16_t>(v[0] << 2);
+        for (std::size_t i = 1; i < pairs; ++i)
+            out[2 * i] = static_cast<std::uint16_t>(3 * v[i] + v[i - 1]);
+        for (std::size_t i = 0; i < pairs; ++i)
+            out[2 * i + 1] = static_cast<std::uint16_t>(3 * v[i] + v[i + 1]);
+        if (width % 2)
+            out[width - 1] = static_cast<std::uint16_t>(3 * v[pairs] + v[pairs > 0 ? pairs - 1 : 0]);
+    }
+}
+
+} // namespace
+
+TONE_MAP_CLONES void ToneMapPixels::interpolateChroma(const std::uint8_t* near, const std::uint8_t* far,
+                                                      unsigned nearQuarters, std::size_t width, bool halfWidth,
+                                                      bool besideFirstColumn, std::uint16_t* out,
+                                                      std::uint16_t* blended)
+{
+    interpolate(near, far, nearQuarters, width, halfWidth, besideFirstColumn, out, blended);
+}
+
+TONE_MAP_CLONES void ToneMapPixels::interpolateChroma(const std::uint16_t* near, const std::uint16_t* far,
+                                                      unsigned nearQuarters, std::size_t width, bool halfWidth,
+                                                      bool besideFirstColumn, std::uint16_t* out,
+                                                      std::uint16_t* blended)
+{
+    interpolate(near, far, nearQuarters, width, halfWidth, besideFirstColumn, out, blended);
+}
+
 } // namespace MediaEngine

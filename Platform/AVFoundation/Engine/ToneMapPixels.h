@@ -39,6 +39,19 @@ public:
     void mapRow(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr, std::size_t count,
                 std::uint32_t* argb) const;
 
+    // Interpolated chroma is a sum of four samples in each direction: sixteen times a code value.
+    static constexpr int kChromaFractionBits = 4;
+    // A chroma row at full width, each value shifted by kChromaFractionBits, from the decoded
+    // chroma rows `near` and `far` weighed in quarters (`nearQuarters` of 4), then, for chroma
+    // of half the width, between columns as the samples are sited (on the even columns, else
+    // between them). `blended` holds (width + 1) / 2 + 1 values.
+    static void interpolateChroma(const std::uint8_t* near, const std::uint8_t* far, unsigned nearQuarters,
+                                  std::size_t width, bool halfWidth, bool besideFirstColumn, std::uint16_t* out,
+                                  std::uint16_t* blended);
+    static void interpolateChroma(const std::uint16_t* near, const std::uint16_t* far, unsigned nearQuarters,
+                                  std::size_t width, bool halfWidth, bool besideFirstColumn, std::uint16_t* out,
+                                  std::uint16_t* blended);
+
 private:
     ToneMapPixels() = default;
     float toLinear(float encoded) const; // the transfer curve, for values outside the table

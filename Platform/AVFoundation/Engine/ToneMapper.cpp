@@ -114,15 +114,7 @@ void inSlices(int height, const Rows& rowsOf)
                    });
 }
 
-// Interpolated chroma is a sum of four samples in each direction: sixteen times a code value.
-constexpr int kChromaFractionBits = 4;
-
-// The interpolation sixteen values a step where the processor has AVX2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define CHROMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define CHROMA_CLONES
-#endif
+constexpr int kChromaFractionBits = ToneMapPixels::kChromaFractionBits;
 
 // How a decoded picture's planes are read: the layouts decoders give for Y'CbCr.
 struct DecodedLayout {
@@ -174,13 +166,11 @@ std::optional<DecodedLayout> decodedLayout(const AVFrame* frame)
     return layout;
 }
 
-// Chroma's row `y` of plane `plane` at full size, each value shifted by kChromaFractionBits: the
-// samples interpolated linearly as they are sited.
+// Chroma's row `y` of plane `plane` at full size, each value shifted by kChromaFractionBits.
 template <typename Sample>
-CHROMA_CLONES void chromaRow(const AVFrame* frame, const DecodedLayout& layout, int plane, int y,
-                             std::uint16_t* __restrict out, std::uint16_t* __restrict blended)
+void chromaRow(const AVFrame* frame, const DecodedLayout& layout, int plane, int y, std::uint16_t* out,
+               std::uint16_t* blended)
 {
-    const auto width = static_cast<std::size_t>(frame->width);
     const auto row = [frame, plane](int r) {
         return reinterpret_cast<const Sample*>(frame->data[plane] + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane]);
     };
@@ -197,37 +187,9 @@ CHROMA_CLONES void chromaRow(const AVFrame* frame, const DecodedLayout& layout, 
             nearWeight = 3;
         }
     }
-    const Sample* __restrict a = row(near);
-    const Sample* __restrict b = row(far);
-    const unsigned wa = static_cast<unsigned>(nearWeight), wb = 4 - wa;
-    if (!layout.halfWidth) {
-        for (std::size_t x = 0; x < width; ++x)
-            out[x] = static_cast<std::uint16_t>((wa * a[x] + wb * b[x]) << 2);
-        return;
-    }
-    // Columns first in quarters of a sample (the vertical blend), then between them.
-    const std::size_t chromaWidth = (width + 1) / 2;
-    for (std::size_t x = 0; x < chromaWidth; ++x)
-        blended[x] = static_cast<std::uint16_t>(wa * a[x] + wb * b[x]);
-    blended[chromaWidth] = blended[chromaWidth - 1]; // the right edge repeats
-    const std::uint16_t* __restrict v = blended;
-    const std::size_t pairs = width / 2;
-    if (layout.chromaBesideFirstColumn) {
-        for (std::size_t i = 0; i < pairs; ++i) {
-            out[2 * i] = static_cast<std::uint16_t>(v[i] << 2);
-            out[2 * i + 1] = static_cast<std::uint16_t>((v[i] + v[i + 1]) << 1);
-        }
-        if (width % 2)
-            out[width - 1] = static_cast<std::uint16_t>(v[pairs] << 2);
-    } else {
-        out[0] = static_cast<std::uint16_t>(v[0] << 2);
-        for (std::size_t i = 1; i < pairs; ++i)
-            out[2 * i] = static_cast<std::uint16_t>(3 * v[i] + v[i - 1]);
-        for (std::size_t i = 0; i < pairs; ++i)
-            out[2 * i + 1] = static_cast<std::uint16_t>(3 * v[i] + v[i + 1]);
-        if (width % 2)
-            out[width - 1] = static_cast<std::uint16_t>(3 * v[pairs] + v[pairs > 0 ? pairs - 1 : 0]);
-    }
+    ToneMapPixels::interpolateChroma(row(near), row(far), static_cast<unsigned>(nearWeight),
+                                     static_cast<std::size_t>(frame->width), layout.halfWidth,
+                                     layout.chromaBesideFirstColumn, out, blended);
 }
 
 } // namespace
