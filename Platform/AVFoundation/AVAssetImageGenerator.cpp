@@ -180,13 +180,14 @@ int decoderThreads(const VideoSource& source, int available)
 }
 
 // Decoders a batch runs at once: no more than keep the cores busy (one per core; beyond full HD,
-// where each decoder runs two threads, one per two cores), as long as their pictures stay within
-// about 1.5 GB (a decoder holds a dozen pictures at most). More would only hold more pictures.
+// where each decoder runs two threads, one per two cores, and one more for an odd core, which
+// decodes on its own), as long as their pictures stay within about 1.5 GB (a decoder holds a dozen
+// pictures at most). More would only hold more pictures.
 int batchDecoders(const VideoSource& source, int maximum)
 {
     const int byMemory = std::max(1, static_cast<int>(1.5e9 / (12 * std::max(1.0, pictureBytes(source)))));
     const int threadsEach = std::max(1, decoderThreads(source, coreCount()));
-    const int byCores = std::max(1, coreCount() / threadsEach);
+    const int byCores = std::max(1, (coreCount() + threadsEach - 1) / threadsEach);
     return std::max(1, std::min({maximum, byMemory, byCores}));
 }
 

@@ -133,6 +133,10 @@ void picturePath(const Movie& movie, int rounds, int perRound)
         std::printf("  %-28s wall %6.1f (%.1f to %.1f)   CPU %6.1f\n", names[which], median(wall[which]), *low, *high,
                     median(cpu[which]));
     }
+    // What leaves a 30 fps player's decoder room: the goal is per picture of 4K.
+    const double cpuPerPicture = median(cpu[0]) * 3840.0 * 2160 / (static_cast<double>(frame->width) * frame->height);
+    std::printf("goal: the picture path within 40 ms of CPU a 4K picture (%.1f ms): %s\n", cpuPerPicture,
+                cpuPerPicture <= 40 ? "met" : "NOT met");
 }
 
 } // namespace
@@ -162,9 +166,12 @@ int main(int argc, char** argv)
         makeMovie(work, "hevc-1080p-hdr10", "1920x1080", true, true),
         makeMovie(work, "hevc-2160p-hdr10", "3840x2160", true, true),
     };
+    double uhdFull = 0;
     for (const Movie& movie : movies) {
         int failures = 0;
         const double full = ours(movie, CGSizeZero, &failures);
+        if (&movie == &movies.back())
+            uhdFull = 1000 * full / kFrames;
         const double small = ours(movie, CGSizeMake(300, 300), &failures);
         const std::optional<double> reference = ffmpeg(movie, work);
         char referenceText[32] = "failed";
@@ -173,6 +180,8 @@ int main(int argc, char** argv)
         std::printf("%-28s %10.1f %10.1f %10s%s\n", movie.name.c_str(), 1000 * full / kFrames,
                     1000 * small / kFrames, referenceText, failures ? "  (failures)" : "");
     }
+    std::printf("goal: 4K HEVC 10-bit HDR10 at full size within 33 ms a picture, decoding included (%.1f ms): %s\n",
+                uhdFull, uhdFull <= 33 ? "met" : "NOT met");
     picturePath(movies.back(), 5, 10);
     return 0;
 }

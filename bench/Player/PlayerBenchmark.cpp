@@ -7,9 +7,11 @@
 //  3. the CPU time a paused player uses (with a 25-per-second time observer installed).
 // There is no Qt application: no sound device, the clock is the steady one. With --noisy the
 // pictures carry grain that changes every frame, which costs the decoder several times more.
+// With --busy a process of the benchmark's own keeps the last allowed core busy while the movie
+// plays (other work on the machine), and is stopped after.
 //
 //   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_player
-//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--noisy] [--work DIR]
+//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--noisy] [--busy] [--work DIR]
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
@@ -22,6 +24,10 @@ extern "C" {
 }
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +63,43 @@ bool limitToCores(int cores)
         }
     }
     return taken == cores && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+// A child that spins on the last core this process may use until stopped (and dies with its
+// parent). Answers its process id, or -1.
+pid_t startBusyCore()
+{
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    if (sched_getaffinity(0, sizeof current, &current) != 0)
+        return -1;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &current))
+            last = cpu;
+    if (last < 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(last, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        volatile unsigned long spins = 0;
+        for (;;)
+            spins = spins + 1;
+    }
+    return child;
+}
+
+void stopBusyCore(pid_t child)
+{
+    if (child <= 0)
+        return;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
 }
 
 double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
@@ -162,12 +205,16 @@ int main(int argc, char** argv)
     int movieSeconds = 40;
     fs::path work = fs::temp_directory_path() / "kadrix-player-bench";
     bool noisy = false;
-    for (int i = 1; i < argc; ++i)
+    bool busy = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--noisy")
             noisy = true;
+        if (std::string(argv[i]) == "--busy")
+            busy = true;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--noisy") {
+        if (option == "--noisy" || option == "--busy") {
             --i;
             continue;
         }
@@ -263,11 +310,24 @@ int main(int argc, char** argv)
     }
     std::printf("  player no slower on %d of %d targets; pictures that differ from FFmpeg's frame: %d\n", faster, seeks,
                 mismatches);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seeks); ++i)
+        ratios.push_back(seekTimes[i] / std::max(directTimes[i], 1e-9));
+    const double medianRatio = median(ratios), worstRatio = *std::max_element(ratios.begin(), ratios.end());
+    std::printf("  player against decoding from the keyframe: median %.2fx, worst %.2fx\n", medianRatio, worstRatio);
+    std::printf("goal: exact seek within 0.55x at the median (%.2fx): %s\n", medianRatio,
+                medianRatio <= 0.55 ? "met" : "NOT met");
+    std::printf("goal: exact seek never slower (worst %.2fx): %s\n", worstRatio, worstRatio <= 1 ? "met" : "NOT met");
     const auto engine = player->playbackStatistics();
     std::printf("  (seeks carried out %lld)\n", static_cast<long long>(engine.seeksCarriedOut));
 
     // --- 2. Playing the whole movie at rates 1 and 2.
-    std::printf("\nplaying %d s of 1080p30 (%d pictures):\n", movieSeconds, frames);
+    std::printf("\nplaying %d s of 1080p30 (%d pictures)%s:\n", movieSeconds, frames,
+                busy ? ", another process keeping one core busy" : "");
+    const pid_t busyCore = busy ? startBusyCore() : -1;
+    if (busy && busyCore < 0)
+        std::printf("  (could not start the busy process)\n");
+    long long droppedAt[2] = {0, 0};
     for (float rate : {1.0f, 2.0f}) {
         bool atStart = false;
         player->seekToTime(kCMTimeZero, kCMTimeZero, kCMTimeZero, [&](bool) { atStart = true; });
@@ -287,7 +347,12 @@ int main(int argc, char** argv)
                     rate, static_cast<long long>(shown), static_cast<long long>(dropped),
                     100.0 * static_cast<double>(dropped) / std::max<double>(1, static_cast<double>(shown + dropped)),
                     wall, movieSeconds / rate, 100 * cpu / wall);
+        droppedAt[rate > 1 ? 1 : 0] = static_cast<long long>(dropped);
     }
+    stopBusyCore(busyCore);
+    for (int r = 0; r < 2; ++r)
+        std::printf("goal: no picture dropped at rate %d%s (%lld): %s\n", r + 1, busy ? " beside a busy core" : "",
+                    droppedAt[r], droppedAt[r] == 0 ? "met" : "NOT met");
 
     // --- 3. A paused player.
     auto observer = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 25), nullptr, [](const CMTime&) {});

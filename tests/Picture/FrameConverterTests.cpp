@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 using namespace MediaEngine;
 using PictureTest::meanColour;
@@ -303,4 +304,133 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
                             << quick[worstAt] << " against " << filtered[worstAt];
         EXPECT_LE(total / (3.0 * quick.size()), 0.1);
     }
+}
+
+// Pictures as decoders give them (4:2:0, 4:2:2 and 4:4:4, 8 to 12 bits, odd sizes, both chroma
+// sitings) tone-map to what their 4:4:4 16-bit copy does: colour gradients are sampled where each
+// layout sites its samples, so that interpolating them gives back the gradient.
+TEST(ToneMapper, DecodedPlanesMapAsTheirFullCopy)
+{
+    struct Case {
+        const char* name;
+        AVPixelFormat format;
+        int width, height;
+        AVChromaLocation siting;
+        ColourDescription description;
+    };
+    const ColourDescription hdr10{AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000};
+    const ColourDescription hdr10Full{AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, true, 1000};
+    // Eight bits of PQ would step several levels at a time: SDR in BT.2020 for that depth.
+    const ColourDescription sdr2020{AVCOL_TRC_BT2020_10, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 0};
+    const Case cases[] = {
+        {"4:2:0 10 bits", AV_PIX_FMT_YUV420P10LE, 256, 96, AVCHROMA_LOC_LEFT, hdr10},
+        {"4:2:0 10 bits, odd size, centred chroma", AV_PIX_FMT_YUV420P10LE, 257, 131, AVCHROMA_LOC_CENTER, hdr10},
+        {"4:2:0 10 bits, chroma on the first row", AV_PIX_FMT_YUV420P10LE, 130, 67, AVCHROMA_LOC_TOPLEFT, hdr10},
+        {"4:2:2 10 bits", AV_PIX_FMT_YUV422P10LE, 201, 64, AVCHROMA_LOC_UNSPECIFIED, hdr10},
+        {"4:4:4 12 bits, full range", AV_PIX_FMT_YUV444P12LE, 99, 33, AVCHROMA_LOC_LEFT, hdr10Full},
+        {"4:2:0 8 bits", AV_PIX_FMT_YUV420P, 161, 91, AVCHROMA_LOC_LEFT, sdr2020},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColourDescription& description = c.description;
+        const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(c.format);
+        const int bits = layout->comp[0].depth;
+        // Luma and chroma as functions of the place in the picture (in pixels), within [0, 1] and
+        // [-0.5, 0.5]; coded at a depth with the case's range. Colours stay inside BT.709 and
+        // away from black, where a code value's rounding would move a component by many levels.
+        const auto luma = [&](double x, double y) { return 0.3 + 0.6 * x / c.width * (0.6 + 0.4 * y / c.height); };
+        const auto blue = [&](double x, double) { return 0.03 * (x / c.width - 0.5); };
+        const auto red = [&](double, double y) { return 0.03 * (y / c.height - 0.5); };
+        const auto code = [&](double value, bool chroma, int depth) {
+            const double top = (1 << depth) - 1, level = (1 << depth) / 256.0;
+            const double coded = description.fullRange ? (chroma ? (1 << (depth - 1)) + value * top : value * top)
+                                             : (chroma ? 128 * level + value * 224 * level : 16 * level + value * 219 * level);
+            return static_cast<int>(std::lround(coded));
+        };
+        FramePtr decoded = makeFrame();
+        decoded->format = c.format;
+        decoded->width = c.width;
+        decoded->height = c.height;
+        decoded->chroma_location = c.siting;
+        ASSERT_GE(av_frame_get_buffer(decoded.get(), 0), 0);
+        FramePtr full = makeFrame();
+        full->format = AV_PIX_FMT_YUV444P16;
+        full->width = c.width;
+        full->height = c.height;
+        ASSERT_GE(av_frame_get_buffer(full.get(), 0), 0);
+        const auto put = [&](AVFrame* frame, int plane, int x, int y, int value) {
+            std::uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+            if (frame->format == AV_PIX_FMT_YUV444P16 || bits > 8)
+                reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(value);
+            else
+                row[x] = static_cast<std::uint8_t>(value);
+        };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                put(decoded.get(), 0, x, y, code(luma(x, y), false, bits));
+                put(full.get(), 0, x, y, code(luma(x, y), false, 16));
+                put(full.get(), 1, x, y, code(blue(x, y), true, 16));
+                put(full.get(), 2, x, y, code(red(x, y), true, 16));
+            }
+        // Chroma samples at their sites: on the even columns (left) or between two; between two
+        // rows, or on the even ones (top).
+        const int sx = layout->log2_chroma_w, sy = layout->log2_chroma_h;
+        const bool centredColumns = c.siting == AVCHROMA_LOC_CENTER;
+        const bool firstRows = c.siting == AVCHROMA_LOC_TOPLEFT;
+        for (int j = 0; j < (c.height + (1 << sy) - 1) >> sy; ++j)
+            for (int i = 0; i < (c.width + (1 << sx) - 1) >> sx; ++i) {
+                const double x = sx ? 2 * i + (centredColumns ? 0.5 : 0.0) : i;
+                const double y = sy ? 2 * j + (firstRows ? 0.0 : 0.5) : j;
+                put(decoded.get(), 1, i, j, code(blue(x, y), true, bits));
+                put(decoded.get(), 2, i, j, code(red(x, y), true, bits));
+            }
+        ASSERT_TRUE(ToneMapper::takesAsDecoded(description, decoded.get()));
+        const auto count = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+        std::vector<std::uint32_t> fromDecoded(count), fromFull(count);
+        ToneMapper mapper;
+        ASSERT_TRUE(mapper.convert(description, decoded.get(), fromDecoded.data()));
+        ASSERT_TRUE(mapper.convert(description, full.get(), fromFull.data()));
+        int worst = 0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            for (int shift : {0, 8, 16}) {
+                const int d = std::abs(static_cast<int>((fromDecoded[i] >> shift) & 0xff) -
+                                       static_cast<int>((fromFull[i] >> shift) & 0xff));
+                if (d > worst)
+                    worst = d, worstAt = i;
+            }
+        // The depths round each value differently (one code value of 10-bit PQ is about 1 % of
+        // the light), and at the edges the chroma is held rather than extended: a few levels.
+        EXPECT_LE(worst, 3) << "at (" << worstAt % static_cast<std::size_t>(c.width) << ", "
+                            << worstAt / static_cast<std::size_t>(c.width) << "): " << std::hex << fromDecoded[worstAt]
+                            << " against " << fromFull[worstAt];
+    }
+}
+
+// What the one-pass way does not read as decoded goes through a 4:4:4 copy: the filters' method,
+// packed or big-endian layouts, depths beyond 12 bits.
+TEST(ToneMapper, OtherLayoutsAreNotTakenAsDecoded)
+{
+    const ColourDescription hdr10{AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000};
+    for (const AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_YUV420P16LE,
+                                       AV_PIX_FMT_YUV410P, AV_PIX_FMT_GBRP10LE}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        FramePtr frame = makeFrame();
+        frame->format = format;
+        frame->width = 64;
+        frame->height = 32;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        EXPECT_FALSE(ToneMapper::takesAsDecoded(hdr10, frame.get()));
+        std::vector<std::uint32_t> pixels(64 * 32);
+        ToneMapper mapper;
+        EXPECT_FALSE(mapper.convert(hdr10, frame.get(), pixels.data()));
+    }
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P10LE;
+    frame->width = 64;
+    frame->height = 32;
+    ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    std::vector<std::uint32_t> pixels(64 * 32);
+    ToneMapper mapper;
+    EXPECT_FALSE(mapper.convert(hdr10, frame.get(), pixels.data(), ToneMapper::Method::Filters));
 }

@@ -290,8 +290,13 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
 bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width,
                                            int height, std::vector<std::uint32_t>& pixels)
 {
-    // Scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the pixels of
-    // the result, each on its own; the code values pass unchanged (the same range both sides).
+    // At its own size, a picture the tone mapper reads as decoded goes to it with no copy between.
+    if (width == frame->width && height == frame->height && m_toneMapMethod == ToneMapper::Method::Quickest &&
+        ToneMapper::takesAsDecoded(description, frame))
+        return m_toneMapper.convert(description, frame, pixels.data(), m_toneMapMethod);
+    // Else scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the
+    // pixels of the result, each on its own; the code values pass unchanged (the same range both
+    // sides).
     if (!prepareScaler(m_planeScaler, frame, width, height, AV_PIX_FMT_YUV444P16, scalingFlags(frame, width, height)))
         return false;
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);

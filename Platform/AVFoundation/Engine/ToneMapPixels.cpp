@@ -6,18 +6,24 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <type_traits>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace MediaEngine {
 
 namespace {
 
-constexpr int kTableSteps = 65535; // the tables hold kTableSteps + 1 entries over [0, 1]
-// Rows are mapped in runs of this many pixels, each step over the whole run, so that the
-// arithmetic steps vectorise between the table look-ups.
-constexpr std::size_t kRun = 64;
+constexpr int kTableSteps = 65535; // the curve's table holds kTableSteps + 1 entries over [0, 1]
+// The encoding's table: the bits of a light in [2^-24, 1] as a float, less the lowest 13 of the
+// mantissa (steps of 1/1024 of the light, a twentieth of a level at most); darker lights are
+// black at 8 bits.
+constexpr int kEncodeDropped = 13;
+constexpr std::uint32_t kEncodeFirst = 0x33800000u >> kEncodeDropped; // 2^-24
+constexpr std::uint32_t kEncodeLast = 0x3f800000u >> kEncodeDropped;  // 1.0
+constexpr std::uint32_t kEncodeEntries = kEncodeLast - kEncodeFirst + 1;
 
 // PQ (SMPTE ST 2084): signal to light, 1.0 for 10000 nits.
 double pqToLight(double e)
@@ -171,24 +177,29 @@ bool ToneMapPixels::knows(const ColourDescription& d)
     return lumaWeights(d.matrix) && primariesOf(d.primaries) && knownTransfer(d.transfer);
 }
 
-std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d)
+std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d, int bits, int chromaFractionBits)
 {
-    if (!knows(d))
+    if (!knows(d) || bits < 8 || bits > 16 || chromaFractionBits < 0 || bits + chromaFractionBits > 16)
         return std::nullopt;
     const auto weights = lumaWeights(d.matrix);
     const auto source = primariesOf(d.primaries);
     ToneMapPixels map;
     map.m_transfer = d.transfer;
+    // The levels of 8-bit video, at the code values' depth; full range spans every code value.
+    // Chroma's fractions scale its values.
+    const float unit = static_cast<float>(1 << chromaFractionBits);
     if (d.fullRange) {
+        const float top = static_cast<float>((1 << bits) - 1);
         map.m_yOffset = 0;
-        map.m_yScale = 1.0f / 65535;
-        map.m_cOffset = 32768;
-        map.m_cScale = 1.0f / 65535;
+        map.m_yScale = 1.0f / top;
+        map.m_cOffset = static_cast<float>(1 << (bits - 1)) * unit;
+        map.m_cScale = 1.0f / (top * unit);
     } else {
-        map.m_yOffset = 16 * 256;
-        map.m_yScale = 1.0f / (219 * 256);
-        map.m_cOffset = 128 * 256;
-        map.m_cScale = 1.0f / (224 * 256);
+        const float level = static_cast<float>(1 << (bits - 8));
+        map.m_yOffset = 16 * level;
+        map.m_yScale = 1.0f / (219 * level);
+        map.m_cOffset = 128 * level * unit;
+        map.m_cScale = 1.0f / (224 * level * unit);
     }
     const auto [kr, kb] = *weights;
     const double kg = 1 - kr - kb;
@@ -218,13 +229,13 @@ std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d)
     for (int i = 0; i <= kTableSteps; ++i)
         (*linear)[static_cast<std::size_t>(i)] = static_cast<float>(curve(d.transfer, static_cast<double>(i) / kTableSteps));
     map.m_linear = std::move(linear);
-    // Indexed by the fourth root of the light, whose 2.4 gamma encoding then has a bounded
-    // slope: equal steps of the index never skip a level, even in the darkest shades.
-    auto encode = std::make_shared<std::vector<std::uint8_t>>(kTableSteps + 1);
-    for (int i = 0; i <= kTableSteps; ++i) {
-        const double light = std::pow(static_cast<double>(i) / kTableSteps, 4.0);
+    // Indexed by the light's own bits, exponent and the top of the mantissa: steps of a
+    // constant ratio, fine enough in the darkest shades and found without a root.
+    auto encode = std::make_shared<std::vector<std::uint8_t>>(kEncodeEntries);
+    for (std::uint32_t i = 0; i < kEncodeEntries; ++i) {
+        const double light = std::bit_cast<float>((i + kEncodeFirst) << kEncodeDropped);
         const double level = std::lround(255 * std::pow(light, 1 / 2.4));
-        (*encode)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
+        (*encode)[i] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
     }
     map.m_encode = std::move(encode);
     return map;
@@ -232,95 +243,187 @@ std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d)
 
 float ToneMapPixels::toLinear(float encoded) const { return static_cast<float>(curve(m_transfer, encoded)); }
 
-// The loops keep to plain comparisons (std::clamp asserts its bounds in checked builds, which
-// the vectoriser cannot follow) and branch only outside them.
-void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const std::uint16_t* cbPlane, const std::uint16_t* crPlane,
-                           std::size_t count, std::uint32_t* argb) const
+// Eight pixels a step and gathered look-ups where the processor has them; the baseline x86-64
+// elsewhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define TONE_MAP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TONE_MAP_CLONES
+#endif
+
+namespace {
+
+// Eight pixels at once in GCC's vector types: AVX registers in the AVX2 version, pairs of SSE
+// registers in the baseline one.
+using Floats = float __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(32)));
+using Words = std::uint32_t __attribute__((vector_size(32)));
+using Codes = std::uint16_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 8;
+
+} // namespace
+
+// Table look-ups lane by lane; the rest on whole vectors, whose comparisons select without
+// branches (a value that is not a number compares false, which the clamps turn into black).
+TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const std::uint16_t* cbPlane,
+                                           const std::uint16_t* crPlane, std::size_t count, std::uint32_t* argb) const
 {
     const float* __restrict linear = m_linear->data();
     const std::uint8_t* __restrict encode = m_encode->data();
     const float yOffset = m_yOffset, yScale = m_yScale, cOffset = m_cOffset, cScale = m_cScale;
     const float crToR = m_crToR, cbToG = m_cbToG, crToG = m_crToG, cbToB = m_cbToB;
-    float m[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            m[i][j] = m_gamut[i][j];
-    const float knee = m_knee, mobiusA = m_mobiusA, mobiusB = m_mobiusB, mobiusScale = m_mobiusScale;
-    const float steps = kTableSteps;
-    alignas(32) float r[kRun], g[kRun], b[kRun];
-    alignas(32) int ir[kRun], ig[kRun], ib[kRun];
-    const auto tableIndex = [steps](float v) {
-        const float inside = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-        return static_cast<int>(inside * steps + 0.5f);
+    const float m00 = m_gamut[0][0], m01 = m_gamut[0][1], m02 = m_gamut[0][2];
+    const float m10 = m_gamut[1][0], m11 = m_gamut[1][1], m12 = m_gamut[1][2];
+    const float m20 = m_gamut[2][0], m21 = m_gamut[2][1], m22 = m_gamut[2][2];
+    // Without tone mapping every signal is below the knee: the curve is the identity.
+    const float knee = m_toneMaps ? m_knee : std::numeric_limits<float>::infinity();
+    const float mobiusA = m_mobiusA, mobiusB = m_mobiusB, mobiusScale = m_mobiusScale;
+    const Floats zero{}, one = zero + 1.0f;
+    // Vectors pass by reference: by value they would change the calling convention between
+    // the AVX2 version and the baseline. The lambdas are inlined so that each version has its own.
+    const auto codesAt = [](const std::uint16_t* values, Floats& out) __attribute__((always_inline)) {
+        Codes codes;
+        std::memcpy(&codes, values, sizeof codes);
+        out = __builtin_convertvector(codes, Floats);
     };
-    for (std::size_t start = 0; start < count; start += kRun) {
-        const std::size_t n = std::min(kRun, count - start);
-        const std::uint16_t* __restrict ys = yPlane + start;
-        const std::uint16_t* __restrict cbs = cbPlane + start;
-        const std::uint16_t* __restrict crs = crPlane + start;
-        // Y'CbCr to R'G'B', and where each falls in the curve's table.
-        int over = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float y = (static_cast<float>(ys[i]) - yOffset) * yScale;
-            const float cb = (static_cast<float>(cbs[i]) - cOffset) * cScale;
-            const float cr = (static_cast<float>(crs[i]) - cOffset) * cScale;
-            r[i] = y + crToR * cr;
-            g[i] = y + cbToG * cb + crToG * cr;
-            b[i] = y + cbToB * cb;
-            over |= (r[i] > 1.0f) | (g[i] > 1.0f) | (b[i] > 1.0f);
-            ir[i] = tableIndex(r[i]);
-            ig[i] = tableIndex(g[i]);
-            ib[i] = tableIndex(b[i]);
-        }
+    const auto tableIndex = [&](const Floats& v, Ints& out) __attribute__((always_inline)) {
+        const Floats inside = v < zero ? zero : (v > one ? one : v);
+        out = __builtin_convertvector(inside * static_cast<float>(kTableSteps) + 0.5f, Ints);
+    };
+    const auto encodeIndex = [&](const Floats& light, Ints& out) __attribute__((always_inline)) {
+        const Floats inside = light > zero ? (light < one ? light : one) : zero;
+        // The float's bits rounded to the nearest step of the table.
+        Ints index;
+        std::memcpy(&index, &inside, sizeof index);
+        const Ints step = ((index + (1 << (kEncodeDropped - 1))) >> kEncodeDropped) - static_cast<int>(kEncodeFirst);
+        out = step > 0 ? step : Ints{};
+    };
+    const auto mapLanes = [&](const std::uint16_t* ys, const std::uint16_t* cbs, const std::uint16_t* crs,
+                              std::uint32_t* out) __attribute__((always_inline)) {
+        // Y'CbCr to R'G'B'.
+        Floats y, cb, cr;
+        codesAt(ys, y);
+        codesAt(cbs, cb);
+        codesAt(crs, cr);
+        y = (y - yOffset) * yScale;
+        cb = (cb - cOffset) * cScale;
+        cr = (cr - cOffset) * cScale;
+        const Floats r = y + crToR * cr, g = y + cbToG * cb + crToG * cr, b = y + cbToB * cb;
         // To light; values above the table (super-whites) by the curve itself.
-        if (over) {
-            for (std::size_t i = 0; i < n; ++i) {
-                r[i] = r[i] > 1.0f ? toLinear(r[i]) : linear[ir[i]];
-                g[i] = g[i] > 1.0f ? toLinear(g[i]) : linear[ig[i]];
-                b[i] = b[i] > 1.0f ? toLinear(b[i]) : linear[ib[i]];
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                r[i] = linear[ir[i]];
-                g[i] = linear[ig[i]];
-                b[i] = linear[ib[i]];
+        Ints ir, ig, ib;
+        tableIndex(r, ir);
+        tableIndex(g, ig);
+        tableIndex(b, ib);
+        Floats lr, lg, lb;
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lr[k] = linear[ir[k]];
+            lg[k] = linear[ig[k]];
+            lb[k] = linear[ib[k]];
+        }
+        const Ints over = (r > one) | (g > one) | (b > one);
+        bool anyOver = false;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            anyOver |= over[k] != 0;
+        if (anyOver) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                if (r[k] > 1.0f)
+                    lr[k] = toLinear(r[k]);
+                if (g[k] > 1.0f)
+                    lg[k] = toLinear(g[k]);
+                if (b[k] > 1.0f)
+                    lb[k] = toLinear(b[k]);
             }
         }
-        // Primaries to BT.709, the tone curve, and where each falls in the encoding's table.
-        const auto encodeIndex = [steps](float light) {
-            // Written so that a value that is not a number reads as black.
-            const float inside = light > 0.0f ? (light < 1.0f ? light : 1.0f) : 0.0f;
-            return static_cast<int>(std::sqrt(std::sqrt(inside)) * steps + 0.5f);
-        };
-        const auto toBT709 = [&](auto toneMaps) {
-            for (std::size_t i = 0; i < n; ++i) {
-                float lr = m[0][0] * r[i] + m[0][1] * g[i] + m[0][2] * b[i];
-                float lg = m[1][0] * r[i] + m[1][1] * g[i] + m[1][2] * b[i];
-                float lb = m[2][0] * r[i] + m[2][1] * g[i] + m[2][2] * b[i];
-                if constexpr (decltype(toneMaps)::value) {
-                    float signal = lr > lg ? lr : lg;
-                    signal = signal > lb ? signal : lb;
-                    signal = signal > 1e-6f ? signal : 1e-6f;
-                    const float mapped = signal <= knee ? signal : mobiusScale * (signal + mobiusA) / (signal + mobiusB);
-                    const float scale = mapped / signal;
-                    lr *= scale;
-                    lg *= scale;
-                    lb *= scale;
-                }
-                ir[i] = encodeIndex(lr);
-                ig[i] = encodeIndex(lg);
-                ib[i] = encodeIndex(lb);
-            }
-        };
-        if (m_toneMaps)
-            toBT709(std::true_type{});
-        else
-            toBT709(std::false_type{});
-        std::uint32_t* __restrict out = argb + start;
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = 0xff000000u | (std::uint32_t{encode[ir[i]]} << 16) | (std::uint32_t{encode[ig[i]]} << 8) |
-                     encode[ib[i]];
+        // Primaries to BT.709, and the tone curve on the brightest component, all three scaled.
+        Floats tr = m00 * lr + m01 * lg + m02 * lb;
+        Floats tg = m10 * lr + m11 * lg + m12 * lb;
+        Floats tb = m20 * lr + m21 * lg + m22 * lb;
+        Floats signal = tr > tg ? tr : tg;
+        signal = signal > tb ? signal : tb;
+        signal = signal > 1e-6f ? signal : zero + 1e-6f;
+        // The curve's value over the signal, in one division.
+        const Floats scale = signal <= knee ? one : mobiusScale * (signal + mobiusA) / ((signal + mobiusB) * signal);
+        tr *= scale;
+        tg *= scale;
+        tb *= scale;
+        Ints er, eg, eb;
+        encodeIndex(tr, er);
+        encodeIndex(tg, eg);
+        encodeIndex(tb, eb);
+        for (std::size_t k = 0; k < kLanes; ++k)
+            out[k] = 0xff000000u | (std::uint32_t{encode[er[k]]} << 16) | (std::uint32_t{encode[eg[k]]} << 8) |
+                     encode[eb[k]];
+    };
+    std::size_t start = 0;
+    for (; start + kLanes <= count; start += kLanes)
+        mapLanes(yPlane + start, cbPlane + start, crPlane + start, argb + start);
+    if (start < count) {
+        // The row's last few pixels, through a whole vector.
+        const std::size_t n = count - start;
+        std::uint16_t ys[kLanes] = {}, cbs[kLanes] = {}, crs[kLanes] = {};
+        std::uint32_t out[kLanes];
+        std::copy(yPlane + start, yPlane + count, ys);
+        std::copy(cbPlane + start, cbPlane + count, cbs);
+        std::copy(crPlane + start, crPlane + count, crs);
+        mapLanes(ys, cbs, crs, out);
+        std::copy(out, out + n, argb + start);
     }
+}
+
+namespace {
+
+template <typename Sample>
+void interpolate(const Sample* __restrict a, const Sample* __restrict b, unsigned wa, std::size_t width,
+                 bool halfWidth, bool besideFirstColumn, std::uint16_t* __restrict out,
+                 std::uint16_t* __restrict blended)
+{
+    const unsigned wb = 4 - wa;
+    if (!halfWidth) {
+        for (std::size_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint16_t>((wa * a[x] + wb * b[x]) << 2);
+        return;
+    }
+    // Columns first in quarters of a sample (the vertical blend), then between them.
+    const std::size_t chromaWidth = (width + 1) / 2;
+    for (std::size_t x = 0; x < chromaWidth; ++x)
+        blended[x] = static_cast<std::uint16_t>(wa * a[x] + wb * b[x]);
+    blended[chromaWidth] = blended[chromaWidth - 1]; // the right edge repeats
+    const std::uint16_t* __restrict v = blended;
+    const std::size_t pairs = width / 2;
+    if (besideFirstColumn) {
+        for (std::size_t i = 0; i < pairs; ++i) {
+            out[2 * i] = static_cast<std::uint16_t>(v[i] << 2);
+            out[2 * i + 1] = static_cast<std::uint16_t>((v[i] + v[i + 1]) << 1);
+        }
+        if (width % 2)
+            out[width - 1] = static_cast<std::uint16_t>(v[pairs] << 2);
+    } else {
+        out[0] = static_cast<std::uint16_t>(v[0] << 2);
+        for (std::size_t i = 1; i < pairs; ++i)
+            out[2 * i] = static_cast<std::uint16_t>(3 * v[i] + v[i - 1]);
+        for (std::size_t i = 0; i < pairs; ++i)
+            out[2 * i + 1] = static_cast<std::uint16_t>(3 * v[i] + v[i + 1]);
+        if (width % 2)
+            out[width - 1] = static_cast<std::uint16_t>(3 * v[pairs] + v[pairs > 0 ? pairs - 1 : 0]);
+    }
+}
+
+} // namespace
+
+TONE_MAP_CLONES void ToneMapPixels::interpolateChroma(const std::uint8_t* near, const std::uint8_t* far,
+                                                      unsigned nearQuarters, std::size_t width, bool halfWidth,
+                                                      bool besideFirstColumn, std::uint16_t* out,
+                                                      std::uint16_t* blended)
+{
+    interpolate(near, far, nearQuarters, width, halfWidth, besideFirstColumn, out, blended);
+}
+
+TONE_MAP_CLONES void ToneMapPixels::interpolateChroma(const std::uint16_t* near, const std::uint16_t* far,
+                                                      unsigned nearQuarters, std::size_t width, bool halfWidth,
+                                                      bool besideFirstColumn, std::uint16_t* out,
+                                                      std::uint16_t* blended)
+{
+    interpolate(near, far, nearQuarters, width, halfWidth, besideFirstColumn, out, blended);
 }
 
 } // namespace MediaEngine

@@ -10,7 +10,8 @@
 // alike; encoded for the display with the 2.4 gamma and rounded to 8 bits.
 //
 // The transfer curves and the final encoding are lookup tables made once per description, and
-// the rest is arithmetic the compiler vectorises: a 4K picture takes a few milliseconds a core.
+// the rest is arithmetic the compiler vectorises (in a second version for processors with AVX2,
+// chosen when the program loads).
 
 #include "Platform/AVFoundation/Engine/ToneMapper.h"
 
@@ -26,14 +27,30 @@ class ToneMapPixels {
 public:
     // Nothing for the colours left to the filters (constant-luminance and ICtCp matrices, DCI
     // primaries, transfers beyond the usual ones).
-    static std::optional<ToneMapPixels> make(const ColourDescription& description);
+    // Code values of `bits` bits (8 to 16), the chroma's carrying `chromaFractionBits` more
+    // below them (what interpolated chroma keeps): its rows hold value << chromaFractionBits.
+    static std::optional<ToneMapPixels> make(const ColourDescription& description, int bits = 16,
+                                             int chromaFractionBits = 0);
     // Whether make() gives one for the description (without making its tables).
     static bool knows(const ColourDescription& description);
 
-    // `count` pixels of 16-bit 4:4:4 Y'CbCr planes (the code values of the source scaled to 16
-    // bits) to opaque 0xAARRGGBB words.
+    // `count` pixels of 4:4:4 Y'CbCr rows of the code values make() was told of (by default the
+    // code values of the source scaled to 16 bits) to opaque 0xAARRGGBB words.
     void mapRow(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr, std::size_t count,
                 std::uint32_t* argb) const;
+
+    // Interpolated chroma is a sum of four samples in each direction: sixteen times a code value.
+    static constexpr int kChromaFractionBits = 4;
+    // A chroma row at full width, each value shifted by kChromaFractionBits, from the decoded
+    // chroma rows `near` and `far` weighed in quarters (`nearQuarters` of 4), then, for chroma
+    // of half the width, between columns as the samples are sited (on the even columns, else
+    // between them). `blended` holds (width + 1) / 2 + 1 values.
+    static void interpolateChroma(const std::uint8_t* near, const std::uint8_t* far, unsigned nearQuarters,
+                                  std::size_t width, bool halfWidth, bool besideFirstColumn, std::uint16_t* out,
+                                  std::uint16_t* blended);
+    static void interpolateChroma(const std::uint16_t* near, const std::uint16_t* far, unsigned nearQuarters,
+                                  std::size_t width, bool halfWidth, bool besideFirstColumn, std::uint16_t* out,
+                                  std::uint16_t* blended);
 
 private:
     ToneMapPixels() = default;
@@ -49,7 +66,7 @@ private:
     float m_knee = 0.3f, m_mobiusA = 0, m_mobiusB = 0, m_mobiusScale = 1;
     // Shared: a description's tables are made once and copied with it.
     std::shared_ptr<const std::vector<float>> m_linear;       // R'G'B' in [0, 1], 65536 steps, to light
-    std::shared_ptr<const std::vector<std::uint8_t>> m_encode; // light^(1/4) in [0, 1], 65536 steps, to 8 bits
+    std::shared_ptr<const std::vector<std::uint8_t>> m_encode; // light in [2^-24, 1], by its bits, to 8 bits
 };
 
 } // namespace MediaEngine

@@ -17,8 +17,10 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace MediaEngine {
 
@@ -92,6 +94,102 @@ int graphCount(int bands)
 {
     const int cores = static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
     return std::clamp(bands, 1, std::min(cores, kMaximumGraphs));
+}
+
+// Slices of at least a band's rows, one a core at most: small pictures stay on this thread.
+template <typename Rows>
+void inSlices(int height, const Rows& rowsOf)
+{
+    const int slices = std::clamp(height / kBandRows, 1,
+                                  static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
+    if (slices == 1) {
+        rowsOf(0, height);
+        return;
+    }
+    dispatch_apply(static_cast<std::size_t>(slices), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
+                   [&](std::size_t i) {
+                       const auto n = static_cast<std::int64_t>(slices);
+                       rowsOf(static_cast<int>(height * static_cast<std::int64_t>(i) / n),
+                              static_cast<int>(height * static_cast<std::int64_t>(i + 1) / n));
+                   });
+}
+
+constexpr int kChromaFractionBits = ToneMapPixels::kChromaFractionBits;
+
+// How a decoded picture's planes are read: the layouts decoders give for Y'CbCr.
+struct DecodedLayout {
+    int bits = 8;
+    bool halfWidth = false, halfHeight = false;
+    bool chromaBesideFirstColumn = true; // chroma sited on the even columns, else between them
+    bool chromaOnFirstRow = false;       // chroma sited on the even rows, else between them
+};
+
+std::optional<DecodedLayout> decodedLayout(const AVFrame* frame)
+{
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    constexpr auto excluded = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                              AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT |
+                              AV_PIX_FMT_FLAG_BAYER;
+    if (!format || !(format->flags & AV_PIX_FMT_FLAG_PLANAR) || (format->flags & excluded) ||
+        format->nb_components < 3 || format->log2_chroma_w > 1 || format->log2_chroma_h > 1)
+        return std::nullopt;
+    const int bits = format->comp[0].depth;
+    if (bits < 8 || bits > 16 - kChromaFractionBits)
+        return std::nullopt;
+    for (int c = 0; c < 3; ++c) {
+        const AVComponentDescriptor& component = format->comp[c];
+        if (component.plane != c || component.depth != bits || component.shift != 0 || component.offset != 0 ||
+            component.step != (bits > 8 ? 2 : 1) || !frame->data[c])
+            return std::nullopt;
+    }
+    DecodedLayout layout;
+    layout.bits = bits;
+    layout.halfWidth = format->log2_chroma_w == 1;
+    layout.halfHeight = format->log2_chroma_h == 1;
+    switch (frame->chroma_location) {
+    case AVCHROMA_LOC_CENTER:
+        layout.chromaBesideFirstColumn = false;
+        break;
+    case AVCHROMA_LOC_TOP:
+        layout.chromaBesideFirstColumn = false;
+        layout.chromaOnFirstRow = true;
+        break;
+    case AVCHROMA_LOC_BOTTOM:
+        layout.chromaBesideFirstColumn = false;
+        break;
+    case AVCHROMA_LOC_TOPLEFT:
+        layout.chromaOnFirstRow = true;
+        break;
+    default:
+        break; // left, as MPEG-2, H.264 and HEVC have it unless they say otherwise
+    }
+    return layout;
+}
+
+// Chroma's row `y` of plane `plane` at full size, each value shifted by kChromaFractionBits.
+template <typename Sample>
+void chromaRow(const AVFrame* frame, const DecodedLayout& layout, int plane, int y, std::uint16_t* out,
+               std::uint16_t* blended)
+{
+    const auto row = [frame, plane](int r) {
+        return reinterpret_cast<const Sample*>(frame->data[plane] + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane]);
+    };
+    // Two chroma rows and their weights in quarters.
+    int near = y, far = y, nearWeight = 4;
+    if (layout.halfHeight) {
+        const int last = (frame->height + 1) / 2 - 1;
+        near = y / 2;
+        if (layout.chromaOnFirstRow) {
+            far = std::min(near + (y & 1), last);
+            nearWeight = y & 1 ? 2 : 4;
+        } else {
+            far = std::clamp(y & 1 ? near + 1 : near - 1, 0, last);
+            nearWeight = 3;
+        }
+    }
+    ToneMapPixels::interpolateChroma(row(near), row(far), static_cast<unsigned>(nearWeight),
+                                     static_cast<std::size_t>(frame->width), layout.halfWidth,
+                                     layout.chromaBesideFirstColumn, out, blended);
 }
 
 } // namespace
@@ -240,17 +338,20 @@ bool ToneMapper::canConvert(const ColourDescription& description)
     return ToneMapPixels::knows(description) || isAvailable();
 }
 
-bool ToneMapper::prepare(const ColourDescription& description, int width, int height, Method method)
+bool ToneMapper::prepare(const ColourDescription& description, int width, int height, int bits, Method method)
 {
     if (m_description && *m_description == description && m_method == method && m_width == width &&
-        m_height == height && (m_pixels || !m_graphs.empty()))
+        m_height == height && m_bits == bits && (m_pixels || !m_graphs.empty()))
         return true;
     m_graphs.clear();
     m_pixels.reset();
     m_description.reset();
     m_method.reset();
+    m_bits = bits;
     if (method == Method::Quickest) {
-        if (auto pixels = ToneMapPixels::make(description)) {
+        // Code values as decoded carry the fractions of the interpolated chroma below them.
+        if (auto pixels = bits == 16 ? ToneMapPixels::make(description)
+                                     : ToneMapPixels::make(description, bits, kChromaFractionBits)) {
             m_pixels = std::make_unique<ToneMapPixels>(std::move(*pixels));
             m_description = description;
             m_method = method;
@@ -259,7 +360,7 @@ bool ToneMapper::prepare(const ColourDescription& description, int width, int he
             return true;
         }
     }
-    if (!isAvailable())
+    if (!isAvailable() || bits != 16)
         return false;
     const std::string text = filterDescription(description);
     const int rows = std::min(height, kBandRows);
@@ -280,13 +381,26 @@ bool ToneMapper::prepare(const ColourDescription& description, int width, int he
     return true;
 }
 
+bool ToneMapper::takesAsDecoded(const ColourDescription& description, const AVFrame* frame)
+{
+    return frame && frame->width > 0 && frame->height > 0 && frame->buf[0] && decodedLayout(frame) &&
+           ToneMapPixels::knows(description);
+}
+
 bool ToneMapper::convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb,
                          Method method)
 {
-    if (!picture || picture->format != AV_PIX_FMT_YUV444P16 || picture->width <= 0 || picture->height <= 0 ||
-        !picture->buf[0] || !argb)
+    if (!picture || picture->width <= 0 || picture->height <= 0 || !picture->buf[0] || !argb)
         return false;
-    if (!prepare(description, picture->width, picture->height, method))
+    if (picture->format != AV_PIX_FMT_YUV444P16) {
+        const std::optional<DecodedLayout> layout = decodedLayout(picture);
+        if (method != Method::Quickest || !layout ||
+            !prepare(description, picture->width, picture->height, layout->bits, method) || !m_pixels)
+            return false;
+        convertAsDecoded(picture, argb);
+        return true;
+    }
+    if (!prepare(description, picture->width, picture->height, 16, method))
         return false;
     if (m_pixels) {
         convertWithPixels(picture, argb);
@@ -299,7 +413,7 @@ void ToneMapper::convertWithPixels(const AVFrame* picture, std::uint32_t* argb)
 {
     const ToneMapPixels& pixels = *m_pixels;
     const auto width = static_cast<std::size_t>(m_width);
-    const auto rowsOf = [&](int first, int end) {
+    inSlices(m_height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const auto plane = [&](int p) {
                 return reinterpret_cast<const std::uint16_t*>(picture->data[p] +
@@ -307,20 +421,39 @@ void ToneMapper::convertWithPixels(const AVFrame* picture, std::uint32_t* argb)
             };
             pixels.mapRow(plane(0), plane(1), plane(2), width, argb + static_cast<std::size_t>(y) * width);
         }
-    };
-    // Slices of at least a band's rows, one a core at most: small pictures stay on this thread.
-    const int slices = std::clamp(m_height / kBandRows, 1,
-                                  static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
-    if (slices == 1) {
-        rowsOf(0, m_height);
-        return;
-    }
-    dispatch_apply(static_cast<std::size_t>(slices), dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0),
-                   [&](std::size_t i) {
-                       const auto n = static_cast<std::int64_t>(slices);
-                       rowsOf(static_cast<int>(m_height * static_cast<std::int64_t>(i) / n),
-                              static_cast<int>(m_height * static_cast<std::int64_t>(i + 1) / n));
-                   });
+    });
+}
+
+void ToneMapper::convertAsDecoded(const AVFrame* frame, std::uint32_t* argb)
+{
+    const DecodedLayout layout = *decodedLayout(frame);
+    const ToneMapPixels& pixels = *m_pixels;
+    const auto width = static_cast<std::size_t>(m_width);
+    inSlices(m_height, [&](int first, int end) {
+        // Each thread's rows, made once and kept for the next pictures: the chroma at full size,
+        // the luma too when its samples are bytes, and a chroma row blended between two.
+        thread_local std::vector<std::uint16_t> rows;
+        if (rows.size() < 4 * width + 2)
+            rows.resize(4 * width + 2);
+        std::uint16_t* cb = rows.data();
+        std::uint16_t* cr = cb + width;
+        std::uint16_t* bytesLuma = cr + width;
+        std::uint16_t* blended = bytesLuma + width;
+        for (int y = first; y < end; ++y) {
+            const std::uint8_t* lumaRow = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+            const std::uint16_t* luma = reinterpret_cast<const std::uint16_t*>(lumaRow);
+            if (layout.bits > 8) {
+                chromaRow<std::uint16_t>(frame, layout, 1, y, cb, blended);
+                chromaRow<std::uint16_t>(frame, layout, 2, y, cr, blended);
+            } else {
+                chromaRow<std::uint8_t>(frame, layout, 1, y, cb, blended);
+                chromaRow<std::uint8_t>(frame, layout, 2, y, cr, blended);
+                std::copy(lumaRow, lumaRow + width, bytesLuma);
+                luma = bytesLuma;
+            }
+            pixels.mapRow(luma, cb, cr, width, argb + static_cast<std::size_t>(y) * width);
+        }
+    });
 }
 
 bool ToneMapper::convertWithFilters(const AVFrame* picture, std::uint32_t* argb)

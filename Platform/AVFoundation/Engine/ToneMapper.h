@@ -58,24 +58,31 @@ public:
     // Whether convert() can do a picture of the description: by itself, or with the filters.
     static bool canConvert(const ColourDescription& description);
 
+    // Whether convert() takes `frame` as decoded, at its own size: a planar Y'CbCr picture of 8
+    // to 12 bits, 4:2:0, 4:2:2 or 4:4:4, of colours the quickest way knows. It reads the planes
+    // and interpolates the chroma in the same pass, with no picture in between.
+    static bool takesAsDecoded(const ColourDescription& description, const AVFrame* frame);
+
     // `picture`: a reference-counted AV_PIX_FMT_YUV444P16 frame of the described colours (its
-    // code values those of the source scaled to 16 bits). Writes width × height opaque
-    // 0xAARRGGBB words to `argb`, rows packed. False when libavfilter cannot do it (see
-    // isAvailable()).
+    // code values those of the source scaled to 16 bits), or, with Method::Quickest, a frame
+    // takesAsDecoded() takes. Writes width × height opaque 0xAARRGGBB words to `argb`, rows
+    // packed. False when libavfilter cannot do it (see isAvailable()).
     bool convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb,
                  Method method = Method::Quickest);
 
 private:
     struct BandGraph;
-    bool prepare(const ColourDescription& description, int width, int height, Method method);
+    bool prepare(const ColourDescription& description, int width, int height, int bits, Method method);
     bool convertWithFilters(const AVFrame* picture, std::uint32_t* argb);
     void convertWithPixels(const AVFrame* picture, std::uint32_t* argb);
+    void convertAsDecoded(const AVFrame* frame, std::uint32_t* argb);
 
     std::optional<ColourDescription> m_description;
     std::optional<Method> m_method;
     std::unique_ptr<ToneMapPixels> m_pixels; // the one-pass way, when it knows the colours
     int m_width = 0;
     int m_height = 0;
+    int m_bits = 16; // the code values' depth the one-pass way was made for
     std::vector<std::unique_ptr<BandGraph>> m_graphs; // one graph each, all for bands of the same rows
 };
 
