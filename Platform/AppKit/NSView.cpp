@@ -9,6 +9,7 @@
 #include "Platform/QuartzCore/CATransaction.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -186,6 +187,8 @@ CGPoint NSView::boundsPointFromQt(const QPointF& point) const
 
 void NSView::applyQtGeometry()
 {
+    if (m_parked)
+        return;
     if (!m_superview && !parentWidget()) {
         // A view in no window: only its size means something to Qt.
         const CGSize shownSize = qtShownRect().size;
@@ -481,6 +484,7 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
         view->m_window->m_contentView = nullptr;
     if (view->parentWidget() != this)
         view->setParent(this);
+    view->m_parked = false;
     view->m_superview = this;
     view->linkNextResponder(this);
 
@@ -522,8 +526,18 @@ void NSView::removeFromSuperview()
     }
     linkNextResponder(nullptr);
     setWindowRecursively(nullptr);
-    hide();
-    setParent(nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_keptWhenRemoved && m_parkedWhenRemoved && parentWidget() && isVisible()
+        && !(focus && (focus == this || isAncestorOf(focus)))) {
+        // Left of and above the parent's widget: never painted, never under the pointer.
+        m_settingQtGeometry = true;
+        move(-width() - 64, -height() - 64);
+        m_settingQtGeometry = false;
+        m_parked = true;
+    } else {
+        hide();
+        setParent(nullptr);
+    }
     viewDidMoveToSuperview();
     scheduleReleaseIfOrphaned();
 }
