@@ -16,6 +16,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -512,6 +513,8 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
     view->applyQtGeometry();
     view->setVisible(!view->m_hidden);
     view->viewDidMoveToSuperview();
+    if (m_alpha < 1)
+        applyAlpha(); // a subview fades with its superview
 }
 
 void NSView::removeFromSuperview()
@@ -618,16 +621,26 @@ void NSView::setAlphaValue(CGFloat alpha)
     if (alpha == m_alpha)
         return;
     m_alpha = alpha;
-    if (alpha >= 1) {
-        setGraphicsEffect(nullptr);
+    applyAlpha();
+}
+
+// A view without child widgets lays its own drawing over at its alpha (paintEvent). One with
+// children takes an opacity effect, so that they fade with it; an effect renders the widget
+// anew on every change, too slow for hundreds of fading views.
+void NSView::applyAlpha()
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (m_alpha >= 1 || (!effect && !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+        update();
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->setOpacity(alpha);
+    effect->setOpacity(m_alpha);
 }
 
 std::string NSView::toolTip() const
@@ -693,10 +706,46 @@ void NSView::drawRect(CGRect)
 {
 }
 
+namespace {
+
+// The drawing of a translucent view without an opacity effect: made in a buffer that is laid
+// over the widget at the view's alpha when the buffer goes, after the painter that drew in it.
+class AlphaBuffer {
+public:
+    AlphaBuffer(QWidget& widget, CGFloat alpha) : m_widget(widget), m_alpha(alpha)
+    {
+        if (alpha >= 1 || widget.graphicsEffect() || widget.size().isEmpty())
+            return;
+        const qreal ratio = widget.devicePixelRatioF();
+        m_image = QImage(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+    }
+    ~AlphaBuffer()
+    {
+        if (m_image.isNull() || !(m_alpha > 0))
+            return;
+        QPainter painter(&m_widget);
+        painter.setOpacity(m_alpha);
+        painter.drawImage(QPoint(0, 0), m_image);
+    }
+    AlphaBuffer(const AlphaBuffer&) = delete;
+    AlphaBuffer& operator=(const AlphaBuffer&) = delete;
+    QPaintDevice* device() { return m_image.isNull() ? static_cast<QPaintDevice*>(&m_widget) : &m_image; }
+
+private:
+    QWidget& m_widget;
+    CGFloat m_alpha;
+    QImage m_image;
+};
+
+} // namespace
+
 void NSView::paintEvent(QPaintEvent* event)
 {
     m_needsDisplay = false;
-    QPainter painter(this);
+    AlphaBuffer buffer(*this, m_alpha);
+    QPainter painter(buffer.device());
     const CGFloat height = this->height();
     CGContextCurrentScope scope(painter, height);
     CGContext& context = *scope.context();

@@ -234,6 +234,7 @@ private:
     void linkNextResponder(NSResponder* above);
     void applyQtGeometry();
     void applySubviewGeometry();
+    void applyAlpha();
     // Qt placed the widget (a form, a layout): its geometry becomes the frame. Silently, the
     // frame is only taken (a form's loader: Qt has placed every view already).
     void adoptQtGeometry(bool silently = false);

@@ -22,16 +22,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 int liveCells = 0;
 
-// A cell that paints a tone and its number, as a light thumbnail would: its picture (here the
-// number's label) is made once for its index and drawn as an image on every repaint, as a cell
-// shows the thumbnail it was given rather than laying it out again.
+constexpr CGFloat labelWidth = 96;
+constexpr CGFloat labelHeight = 16;
+
+// A cell that paints a tone and its number, as a light thumbnail would: the number's label is a
+// picture the data source made for the index, drawn as an image on every repaint, as a cell shows
+// the thumbnail it was given rather than laying it out again.
 class BenchCell : public GridCellView {
 public:
     BenchCell() : GridCellView(CGRectMake(0, 0, 10, 10)) { ++liveCells; }
@@ -39,6 +44,11 @@ public:
     void setSelected(bool selected) override
     {
         GridCellView::setSelected(selected);
+        setNeedsDisplay(true);
+    }
+    void setLabel(CGImageRef label)
+    {
+        m_label = std::move(label);
         setNeedsDisplay(true);
     }
     void drawRect(CGRect) override
@@ -49,32 +59,13 @@ public:
         const CGFloat t = std::fmod(index() * 0.0137, 1.0);
         c->setRGBFillColor(selected() ? 0.2 : 0.3 + 0.5 * t, 0.4, selected() ? 0.95 : 0.8 - 0.5 * t, 1);
         c->fillRect(bounds());
-        const CGRect labelRect = CGRectMake(0, 4, std::floor(bounds().size.width), 16);
-        if (!m_label || m_labelIndex != index() || m_labelWidth != labelRect.size.width)
-            makeLabel(labelRect.size.width);
         if (m_label)
-            c->drawImage(labelRect, m_label);
+            c->drawImage(CGRectMake(std::round((bounds().size.width - labelWidth) / 2), 4, labelWidth, labelHeight),
+                         m_label);
     }
 
 private:
-    void makeLabel(CGFloat width)
-    {
-        m_labelIndex = index();
-        m_labelWidth = width;
-        m_label = nullptr;
-        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(std::max<CGFloat>(1, width)), 16, 8, 0,
-                                                          CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
-        if (!bitmap)
-            return;
-        static const NSAttributeDictionary text =
-            NSTextAttributes(std::nullopt, 12, NSColor::whiteColor(), NSTextAlignment::Center).dictionary();
-        drawString(*bitmap, std::to_string(index()), CGRectMake(0, 0, width, 16), text);
-        m_label = CGBitmapContextCreateImage(bitmap);
-    }
-
     CGImageRef m_label;
-    NSInteger m_labelIndex = 0;
-    CGFloat m_labelWidth = 0;
 };
 
 class BenchSource : public GridViewDataSource {
@@ -82,14 +73,46 @@ public:
     NSInteger count = 0;
     NSInteger asked = 0;
     NSInteger numberOfCellsInGridView(GridView&) override { return count; }
-    GridCellView* gridViewCellAtIndex(GridView& grid, NSInteger) override
+    GridCellView* gridViewCellAtIndex(GridView& grid, NSInteger index) override
     {
         ++asked;
-        if (GridCellView* cell = grid.dequeueReusableCellWithID())
-            return cell;
-        return new BenchCell();
+        auto* cell = static_cast<BenchCell*>(grid.dequeueReusableCellWithID());
+        if (!cell)
+            cell = new BenchCell();
+        cell->setLabel(labelAt(index));
+        return cell;
     }
+
+private:
+    // The thumbnails of the recently shown indexes, as a model keeps them: made once, handed to
+    // whichever cell shows the index.
+    CGImageRef labelAt(NSInteger index)
+    {
+        if (const auto found = m_labels.find(index); found != m_labels.end())
+            return found->second;
+        if (m_labels.size() >= 4096)
+            m_labels.clear();
+        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(labelWidth), std::size_t(labelHeight), 8,
+                                                          0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
+        if (!bitmap)
+            return nullptr;
+        static const NSAttributeDictionary text =
+            NSTextAttributes(std::nullopt, 12, NSColor::whiteColor(), NSTextAlignment::Center).dictionary();
+        drawString(*bitmap, std::to_string(index), CGRectMake(0, 0, labelWidth, labelHeight), text);
+        CGImageRef label = CGBitmapContextCreateImage(bitmap);
+        m_labels.emplace(index, label);
+        return label;
+    }
+
+    std::unordered_map<NSInteger, CGImageRef> m_labels;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double percentileOf(std::vector<double> values, double p)
 {
@@ -108,6 +131,7 @@ struct Series {
     std::vector<double> ms;
     std::vector<double> work;
     std::vector<double> paint;
+    std::vector<double> cpu; // the main thread's processor time, steadier than the clock on a busy machine
     double percentile(double p) const { return percentileOf(ms, p); }
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
     void add(const Series& other)
@@ -115,6 +139,7 @@ struct Series {
         ms.insert(ms.end(), other.ms.begin(), other.ms.end());
         work.insert(work.end(), other.work.begin(), other.work.end());
         paint.insert(paint.end(), other.paint.begin(), other.paint.end());
+        cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
     }
 };
 
@@ -133,6 +158,7 @@ struct Run {
     // animation stay placed until the next pass.
     void step(Series& series, const std::function<void()>& action, bool scrolling = true)
     {
+        const double cpuStart = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         action();
@@ -140,6 +166,7 @@ struct Run {
         const double workMs = double(timer.nsecsElapsed()) / 1e6;
         window->repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        series.cpu.push_back(threadCpuMs() - cpuStart);
         series.ms.push_back(ms);
         series.work.push_back(workMs);
         series.paint.push_back(ms - workMs);
@@ -235,11 +262,12 @@ bool benchmark(NSInteger cells, const char* screenshot)
 
     std::printf("\n%ld cells (grid %.0f points tall, %ld columns)\n", long(cells), grid->frame().size.height,
                 long(grid->numberOfCols()));
-    std::printf("  %-12s %8s %8s %8s %6s | %9s %9s\n", "", "median", "p95", "max", "steps", "work p95", "paint p95");
+    std::printf("  %-12s %8s %8s %8s %6s | %9s %9s | %9s %9s\n", "", "median", "p95", "max", "steps", "work p95",
+                "paint p95", "cpu med", "cpu p95");
     for (const Series* s : {&reload, &selectAll, &wheel, &page, &zoomIn, &zoomOut, &steps})
-        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu | %7.2fms %7.2fms\n", s->name.c_str(), s->percentile(0.5),
-                    s->percentile(0.95), s->max(), s->ms.size(), percentileOf(s->work, 0.95),
-                    percentileOf(s->paint, 0.95));
+        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu | %7.2fms %7.2fms | %7.2fms %7.2fms\n", s->name.c_str(),
+                    s->percentile(0.5), s->percentile(0.95), s->max(), s->ms.size(), percentileOf(s->work, 0.95),
+                    percentileOf(s->paint, 0.95), percentileOf(s->cpu, 0.5), percentileOf(s->cpu, 0.95));
     std::printf("  live cell widgets at most %d (placed %ld, on screen at most %ld, pooled now %ld)\n", run.maxLive,
                 long(run.maxPlaced), long(run.maxOnScreen), long(grid->numberOfPooledCells()));
     std::printf("  scroll steps whose placed cells differ from those on screen: %d; steps with cells neither placed "
