@@ -73,12 +73,14 @@ struct ShownGrid {
         grid->scrollView()->contentView()->scrollToPoint(CGPointMake(0, y));
         settle();
     }
-    // The grid's widget painted, cells and all, at the centre of a cell's place.
+    // The window painted (the back view's background, the cells over it) at the centre of a
+    // cell's place.
     QColor colourAtCell(NSInteger index) const
     {
         const CGRect frame = *grid->frameForCellInGridAtIndex(index);
         const QPointF centre = grid->qtPointFromBounds(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
-        return grid->grab().toImage().pixelColor(centre.toPoint());
+        const QPoint inWindow = grid->mapTo(window.get(), centre.toPoint());
+        return window->grab().toImage().pixelColor(inWindow);
     }
 };
 
