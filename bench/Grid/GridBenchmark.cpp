@@ -1,8 +1,9 @@
 // Scrolling and zooming a grid costs what is on screen, not what is in the data source: a grid of
 // 100,000 cells and one of 1,000,000 in a window under X, each step (a wheel step, a page jump
-// through the whole grid, a zoom in or out) timed from the event to the repainted window, with
-// the live cell widgets counted after every step, also after selecting every cell. A reload is
-// timed from the call to the first screenful painted.
+// through the whole grid, a zoom in, a zoom out) timed from the event to the repainted window,
+// with the live cell widgets counted after every step, also after selecting every cell. A reload
+// is timed from the call to the first screenful painted. Each kind of step must stay below 16 ms
+// at its 95th percentile, and every reload below 16 ms; a verdict line says so for each.
 
 #include "OrbelAppKit/Core/Sources/Extensions/NSTextAttributes.h"
 #include "OrbelAppKit/Core/Sources/Grid/GridView.h"
