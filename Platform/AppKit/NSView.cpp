@@ -451,6 +451,8 @@ void NSView::attach(NSView* view)
     view->m_superview = this;
     view->linkNextResponder(this);
     view->setWindowRecursively(m_window);
+    if (m_alpha < 1)
+        applyAlpha(); // a subview fades with its superview
 }
 
 void NSView::linkNextResponder(NSResponder* above)
