@@ -9,12 +9,14 @@
 #include "Platform/QuartzCore/CATransaction.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -186,6 +188,8 @@ CGPoint NSView::boundsPointFromQt(const QPointF& point) const
 
 void NSView::applyQtGeometry()
 {
+    if (m_parked)
+        return;
     if (!m_superview && !parentWidget()) {
         // A view in no window: only its size means something to Qt.
         const CGSize shownSize = qtShownRect().size;
@@ -447,6 +451,8 @@ void NSView::attach(NSView* view)
     view->m_superview = this;
     view->linkNextResponder(this);
     view->setWindowRecursively(m_window);
+    if (m_alpha < 1)
+        applyAlpha(); // a subview fades with its superview
 }
 
 void NSView::linkNextResponder(NSResponder* above)
@@ -481,6 +487,7 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
         view->m_window->m_contentView = nullptr;
     if (view->parentWidget() != this)
         view->setParent(this);
+    view->m_parked = false;
     view->m_superview = this;
     view->linkNextResponder(this);
 
@@ -508,6 +515,8 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
     view->applyQtGeometry();
     view->setVisible(!view->m_hidden);
     view->viewDidMoveToSuperview();
+    if (m_alpha < 1)
+        applyAlpha(); // a subview fades with its superview
 }
 
 void NSView::removeFromSuperview()
@@ -522,8 +531,18 @@ void NSView::removeFromSuperview()
     }
     linkNextResponder(nullptr);
     setWindowRecursively(nullptr);
-    hide();
-    setParent(nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_keptWhenRemoved && m_parkedWhenRemoved && parentWidget() && isVisible()
+        && !(focus && (focus == this || isAncestorOf(focus)))) {
+        // Left of and above the parent's widget: never painted, never under the pointer.
+        m_settingQtGeometry = true;
+        move(-width() - 64, -height() - 64);
+        m_settingQtGeometry = false;
+        m_parked = true;
+    } else {
+        hide();
+        setParent(nullptr);
+    }
     viewDidMoveToSuperview();
     scheduleReleaseIfOrphaned();
 }
@@ -604,16 +623,26 @@ void NSView::setAlphaValue(CGFloat alpha)
     if (alpha == m_alpha)
         return;
     m_alpha = alpha;
-    if (alpha >= 1) {
-        setGraphicsEffect(nullptr);
+    applyAlpha();
+}
+
+// A view without child widgets lays its own drawing over at its alpha (paintEvent). One with
+// children takes an opacity effect, so that they fade with it; an effect renders the widget
+// anew on every change, too slow for hundreds of fading views.
+void NSView::applyAlpha()
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (m_alpha >= 1 || (!effect && !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+        update();
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->setOpacity(alpha);
+    effect->setOpacity(m_alpha);
 }
 
 std::string NSView::toolTip() const
@@ -679,10 +708,46 @@ void NSView::drawRect(CGRect)
 {
 }
 
+namespace {
+
+// The drawing of a translucent view without an opacity effect: made in a buffer that is laid
+// over the widget at the view's alpha when the buffer goes, after the painter that drew in it.
+class AlphaBuffer {
+public:
+    AlphaBuffer(QWidget& widget, CGFloat alpha) : m_widget(widget), m_alpha(alpha)
+    {
+        if (alpha >= 1 || widget.graphicsEffect() || widget.size().isEmpty())
+            return;
+        const qreal ratio = widget.devicePixelRatioF();
+        m_image = QImage(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+    }
+    ~AlphaBuffer()
+    {
+        if (m_image.isNull() || !(m_alpha > 0))
+            return;
+        QPainter painter(&m_widget);
+        painter.setOpacity(m_alpha);
+        painter.drawImage(QPoint(0, 0), m_image);
+    }
+    AlphaBuffer(const AlphaBuffer&) = delete;
+    AlphaBuffer& operator=(const AlphaBuffer&) = delete;
+    QPaintDevice* device() { return m_image.isNull() ? static_cast<QPaintDevice*>(&m_widget) : &m_image; }
+
+private:
+    QWidget& m_widget;
+    CGFloat m_alpha;
+    QImage m_image;
+};
+
+} // namespace
+
 void NSView::paintEvent(QPaintEvent* event)
 {
     m_needsDisplay = false;
-    QPainter painter(this);
+    AlphaBuffer buffer(*this, m_alpha);
+    QPainter painter(buffer.device());
     const CGFloat height = this->height();
     CGContextCurrentScope scope(painter, height);
     CGContext& context = *scope.context();

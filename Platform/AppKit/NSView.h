@@ -121,6 +121,11 @@ public:
     // The window this view is in; nullptr when it is in none.
     NSWindow* window() const;
     void setKeptWhenRemoved(bool kept) { m_keptWhenRemoved = kept; }
+    // A kept view may also be parked when removed: its widget stays a shown child of the old
+    // superview's widget, moved out of its area, so that adding it back there is a move instead
+    // of a reparent and a show (each show of a widget asks the X server where the pointer is).
+    // For views that come and go by the hundred, as a grid's pooled cells; off by default.
+    void setParkedWhenRemoved(bool parked) { m_parkedWhenRemoved = parked; }
     // Releases at once the removed views that wait for the next turn of the event loop (and
     // are still in no superview or window): for the end of a program that runs no loop.
     static void releaseRemovedViews();
@@ -229,6 +234,7 @@ private:
     void linkNextResponder(NSResponder* above);
     void applyQtGeometry();
     void applySubviewGeometry();
+    void applyAlpha();
     // Qt placed the widget (a form, a layout): its geometry becomes the frame. Silently, the
     // frame is only taken (a form's loader: Qt has placed every view already).
     void adoptQtGeometry(bool silently = false);
@@ -255,6 +261,8 @@ private:
     bool m_needsDisplay = false;
     bool m_wantsLayer = false;
     bool m_keptWhenRemoved = false;
+    bool m_parkedWhenRemoved = false;
+    bool m_parked = false; // removed and parked: the widget keeps its place out of sight
     bool m_settingQtGeometry = false;
     std::shared_ptr<CALayer> m_layer;
     std::shared_ptr<NSAppearance> m_appearance;

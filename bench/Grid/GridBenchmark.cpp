@@ -1,8 +1,9 @@
 // Scrolling and zooming a grid costs what is on screen, not what is in the data source: a grid of
 // 100,000 cells and one of 1,000,000 in a window under X, each step (a wheel step, a page jump
-// through the whole grid, a zoom in or out) timed from the event to the repainted window, with
-// the live cell widgets counted after every step, also after selecting every cell. A reload is
-// timed from the call to the first screenful painted.
+// through the whole grid, a zoom in, a zoom out) timed from the event to the repainted window,
+// with the live cell widgets counted after every step, also after selecting every cell. A reload
+// is timed from the call to the first screenful painted. Each kind of step must stay below 16 ms
+// at its 95th percentile, and every reload below 16 ms; a verdict line says so for each.
 
 #include "OrbelAppKit/Core/Sources/Extensions/NSTextAttributes.h"
 #include "OrbelAppKit/Core/Sources/Grid/GridView.h"
@@ -22,14 +23,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 int liveCells = 0;
 
-// A cell that paints a tone and its number, as a light thumbnail would.
+constexpr CGFloat labelWidth = 96;
+constexpr CGFloat labelHeight = 16;
+
+// A cell that paints a tone and its number, as a light thumbnail would: the number's label is a
+// picture the data source made for the index, drawn as an image on every repaint, as a cell shows
+// the thumbnail it was given rather than laying it out again.
 class BenchCell : public GridCellView {
 public:
     BenchCell() : GridCellView(CGRectMake(0, 0, 10, 10)) { ++liveCells; }
@@ -37,6 +45,11 @@ public:
     void setSelected(bool selected) override
     {
         GridCellView::setSelected(selected);
+        setNeedsDisplay(true);
+    }
+    void setLabel(CGImageRef label)
+    {
+        m_label = std::move(label);
         setNeedsDisplay(true);
     }
     void drawRect(CGRect) override
@@ -47,10 +60,13 @@ public:
         const CGFloat t = std::fmod(index() * 0.0137, 1.0);
         c->setRGBFillColor(selected() ? 0.2 : 0.3 + 0.5 * t, 0.4, selected() ? 0.95 : 0.8 - 0.5 * t, 1);
         c->fillRect(bounds());
-        static const NSAttributeDictionary text =
-            NSTextAttributes(std::nullopt, 12, NSColor::whiteColor(), NSTextAlignment::Center).dictionary();
-        drawString(*c, std::to_string(index()), CGRectMake(0, 4, bounds().size.width, 16), text);
+        if (m_label)
+            c->drawImage(CGRectMake(std::round((bounds().size.width - labelWidth) / 2), 4, labelWidth, labelHeight),
+                         m_label);
     }
+
+private:
+    CGImageRef m_label;
 };
 
 class BenchSource : public GridViewDataSource {
@@ -58,28 +74,74 @@ public:
     NSInteger count = 0;
     NSInteger asked = 0;
     NSInteger numberOfCellsInGridView(GridView&) override { return count; }
-    GridCellView* gridViewCellAtIndex(GridView& grid, NSInteger) override
+    GridCellView* gridViewCellAtIndex(GridView& grid, NSInteger index) override
     {
         ++asked;
-        if (GridCellView* cell = grid.dequeueReusableCellWithID())
-            return cell;
-        return new BenchCell();
+        auto* cell = static_cast<BenchCell*>(grid.dequeueReusableCellWithID());
+        if (!cell)
+            cell = new BenchCell();
+        cell->setLabel(labelAt(index));
+        return cell;
     }
+
+private:
+    // The thumbnails of the recently shown indexes, as a model keeps them: made once, handed to
+    // whichever cell shows the index.
+    CGImageRef labelAt(NSInteger index)
+    {
+        if (const auto found = m_labels.find(index); found != m_labels.end())
+            return found->second;
+        if (m_labels.size() >= 4096)
+            m_labels.clear();
+        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(labelWidth), std::size_t(labelHeight), 8,
+                                                          0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
+        if (!bitmap)
+            return nullptr;
+        static const NSAttributeDictionary text =
+            NSTextAttributes(std::nullopt, 12, NSColor::whiteColor(), NSTextAlignment::Center).dictionary();
+        drawString(*bitmap, std::to_string(index), CGRectMake(0, 0, labelWidth, labelHeight), text);
+        CGImageRef label = CGBitmapContextCreateImage(bitmap);
+        m_labels.emplace(index, label);
+        return label;
+    }
+
+    std::unordered_map<NSInteger, CGImageRef> m_labels;
 };
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double percentileOf(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size()))) - 1);
+    return values[at];
+}
+
+// The steps of one kind: each step's whole time, and its two shares, the grid's work (the event
+// and the relayout it queued) and the window's repaint.
 struct Series {
+    explicit Series(std::string title) : name(std::move(title)) {}
     std::string name;
     std::vector<double> ms;
-    double percentile(double p) const
-    {
-        if (ms.empty())
-            return 0;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t at = std::min(sorted.size() - 1, std::size_t(std::ceil(p * double(sorted.size()))) - 1);
-        return sorted[at];
-    }
+    std::vector<double> work;
+    std::vector<double> paint;
+    std::vector<double> cpu; // the main thread's processor time, steadier than the clock on a busy machine
+    double percentile(double p) const { return percentileOf(ms, p); }
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    void add(const Series& other)
+    {
+        ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+        work.insert(work.end(), other.work.begin(), other.work.end());
+        paint.insert(paint.end(), other.paint.begin(), other.paint.end());
+        cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
+    }
 };
 
 struct Run {
@@ -91,14 +153,13 @@ struct Run {
     NSInteger maxPlaced = 0;
     int strayCells = 0;  // scroll steps that left placed cells off screen (or places empty)
     int unaccounted = 0; // steps with cell widgets neither placed nor pooled
-    std::vector<double> work;  // the grid's share of each step: the event and the relayout
-    std::vector<double> paint; // the window's repaint
 
     // One step: the event, the relayout it queued, and the window painted, on the main thread.
     // After a scroll the placed cells are exactly those on screen; cells moving in a zoom's
     // animation stay placed until the next pass.
-    double step(const std::function<void()>& action, bool scrolling = true)
+    void step(Series& series, const std::function<void()>& action, bool scrolling = true)
     {
+        const double cpuStart = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         action();
@@ -106,11 +167,12 @@ struct Run {
         const double workMs = double(timer.nsecsElapsed()) / 1e6;
         window->repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        work.push_back(workMs);
-        paint.push_back(ms - workMs);
+        series.cpu.push_back(threadCpuMs() - cpuStart);
+        series.ms.push_back(ms);
+        series.work.push_back(workMs);
+        series.paint.push_back(ms - workMs);
         QCoreApplication::processEvents();
         count(scrolling);
-        return ms;
     }
     void count(bool scrolling)
     {
@@ -153,17 +215,17 @@ bool benchmark(NSInteger cells, const char* screenshot)
     Run run{window.get(), grid, scroll};
 
     Series reload{"reload"};
-    for (int i = 0; i < 7; ++i)
-        reload.ms.push_back(run.step([&] { grid->reloadData(); }, false));
+    for (int i = 0; i < 21; ++i)
+        run.step(reload, [&] { grid->reloadData(); }, false);
 
     Series selectAll{"select all"};
-    selectAll.ms.push_back(run.step([&] { grid->selectAllCells(); }, false));
+    run.step(selectAll, [&] { grid->selectAllCells(); }, false);
 
     Series wheel{"wheel step"};
     for (int i = 0; i < 300; ++i) {
         const NSEvent event = NSEvent::scrollEvent(CGPointMake(400, 300), {}, window->windowNumber(), 0,
                                                    i < 200 ? -3 : 3, false);
-        wheel.ms.push_back(run.step([&] { scroll->scrollWheel(event); }));
+        run.step(wheel, [&] { scroll->scrollWheel(event); });
     }
 
     // From the first row to the last in jumps of a few hundred pages.
@@ -171,7 +233,7 @@ bool benchmark(NSInteger cells, const char* screenshot)
     const int jumps = 300;
     for (int i = 0; i <= jumps; ++i) {
         const CGFloat top = (grid->frame().size.height - grid->clippedRect().size.height) * i / jumps;
-        page.ms.push_back(run.step([&] { scroll->contentView()->scrollToPoint(CGPointMake(0, top)); }));
+        run.step(page, [&] { scroll->contentView()->scrollToPoint(CGPointMake(0, top)); });
     }
     const bool lastShown = grid->visibleCellAtIndex(cells - 1) != nullptr;
     if (screenshot) {
@@ -179,35 +241,34 @@ bool benchmark(NSInteger cells, const char* screenshot)
         image.save(QString::fromUtf8(screenshot));
     }
 
-    Series zoom{"zoom step"};
+    // In to the largest cells and out to the smallest, twice; a step that changes nothing (at a
+    // limit) is not counted.
+    Series zoomIn{"zoom in"};
+    Series zoomOut{"zoom out"};
     for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 8; ++i) {
-            zoom.ms.push_back(run.step([&] { grid->zoomIn(nullptr); }, false));
+        for (int i = 0; i < 10 && grid->zoomFactor() < grid->zoomMax(); ++i) {
+            run.step(zoomIn, [&] { grid->zoomIn(nullptr); }, false);
             settle(0.05);
         }
-        for (int i = 0; i < 14; ++i) {
-            zoom.ms.push_back(run.step([&] { grid->zoomOut(nullptr); }, false));
+        for (int i = 0; i < 30 && grid->zoomFactor() > grid->zoomMin(); ++i) {
+            run.step(zoomOut, [&] { grid->zoomOut(nullptr); }, false);
             settle(0.05);
         }
     }
     settle(0.5);
 
-    std::vector<double> all;
-    for (const Series* s : {&wheel, &page, &zoom})
-        all.insert(all.end(), s->ms.begin(), s->ms.end());
-    Series steps{"all steps", all};
+    Series steps{"all steps"};
+    for (const Series* s : {&wheel, &page, &zoomIn, &zoomOut})
+        steps.add(*s);
 
     std::printf("\n%ld cells (grid %.0f points tall, %ld columns)\n", long(cells), grid->frame().size.height,
                 long(grid->numberOfCols()));
-    std::printf("  %-12s %8s %8s %8s %6s\n", "", "median", "p95", "max", "steps");
-    for (const Series* s : {&reload, &selectAll, &wheel, &page, &zoom, &steps})
-        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu\n", s->name.c_str(), s->percentile(0.5), s->percentile(0.95),
-                    s->max(), s->ms.size());
-    const Series work{"grid work", run.work};
-    const Series paint{"repaint", run.paint};
-    for (const Series* s : {&work, &paint})
-        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu\n", s->name.c_str(), s->percentile(0.5), s->percentile(0.95),
-                    s->max(), s->ms.size());
+    std::printf("  %-12s %8s %8s %8s %6s | %9s %9s | %9s %9s\n", "", "median", "p95", "max", "steps", "work p95",
+                "paint p95", "cpu med", "cpu p95");
+    for (const Series* s : {&reload, &selectAll, &wheel, &page, &zoomIn, &zoomOut, &steps})
+        std::printf("  %-12s %7.2fms %7.2fms %7.2fms %6zu | %7.2fms %7.2fms | %7.2fms %7.2fms\n", s->name.c_str(),
+                    s->percentile(0.5), s->percentile(0.95), s->max(), s->ms.size(), percentileOf(s->work, 0.95),
+                    percentileOf(s->paint, 0.95), percentileOf(s->cpu, 0.5), percentileOf(s->cpu, 0.95));
     std::printf("  live cell widgets at most %d (placed %ld, on screen at most %ld, pooled now %ld)\n", run.maxLive,
                 long(run.maxPlaced), long(run.maxOnScreen), long(grid->numberOfPooledCells()));
     std::printf("  scroll steps whose placed cells differ from those on screen: %d; steps with cells neither placed "
@@ -215,13 +276,22 @@ bool benchmark(NSInteger cells, const char* screenshot)
                 run.strayCells, run.unaccounted, lastShown ? "yes" : "no");
     std::printf("  cells asked of the data source: %ld\n", long(source.asked));
 
-    const bool fast = steps.percentile(0.95) < 16 && reload.percentile(0.95) < 16;
+    // Every kind of step at its 95th percentile, and every reload, below a frame at 60 Hz.
+    bool fast = true;
+    for (const Series* s : {&wheel, &page, &zoomIn, &zoomOut}) {
+        const bool met = s->percentile(0.95) < 16;
+        fast = fast && met;
+        std::printf("  verdict %ld cells: %-10s p95 %6.2f ms below 16 ms: %s\n", long(cells), s->name.c_str(),
+                    s->percentile(0.95), met ? "met" : "NOT met");
+    }
+    const bool reloadMet = reload.max() < 16;
+    std::printf("  verdict %ld cells: %-10s max %6.2f ms below 16 ms: %s\n", long(cells), "reload", reload.max(),
+                reloadMet ? "met" : "NOT met");
     const bool bounded = run.strayCells == 0 && run.unaccounted == 0;
-    std::printf("  verdict: p95 %s 16 ms, reload %s 16 ms, live cells %s, last row %s\n",
-                steps.percentile(0.95) < 16 ? "below" : "NOT below", reload.percentile(0.95) < 16 ? "below" : "NOT below",
-                bounded ? "the screen's plus the pool" : "NOT bounded", lastShown ? "reached" : "NOT reached");
+    std::printf("  verdict %ld cells: live cells the screen's plus the pool: %s\n", long(cells), bounded ? "met" : "NOT met");
+    std::printf("  verdict %ld cells: last row reached: %s\n", long(cells), lastShown ? "met" : "NOT met");
     window->close();
-    return fast && bounded && lastShown;
+    return fast && reloadMet && bounded && lastShown;
 }
 
 } // namespace

@@ -123,8 +123,10 @@ void GridView::updateReuseableCells()
         if (CGRectIntersectsRect(cell->frame(), visible) || !cell->isReuseable() || walked(index))
             continue;
         m_visibleCells.erase(index);
-        // Kept: the grid owns the pooled cell until the data source takes it again.
+        // Kept: the grid owns the pooled cell until the data source takes it again. Parked: its
+        // widget stays shown out of sight, so that placing it again is a move and not a show.
         cell->setKeptWhenRemoved(true);
+        cell->setParkedWhenRemoved(true);
         cell->removeFromSuperview();
         enqueueReusableCell(cell);
     }
@@ -146,12 +148,16 @@ void GridView::updateVisibleCells()
         cell->setIndex(index);
         cell->setSelected(selected.containsIndex(index));
         m_visibleCells[index] = cell;
-        addSubview(cell);
+        // Framed before it is added, so that its widget goes to its place in one move.
         if (m_isInitialCall) {
-            cell->setAlphaValue(0);
+            // A pass without animation shows the cell whole within this turn: a transparent
+            // start would only make and drop an opacity effect per cell.
+            if (m_passAnimated)
+                cell->setAlphaValue(0);
             if (const auto frame = frameForCellInGridAtIndex(index))
                 cell->setFrame(*frame);
         }
+        addSubview(cell);
     });
 }
 

@@ -283,7 +283,9 @@ void GridView::relayoutPass(bool animated)
         return;
     followClipView();
     updateReuseableCells();
+    m_passAnimated = animated;
     updateVisibleCells();
+    m_passAnimated = true;
     arrangeCellsAnimated(animated);
 }
 

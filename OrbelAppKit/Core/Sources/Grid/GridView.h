@@ -263,6 +263,8 @@ private:
     std::optional<NSInteger> m_lastHoveredIndex;
     bool m_setUp = false;
     bool m_plainPassQueued = false;
+    // Whether the pass filling the cells animates; outside a pass, as if it did.
+    bool m_passAnimated = true;
     std::vector<std::shared_ptr<NSObject>> m_observations;
     NSClipView* m_observedClipView = nullptr;
     std::shared_ptr<char> m_life = std::make_shared<char>();
