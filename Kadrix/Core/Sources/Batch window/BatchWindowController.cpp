@@ -312,6 +312,17 @@ NSIndexSet BatchWindowController::movieSelection() const
     return m_moviesTableView ? m_moviesTableView->selectedRowIndexes() : NSIndexSet();
 }
 
+namespace {
+
+// Takes the block's hold on the controller, so that it ends with the statement that uses it, on
+// the thread running the block.
+std::shared_ptr<BatchWindowController> releasedHereAfter(std::shared_ptr<BatchWindowController>& held)
+{
+    return std::move(held);
+}
+
+} // namespace
+
 void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::optional<NSInteger> row)
 {
     if (m_openFilesProgress)
@@ -339,16 +350,18 @@ void BatchWindowController::loadMovies(const std::vector<NSURL>& urls, std::opti
             found.push_back(std::move(movie));
             if (std::chrono::steady_clock::now() - lastHandOff >= loadingHandOffInterval) {
                 GCDBlock::async(GCDQueue::Main(), [self, loading, movies = std::move(found)]() mutable {
-                    self->deliverLoadedMovies(*loading, std::move(movies), false);
+                    releasedHereAfter(self)->deliverLoadedMovies(*loading, std::move(movies), false);
                 });
                 found.clear();
                 lastHandOff = std::chrono::steady_clock::now();
             }
         });
         // This block's hold on the controller moves to the main queue with the last hand-off:
-        // a controller and its widgets must be let go on the main thread.
+        // a controller and its widgets must be let go on the main thread. Each hand-off lets go
+        // of it while it runs there, for the block itself may be freed afterwards on this
+        // thread, which still holds the handle that dispatching returned.
         GCDBlock::async(GCDQueue::Main(), [self = std::move(self), loading, movies = std::move(found)]() mutable {
-            self->deliverLoadedMovies(*loading, std::move(movies), true);
+            releasedHereAfter(self)->deliverLoadedMovies(*loading, std::move(movies), true);
         });
     });
 }
