@@ -233,13 +233,9 @@ TEST(FlipbookTask, ACancelCompletesTheBookWithThePagesBegun)
     task->setRows(2);
     task->setColumns(2);
     task->setBindingWidth(10);
-    // Stopped at its first progress step, then cancelled while it waits.
-    const auto delegate = std::make_shared<StopAtFirstStep>();
-    task->setDelegate(delegate);
-    task->launch();
-    ASSERT_TRUE(runUntil([&] { return task->state() == S::Stopped; }));
-    task->cancel();
-    ASSERT_TRUE(runUntil([&] { return task.use_count() == 1; }));
+    // Stopped and cancelled at its first progress step.
+    cancelAtFirstStep(task);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(task->state(), S::Cancelled);
     const int pages = pageCount(out / "book.pdf");
     EXPECT_GE(pages, 1);

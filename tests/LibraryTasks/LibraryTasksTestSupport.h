@@ -117,4 +117,17 @@ public:
     bool stopped = false;
 };
 
+// Launches the task, lets it stop at its first progress step, cancels it while it waits, and
+// waits until its worker has let it go: what a cancelled task leaves behind is then final.
+template <class Task>
+void cancelAtFirstStep(const std::shared_ptr<Task>& task)
+{
+    const auto delegate = std::make_shared<StopAtFirstStep>();
+    task->setDelegate(delegate);
+    task->launch();
+    ASSERT_TRUE(TaskTest::runUntil([&] { return task->state() == TaskState::Stopped; }));
+    task->cancel();
+    ASSERT_TRUE(TaskTest::runUntil([&] { return task.use_count() == 1; }));
+}
+
 } // namespace LibraryTasksTest

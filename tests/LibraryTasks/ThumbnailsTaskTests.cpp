@@ -217,13 +217,9 @@ TEST(ThumbnailsTask, ACancelWritesTheCellsDrawnSoFar)
 {
     const fs::path out = OrbelTest::freshFolder("out");
     const auto task = sheetTask(fixtureMovie(FixtureMovie::Index25), out / "sheet.jpg");
-    // Stopped at its first progress step (the header's), then cancelled while it waits.
-    const auto delegate = std::make_shared<StopAtFirstStep>();
-    task->setDelegate(delegate);
-    task->launch();
-    ASSERT_TRUE(runUntil([&] { return task->state() == S::Stopped; }));
-    task->cancel();
-    ASSERT_TRUE(runUntil([&] { return task.use_count() == 1; }));
+    // Stopped and cancelled at its first progress step (the header's).
+    cancelAtFirstStep(task);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(task->state(), S::Cancelled);
     const auto sheet = readImage(out / "sheet.jpg");
     ASSERT_TRUE(sheet);
