@@ -136,6 +136,7 @@ void GridView::updateVisibleCells()
 {
     const NSIndexSet selected = selection();
     GridViewDataSource* source = datasource();
+    std::vector<GridCellView*> made;
     enumerateIndexOfVisibleCellsUsingBlock([&](NSInteger index) {
         if (m_visibleCells.count(index))
             return;
@@ -157,8 +158,83 @@ void GridView::updateVisibleCells()
             if (const auto frame = frameForCellInGridAtIndex(index))
                 cell->setFrame(*frame);
         }
-        addSubview(cell);
+        // A cell whose widget is new to any window is placed with the others made in this pass.
+        if (!cell->parentWidget())
+            made.push_back(cell);
+        else
+            addSubview(cell);
     });
+    placeNewCells(made);
+}
+
+// Every widget shown on its own into a shown window makes Qt ask the X server where the pointer
+// is, to send enter and leave events: a round trip per cell, three hundred after a reload, each
+// waiting for the server. The widgets of cells made in bulk go into a hidden layer instead,
+// shown once when they are all in: a single show, a single round trip. The layer covers the
+// grid's widget exactly and paints nothing, so a cell's frame means the same in it, and the
+// events it does not take go on to the grid. Parked cells stay in their layer; a layer whose
+// cells have all gone goes with them.
+namespace {
+
+constexpr std::size_t cellsWorthALayer = 16;
+
+} // namespace
+
+void GridView::placeNewCells(const std::vector<GridCellView*>& cells)
+{
+    if (cells.size() < cellsWorthALayer) {
+        for (GridCellView* cell : cells)
+            addSubview(cell);
+        return;
+    }
+    auto* layer = new QWidget(this);
+    layer->setGeometry(rect());
+    layer->raise();
+    m_fillingLayer = layer;
+    for (GridCellView* cell : cells)
+        addSubview(cell);
+    m_fillingLayer = nullptr;
+    m_cellLayers.emplace_back(layer);
+    layer->show();
+}
+
+bool GridView::isCellLayer(const QWidget* widget) const
+{
+    return widget && std::any_of(m_cellLayers.begin(), m_cellLayers.end(),
+                                 [widget](const QPointer<QWidget>& layer) { return layer == widget; });
+}
+
+QWidget* GridView::widgetParentForSubview(NSView* subview)
+{
+    if (!dynamic_cast<GridCellView*>(subview))
+        return this;
+    if (m_fillingLayer)
+        return m_fillingLayer;
+    // A pooled cell comes back to the layer it is parked in: a move, not a show.
+    if (QWidget* current = subview->parentWidget(); isCellLayer(current))
+        return current;
+    return this;
+}
+
+void GridView::dropEmptyCellLayers()
+{
+    std::erase_if(m_cellLayers, [](const QPointer<QWidget>& layer) {
+        if (!layer)
+            return true;
+        if (!layer->children().isEmpty())
+            return false;
+        delete layer.data();
+        return true;
+    });
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    NSView::resizeEvent(event);
+    for (const QPointer<QWidget>& layer : m_cellLayers) {
+        if (layer)
+            layer->setGeometry(rect());
+    }
 }
 
 namespace {

@@ -287,6 +287,7 @@ void GridView::relayoutPass(bool animated)
     updateVisibleCells();
     m_passAnimated = true;
     arrangeCellsAnimated(animated);
+    dropEmptyCellLayers();
 }
 
 void GridView::updateVisibleRect()

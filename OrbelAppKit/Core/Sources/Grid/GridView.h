@@ -222,6 +222,10 @@ protected:
     bool isInitialCall() const { return m_isInitialCall; }
     void setIsInitialCall(bool value) { m_isInitialCall = value; }
 
+    // Cells' widgets may live in the grid's cell layers (see placeNewCells).
+    QWidget* widgetParentForSubview(NSView* subview) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The rows and columns of the visible walk, clamped to the places that exist.
     struct VisibleSpan {
@@ -239,6 +243,9 @@ private:
     void relayoutPass(bool animated);
     void followClipView();
     void stopObserving();
+    void placeNewCells(const std::vector<GridCellView*>& cells);
+    bool isCellLayer(const QWidget* widget) const;
+    void dropEmptyCellLayers();
 
     // The scroll view holds it once set up and may delete it first.
     QPointer<GridBackView> m_backView;
@@ -254,6 +261,10 @@ private:
     CGFloat m_zoomStep = 0.2;
     std::unordered_map<std::string, std::vector<GridCellView*>> m_reuseableCells;
     std::map<NSInteger, GridCellView*> m_visibleCells;
+    // Transparent widgets over the whole grid widget that hold the widgets of cells made in
+    // bulk, and the one being filled by the current pass.
+    std::vector<QPointer<QWidget>> m_cellLayers;
+    QWidget* m_fillingLayer = nullptr;
     bool m_isInitialCall = true;
     NSInteger m_numberOfCells = 0;
     NSIndexSet m_privateSelection;
