@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSAnimationContext.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -169,72 +170,58 @@ void GridView::updateVisibleCells()
 
 // Every widget shown on its own into a shown window makes Qt ask the X server where the pointer
 // is, to send enter and leave events: a round trip per cell, three hundred after a reload, each
-// waiting for the server. The widgets of cells made in bulk go into a hidden layer instead,
-// shown once when they are all in: a single show, a single round trip. The layer covers the
-// grid's widget exactly and paints nothing, so a cell's frame means the same in it, and the
-// events it does not take go on to the grid. Parked cells stay in their layer; a layer whose
-// cells have all gone goes with them.
+// waiting for the server. So the cells' widgets live in a layer of their own, a transparent
+// widget that covers the grid's widget exactly (a cell's frame means the same in it) and lets
+// the events it does not take go on to the grid; the widgets of cells made in bulk join it while
+// it is hidden for a moment, and show with it in a single show and a single round trip. One
+// layer for every cell: cells in layers stacked over each other could not all be clicked.
 namespace {
 
-constexpr std::size_t cellsWorthALayer = 16;
+constexpr std::size_t cellsWorthOneShow = 16;
 
 } // namespace
 
-void GridView::placeNewCells(const std::vector<GridCellView*>& cells)
+QWidget* GridView::cellLayer()
 {
-    if (cells.size() < cellsWorthALayer) {
-        for (GridCellView* cell : cells)
-            addSubview(cell);
-        return;
+    if (!m_cellLayer) {
+        m_cellLayer = new QWidget(this);
+        m_cellLayer->setGeometry(rect());
+        // Below the grid's other subviews, which stay where they can be seen and clicked.
+        m_cellLayer->lower();
+        m_cellLayer->show();
     }
-    auto* layer = new QWidget(this);
-    layer->setGeometry(rect());
-    layer->raise();
-    m_fillingLayer = layer;
-    for (GridCellView* cell : cells)
-        addSubview(cell);
-    m_fillingLayer = nullptr;
-    m_cellLayers.emplace_back(layer);
-    layer->show();
+    return m_cellLayer;
 }
 
-bool GridView::isCellLayer(const QWidget* widget) const
+void GridView::placeNewCells(const std::vector<GridCellView*>& cells)
 {
-    return widget && std::any_of(m_cellLayers.begin(), m_cellLayers.end(),
-                                 [widget](const QPointer<QWidget>& layer) { return layer == widget; });
+    if (cells.empty())
+        return;
+    QWidget* layer = cellLayer();
+    // Hiding the layer would take the keys from a widget inside it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inOneShow =
+        cells.size() >= cellsWorthOneShow && layer->isVisible() && !(focus && layer->isAncestorOf(focus));
+    if (inOneShow)
+        layer->hide();
+    for (GridCellView* cell : cells)
+        addSubview(cell);
+    if (inOneShow)
+        layer->show();
 }
 
 QWidget* GridView::widgetParentForSubview(NSView* subview)
 {
     if (!dynamic_cast<GridCellView*>(subview))
         return this;
-    if (m_fillingLayer)
-        return m_fillingLayer;
-    // A pooled cell comes back to the layer it is parked in: a move, not a show.
-    if (QWidget* current = subview->parentWidget(); isCellLayer(current))
-        return current;
-    return this;
-}
-
-void GridView::dropEmptyCellLayers()
-{
-    std::erase_if(m_cellLayers, [](const QPointer<QWidget>& layer) {
-        if (!layer)
-            return true;
-        if (!layer->children().isEmpty())
-            return false;
-        delete layer.data();
-        return true;
-    });
+    return cellLayer();
 }
 
 void GridView::resizeEvent(QResizeEvent* event)
 {
     NSView::resizeEvent(event);
-    for (const QPointer<QWidget>& layer : m_cellLayers) {
-        if (layer)
-            layer->setGeometry(rect());
-    }
+    if (m_cellLayer)
+        m_cellLayer->setGeometry(rect());
 }
 
 namespace {

@@ -287,7 +287,6 @@ void GridView::relayoutPass(bool animated)
     updateVisibleCells();
     m_passAnimated = true;
     arrangeCellsAnimated(animated);
-    dropEmptyCellLayers();
 }
 
 void GridView::updateVisibleRect()

@@ -222,7 +222,7 @@ protected:
     bool isInitialCall() const { return m_isInitialCall; }
     void setIsInitialCall(bool value) { m_isInitialCall = value; }
 
-    // Cells' widgets may live in the grid's cell layers (see placeNewCells).
+    // Cells' widgets live in the grid's cell layer (see placeNewCells).
     QWidget* widgetParentForSubview(NSView* subview) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -244,8 +244,7 @@ private:
     void followClipView();
     void stopObserving();
     void placeNewCells(const std::vector<GridCellView*>& cells);
-    bool isCellLayer(const QWidget* widget) const;
-    void dropEmptyCellLayers();
+    QWidget* cellLayer();
 
     // The scroll view holds it once set up and may delete it first.
     QPointer<GridBackView> m_backView;
@@ -261,10 +260,8 @@ private:
     CGFloat m_zoomStep = 0.2;
     std::unordered_map<std::string, std::vector<GridCellView*>> m_reuseableCells;
     std::map<NSInteger, GridCellView*> m_visibleCells;
-    // Transparent widgets over the whole grid widget that hold the widgets of cells made in
-    // bulk, and the one being filled by the current pass.
-    std::vector<QPointer<QWidget>> m_cellLayers;
-    QWidget* m_fillingLayer = nullptr;
+    // The transparent widget over the whole grid widget that holds the cells' widgets.
+    QPointer<QWidget> m_cellLayer;
     bool m_isInitialCall = true;
     NSInteger m_numberOfCells = 0;
     NSIndexSet m_privateSelection;
