@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace GridTest;
 
@@ -98,10 +99,16 @@ QRect shownAt(const GridView& grid, const GridCellView& cell)
     return {cell.mapTo(&grid, QPoint(0, 0)), cell.size()};
 }
 
-// Every cell widget inside the grid's widget: placed and parked ones.
-QList<GridCellView*> cellWidgets(const GridView& grid)
+// Every cell widget inside the grid's widget: placed and parked ones. (Cells are no QObject
+// subclass of their own: findChildren would take any widget for one.)
+std::vector<GridCellView*> cellWidgets(const GridView& grid)
 {
-    return grid.findChildren<GridCellView*>();
+    std::vector<GridCellView*> cells;
+    for (QWidget* widget : grid.findChildren<QWidget*>()) {
+        if (auto* cell = dynamic_cast<GridCellView*>(widget))
+            cells.push_back(cell);
+    }
+    return cells;
 }
 
 // A press and a release at a point of the grid's widget, sent to the widget Qt finds there and
