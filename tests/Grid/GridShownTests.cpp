@@ -211,6 +211,30 @@ TEST(GridShown, CellsOfAReloadShowAtTheirPlacesAndTakeClicks)
     }
 }
 
+// A pass that makes many cells at once while a placed cell has the keys (a cell being edited)
+// leaves the keys with it, and still shows every cell.
+TEST(GridShown, ManyNewCellsLeaveTheKeysWithTheCellThatHasThem)
+{
+    ShownGrid shown(3000);
+    // Somewhere else the keys could go.
+    auto* other = new NSView(CGRectMake(0, 0, 10, 10));
+    other->setFocusPolicy(Qt::StrongFocus);
+    shown.window->contentView()->addSubview(other);
+    GridCellView* cell = shown.grid->visibleCellAtIndex(0);
+    ASSERT_TRUE(cell);
+    cell->setFocusPolicy(Qt::StrongFocus);
+    cell->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), cell);
+    const NSInteger before = shown.grid->numberOfVisibleCells();
+    shown.grid->setZoomFactor(shown.grid->zoomMin());
+    settle();
+    ASSERT_GE(shown.grid->numberOfVisibleCells(), before + 16) << "smaller cells: many new ones in one pass";
+    EXPECT_EQ(shown.grid->visibleCellAtIndex(0), cell);
+    EXPECT_EQ(QApplication::focusWidget(), cell);
+    for (const auto& [index, placed] : shown.grid->visibleCells())
+        EXPECT_TRUE(placed->isVisible()) << "cell " << index;
+}
+
 TEST(GridShown, TranslucentCellsBlendWithWhatIsBehindThem)
 {
     ShownGrid shown(12);
