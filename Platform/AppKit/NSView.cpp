@@ -485,8 +485,8 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
         view->m_superview->detach(view);
     if (view->m_window && view->m_window->m_contentView == view)
         view->m_window->m_contentView = nullptr;
-    if (view->parentWidget() != this)
-        view->setParent(this);
+    if (QWidget* host = widgetParentForSubview(view); view->parentWidget() != host)
+        view->setParent(host);
     view->m_parked = false;
     view->m_superview = this;
     view->linkNextResponder(this);
@@ -517,6 +517,11 @@ void NSView::addSubview(NSView* view, NSWindowOrderingMode place, NSView* relati
     view->viewDidMoveToSuperview();
     if (m_alpha < 1)
         applyAlpha(); // a subview fades with its superview
+}
+
+QWidget* NSView::widgetParentForSubview(NSView*)
+{
+    return this;
 }
 
 void NSView::removeFromSuperview()

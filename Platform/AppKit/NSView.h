@@ -207,6 +207,12 @@ public:
     CGPoint boundsPointFromQt(const QPointF& point) const;
 
 protected:
+    // The widget that holds a subview's widget: this view's own, unless a view places some of
+    // its subviews' widgets in transparent layers of its own that cover it exactly (at its
+    // origin, of its size), so that the subview's frame means the same in either. Such layers
+    // let a view show many new subviews in one show of their layer.
+    virtual QWidget* widgetParentForSubview(NSView* subview);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSAnimationContext.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -136,6 +137,7 @@ void GridView::updateVisibleCells()
 {
     const NSIndexSet selected = selection();
     GridViewDataSource* source = datasource();
+    std::vector<GridCellView*> made;
     enumerateIndexOfVisibleCellsUsingBlock([&](NSInteger index) {
         if (m_visibleCells.count(index))
             return;
@@ -157,8 +159,69 @@ void GridView::updateVisibleCells()
             if (const auto frame = frameForCellInGridAtIndex(index))
                 cell->setFrame(*frame);
         }
-        addSubview(cell);
+        // A cell whose widget is new to any window is placed with the others made in this pass.
+        if (!cell->parentWidget())
+            made.push_back(cell);
+        else
+            addSubview(cell);
     });
+    placeNewCells(made);
+}
+
+// Every widget shown on its own into a shown window makes Qt ask the X server where the pointer
+// is, to send enter and leave events: a round trip per cell, three hundred after a reload, each
+// waiting for the server. So the cells' widgets live in a layer of their own, a transparent
+// widget that covers the grid's widget exactly (a cell's frame means the same in it) and lets
+// the events it does not take go on to the grid; the widgets of cells made in bulk join it while
+// it is hidden for a moment, and show with it in a single show and a single round trip. One
+// layer for every cell: cells in layers stacked over each other could not all be clicked.
+namespace {
+
+constexpr std::size_t cellsWorthOneShow = 16;
+
+} // namespace
+
+QWidget* GridView::cellLayer()
+{
+    if (!m_cellLayer) {
+        m_cellLayer = new QWidget(this);
+        m_cellLayer->setGeometry(rect());
+        // Below the grid's other subviews, which stay where they can be seen and clicked.
+        m_cellLayer->lower();
+        m_cellLayer->show();
+    }
+    return m_cellLayer;
+}
+
+void GridView::placeNewCells(const std::vector<GridCellView*>& cells)
+{
+    if (cells.empty())
+        return;
+    QWidget* layer = cellLayer();
+    // Hiding the layer would take the keys from a widget inside it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inOneShow =
+        cells.size() >= cellsWorthOneShow && layer->isVisible() && !(focus && layer->isAncestorOf(focus));
+    if (inOneShow)
+        layer->hide();
+    for (GridCellView* cell : cells)
+        addSubview(cell);
+    if (inOneShow)
+        layer->show();
+}
+
+QWidget* GridView::widgetParentForSubview(NSView* subview)
+{
+    if (!dynamic_cast<GridCellView*>(subview))
+        return this;
+    return cellLayer();
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    NSView::resizeEvent(event);
+    if (m_cellLayer)
+        m_cellLayer->setGeometry(rect());
 }
 
 namespace {

@@ -222,6 +222,10 @@ protected:
     bool isInitialCall() const { return m_isInitialCall; }
     void setIsInitialCall(bool value) { m_isInitialCall = value; }
 
+    // Cells' widgets live in the grid's cell layer (see placeNewCells).
+    QWidget* widgetParentForSubview(NSView* subview) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The rows and columns of the visible walk, clamped to the places that exist.
     struct VisibleSpan {
@@ -239,6 +243,8 @@ private:
     void relayoutPass(bool animated);
     void followClipView();
     void stopObserving();
+    void placeNewCells(const std::vector<GridCellView*>& cells);
+    QWidget* cellLayer();
 
     // The scroll view holds it once set up and may delete it first.
     QPointer<GridBackView> m_backView;
@@ -254,6 +260,8 @@ private:
     CGFloat m_zoomStep = 0.2;
     std::unordered_map<std::string, std::vector<GridCellView*>> m_reuseableCells;
     std::map<NSInteger, GridCellView*> m_visibleCells;
+    // The transparent widget over the whole grid widget that holds the cells' widgets.
+    QPointer<QWidget> m_cellLayer;
     bool m_isInitialCall = true;
     NSInteger m_numberOfCells = 0;
     NSIndexSet m_privateSelection;
