@@ -86,9 +86,10 @@ SourceRef convert(const CGImage& image, int width, int height)
 // On noisy footage 4 doubles the file for a gain of 1 dB.
 constexpr int kUnchangedTolerance = 6;
 
-// How much worse than the pixels it was made for a palette may fit a frame and still serve it
-// (mean squared errors); below the least error, every palette counts as that good. Looser,
-// noisy footage loses 2 dB for a third of the time.
+// How much worse than the pixels it was made for a palette made ahead may fit a frame and still
+// serve it (mean squared errors); below the least error, every palette counts as that good.
+// Looser costs colour where the change was hard to foresee; tighter makes more palettes on the
+// frames' one-at-a-time path.
 constexpr double kFitSlack = 1.15;
 constexpr double kLeastError = 1.0;
 
@@ -378,21 +379,26 @@ struct GIFFileWriter::Private {
         threads.clear();
     }
 
+    // The next piece of work of a queue, once there is one; nothing once the writer stops.
+    template <typename Work>
+    std::optional<Work> take(std::deque<Work>& queue)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stopping || !queue.empty(); });
+        if (stopping)
+            return std::nullopt;
+        std::optional<Work> work(std::move(queue.front()));
+        queue.pop_front();
+        return work;
+    }
+
     // ---- the helpers
 
     void makeForecasts()
     {
         LiqAttributes attributes = quantizerForThisThread();
-        for (;;) {
-            std::shared_ptr<Forecast> forecast;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stopping || !forecasts.empty(); });
-                if (stopping)
-                    return;
-                forecast = std::move(forecasts.front());
-                forecasts.pop_front();
-            }
+        while (const auto taken = take(forecasts)) {
+            const std::shared_ptr<Forecast>& forecast = *taken;
             LiqResult palette;
             double error = 0;
             try {
@@ -434,16 +440,8 @@ struct GIFFileWriter::Private {
     void encodeFrames()
     {
         LiqAttributes attributes = quantizerForThisThread();
-        for (;;) {
-            Frame frame;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stopping || !toEncode.empty(); });
-                if (stopping)
-                    return;
-                frame = std::move(toEncode.front());
-                toEncode.pop_front();
-            }
+        while (const auto taken = take(toEncode)) {
+            const Frame& frame = *taken;
             std::optional<Encoded> encoded;
             if (!failed && attributes) {
                 try {
@@ -540,20 +538,11 @@ struct GIFFileWriter::Private {
 
     void writeFrames()
     {
-        for (;;) {
-            Encoded encoded;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stopping || !toWrite.empty(); });
-                if (stopping)
-                    return;
-                encoded = std::move(toWrite.front());
-                toWrite.pop_front();
-            }
+        while (auto taken = take(toWrite)) {
             bool written = false;
             if (!failed) {
                 try {
-                    written = (headerWritten || writeHeader()) && write(encoded);
+                    written = (headerWritten || writeHeader()) && write(*taken);
                 } catch (const std::bad_alloc&) {
                     written = false;
                 }
