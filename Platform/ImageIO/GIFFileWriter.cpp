@@ -207,7 +207,7 @@ LiqAttributes quantizerForThisThread()
     return attributes;
 }
 
-// A palette for the pixels, dithered into `indices`; with its fit to them.
+// A palette made for the image, and the image dithered with it into `indices`.
 LiqResult quantize(liq_attr* attributes, liq_image* image, std::vector<unsigned char>& indices)
 {
     liq_result* raw = nullptr;
@@ -226,8 +226,8 @@ struct GIFFileWriter::Private {
     // A palette made ahead for a frame, on the helper threads, from how it differs from the
     // picture added before it: what the viewer will show before the frame is known only once
     // the frames before it are done, while the picture before it is what that will look like.
-    // The frame takes it when it fits what really changed about as well as what it was made
-    // for (any frame on the same footage), and gets a palette of its own otherwise.
+    // The frame takes it when it fits what really changed about as well as it fits what it was
+    // made for, and gets a palette of its own otherwise.
     struct Forecast {
         SourceRef frame;
         SourceRef previous; // nullptr: nothing shown before the frame
@@ -402,7 +402,7 @@ struct GIFFileWriter::Private {
             LiqResult palette;
             double error = 0;
             try {
-                if (attributes)
+                if (attributes && !failed)
                     palette = makeForecast(*forecast, attributes.get(), &error);
             } catch (const std::bad_alloc&) {
                 palette.reset(); // the encoder makes the frame's palette itself
