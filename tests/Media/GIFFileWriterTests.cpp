@@ -149,6 +149,8 @@ TEST(GIFFileWriter, SameFramesGiveTheSameFileAloneOrBesideOtherWriters)
 
 TEST(GIFFileWriter, NoThreadOutlivesAWriterFinishedOrAbandonedWithFramesInFlight)
 {
+    // A sanitizer starts a thread of its own with the first thread a process makes.
+    std::thread([] {}).join();
     const std::size_t before = threadCount();
     const auto path = sandboxFile("abandoned-in-flight.gif");
     OrbelTest::writeFile(path, "before");
