@@ -310,9 +310,12 @@ int main(int argc, char** argv)
         writerCPUs.push_back(writerCPU);
         peerTimes.push_back(theirs);
         peerCPUs.push_back(theirsCPU);
-        std::printf("  round %d: TimeLapseTask %6.2f s (%.2f s processor)%s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
+        char taskFigures[64] = "not run";
+        if (!encodersOnly)
+            std::snprintf(taskFigures, sizeof taskFigures, "%6.2f s (%.2f s processor)", ours, oursCPU);
+        std::printf("  round %d: TimeLapseTask %s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
                     "%s %6.2f s (%.2f s processor)\n",
-            round + 1, ours, oursCPU, encodersOnly ? " (not run)" : "", writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
+            round + 1, taskFigures, writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
         std::fflush(stdout);
     }
 
