@@ -1,5 +1,6 @@
 #include "Platform/ImageIO/GIFFileWriter.h"
 
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "Platform/ImageIO/PixelConversion.h"
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 
@@ -10,13 +11,19 @@ extern "C" {
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,31 +42,42 @@ struct LiqResultFree {
 struct ColorMapFree {
     void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
 };
+using LiqAttributes = std::unique_ptr<liq_attr, LiqAttrFree>;
+using LiqImage = std::unique_ptr<liq_image, LiqImageFree>;
+using LiqResult = std::unique_ptr<liq_result, LiqResultFree>;
 
-// Straight (not premultiplied) RGBA bytes of the image at `width` × `height`, nearest-pixel
-// scaled when the sizes differ; alpha is made all-or-nothing at one half.
-std::vector<unsigned char> rgbaBytes(const CGImage& image, int width, int height, bool* hasTransparency)
+// One added picture as straight (not premultiplied) RGBA bytes at the file's size.
+struct Source {
+    std::vector<unsigned char> rgba;
+    bool hasTransparency = false;
+};
+using SourceRef = std::shared_ptr<const Source>;
+
+// The picture at `width` × `height`, nearest-pixel scaled when the sizes differ; alpha is made
+// all-or-nothing at one half.
+SourceRef convert(const CGImage& image, int width, int height)
 {
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    *hasTransparency = false;
+    auto source = std::make_shared<Source>();
+    source->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[std::size_t(x)] = static_cast<std::size_t>(x) * image.width() / static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
         const std::size_t sy = static_cast<std::size_t>(y) * image.height() / static_cast<std::size_t>(height);
         const std::uint32_t* row = image.row(sy);
-        unsigned char* out = bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t sx = static_cast<std::size_t>(x) * image.width() / static_cast<std::size_t>(width);
-            const std::uint32_t p = row[sx];
-            const std::uint32_t a = p >> 24;
-            if (a < 128) {
-                std::memset(out + x * 4, 0, 4);
-                *hasTransparency = true;
+        unsigned char* out = source->rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const std::uint32_t p = row[columns[std::size_t(x)]];
+            if ((p >> 24) < 128) {
+                std::memset(out, 0, 4);
+                source->hasTransparency = true;
                 continue;
             }
-            PixelConversion::unpremultiply(p, out + x * 4);
-            out[x * 4 + 3] = 255;
+            PixelConversion::unpremultiply(p, out);
+            out[3] = 255;
         }
     }
-    return bytes;
+    return source;
 }
 
 // How far a pixel of a new frame may stray from what the viewer already shows there and still
@@ -68,11 +86,81 @@ std::vector<unsigned char> rgbaBytes(const CGImage& image, int width, int height
 // On noisy footage 4 doubles the file for a gain of 1 dB.
 constexpr int kUnchangedTolerance = 6;
 
-// How much worse than the frame it was made for a palette may fit a later frame and still serve
-// it (mean squared errors); below the least error, every palette counts as that good. Looser,
-// noisy footage loses 2 dB for a third of the time.
-constexpr double kReuseSlack = 1.15;
+// How much worse than the pixels it was made for a palette made ahead may fit a frame and still
+// serve it (mean squared errors); below the least error, every palette counts as that good.
+// Looser costs colour where the change was hard to foresee; tighter makes more palettes on the
+// frames' one-at-a-time path.
+constexpr double kFitSlack = 1.15;
 constexpr double kLeastError = 1.0;
+
+// Whether a viewer showing `shown` there (nullptr: nothing) may keep it instead of `now`.
+bool keeps(const unsigned char* now, const unsigned char* shown)
+{
+    if (!shown || now[3] == 0 || shown[3] == 0)
+        return now[3] == (shown ? shown[3] : 0);
+    return std::abs(now[0] - shown[0]) <= kUnchangedTolerance && std::abs(now[1] - shown[1]) <= kUnchangedTolerance
+        && std::abs(now[2] - shown[2]) <= kUnchangedTolerance;
+}
+
+struct Box {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::size_t area() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+};
+
+// What a frame draws over a picture already shown: the rectangle of what changed, its pixels
+// there, with those that may stay as they are (or stay empty) transparent.
+struct Change {
+    Box box;
+    std::vector<unsigned char> rgba;
+    bool hasKept = false;
+};
+
+// `shown`: what the viewer shows, straight RGBA at the picture's size; nullptr for nothing.
+// `wholePicture`: the change covers the whole picture whatever changed.
+Change changeOver(const Source& frame, const unsigned char* shown, int width, int height, bool wholePicture)
+{
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<unsigned char> kept(count);
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        int rowLeft = width, rowRight = -1;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = row + std::size_t(x);
+            kept[i] = keeps(frame.rgba.data() + i * 4, shown ? shown + i * 4 : nullptr);
+            if (!kept[i]) {
+                rowLeft = std::min(rowLeft, x);
+                rowRight = x;
+            }
+        }
+        if (rowRight >= 0) {
+            left = std::min(left, rowLeft), right = std::max(right, rowRight);
+            top = std::min(top, y), bottom = y;
+        }
+    }
+    Change change;
+    change.box = Box{left, top, right - left + 1, bottom - top + 1};
+    if (wholePicture)
+        change.box = Box{0, 0, width, height};
+    else if (right < 0)
+        change.box = Box{0, 0, 1, 1}; // nothing changed: one kept pixel carries the delay
+    const Box& box = change.box;
+    change.rgba.assign(box.area() * 4, 0);
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width)
+                + static_cast<std::size_t>(box.left + x);
+            if (kept[i] || frame.rgba[i * 4 + 3] == 0)
+                change.hasKept = true;
+            else
+                std::memcpy(change.rgba.data() + (static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)) * 4,
+                            frame.rgba.data() + i * 4, 4);
+        }
+    return change;
+}
 
 // The mean squared difference of the drawn pixels (opaque) from the palette's colours given them.
 double fitError(const std::vector<unsigned char>& rgba, const std::vector<unsigned char>& indices, const liq_palette& palette)
@@ -95,22 +183,79 @@ double fitError(const std::vector<unsigned char>& rgba, const std::vector<unsign
     return count ? squared / double(count) : 0;
 }
 
-struct Box {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
+bool hasTransparentEntry(const liq_palette& palette)
+{
+    for (unsigned i = 0; i < palette.count; ++i)
+        if (palette.entries[i].a < 128)
+            return true;
+    return false;
+}
+
+// The quantizer's settings for the calling thread. libimagequant's OpenMP threads spin while
+// they wait: on a machine busy with other work (several tasks at once, a decoder's threads) a
+// frame took ten times longer. The writer runs frames side by side on threads of its own
+// instead, each quantizing alone; the setting is per thread and must come first, since the
+// quantizer's speed setting reads it (every thread then works alike, whatever the machine).
+LiqAttributes quantizerForThisThread()
+{
+    omp_set_num_threads(1);
+    LiqAttributes attributes(liq_attr_create());
+    if (attributes) {
+        liq_set_max_colors(attributes.get(), 256);
+        liq_set_speed(attributes.get(), 6);
+    }
+    return attributes;
+}
+
+// A palette made for the image, and the image dithered with it into `indices`.
+LiqResult quantize(liq_attr* attributes, liq_image* image, std::vector<unsigned char>& indices)
+{
+    liq_result* raw = nullptr;
+    if (liq_image_quantize(image, attributes, &raw) != LIQ_OK || !raw)
+        return nullptr;
+    LiqResult result(raw);
+    liq_set_dithering_level(result.get(), 1.0f);
+    if (liq_write_remapped_image(result.get(), image, indices.data(), indices.size()) != LIQ_OK)
+        return nullptr;
+    return result;
+}
 
 } // namespace
 
 struct GIFFileWriter::Private {
-    // A frame waits until the next one is known: its disposal depends on whether the next one
-    // has holes (which must show through to nothing, not to earlier frames).
+    // A palette made ahead for a frame, on the helper threads, from how it differs from the
+    // picture added before it: what the viewer will show before the frame is known only once
+    // the frames before it are done, while the picture before it is what that will look like.
+    // The frame takes it when it fits what really changed about as well as it fits what it was
+    // made for, and gets a palette of its own otherwise.
+    struct Forecast {
+        SourceRef frame;
+        SourceRef previous; // nullptr: nothing shown before the frame
+        // Set by the helper, read once `ready` (both under the lock).
+        bool ready = false;
+        LiqResult palette; // nullptr when none could be made
+        double error = 0;
+        bool hasTransparentEntry = false;
+    };
+
+    // A frame handed to the encoder: its disposal depends on whether the next one has holes
+    // (which must show through to nothing, not to earlier frames), so it goes once the next
+    // one is known.
     struct Frame {
-        std::vector<unsigned char> rgba;
+        SourceRef source;
         double delaySeconds = 0;
-        bool hasTransparency = false;
+        std::shared_ptr<Forecast> forecast;
+        bool clearsAfter = false;
+    };
+
+    // A frame ready for the file.
+    struct Encoded {
+        Box box;
+        std::vector<unsigned char> indices;
+        std::vector<GifColorType> colours; // a power of two of them
+        int transparentIndex = NO_TRANSPARENT_COLOR;
+        bool clearsAfter = false;
+        double delaySeconds = 0;
     };
 
     std::unique_ptr<ReplacingFileWriter> file;
@@ -119,28 +264,297 @@ struct GIFFileWriter::Private {
     std::vector<std::uint8_t> buffer;
     bool writeFailed = false;
     GifFileType* gif = nullptr;
+    bool headerWritten = false;
     long loopCount = 0;
     int width = 0;
     int height = 0;
+
+    // The caller's side.
     std::size_t frames = 0;
-    bool failed = false;
     std::optional<Frame> pending;
-    // What a viewer shows once the frames written so far are shown (straight RGBA; alpha 0 where
-    // nothing is drawn).
+    SourceRef previousSource;
+
+    // The pipeline: helpers make forecasts, one encoder turns frames into palettes and indices
+    // in order (each frame depends on what the ones before leave showing), one output thread
+    // compresses and writes them. Queues, counts and flags below are under `lock`; `canvas`
+    // belongs to the encoder, the GIF and the file to the output thread while it runs.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Forecast>> forecasts;
+    std::deque<Frame> toEncode;
+    std::deque<Encoded> toWrite;
+    std::size_t inFlight = 0; // handed to the encoder, not yet written
+    std::size_t inFlightLimit = 2;
+    bool stopping = false;
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> threads;
+    // What a viewer shows once the frames encoded so far are shown (straight RGBA; alpha 0
+    // where nothing is drawn).
     std::vector<unsigned char> canvas;
-    // The palette of the latest frames, with what it cost the frame it was made for.
-    std::unique_ptr<liq_attr, LiqAttrFree> attributes;
-    std::unique_ptr<liq_result, LiqResultFree> palette;
-    double paletteError = 0;
-    bool paletteHasTransparency = false;
 
     ~Private()
     {
+        stopThreads();
         if (gif) {
             int error = 0;
             EGifCloseFile(gif, &error);
         }
         // The file writer, released uncommitted, removes its temporary file.
+    }
+
+    // ---- the caller's side
+
+    bool addFrame(const CGImage& image, double delaySeconds)
+    {
+        if (frames == 0)
+            start(static_cast<int>(std::min<std::size_t>(image.width(), 65535)),
+                  static_cast<int>(std::min<std::size_t>(image.height(), 65535)));
+        Frame frame;
+        frame.source = convert(image, width, height);
+        frame.delaySeconds = delaySeconds;
+        // After a frame with holes the one before it is cleared: nothing shows before it.
+        frame.forecast = std::make_shared<Forecast>();
+        frame.forecast->frame = frame.source;
+        frame.forecast->previous = frame.source->hasTransparency ? nullptr : previousSource;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return inFlight < inFlightLimit || failed; });
+            forecasts.push_back(frame.forecast);
+            if (pending) {
+                pending->clearsAfter = frame.source->hasTransparency;
+                toEncode.push_back(std::move(*pending));
+                ++inFlight;
+            }
+        }
+        changed.notify_all();
+        previousSource = frame.source;
+        pending = std::move(frame);
+        ++frames;
+        return !failed;
+    }
+
+    // Waits until every frame added is in the file (or the file failed).
+    bool flush()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (pending) {
+            toEncode.push_back(std::move(*pending));
+            pending.reset();
+            ++inFlight;
+            changed.notify_all();
+        }
+        changed.wait(guard, [&] { return inFlight == 0; });
+        return !failed;
+    }
+
+    void start(int w, int h)
+    {
+        width = w;
+        height = h;
+        const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        // A frame in flight holds its picture, its change and the quantizer's copies of them,
+        // a few tens of bytes a pixel: huge frames go fewer at a time.
+        constexpr std::size_t kPixelsInFlight = std::size_t(1) << 24;
+        const std::size_t cores = NSProcessInfo::processInfo().activeProcessorCount();
+        std::size_t helpers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+        inFlightLimit = std::clamp<std::size_t>(kPixelsInFlight / std::max<std::size_t>(pixels, 1), 2, 2 * helpers + 2);
+        helpers = std::min(helpers, inFlightLimit);
+        canvas.assign(pixels * 4, 0);
+        threads.emplace_back([this] { encodeFrames(); });
+        threads.emplace_back([this] { writeFrames(); });
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back([this] { makeForecasts(); });
+    }
+
+    // Ends the threads, leaving the work not done yet; every thread stops within a frame.
+    void stopThreads()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+
+    // The next piece of work of a queue, once there is one; nothing once the writer stops.
+    template <typename Work>
+    std::optional<Work> take(std::deque<Work>& queue)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stopping || !queue.empty(); });
+        if (stopping)
+            return std::nullopt;
+        std::optional<Work> work(std::move(queue.front()));
+        queue.pop_front();
+        return work;
+    }
+
+    // ---- the helpers
+
+    void makeForecasts()
+    {
+        LiqAttributes attributes = quantizerForThisThread();
+        while (const auto taken = take(forecasts)) {
+            const std::shared_ptr<Forecast>& forecast = *taken;
+            LiqResult palette;
+            double error = 0;
+            try {
+                if (attributes && !failed)
+                    palette = makeForecast(*forecast, attributes.get(), &error);
+            } catch (const std::bad_alloc&) {
+                palette.reset(); // the encoder makes the frame's palette itself
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (palette)
+                    forecast->hasTransparentEntry = hasTransparentEntry(*liq_get_palette(palette.get()));
+                forecast->palette = std::move(palette);
+                forecast->error = error;
+                forecast->ready = true;
+                forecast->frame.reset();
+                forecast->previous.reset();
+            }
+            changed.notify_all();
+        }
+    }
+
+    LiqResult makeForecast(const Forecast& forecast, liq_attr* attributes, double* error) const
+    {
+        const Change change = changeOver(*forecast.frame, forecast.previous ? forecast.previous->rgba.data() : nullptr,
+                                         width, height, false);
+        LiqImage image(liq_image_create_rgba(attributes, change.rgba.data(), change.box.width, change.box.height, 0));
+        if (!image)
+            return nullptr;
+        std::vector<unsigned char> indices(change.box.area());
+        LiqResult palette = quantize(attributes, image.get(), indices);
+        if (palette)
+            *error = std::max(fitError(change.rgba, indices, *liq_get_palette(palette.get())), kLeastError);
+        return palette;
+    }
+
+    // ---- the encoder
+
+    void encodeFrames()
+    {
+        LiqAttributes attributes = quantizerForThisThread();
+        while (const auto taken = take(toEncode)) {
+            const Frame& frame = *taken;
+            std::optional<Encoded> encoded;
+            if (!failed && attributes) {
+                try {
+                    encoded = encode(frame, attributes.get());
+                } catch (const std::bad_alloc&) {
+                    encoded.reset();
+                }
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (encoded) {
+                    toWrite.push_back(std::move(*encoded));
+                } else {
+                    failed = true;
+                    --inFlight;
+                }
+            }
+            changed.notify_all();
+        }
+    }
+
+    // The frame's forecast once made; nullptr when the writer stops first.
+    Forecast* waitForForecast(Forecast& forecast)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stopping || forecast.ready; });
+        return forecast.ready ? &forecast : nullptr;
+    }
+
+    // The frame as a rectangle of what changed, over what is shown. `clearsAfter`: the next
+    // frame has holes, so this one covers the whole picture and is cleared once shown.
+    std::optional<Encoded> encode(const Frame& frame, liq_attr* attributes)
+    {
+        const Change change = changeOver(*frame.source, canvas.data(), width, height, frame.clearsAfter);
+        const Box& box = change.box;
+        LiqImage input(liq_image_create_rgba(attributes, change.rgba.data(), box.width, box.height, 0));
+        if (!input)
+            return std::nullopt;
+        std::vector<unsigned char> indices(box.area());
+        // A frame with kept pixels needs a palette with a transparent entry.
+        Forecast* forecast = waitForForecast(*frame.forecast);
+        if (!forecast)
+            return std::nullopt;
+        liq_result* palette = nullptr;
+        if (forecast->palette && (!change.hasKept || forecast->hasTransparentEntry)
+            && liq_write_remapped_image(forecast->palette.get(), input.get(), indices.data(), indices.size()) == LIQ_OK
+            && fitError(change.rgba, indices, *liq_get_palette(forecast->palette.get())) <= forecast->error * kFitSlack)
+            palette = forecast->palette.get();
+        LiqResult own;
+        if (!palette) {
+            own = quantize(attributes, input.get(), indices);
+            if (!own)
+                return std::nullopt;
+            palette = own.get();
+        }
+        const liq_palette* entries = liq_get_palette(palette);
+
+        Encoded encoded;
+        encoded.box = box;
+        encoded.clearsAfter = frame.clearsAfter;
+        encoded.delaySeconds = frame.delaySeconds;
+        std::size_t colours = 2; // a GIF palette holds a power of two of entries
+        while (colours < entries->count)
+            colours *= 2;
+        encoded.colours.assign(colours, GifColorType{0, 0, 0});
+        for (unsigned i = 0; i < entries->count; ++i) {
+            encoded.colours[i] = GifColorType{entries->entries[i].r, entries->entries[i].g, entries->entries[i].b};
+            if (change.hasKept && entries->entries[i].a < 128 && encoded.transparentIndex == NO_TRANSPARENT_COLOR)
+                encoded.transparentIndex = static_cast<int>(i);
+        }
+
+        // What the viewer shows now, and after the frame's disposal.
+        if (frame.clearsAfter) {
+            std::fill(canvas.begin(), canvas.end(), 0);
+        } else {
+            for (int y = 0; y < box.height; ++y) {
+                const unsigned char* row = indices.data() + static_cast<std::size_t>(y) * std::size_t(box.width);
+                unsigned char* shown = canvas.data()
+                    + (static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width) + std::size_t(box.left)) * 4;
+                for (int x = 0; x < box.width; ++x, shown += 4) {
+                    const int index = row[x];
+                    if (index == encoded.transparentIndex || index >= static_cast<int>(entries->count))
+                        continue;
+                    const liq_color c = entries->entries[index];
+                    shown[0] = c.r, shown[1] = c.g, shown[2] = c.b, shown[3] = 255;
+                }
+            }
+        }
+        encoded.indices = std::move(indices);
+        return encoded;
+    }
+
+    // ---- the output thread
+
+    void writeFrames()
+    {
+        while (auto taken = take(toWrite)) {
+            bool written = false;
+            if (!failed) {
+                try {
+                    written = (headerWritten || writeHeader()) && write(*taken);
+                } catch (const std::bad_alloc&) {
+                    written = false;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!written)
+                    failed = true;
+                --inFlight;
+            }
+            changed.notify_all();
+        }
     }
 
     static int output(GifFileType* gif, const GifByteType* bytes, int length)
@@ -164,13 +578,11 @@ struct GIFFileWriter::Private {
 
     static constexpr std::size_t kBufferSize = 1 << 16;
 
-    bool writeHeader(int w, int h)
+    bool writeHeader()
     {
-        width = w;
-        height = h;
-        canvas.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+        headerWritten = true;
         EGifSetGifVersion(gif, true);
-        if (EGifPutScreenDesc(gif, w, h, 8, 0, nullptr) == GIF_ERROR)
+        if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_ERROR)
             return false;
         // The application block that makes viewers loop.
         const long loops = std::clamp<long>(loopCount, 0, 65535);
@@ -181,164 +593,29 @@ struct GIFFileWriter::Private {
                EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
 
-    bool addFrame(const CGImage& image, double delaySeconds)
+    bool write(Encoded& encoded)
     {
-        if (frames == 0 && !writeHeader(static_cast<int>(std::min<std::size_t>(image.width(), 65535)),
-                                        static_cast<int>(std::min<std::size_t>(image.height(), 65535))))
-            return false;
-        Frame frame;
-        frame.rgba = rgbaBytes(image, width, height, &frame.hasTransparency);
-        frame.delaySeconds = delaySeconds;
-        if (pending && !writeFrame(*pending, frame.hasTransparency))
-            return false;
-        pending = std::move(frame);
-        ++frames;
-        return true;
-    }
-
-    bool flush()
-    {
-        if (!pending)
-            return true;
-        const bool written = writeFrame(*pending, false);
-        pending.reset();
-        return written;
-    }
-
-    // Whether the viewer may keep showing what it shows at pixel i instead of the frame's pixel.
-    bool keeps(const std::vector<unsigned char>& rgba, std::size_t i) const
-    {
-        const unsigned char* now = rgba.data() + i * 4;
-        const unsigned char* shown = canvas.data() + i * 4;
-        if (now[3] == 0 || shown[3] == 0)
-            return now[3] == shown[3];
-        return std::abs(now[0] - shown[0]) <= kUnchangedTolerance && std::abs(now[1] - shown[1]) <= kUnchangedTolerance
-            && std::abs(now[2] - shown[2]) <= kUnchangedTolerance;
-    }
-
-    // The frame as a rectangle of what changed, over what is shown. `clearsAfter`: the next
-    // frame has holes, so this one covers the whole picture and is cleared once shown.
-    bool writeFrame(const Frame& frame, bool clearsAfter)
-    {
-        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        std::vector<bool> kept(count);
-        int left = width, top = height, right = -1, bottom = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + std::size_t(x);
-                kept[i] = keeps(frame.rgba, i);
-                if (!kept[i]) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-            }
-        Box box{left, top, right - left + 1, bottom - top + 1};
-        if (clearsAfter)
-            box = Box{0, 0, width, height};
-        else if (right < 0)
-            box = Box{0, 0, 1, 1}; // nothing changed: one kept pixel carries the delay
-
-        // What the frame draws, with the kept pixels transparent.
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4, 0);
-        bool hasKept = false;
-        for (int y = 0; y < box.height; ++y)
-            for (int x = 0; x < box.width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width)
-                    + static_cast<std::size_t>(box.left + x);
-                unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)) * 4;
-                if (kept[i] || frame.rgba[i * 4 + 3] == 0)
-                    hasKept = true;
-                else
-                    std::memcpy(out, frame.rgba.data() + i * 4, 4);
-            }
-
-        // libimagequant's OpenMP threads spin while they wait: on a machine busy with other
-        // work (several tasks at once, a decoder's threads) a frame took ten times longer. One
-        // thread, for this thread only, makes a frame in a few tens of milliseconds.
-        omp_set_num_threads(1);
-        if (!attributes) {
-            attributes.reset(liq_attr_create());
-            if (!attributes)
-                return false;
-            liq_set_max_colors(attributes.get(), 256);
-            liq_set_speed(attributes.get(), 6);
-        }
-        std::unique_ptr<liq_image, LiqImageFree> input(
-            liq_image_create_rgba(attributes.get(), rgba.data(), box.width, box.height, 0));
-        if (!input)
-            return false;
-        std::vector<unsigned char> indices(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
-        // Successive frames of a movie mostly share their colours: the last palette serves again
-        // while it fits the frame about as well as it fitted its own (making a palette costs
-        // most of a frame's time), and a frame with kept pixels needs one with a transparent entry.
-        bool reused = false;
-        if (palette && (!hasKept || paletteHasTransparency)
-            && liq_write_remapped_image(palette.get(), input.get(), indices.data(), indices.size()) == LIQ_OK) {
-            reused = fitError(rgba, indices, *liq_get_palette(palette.get())) <= paletteError * kReuseSlack;
-        }
-        if (!reused) {
-            liq_result* rawResult = nullptr;
-            if (liq_image_quantize(input.get(), attributes.get(), &rawResult) != LIQ_OK || !rawResult)
-                return false;
-            palette.reset(rawResult);
-            liq_set_dithering_level(palette.get(), 1.0f);
-            if (liq_write_remapped_image(palette.get(), input.get(), indices.data(), indices.size()) != LIQ_OK)
-                return false;
-            paletteError = std::max(fitError(rgba, indices, *liq_get_palette(palette.get())), kLeastError);
-            paletteHasTransparency = false;
-            const liq_palette* entries = liq_get_palette(palette.get());
-            for (unsigned i = 0; i < entries->count; ++i)
-                paletteHasTransparency = paletteHasTransparency || entries->entries[i].a < 128;
-        }
-        const liq_palette* palette = liq_get_palette(this->palette.get());
-
-        int colours = 2; // a GIF palette holds a power of two of entries
-        while (colours < static_cast<int>(palette->count))
-            colours *= 2;
-        std::vector<GifColorType> entries(static_cast<std::size_t>(colours), GifColorType{0, 0, 0});
-        int transparentIndex = NO_TRANSPARENT_COLOR;
-        for (unsigned i = 0; i < palette->count; ++i) {
-            entries[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-            if (hasKept && palette->entries[i].a < 128 && transparentIndex == NO_TRANSPARENT_COLOR)
-                transparentIndex = static_cast<int>(i);
-        }
-        std::unique_ptr<ColorMapObject, ColorMapFree> map(GifMakeMapObject(colours, entries.data()));
+        std::unique_ptr<ColorMapObject, ColorMapFree> map(
+            GifMakeMapObject(static_cast<int>(encoded.colours.size()), encoded.colours.data()));
         if (!map)
             return false;
-
         GraphicsControlBlock control{};
-        control.DisposalMode = clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+        control.DisposalMode = encoded.clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
         control.UserInputFlag = false;
-        const double delay = frame.delaySeconds;
+        const double delay = encoded.delaySeconds;
         const double hundredths = std::isfinite(delay) && delay > 0 ? std::round(delay * 100) : 0;
         control.DelayTime = static_cast<int>(std::min(hundredths, 65535.0));
-        control.TransparentColor = transparentIndex;
+        control.TransparentColor = encoded.transparentIndex;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR)
-            return false;
-        if (EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, map.get()) == GIF_ERROR)
+        const Box& box = encoded.box;
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR
+            || EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, map.get()) == GIF_ERROR)
             return false;
         for (int y = 0; y < box.height; ++y)
-            if (EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width),
+            if (EGifPutLine(gif, encoded.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width),
                             box.width) == GIF_ERROR)
                 return false;
-
-        // What the viewer shows now, and after the frame's disposal.
-        if (clearsAfter) {
-            std::fill(canvas.begin(), canvas.end(), 0);
-            return true;
-        }
-        for (int y = 0; y < box.height; ++y)
-            for (int x = 0; x < box.width; ++x) {
-                const int index = indices[static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)];
-                if (index == transparentIndex || index >= static_cast<int>(palette->count))
-                    continue;
-                unsigned char* shown = canvas.data()
-                    + (static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width) + std::size_t(box.left + x)) * 4;
-                const liq_color c = palette->entries[index];
-                shown[0] = c.r, shown[1] = c.g, shown[2] = c.b, shown[3] = 255;
-            }
         return true;
     }
 };
@@ -378,11 +655,13 @@ bool GIFFileWriter::addImage(const CGImageRef& image, double delaySeconds)
 {
     if (d->failed || !d->gif)
         return false;
-    if (!image || !d->addFrame(*image, delaySeconds)) {
-        d->failed = true;
-        return false;
+    try {
+        if (image && d->addFrame(*image, delaySeconds))
+            return true;
+    } catch (const std::exception&) { // out of memory, or no thread to be had
     }
-    return true;
+    d->failed = true;
+    return false;
 }
 
 std::size_t GIFFileWriter::frameCount() const { return d->frames; }
@@ -396,8 +675,9 @@ bool GIFFileWriter::finish(NSError* error)
     };
     if (!d->gif)
         return fail("The GIF file is already closed.");
-    if (!d->failed && !d->flush())
-        d->failed = true;
+    if (!d->failed)
+        d->flush();
+    d->stopThreads();
     int gifError = 0;
     const bool closed = EGifCloseFile(d->gif, &gifError) != GIF_ERROR && d->drain();
     d->gif = nullptr;

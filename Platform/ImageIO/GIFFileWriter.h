@@ -13,10 +13,14 @@
 //
 // Each frame after the first stores only the rectangle that changed from what a viewer shows at
 // that moment, with the pixels inside it that did not visibly change left transparent, and gets
-// a palette of up to 256 colours (libimagequant, dithered) made for those changed pixels alone,
-// or the previous frame's palette when it fits them about as well: a movie's still background
-// costs next to nothing. A frame is written once the next one is
+// a palette of up to 256 colours (libimagequant, dithered) made for those changed pixels: a
+// movie's still background costs next to nothing. A frame is written once the next one is
 // known, so that a frame followed by one with holes clears the picture after it is shown.
+//
+// Frames are encoded on threads the writer owns, several at once: addImage() returns once the
+// frame is taken in (waiting while a few frames are already in flight, so memory stays bounded),
+// finish() waits for them all, and neither finish() nor the destructor leaves a thread running.
+// The file is the same whatever the threads do. Driven by one thread at a time.
 //
 // The frames go to a hidden temporary file beside the location; finish() renames it over the
 // location, so a failed or abandoned file never replaces what stood there.
@@ -28,7 +32,8 @@ public:
     ~GIFFileWriter(); // an unfinished file is removed
 
     // Appends one frame shown for `delaySeconds` (stored in hundredths, rounded; negative or
-    // non-numeric delays are 0). False when the frame cannot be encoded; the file then fails.
+    // non-numeric delays are 0). False when the frame cannot be encoded, or an earlier one
+    // could not (encoding goes on behind the calls); the file then fails.
     bool addImage(const CGImageRef& image, double delaySeconds);
     std::size_t frameCount() const;
     // Closes the file and renames it over the location. False when a frame failed, when no

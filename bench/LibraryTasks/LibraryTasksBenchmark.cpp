@@ -259,7 +259,7 @@ int main(int argc, char** argv)
     // "gif-encoders": our writer and the peer alone, without the task.
     const bool encodersOnly = only == "gif-encoders";
     const fs::path taskGIF = out / "lapse.gif", writerGIF = out / "lapse-writer.gif", peerGIF = out / "lapse-peer.gif";
-    std::vector<double> taskTimes, writerTimes, writerCPUs, peerTimes, peerCPUs;
+    std::vector<double> taskTimes, taskCPUs, writerTimes, writerCPUs, peerTimes, peerCPUs;
     for (int round = 0; round < rounds; ++round) {
         // Our whole task: movie to GIF, decoding and scaling the exact frames itself.
         auto task = std::make_shared<TimeLapseTask>(movie, NSURL::fileURLWithPath(taskGIF.string()));
@@ -268,7 +268,9 @@ int main(int argc, char** argv)
         splitter.setGrabsNumber(gifFrames);
         task->setSplitter(splitter);
         task->setMaxSize(gifWidth);
+        const double taskCPUBefore = cpuSeconds();
         const double ours = encodersOnly ? 0 : runTask(task);
+        const double oursCPU = cpuSeconds() - taskCPUBefore;
         // Our writer on the peer's PNG frames, reading them included.
         const double cpuBefore = cpuSeconds();
         const auto writerStart = Clock::now();
@@ -303,13 +305,17 @@ int main(int argc, char** argv)
         if (ours < 0 || theirs < 0)
             return 1;
         taskTimes.push_back(ours);
+        taskCPUs.push_back(oursCPU);
         writerTimes.push_back(writerTime);
         writerCPUs.push_back(writerCPU);
         peerTimes.push_back(theirs);
         peerCPUs.push_back(theirsCPU);
-        std::printf("  round %d: TimeLapseTask %6.2f s%s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
+        char taskFigures[64] = "not run";
+        if (!encodersOnly)
+            std::snprintf(taskFigures, sizeof taskFigures, "%6.2f s (%.2f s processor)", ours, oursCPU);
+        std::printf("  round %d: TimeLapseTask %s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
                     "%s %6.2f s (%.2f s processor)\n",
-            round + 1, ours, encodersOnly ? " (not run)" : "", writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
+            round + 1, taskFigures, writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
         std::fflush(stdout);
     }
 
@@ -330,9 +336,9 @@ int main(int argc, char** argv)
         psnr(taskGIF, plainReference, out), psnr(writerGIF, plainReference, out), peerName.c_str(),
         psnr(peerGIF, plainReference, out));
     const double taskTime = median(taskTimes), writerTime = median(writerTimes), peerTime = median(peerTimes);
-    std::printf("time medians: TimeLapseTask %.2f s; our writer %.2f s (%.2f s processor); %s %.2f s (%.2f s "
+    std::printf("time medians: TimeLapseTask %.2f s (%.2f s processor); our writer %.2f s (%.2f s processor); %s %.2f s (%.2f s "
                 "processor); extraction + %s %.2f s\n",
-        taskTime, writerTime, median(writerCPUs), peerName.c_str(), peerTime, median(peerCPUs), peerName.c_str(),
+        taskTime, median(taskCPUs), writerTime, median(writerCPUs), peerName.c_str(), peerTime, median(peerCPUs), peerName.c_str(),
         extraction + peerTime);
     std::printf("goal PSNR no lower than %s's: task %.2f dB vs %.2f dB (writer %.2f dB): %s\n", peerName.c_str(),
         taskQuality, peerQuality, writerQuality, verdict(taskQuality >= peerQuality && writerQuality >= peerQuality));
