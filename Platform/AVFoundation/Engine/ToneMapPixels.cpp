@@ -308,7 +308,8 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     const auto codesAt = [](const std::uint16_t* values, Floats& out) __attribute__((always_inline)) {
         Codes codes;
         std::memcpy(&codes, values, sizeof codes);
-        out = __builtin_convertvector(codes, Floats);
+        // Widened first: one instruction each way.
+        out = __builtin_convertvector(__builtin_convertvector(codes, Ints), Floats);
     };
     // Clamped as integers, which is cheaper than as floats and gives the same: the signals are
     // far within the integers' range, and a value that is not a number converts to the lowest
@@ -321,16 +322,20 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
         std::memcpy(out, &i, sizeof i);
     };
     // A light's bits order as its value (negative ones below zero as integers): clamped to
-    // [2^-24 less half a step, 1.0], rounded to the nearest step of the table.
+    // [2^-24 less half a step, 1.0], rounded to the nearest step of the encoding's table.
     constexpr int kHalfStep = 1 << (kEncodeDropped - 1);
     const Ints encodeLow = lowest + static_cast<int>((kEncodeFirst << kEncodeDropped) - kHalfStep);
     const Ints encodeHigh = lowest + static_cast<int>(kEncodeLast << kEncodeDropped);
+    const auto encodeAt = [encode](std::int32_t step) __attribute__((always_inline)) {
+        return encode[static_cast<std::size_t>(step) - kEncodeFirst];
+    };
     const auto storeEncodeIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline)) {
         Ints bits;
         std::memcpy(&bits, &v, sizeof bits);
         bits = bits < encodeLow ? encodeLow : bits;
         bits = bits > encodeHigh ? encodeHigh : bits;
-        const Ints i = ((bits + kHalfStep) >> kEncodeDropped) - static_cast<int>(kEncodeFirst);
+        // Counted from zero, not from the table's first step: the look-up's address takes it.
+        const Ints i = (bits + kHalfStep) >> kEncodeDropped;
         std::memcpy(out, &i, sizeof i);
     };
     // Y'CbCr to R'G'B', and where R'G'B' is found in the curve's table.
@@ -417,9 +422,10 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
         }
 
         std::uint32_t* out = argb + chunkStart;
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = 0xff000000u | (std::uint32_t{encode[indexR[i]]} << 16) | (std::uint32_t{encode[indexG[i]]} << 8) |
-                     encode[indexB[i]];
+            out[i] = 0xff000000u | (std::uint32_t{encodeAt(indexR[i])} << 16) | (std::uint32_t{encodeAt(indexG[i])} << 8) |
+                     encodeAt(indexB[i]);
     }
 }
 
