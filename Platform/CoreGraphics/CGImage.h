@@ -15,8 +15,8 @@ public:
                                                  std::vector<std::uint32_t> pixels);
     // Takes `pixels`, width * height words the caller has written every one of: memory for a
     // large picture need not be cleared before it is filled.
-    static std::shared_ptr<const CGImage> create(std::size_t width, std::size_t height,
-                                                 std::unique_ptr<std::uint32_t[]> pixels);
+    static std::shared_ptr<const CGImage> createWithBuffer(std::size_t width, std::size_t height,
+                                                           std::unique_ptr<std::uint32_t[]> pixels);
 
     std::size_t width() const { return m_width; }
     std::size_t height() const { return m_height; }

@@ -344,7 +344,8 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
 
     const int turns = ((turn.clockwiseQuarterTurns % 4) + 4) % 4;
     if (turns == 0 && !turn.mirrored)
-        return CGImage::create(static_cast<std::size_t>(width), static_cast<std::size_t>(height), std::move(pixels));
+        return CGImage::createWithBuffer(static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                                         std::move(pixels));
 
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
@@ -379,7 +380,7 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
             turned[ty * outW + tx] = row[x];
         }
     }
-    return CGImage::create(outW, outH, std::move(turned));
+    return CGImage::createWithBuffer(outW, outH, std::move(turned));
 }
 
 } // namespace MediaEngine
