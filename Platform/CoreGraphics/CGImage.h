@@ -18,6 +18,10 @@ public:
     static std::shared_ptr<const CGImage> createWithBuffer(std::size_t width, std::size_t height,
                                                            std::unique_ptr<std::uint32_t[]> pixels);
 
+    // Never copied: the pixels are reached through a pointer into the storage it owns.
+    CGImage(const CGImage&) = delete;
+    CGImage& operator=(const CGImage&) = delete;
+
     std::size_t width() const { return m_width; }
     std::size_t height() const { return m_height; }
     std::size_t bytesPerRow() const { return m_width * 4; }
