@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -63,9 +65,10 @@ struct VideoSource {
 class Grabber {
 public:
     // `threads`: the decoder's (0: as many as it likes); `cores`: the share of the cores this
-    // grabber's pictures are converted on.
-    Grabber(std::string path, VideoSource source, int threads, int cores)
-        : m_path(std::move(path)), m_source(source), m_threads(threads)
+    // grabber's pictures are converted on; `readsAhead`: whether exact requests at increasing
+    // times decode the next frame while their picture is converted (see readAheadWhileConverting).
+    Grabber(std::string path, VideoSource source, int threads, int cores, bool readsAhead = false)
+        : m_path(std::move(path)), m_source(source), m_threads(threads), m_readsAhead(readsAhead)
     {
         m_converter.setThreadCount(std::max(1, cores));
     }
@@ -106,6 +109,14 @@ public:
             if (!frame && error && !error->localizedDescription.empty())
                 return nullptr;
         }
+        const bool increasing = CMTIME_IS_NUMERIC(m_lastRequested) && CMTimeCompare(requested, m_lastRequested) > 0;
+        m_lastRequested = exact ? requested : kCMTimeInvalid;
+        if (!frame && exact && m_heldEnd != INT64_MIN && target >= m_heldTicks && target < m_heldEnd) {
+            // The reader has decoded on past the frame shown then, which is kept.
+            frame = m_held.get();
+        } else {
+            releaseHeld();
+        }
         if (!frame) {
             frame = m_reader->exactFrame(target, error, CMTIME_IS_NUMERIC(next) ? ticksAt(next) : INT64_MIN);
             // An exact request past what a cut-short file still holds has no picture: the last
@@ -133,16 +144,24 @@ public:
             scale = std::min(scale, settings.maximumSize.height / shownHeight);
         const int width = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
         const int height = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
-        CGImageRef image = turn.swapsSides() ? m_converter.convert(frame, height, width, turn)
-                                             : m_converter.convert(frame, width, height, turn);
+        // The frame's time, taken now: a frame kept while the reader read ahead may be let go.
+        const std::int64_t answerTicks = m_reader->presentationTicks(frame);
+        const auto convert = [&] {
+            return turn.swapsSides() ? m_converter.convert(frame, height, width, turn)
+                                     : m_converter.convert(frame, width, height, turn);
+        };
+        CGImageRef image;
+        if (m_readsAhead && exact && increasing && frame != m_held.get())
+            image = readAheadWhileConverting(frame, convert);
+        else
+            image = convert();
         if (!image) {
             if (error)
                 *error = AVErrorMake(AVErrorDecodeFailed, "The picture cannot be converted.");
             return nullptr;
         }
         if (actual)
-            *actual = CMTimeSubtract(timeFromTicks(m_reader->presentationTicks(frame), m_source.timeBaseNum,
-                                                   m_source.timeBaseDen),
+            *actual = CMTimeSubtract(timeFromTicks(answerTicks, m_source.timeBaseNum, m_source.timeBaseDen),
                                      m_source.origin);
         return image;
     }
@@ -155,11 +174,78 @@ public:
     }
 
 private:
+    // Decoding and converting a picture take about as long as each other, each on part of the
+    // cores: for pictures asked in order, the reader decodes the frame after this one while this
+    // one is converted, and the next request finds it decoded. This one's frame is kept
+    // meanwhile (a reference: the reader goes on to the next), and answers requests for times
+    // it is still shown at. The next frame is the reader's own answer for the time after this
+    // one, so that whatever comes next, every request is answered the frame the reader answers.
+    template <typename Convert>
+    CGImageRef readAheadWhileConverting(const AVFrame*& frame, const Convert& convert)
+    {
+        if (!m_held)
+            m_held = makeFrame();
+        if (!m_held || av_frame_ref(m_held.get(), frame) < 0)
+            return convert();
+        // The reader keeps a frame's time where a reference does not take it along.
+        m_heldTicks = m_reader->presentationTicks(frame);
+        m_held->best_effort_timestamp = m_heldTicks;
+        frame = m_held.get();
+        // The reading ahead runs on the global queue, unless it has not started by the time the
+        // picture is converted: then here (no wait on a queue whose threads may all be busy).
+        struct Work {
+            std::function<void()> body;
+            std::atomic<bool> claimed{false};
+            std::mutex mutex;
+            std::condition_variable finished;
+            bool done = false;
+            bool claim() { return !claimed.exchange(true); }
+        };
+        auto work = std::make_shared<Work>();
+        work->body = [this] {
+            NSError ignored;
+            const AVFrame* after = m_reader->frameAfter(m_heldTicks, &ignored);
+            m_heldEnd = after ? m_reader->presentationTicks(after) : INT64_MIN;
+        };
+        dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), [work] {
+            if (!work->claim())
+                return;
+            work->body();
+            std::lock_guard lock(work->mutex);
+            work->done = true;
+            work->finished.notify_all();
+        });
+        CGImageRef image = convert();
+        if (work->claim()) {
+            work->body();
+        } else {
+            std::unique_lock lock(work->mutex);
+            work->finished.wait(lock, [&] { return work->done; });
+        }
+        work->body = nullptr;
+        // Kept only while it stands for times the reader has gone past.
+        if (m_heldEnd == INT64_MIN || m_heldEnd <= m_heldTicks)
+            releaseHeld();
+        return image;
+    }
+
+    void releaseHeld()
+    {
+        if (m_held)
+            av_frame_unref(m_held.get());
+        m_heldEnd = INT64_MIN;
+    }
+
     std::string m_path;
     VideoSource m_source;
     int m_threads;
+    bool m_readsAhead = false;
     std::unique_ptr<VideoFrameReader> m_reader;
     FrameConverter m_converter;
+    CMTime m_lastRequested = kCMTimeInvalid; // the last exact request's time
+    FramePtr m_held;                         // the frame answered last, while the reader is past it
+    std::int64_t m_heldTicks = 0;
+    std::int64_t m_heldEnd = INT64_MIN;      // the next frame's time: the held frame is shown until then
 };
 
 int coreCount() { return static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()); }
@@ -403,7 +489,7 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(const CMTime& requestedTime,
             return nullptr;
         }
         d->grabber =
-            std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()), coreCount());
+            std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()), coreCount(), true);
     }
     CGImageRef image = d->grabber->imageAt(requestedTime, d->settings, actualTime, &error);
     if (!image && outError) {

@@ -7,3 +7,11 @@ std::shared_ptr<const CGImage> CGImage::create(std::size_t width, std::size_t he
         return nullptr;
     return std::shared_ptr<const CGImage>(new CGImage(width, height, std::move(pixels)));
 }
+
+std::shared_ptr<const CGImage> CGImage::createWithBuffer(std::size_t width, std::size_t height,
+                                                         std::unique_ptr<std::uint32_t[]> pixels)
+{
+    if (width == 0 || height == 0 || !pixels)
+        return nullptr;
+    return std::shared_ptr<const CGImage>(new CGImage(width, height, std::move(pixels)));
+}

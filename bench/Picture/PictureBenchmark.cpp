@@ -5,6 +5,7 @@
 //   - 1920x1080 HEVC 10-bit BT.709 (the matrix alone, high bit depth);
 //   - 1920x1080 and 3840x2160 HEVC 10-bit HDR10 (PQ, BT.2020): tone-mapped in one pass, in slices
 //     on the global queue.
+// Asked in order, the generator converts each picture while it decodes the next.
 // Against ffmpeg decoding the same frames with the same conversion into raw pictures (all its
 // threads). Then the 4K HDR picture path alone, without decoding (--path-only: that alone).
 

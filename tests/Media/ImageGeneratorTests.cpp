@@ -119,6 +119,48 @@ TEST(ImageGenerator, IncreasingRequestsDecodeOnWithoutSeeking)
     EXPECT_EQ(generator->statistics().framesDecoded, statistics.framesDecoded);
 }
 
+// Requests at increasing times are answered while the frame after is decoded; whatever comes
+// next (the same frame again, later in it, the frame decoded ahead, a time before them, a jump,
+// the end), each answer is the frame shown at its time. Times in quarters of a frame.
+TEST(ImageGenerator, RequestsInOrderAnswerTheirFrameWhateverComesNext)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> quarters;
+    };
+    std::vector<int> everyFrame;
+    for (int k = 0; k < 40; ++k)
+        everyFrame.push_back(4 * k);
+    const Case cases[] = {
+        {"every frame", everyFrame},
+        {"within frames", {40, 42, 44, 46, 48, 49, 51, 52, 53}},
+        {"the same frame again, and back", {80, 84, 84, 82, 80, 88, 76, 92, 92}},
+        {"jumps forward and back", {120, 124, 320, 324, 328, 160, 164, 496, 498, 12, 16}},
+        {"to the last frame and past it", {488, 492, 496, 800, 494, 496}},
+    };
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(nameOf(container));
+        const FixtureFacts facts = fixtureFacts(container.movie);
+        // Matroska's rounded times may start a frame a little late: just after it is in it.
+        const CMTime slack = MediaTest::containerTimeSlack(container.extension);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto generator = exactGenerator(assetAt(containerPath(container)));
+            for (const int q : c.quarters) {
+                const CMTime quarters = CMTimeMultiplyByRatio(frameTime(facts, 1), q % 4, 4);
+                const CMTime time = CMTimeAdd(CMTimeAdd(frameTime(facts, q / 4), quarters), slack);
+                ASSERT_EQ(indexAt(*generator, time), std::min(q / 4, facts.frameCount - 1)) << q / 4.0 << " frames";
+            }
+            if (&c == &cases[0]) {
+                // Decoded on once, each frame once.
+                const auto statistics = generator->statistics();
+                EXPECT_LE(statistics.seeks, 1);
+                EXPECT_LE(statistics.framesDecoded + statistics.framesSkipped, 40 + 8);
+            }
+        }
+    }
+}
+
 TEST(ImageGenerator, FarTargetsLeaveUnreferencedPicturesUndecoded)
 {
     // B-frames that nothing refers to, shown before a picture already sent towards the target,

@@ -237,7 +237,7 @@ const AVFrame* FrameConverter::cleanAperture(const AVFrame* frame)
     return m_cropped.get();
 }
 
-bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int height, std::vector<std::uint32_t>& pixels)
+bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int height, std::uint32_t* pixels)
 {
     const auto source = static_cast<AVPixelFormat>(frame->format);
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
@@ -265,7 +265,7 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
         return false;
     const auto w = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
-        std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * w;
+        std::uint32_t* out = pixels + static_cast<std::size_t>(y) * w;
         if (planar) {
             // gbrp: planes green, blue, red.
             packPlanarRGB(m_converted->data[0] + y * m_converted->linesize[0],
@@ -288,12 +288,12 @@ bool FrameConverter::convertWithMatrix(const AVFrame* frame, int width, int heig
 }
 
 bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width,
-                                           int height, std::vector<std::uint32_t>& pixels)
+                                           int height, std::uint32_t* pixels)
 {
     // At its own size, a picture the tone mapper reads as decoded goes to it with no copy between.
     if (width == frame->width && height == frame->height && m_toneMapMethod == ToneMapper::Method::Quickest &&
         ToneMapper::takesAsDecoded(description, frame))
-        return m_toneMapper.convert(description, frame, pixels.data(), m_toneMapMethod);
+        return m_toneMapper.convert(description, frame, pixels, m_toneMapMethod);
     // Else scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the
     // pixels of the result, each on its own; the code values pass unchanged (the same range both
     // sides).
@@ -305,7 +305,7 @@ bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDes
         return false;
     if (!scale(m_planeScaler, frame, m_planes.get()))
         return false;
-    return m_toneMapper.convert(description, m_planes.get(), pixels.data(), m_toneMapMethod);
+    return m_toneMapper.convert(description, m_planes.get(), pixels, m_toneMapMethod);
 }
 
 CGImageRef FrameConverter::convert(const AVFrame* frame, PictureTurn turn)
@@ -329,27 +329,31 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
                 av_frame_unref(cropped);
         }
     } dropCrop{m_cropped.get()};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // Every pixel is written below: not cleared first, the pages of a large picture are first
+    // touched by the slices that fill them, on their threads.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto pixels = std::make_unique_for_overwrite<std::uint32_t[]>(count);
 
     bool converted = false;
     // Without the tone mapper's filters (a libavfilter built without them) the matrix still gives
     // a fair picture.
     if (const std::optional<ColourDescription> wide = describeWideColour(frame); wide && ToneMapper::canConvert(*wide))
-        converted = convertWithToneMapper(frame, *wide, width, height, pixels);
-    if (!converted && !convertWithMatrix(frame, width, height, pixels))
+        converted = convertWithToneMapper(frame, *wide, width, height, pixels.get());
+    if (!converted && !convertWithMatrix(frame, width, height, pixels.get()))
         return nullptr;
 
     const int turns = ((turn.clockwiseQuarterTurns % 4) + 4) % 4;
     if (turns == 0 && !turn.mirrored)
-        return CGImage::create(static_cast<std::size_t>(width), static_cast<std::size_t>(height), std::move(pixels));
+        return CGImage::createWithBuffer(static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                                         std::move(pixels));
 
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
     const std::size_t outW = turns % 2 ? h : w;
     const std::size_t outH = turns % 2 ? w : h;
-    std::vector<std::uint32_t> turned(pixels.size());
+    auto turned = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     for (std::size_t y = 0; y < h; ++y) {
-        const std::uint32_t* row = pixels.data() + y * w;
+        const std::uint32_t* row = pixels.get() + y * w;
         for (std::size_t x = 0; x < w; ++x) {
             std::size_t tx = 0;
             std::size_t ty = 0;
@@ -376,7 +380,7 @@ CGImageRef FrameConverter::convert(const AVFrame* original, int width, int heigh
             turned[ty * outW + tx] = row[x];
         }
     }
-    return CGImage::create(outW, outH, std::move(turned));
+    return CGImage::createWithBuffer(outW, outH, std::move(turned));
 }
 
 } // namespace MediaEngine

@@ -62,9 +62,9 @@ public:
 
 private:
     const AVFrame* cleanAperture(const AVFrame* frame);
-    bool convertWithMatrix(const AVFrame* frame, int width, int height, std::vector<std::uint32_t>& pixels);
+    bool convertWithMatrix(const AVFrame* frame, int width, int height, std::uint32_t* pixels);
     bool convertWithToneMapper(const AVFrame* frame, const ColourDescription& description, int width, int height,
-                               std::vector<std::uint32_t>& pixels);
+                               std::uint32_t* pixels);
 
     // libswscale's contexts for one conversion, made again when the conversion changes: one for
     // the whole picture, or one for each band of rows when several threads share the picture.

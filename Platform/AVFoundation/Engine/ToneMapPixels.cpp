@@ -257,14 +257,25 @@ namespace {
 // registers in the baseline one.
 using Floats = float __attribute__((vector_size(32)));
 using Ints = std::int32_t __attribute__((vector_size(32)));
-using Words = std::uint32_t __attribute__((vector_size(32)));
 using Codes = std::uint16_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 8;
+// Pixels mapped stage by stage at a time: the stages' values for them (a few kilobytes) stay in
+// the first-level cache between the stages.
+constexpr std::size_t kChunk = 512;
+
+// A super-white lane: above the curve's table, its light is the curve's own.
+struct Overshoot {
+    std::uint32_t at; // the pixel in the chunk
+    float r, g, b;
+};
 
 } // namespace
 
-// Table look-ups lane by lane; the rest on whole vectors, whose comparisons select without
-// branches (a value that is not a number compares false, which the clamps turn into black).
+// In four stages over a chunk of the row, so that each stage's loop stays simple: the arithmetic
+// on whole vectors (whose comparisons select without branches: a value that is not a number
+// compares false, which the clamps turn into black), the table look-ups one value at a time from
+// indexes the vectors leave in memory. Taking lanes out of vector registers one by one cost more
+// than the look-ups themselves, and the gather instructions of most processors are no quicker.
 TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const std::uint16_t* cbPlane,
                                            const std::uint16_t* crPlane, std::size_t count, std::uint32_t* argb) const
 {
@@ -279,28 +290,57 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     const float knee = m_toneMaps ? m_knee : std::numeric_limits<float>::infinity();
     const float mobiusA = m_mobiusA, mobiusB = m_mobiusB, mobiusScale = m_mobiusScale;
     const Floats zero{}, one = zero + 1.0f;
+
+    // Indexes (into the curve's table, then into the encoding's) and lights of the chunk's
+    // pixels, channel after channel.
+    alignas(32) std::int32_t index[3 * kChunk];
+    alignas(32) float light[3 * kChunk];
+    Overshoot overshoots[kChunk];
+    std::int32_t* const indexR = index;
+    std::int32_t* const indexG = index + kChunk;
+    std::int32_t* const indexB = index + 2 * kChunk;
+    float* const lightR = light;
+    float* const lightG = light + kChunk;
+    float* const lightB = light + 2 * kChunk;
+
     // Vectors pass by reference: by value they would change the calling convention between
     // the AVX2 version and the baseline. The lambdas are inlined so that each version has its own.
     const auto codesAt = [](const std::uint16_t* values, Floats& out) __attribute__((always_inline)) {
         Codes codes;
         std::memcpy(&codes, values, sizeof codes);
-        out = __builtin_convertvector(codes, Floats);
+        // Widened first: one instruction each way.
+        out = __builtin_convertvector(__builtin_convertvector(codes, Ints), Floats);
     };
-    const auto tableIndex = [&](const Floats& v, Ints& out) __attribute__((always_inline)) {
-        const Floats inside = v < zero ? zero : (v > one ? one : v);
-        out = __builtin_convertvector(inside * static_cast<float>(kTableSteps) + 0.5f, Ints);
+    // Clamped as integers, which is cheaper than as floats and gives the same: the signals are
+    // far within the integers' range, and a value that is not a number converts to the lowest
+    // integer, which the clamp turns into black.
+    const Ints lowest{}, highest = lowest + kTableSteps;
+    const auto storeTableIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline)) {
+        Ints i = __builtin_convertvector(v * static_cast<float>(kTableSteps) + 0.5f, Ints);
+        i = i < lowest ? lowest : i;
+        i = i > highest ? highest : i;
+        std::memcpy(out, &i, sizeof i);
     };
-    const auto encodeIndex = [&](const Floats& light, Ints& out) __attribute__((always_inline)) {
-        const Floats inside = light > zero ? (light < one ? light : one) : zero;
-        // The float's bits rounded to the nearest step of the table.
-        Ints index;
-        std::memcpy(&index, &inside, sizeof index);
-        const Ints step = ((index + (1 << (kEncodeDropped - 1))) >> kEncodeDropped) - static_cast<int>(kEncodeFirst);
-        out = step > 0 ? step : Ints{};
+    // A light's bits order as its value (negative ones below zero as integers): clamped to
+    // [2^-24 less half a step, 1.0], rounded to the nearest step of the encoding's table.
+    constexpr int kHalfStep = 1 << (kEncodeDropped - 1);
+    const Ints encodeLow = lowest + static_cast<int>((kEncodeFirst << kEncodeDropped) - kHalfStep);
+    const Ints encodeHigh = lowest + static_cast<int>(kEncodeLast << kEncodeDropped);
+    const auto encodeAt = [encode](std::int32_t step) __attribute__((always_inline)) {
+        return encode[static_cast<std::size_t>(step) - kEncodeFirst];
     };
-    const auto mapLanes = [&](const std::uint16_t* ys, const std::uint16_t* cbs, const std::uint16_t* crs,
-                              std::uint32_t* out) __attribute__((always_inline)) {
-        // Y'CbCr to R'G'B'.
+    const auto storeEncodeIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline)) {
+        Ints bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = bits < encodeLow ? encodeLow : bits;
+        bits = bits > encodeHigh ? encodeHigh : bits;
+        // Counted from zero, not from the table's first step: the look-up's address takes it.
+        const Ints i = (bits + kHalfStep) >> kEncodeDropped;
+        std::memcpy(out, &i, sizeof i);
+    };
+    // Y'CbCr to R'G'B', and where R'G'B' is found in the curve's table.
+    const auto toTable = [&](const std::uint16_t* ys, const std::uint16_t* cbs, const std::uint16_t* crs,
+                             std::size_t at, std::size_t& overshootCount) __attribute__((always_inline)) {
         Floats y, cb, cr;
         codesAt(ys, y);
         codesAt(cbs, cb);
@@ -309,64 +349,83 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
         cb = (cb - cOffset) * cScale;
         cr = (cr - cOffset) * cScale;
         const Floats r = y + crToR * cr, g = y + cbToG * cb + crToG * cr, b = y + cbToB * cb;
-        // To light; values above the table (super-whites) by the curve itself.
-        Ints ir, ig, ib;
-        tableIndex(r, ir);
-        tableIndex(g, ig);
-        tableIndex(b, ib);
-        Floats lr, lg, lb;
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            lr[k] = linear[ir[k]];
-            lg[k] = linear[ig[k]];
-            lb[k] = linear[ib[k]];
+        storeTableIndex(r, indexR + at);
+        storeTableIndex(g, indexG + at);
+        storeTableIndex(b, indexB + at);
+        Floats brightest = r > g ? r : g;
+        brightest = brightest > b ? brightest : b;
+        const Ints over = brightest > one;
+        // Whether any lane is over, without taking the lanes out one by one.
+        std::uint64_t words[sizeof over / sizeof(std::uint64_t)];
+        std::memcpy(words, &over, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) {
+            for (std::size_t k = 0; k < kLanes; ++k)
+                if (over[k])
+                    overshoots[overshootCount++] = {static_cast<std::uint32_t>(at + k), r[k], g[k], b[k]};
         }
-        const Ints over = (r > one) | (g > one) | (b > one);
-        bool anyOver = false;
-        for (std::size_t k = 0; k < kLanes; ++k)
-            anyOver |= over[k] != 0;
-        if (anyOver) {
-            for (std::size_t k = 0; k < kLanes; ++k) {
-                if (r[k] > 1.0f)
-                    lr[k] = toLinear(r[k]);
-                if (g[k] > 1.0f)
-                    lg[k] = toLinear(g[k]);
-                if (b[k] > 1.0f)
-                    lb[k] = toLinear(b[k]);
-            }
-        }
-        // Primaries to BT.709, and the tone curve on the brightest component, all three scaled.
-        Floats tr = m00 * lr + m01 * lg + m02 * lb;
-        Floats tg = m10 * lr + m11 * lg + m12 * lb;
-        Floats tb = m20 * lr + m21 * lg + m22 * lb;
-        Floats signal = tr > tg ? tr : tg;
-        signal = signal > tb ? signal : tb;
-        signal = signal > 1e-6f ? signal : zero + 1e-6f;
-        // The curve's value over the signal, in one division.
-        const Floats scale = signal <= knee ? one : mobiusScale * (signal + mobiusA) / ((signal + mobiusB) * signal);
-        tr *= scale;
-        tg *= scale;
-        tb *= scale;
-        Ints er, eg, eb;
-        encodeIndex(tr, er);
-        encodeIndex(tg, eg);
-        encodeIndex(tb, eb);
-        for (std::size_t k = 0; k < kLanes; ++k)
-            out[k] = 0xff000000u | (std::uint32_t{encode[er[k]]} << 16) | (std::uint32_t{encode[eg[k]]} << 8) |
-                     encode[eb[k]];
     };
-    std::size_t start = 0;
-    for (; start + kLanes <= count; start += kLanes)
-        mapLanes(yPlane + start, cbPlane + start, crPlane + start, argb + start);
-    if (start < count) {
-        // The row's last few pixels, through a whole vector.
-        const std::size_t n = count - start;
-        std::uint16_t ys[kLanes] = {}, cbs[kLanes] = {}, crs[kLanes] = {};
-        std::uint32_t out[kLanes];
-        std::copy(yPlane + start, yPlane + count, ys);
-        std::copy(cbPlane + start, cbPlane + count, cbs);
-        std::copy(crPlane + start, crPlane + count, crs);
-        mapLanes(ys, cbs, crs, out);
-        std::copy(out, out + n, argb + start);
+
+    for (std::size_t chunkStart = 0; chunkStart < count; chunkStart += kChunk) {
+        const std::size_t n = std::min(kChunk, count - chunkStart);
+        const std::size_t whole = n / kLanes * kLanes;
+        const std::size_t lanes = (n + kLanes - 1) / kLanes * kLanes;
+        const std::uint16_t* ys = yPlane + chunkStart;
+        const std::uint16_t* cbs = cbPlane + chunkStart;
+        const std::uint16_t* crs = crPlane + chunkStart;
+        std::size_t overshootCount = 0;
+        for (std::size_t at = 0; at < whole; at += kLanes)
+            toTable(ys + at, cbs + at, crs + at, at, overshootCount);
+        if (whole < n) {
+            // The row's last few pixels, through a whole vector.
+            std::uint16_t y[kLanes] = {}, cb[kLanes] = {}, cr[kLanes] = {};
+            std::copy(ys + whole, ys + n, y);
+            std::copy(cbs + whole, cbs + n, cb);
+            std::copy(crs + whole, crs + n, cr);
+            toTable(y, cb, cr, whole, overshootCount);
+        }
+
+        // To light; values above the table (super-whites) by the curve itself.
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < lanes; ++i)
+                light[c * kChunk + i] = linear[index[c * kChunk + i]];
+        for (std::size_t o = 0; o < overshootCount; ++o) {
+            const Overshoot& s = overshoots[o];
+            if (s.r > 1.0f)
+                lightR[s.at] = toLinear(s.r);
+            if (s.g > 1.0f)
+                lightG[s.at] = toLinear(s.g);
+            if (s.b > 1.0f)
+                lightB[s.at] = toLinear(s.b);
+        }
+
+        // Primaries to BT.709, and the tone curve on the brightest component, all three scaled;
+        // then where each component is found in the encoding's table.
+        for (std::size_t at = 0; at < lanes; at += kLanes) {
+            Floats lr, lg, lb;
+            std::memcpy(&lr, lightR + at, sizeof lr);
+            std::memcpy(&lg, lightG + at, sizeof lg);
+            std::memcpy(&lb, lightB + at, sizeof lb);
+            Floats tr = m00 * lr + m01 * lg + m02 * lb;
+            Floats tg = m10 * lr + m11 * lg + m12 * lb;
+            Floats tb = m20 * lr + m21 * lg + m22 * lb;
+            Floats signal = tr > tg ? tr : tg;
+            signal = signal > tb ? signal : tb;
+            signal = signal > 1e-6f ? signal : zero + 1e-6f;
+            // The curve's value over the signal, in one division.
+            const Floats scale = signal <= knee ? one : mobiusScale * (signal + mobiusA) / ((signal + mobiusB) * signal);
+            tr *= scale;
+            tg *= scale;
+            tb *= scale;
+            storeEncodeIndex(tr, indexR + at);
+            storeEncodeIndex(tg, indexG + at);
+            storeEncodeIndex(tb, indexB + at);
+        }
+
+        std::uint32_t* out = argb + chunkStart;
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = 0xff000000u | (std::uint32_t{encodeAt(indexR[i])} << 16) | (std::uint32_t{encodeAt(indexG[i])} << 8) |
+                     encodeAt(indexB[i]);
     }
 }
 

@@ -96,12 +96,17 @@ int graphCount(int bands)
     return std::clamp(bands, 1, std::min(cores, kMaximumGraphs));
 }
 
-// Slices of at least a band's rows, one a core at most: small pictures stay on this thread.
+// Slices of at least a band's rows, a few a core at most: small pictures stay on this thread.
+// The cores take slices as they come free, so that one a decoder shares (an image generator
+// decodes the next picture meanwhile) holds the picture back by a small slice, not by a core's
+// whole share.
+constexpr int kSlicesPerCore = 4;
+
 template <typename Rows>
 void inSlices(int height, const Rows& rowsOf)
 {
     const int slices = std::clamp(height / kBandRows, 1,
-                                  static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
+                                  kSlicesPerCore * static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
     if (slices == 1) {
         rowsOf(0, height);
         return;
