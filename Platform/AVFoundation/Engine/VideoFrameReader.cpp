@@ -501,6 +501,8 @@ void VideoFrameReader::promoteAhead()
     m_hasCurrent = true;
     m_hasAhead = false;
     av_frame_unref(m_ahead.get());
+    // Playing on reads a whole movie without another seek: the times behind go as it passes them.
+    m_readTimes.erase(m_readTimes.begin(), m_readTimes.lower_bound(m_currentTicks));
 }
 
 VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error)
