@@ -151,11 +151,11 @@ TEST(FrameReader, APromisedNextTimeSkipsMorePicturesAndABrokenPromiseStillAnswer
     }
 }
 
-TEST(FrameReader, AnAnswerGivenBeforeThePictureAfterItIsDecodedLetsPlayingGoOn)
+TEST(FrameReader, PlayingOnFromAnExactAnswerGivesEveryPictureInOrder)
 {
-    // An exact answer may be given as soon as the times read from the file settle it, while the
-    // decoder still holds the picture after it: playing on from there must still give every
-    // picture in order, near the start, in the middle, at the end and past it.
+    // A seek then play: the decoder still holds pictures after the answer (frame threads and
+    // reordering keep several in flight), and playing on from there must give every picture in
+    // order, near the start, in the middle, at the end and past it, in every container.
     const int frames = fixtureFacts(FixtureMovie::Index25).frameCount;
     for (const char* container : {"mp4", "mkv", "ts"}) {
         SCOPED_TRACE(container);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -16,10 +15,6 @@ namespace MediaEngine {
 namespace {
 constexpr int kMaxLateSeeks = 16;
 constexpr int kMaxConsecutiveDecodeErrors = 1000;
-// The most pictures that can come before another in decoding order and after it on screen, for
-// codecs that reorder at all: 16 frames (the largest picture buffer H.264 and HEVC allow), as
-// fields in packets of their own.
-constexpr std::size_t kMostReorderedPictures = 32;
 
 } // namespace
 
@@ -81,8 +76,6 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
     const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     reader->m_decodeDelayTicks = intraOnly ? 0 : std::max(1, parameters->video_delay) * reader->frameDurationTicks();
-    const bool reorders = !descriptor || (!intraOnly && (descriptor->props & AV_CODEC_PROP_REORDER));
-    reader->m_reorderBound = reorders ? kMostReorderedPictures : 0;
     reader->m_positioned = true;
     reader->m_justSought = true;
     reader->m_atStart = true;
@@ -150,9 +143,6 @@ void VideoFrameReader::forgetPosition()
     m_lastTicks = INT64_MIN;
     m_needKeyframe = true;
     m_sentTimes.clear();
-    m_readTimes.clear();
-    m_readUntimed = false;
-    m_queued.clear();
     m_promisedNext = INT64_MIN;
     m_lastReadTicks = INT64_MIN;
     m_cutShort = false;
@@ -264,7 +254,7 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
                 return Pull::End;
             }
         }
-        if (m_demuxEnded && m_queued.empty()) {
+        if (m_demuxEnded) {
             if (m_flushSent) {
                 // The decoder wants input after the flush packet: it has nothing more to give.
                 if (received == AVERROR(EAGAIN)) {
@@ -277,8 +267,19 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             m_flushSent = true;
             continue;
         }
-        if (!nextPacket())
-            continue; // the end of the input: drain what was read
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read < 0) {
+            if (read == AVERROR(EAGAIN))
+                continue;
+            m_demuxEnded = true; // end of file, or a file cut short: drain what was read
+            m_cutShort = endedEarly();
+            continue;
+        }
+        if (m_packet->stream_index == m_streamIndex) {
+            for (const std::int64_t t : {m_packet->pts, m_packet->dts})
+                if (t != AV_NOPTS_VALUE)
+                    m_lastReadTicks = std::max(m_lastReadTicks, t);
+        }
         // After a seek, decoding starts at a keyframe: containers that seek by byte position
         // or decode time may land in the middle of a group of pictures.
         if (m_packet->stream_index == m_streamIndex && m_needKeyframe && !(m_packet->flags & AV_PKT_FLAG_KEY)) {
@@ -304,77 +305,6 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         }
         av_packet_unref(m_packet.get());
     }
-}
-
-bool VideoFrameReader::readPacket(AVPacket* into)
-{
-    for (;;) {
-        const int read = av_read_frame(m_input.get(), into);
-        if (read == AVERROR(EAGAIN))
-            continue;
-        if (read < 0) {
-            m_demuxEnded = true; // end of file, or a file cut short
-            m_cutShort = endedEarly();
-            return false;
-        }
-        if (into->stream_index != m_streamIndex) {
-            av_packet_unref(into);
-            continue;
-        }
-        for (const std::int64_t t : {into->pts, into->dts})
-            if (t != AV_NOPTS_VALUE)
-                m_lastReadTicks = std::max(m_lastReadTicks, t);
-        if (into->pts == AV_NOPTS_VALUE)
-            m_readUntimed = true;
-        else
-            m_readTimes.insert(into->pts);
-        return true;
-    }
-}
-
-bool VideoFrameReader::nextPacket()
-{
-    if (!m_queued.empty()) {
-        av_packet_move_ref(m_packet.get(), m_queued.front().get());
-        m_queued.pop_front();
-        return true;
-    }
-    return !m_demuxEnded && readPacket(m_packet.get());
-}
-
-// Whether the picture at `shown`, the last one decoded at or before `ticks`, is known to be the
-// one shown at `ticks` before the decoder gives the picture after it (which frame threads and
-// reordering hold back by several pictures more): no picture read lies between the two times,
-// and enough pictures after `ticks` were read that none still unread can come before it (a
-// picture follows at most kMostReorderedPictures that come after it on screen).
-bool VideoFrameReader::isKnownAnswer(std::int64_t shown, std::int64_t ticks)
-{
-    if (m_readUntimed || !m_readTimes.contains(shown))
-        return false;
-    const auto between = m_readTimes.upper_bound(shown);
-    if (between != m_readTimes.end() && *between <= ticks)
-        return false; // a picture between them comes out later
-    // Read ahead (without decoding) until enough pictures after `ticks` are known; a stream that
-    // keeps giving earlier pictures is left to the decoder.
-    const std::size_t mostAhead = 2 * m_reorderBound + 16;
-    while (!m_demuxEnded &&
-           static_cast<std::size_t>(std::distance(m_readTimes.upper_bound(ticks), m_readTimes.end())) <= m_reorderBound) {
-        if (m_queued.size() >= mostAhead)
-            return false;
-        PacketPtr packet = makePacket();
-        if (!packet)
-            return false;
-        if (readPacket(packet.get()))
-            m_queued.push_back(std::move(packet));
-        if (m_readUntimed)
-            return false;
-        const auto first = m_readTimes.upper_bound(shown);
-        if (first != m_readTimes.end() && *first <= ticks)
-            return false;
-    }
-    // Every picture left was read, or enough after `ticks` to settle it; a file cut short is left
-    // to the decoder, which tells by draining whether the answer stands for a later time.
-    return !(m_demuxEnded && m_cutShort);
 }
 
 std::int64_t VideoFrameReader::ticksOf(const AVFrame* frame)
@@ -501,8 +431,6 @@ void VideoFrameReader::promoteAhead()
     m_hasCurrent = true;
     m_hasAhead = false;
     av_frame_unref(m_ahead.get());
-    // Playing on reads a whole movie without another seek: the times behind go as it passes them.
-    m_readTimes.erase(m_readTimes.begin(), m_readTimes.lower_bound(m_currentTicks));
 }
 
 VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error)
@@ -514,8 +442,6 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
     // Times before the frame at hand can no longer tell anything.
     if (m_hasCurrent)
         m_sentTimes.erase(m_sentTimes.begin(), m_sentTimes.lower_bound(m_currentTicks));
-    if (m_hasCurrent)
-        m_readTimes.erase(m_readTimes.begin(), m_readTimes.lower_bound(m_currentTicks));
     struct StopSkipping {
         std::int64_t& target;
         std::int64_t& next;
@@ -554,8 +480,6 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
             m_currentTicks = t;
             m_hasCurrent = true;
             av_frame_unref(m_scratch.get());
-            if (isKnownAnswer(t, ticks))
-                return Landing::Found; // the picture after it comes out when asked for
             continue;
         }
         holdAhead(t);

@@ -15,9 +15,7 @@
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/Foundation/NSError.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,11 +88,6 @@ private:
     bool rewindToStart(NSError* error);
     void forgetPosition();
     Pull pull(AVFrame* into);
-    // The next packet of the stream into `into`, from the file; false at its end.
-    bool readPacket(AVPacket* into);
-    // The next packet to decode into m_packet: one read ahead, else from the file.
-    bool nextPacket();
-    bool isKnownAnswer(std::int64_t shown, std::int64_t ticks);
     Pull pullKeyframeAlone(AVFrame* into);
     void takeDecoded(AVFrame* frame);
     std::int64_t ticksOf(const AVFrame* frame);
@@ -139,10 +132,6 @@ private:
     std::int64_t m_skipTarget = INT64_MIN; // the target while decoding towards one
     std::int64_t m_skipNext = INT64_MIN;   // the promised next target meanwhile, if any
     std::set<std::int64_t> m_sentTimes;    // pictures sent since the last seek, from the last answer on
-    std::set<std::int64_t> m_readTimes;    // pictures read since the last seek (sent, left out or ahead), likewise
-    bool m_readUntimed = false;            // a picture without a time was read since the last seek
-    std::deque<PacketPtr> m_queued;        // read ahead of the decoder, to learn the times that follow
-    std::size_t m_reorderBound = 0;        // how many pictures may come after one on screen and before it in the file
     std::int64_t m_promisedNext = INT64_MIN; // pictures before it may have been left undecoded
     std::int64_t m_openedSize = -1;          // the file's size when first opened
     std::int64_t m_lastReadTicks = INT64_MIN; // the latest time of a packet read since the last seek
