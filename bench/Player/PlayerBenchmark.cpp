@@ -2,7 +2,13 @@
 // pictures with B-frames, AAC sound), on 2 cores unless told otherwise:
 //  1. exact seeks to random times, each against decoding from the keyframe before the target to
 //     the target with FFmpeg directly (the same decoder, same threads), measured in the same run,
-//     target by target;
+//     target by target. FFmpeg's side seeks back to the keyframe, flushes its decoder and decodes
+//     every picture until the one after the target comes out (which tells that the one before it
+//     is the target's); the player's side is the request to its completion on the main thread,
+//     with the picture converted to RGB and handed over. Each target is measured --rounds times,
+//     the two sides taking turns at going first, after a pause that lets the other side's frame
+//     threads finish what they were given; the figures are each side's median per target. The
+//     processor time of each side is given too: it holds when other work shares the cores;
 //  2. playing the whole movie at rate 1 and at rate 2: pictures shown and dropped;
 //  3. the CPU time a paused player uses (with a 25-per-second time observer installed).
 // There is no Qt application: no sound device, the clock is the steady one. With --noisy the
@@ -11,7 +17,8 @@
 // plays (other work on the machine), and is stopped after.
 //
 //   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_player
-//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--seconds N] [--noisy] [--busy] [--work DIR]
+//   build/release/bench/Player/bench_player [--cores N] [--seeks N] [--rounds N] [--seconds N] [--noisy] [--busy]
+//                                           [--only-seeks] [--work DIR]
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
@@ -202,6 +209,8 @@ int main(int argc, char** argv)
 {
     int cores = 2;
     int seeks = 30;
+    int rounds = 3;
+    bool onlySeeks = false;
     int movieSeconds = 40;
     fs::path work = fs::temp_directory_path() / "kadrix-player-bench";
     bool noisy = false;
@@ -211,10 +220,12 @@ int main(int argc, char** argv)
             noisy = true;
         if (std::string(argv[i]) == "--busy")
             busy = true;
+        if (std::string(argv[i]) == "--only-seeks")
+            onlySeeks = true;
     }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--noisy" || option == "--busy") {
+        if (option == "--noisy" || option == "--busy" || option == "--only-seeks") {
             --i;
             continue;
         }
@@ -222,6 +233,8 @@ int main(int argc, char** argv)
             cores = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--seeks")
             seeks = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--seconds")
             movieSeconds = std::max(10, std::atoi(argv[i + 1]));
         else if (option == "--work")
@@ -267,59 +280,121 @@ int main(int argc, char** argv)
     }
     const int frames = movieSeconds * 30;
     std::mt19937 random(2024);
-    std::vector<double> seekTimes;
-    std::vector<double> directTimes;
-    std::vector<int> directDecoded;
+    std::vector<int> targets;
+    for (int i = 0; i < seeks; ++i)
+        targets.push_back(static_cast<int>(random() % static_cast<unsigned>(frames)));
+    const AVRational base = direct.timeBase();
+    // Both sides hand pictures to frame threads that may still be decoding pictures after the
+    // answer when it is given (what playing on would show next): the other side is measured only
+    // once they are done.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+    struct Measure {
+        double seconds = 0, cpu = 0;
+    };
+    std::vector<std::vector<Measure>> seekRuns(targets.size()), directRuns(targets.size());
+    std::vector<int> directDecoded(targets.size());
     int mismatches = 0;
-    for (int i = 0; i < seeks; ++i) {
-        const int frame = static_cast<int>(random() % static_cast<unsigned>(frames));
-        const CMTime target = CMTimeMake(frame, 30);
-
-        const AVRational base = direct.timeBase();
-        const std::int64_t ticks = av_rescale_q(frame, AVRational{1, 30}, base);
-        int decoded = 0;
-        const auto directStart = Clock::now();
-        const std::int64_t directPts = direct.frameAt(ticks, &decoded);
-        directTimes.push_back(secondsSince(directStart));
-        directDecoded.push_back(decoded);
-
-        bool done = false;
-        const auto seekStart = Clock::now();
-        player->seekToTime(target, kCMTimeZero, kCMTimeZero, [&](bool) { done = true; });
-        dispatch_main_queue_run_until([&] { return done; }, 60);
-        seekTimes.push_back(secondsSince(seekStart));
-        dispatch_main_queue_run_until([] { return false; }, 0.01); // the picture reaches the main thread
-        const CMTime shown = player->pictureFeed()->currentPicture().presentationTime;
-        const std::int64_t shownTicks = av_rescale_q(shown.value, AVRational{1, shown.timescale}, base);
-        if (std::llabs(shownTicks - directPts) > 1)
-            ++mismatches;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const std::int64_t ticks = av_rescale_q(targets[i], AVRational{1, 30}, base);
+            std::int64_t directPts = -1;
+            const auto measureDirect = [&] {
+                settle();
+                const double cpuStart = cpuSeconds();
+                const auto start = Clock::now();
+                directPts = direct.frameAt(ticks, &directDecoded[i]);
+                directRuns[i].push_back({secondsSince(start), cpuSeconds() - cpuStart});
+            };
+            const auto measurePlayer = [&] {
+                settle();
+                bool done = false;
+                const double cpuStart = cpuSeconds();
+                const auto start = Clock::now();
+                player->seekToTime(CMTimeMake(targets[i], 30), kCMTimeZero, kCMTimeZero, [&](bool) { done = true; });
+                dispatch_main_queue_run_until([&] { return done; }, 60);
+                seekRuns[i].push_back({secondsSince(start), cpuSeconds() - cpuStart});
+            };
+            // The player's reader decodes on from where the last target left it, as it does for
+            // anyone seeking in order: every round visits the targets in the same order.
+            if ((round + static_cast<int>(i)) % 2 == 0) {
+                measureDirect();
+                measurePlayer();
+            } else {
+                measurePlayer();
+                measureDirect();
+            }
+            dispatch_main_queue_run_until([] { return false; }, 0.01); // the picture reaches the main thread
+            const CMTime shown = player->pictureFeed()->currentPicture().presentationTime;
+            const std::int64_t shownTicks = av_rescale_q(shown.value, AVRational{1, shown.timescale}, base);
+            if (std::llabs(shownTicks - directPts) > 1)
+                ++mismatches;
+        }
     }
-    std::printf("\nexact seeks to %d random times (one group of pictures is 250 frames, 8.3 s):\n", seeks);
+    const auto medianOf = [](const std::vector<Measure>& runs, double Measure::*field) {
+        std::vector<double> values;
+        for (const Measure& m : runs)
+            values.push_back(m.*field);
+        return median(values);
+    };
+    std::vector<double> seekTimes, directTimes, cpuRatios;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        seekTimes.push_back(medianOf(seekRuns[i], &Measure::seconds));
+        directTimes.push_back(medianOf(directRuns[i], &Measure::seconds));
+        cpuRatios.push_back(medianOf(seekRuns[i], &Measure::cpu) / std::max(medianOf(directRuns[i], &Measure::cpu), 1e-9));
+    }
+    std::printf("\nexact seeks to %d random times, %d round%s (one group of pictures is 250 frames, 8.3 s):\n", seeks,
+                rounds, rounds == 1 ? "" : "s");
     std::printf("  %-44s median %7.1f ms   total %7.2f s\n", "player (request to completion, picture on main):",
                 1000 * median(seekTimes), sum(seekTimes));
     std::printf("  %-44s median %7.1f ms   total %7.2f s   (median %.0f pictures decoded)\n",
                 "FFmpeg decoding from the keyframe before:", 1000 * median(directTimes), sum(directTimes),
                 median(std::vector<double>(directDecoded.begin(), directDecoded.end())));
     int faster = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(seeks); ++i) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
         if (seekTimes[i] <= directTimes[i])
             ++faster;
         else
             std::printf("  slower: %d pictures decoded from the keyframe, player %.1f ms, FFmpeg %.1f ms\n",
                         directDecoded[i], 1000 * seekTimes[i], 1000 * directTimes[i]);
     }
-    std::printf("  player no slower on %d of %d targets; pictures that differ from FFmpeg's frame: %d\n", faster, seeks,
-                mismatches);
+    std::printf("  player no slower on %d of %zu targets; pictures that differ from FFmpeg's frame: %d\n", faster,
+                targets.size(), mismatches);
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(seeks); ++i)
+    for (std::size_t i = 0; i < targets.size(); ++i)
         ratios.push_back(seekTimes[i] / std::max(directTimes[i], 1e-9));
+    // By how far the target lies from its keyframe (the pictures FFmpeg decodes to reach it).
+    std::printf("  %-24s %7s %11s %11s %9s %9s\n", "pictures from keyframe", "targets", "player ms", "FFmpeg ms",
+                "ratio", "CPU ratio");
+    for (const auto& [low, high] : std::vector<std::pair<int, int>>{{0, 16}, {17, 64}, {65, 128}, {129, 1000}}) {
+        std::vector<double> player, ffmpeg, ratio, cpu;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (directDecoded[i] < low || directDecoded[i] > high)
+                continue;
+            player.push_back(seekTimes[i]);
+            ffmpeg.push_back(directTimes[i]);
+            ratio.push_back(ratios[i]);
+            cpu.push_back(cpuRatios[i]);
+        }
+        if (player.empty())
+            continue;
+        std::printf("  %-24s %7zu %11.1f %11.1f %8.2fx %8.2fx\n",
+                    (std::to_string(low) + " to " + std::to_string(high)).c_str(), player.size(), 1000 * median(player),
+                    1000 * median(ffmpeg), median(ratio), median(cpu));
+    }
     const double medianRatio = median(ratios), worstRatio = *std::max_element(ratios.begin(), ratios.end());
-    std::printf("  player against decoding from the keyframe: median %.2fx, worst %.2fx\n", medianRatio, worstRatio);
+    std::printf("  player against decoding from the keyframe: median %.2fx, worst %.2fx (processor time: median %.2fx, "
+                "worst %.2fx)\n",
+                medianRatio, worstRatio, median(cpuRatios), *std::max_element(cpuRatios.begin(), cpuRatios.end()));
     std::printf("goal: exact seek within 0.55x at the median (%.2fx): %s\n", medianRatio,
                 medianRatio <= 0.55 ? "met" : "NOT met");
     std::printf("goal: exact seek never slower (worst %.2fx): %s\n", worstRatio, worstRatio <= 1 ? "met" : "NOT met");
+    std::printf("goal: the picture shown is FFmpeg's frame at every target (%d differ): %s\n", mismatches,
+                mismatches == 0 ? "met" : "NOT met");
     const auto engine = player->playbackStatistics();
     std::printf("  (seeks carried out %lld)\n", static_cast<long long>(engine.seeksCarriedOut));
+
+    if (onlySeeks)
+        return 0;
 
     // --- 2. Playing the whole movie at rates 1 and 2.
     std::printf("\nplaying %d s of 1080p30 (%d pictures)%s:\n", movieSeconds, frames,

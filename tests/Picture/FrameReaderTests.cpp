@@ -150,3 +150,45 @@ TEST(FrameReader, APromisedNextTimeSkipsMorePicturesAndABrokenPromiseStillAnswer
         }
     }
 }
+
+TEST(FrameReader, PlayingOnFromAnExactAnswerGivesEveryPictureInOrder)
+{
+    // A seek then play: the decoder still holds pictures after the answer (frame threads and
+    // reordering keep several in flight), and playing on from there must give every picture in
+    // order, near the start, in the middle, at the end and past it, in every container.
+    const int frames = fixtureFacts(FixtureMovie::Index25).frameCount;
+    for (const char* container : {"mp4", "mkv", "ts"}) {
+        SCOPED_TRACE(container);
+        const auto path = MediaTest::fixtureInContainer(FixtureMovie::Index25, container);
+        FrameConverter converter;
+        NSError error;
+        struct Case {
+            int frame;
+            int quarter; // quarters of a frame after its start (Matroska's milliseconds stay inside)
+        };
+        for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 3}, Case{7, 1}, Case{50, 2}, Case{99, 1},
+                             Case{frames - 2, 1}, Case{frames - 1, 1}, Case{frames - 1, 40}}) {
+            SCOPED_TRACE(c.frame);
+            Opened opened = openReader(path);
+            ASSERT_NE(opened.reader, nullptr);
+            VideoFrameReader& reader = *opened.reader;
+            const AVStream* s = reader.stream();
+            const std::int64_t ticks = opened.startTicks + av_rescale_q(16 * c.frame + 4 * c.quarter,
+                                                                         AVRational{1, 400}, s->time_base);
+            const AVFrame* frame = reader.exactFrame(ticks, &error);
+            ASSERT_EQ(indexOf(converter, frame), c.frame) << error.localizedDescription;
+            // Asked again: the same picture.
+            ASSERT_EQ(indexOf(converter, reader.exactFrame(ticks, &error)), c.frame);
+            std::int64_t shown = reader.presentationTicks(frame);
+            for (int k = c.frame + 1; k < std::min(frames, c.frame + 6); ++k) {
+                frame = reader.frameAfter(shown, &error);
+                ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
+                shown = reader.presentationTicks(frame);
+            }
+            if (c.frame >= frames - 2) {
+                EXPECT_EQ(reader.frameAfter(shown, &error), nullptr) << "nothing after the last frame";
+                EXPECT_TRUE(error.localizedDescription.empty()) << error.localizedDescription;
+            }
+        }
+    }
+}
