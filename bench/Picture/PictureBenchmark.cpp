@@ -134,10 +134,11 @@ void picturePath(const Movie& movie, int rounds, int perRound)
         std::printf("  %-28s wall %6.1f (%.1f to %.1f)   CPU %6.1f\n", names[which], median(wall[which]), *low, *high,
                     median(cpu[which]));
     }
-    // What leaves a 30 fps player's decoder room: the goal is per picture of 4K.
+    // What would leave a 30 fps player's decoder room, per picture of 4K: an aim of our own
+    // beside the real-time goal, which has its own line.
     const double cpuPerPicture = median(cpu[0]) * 3840.0 * 2160 / (static_cast<double>(frame->width) * frame->height);
-    std::printf("goal: the picture path within 40 ms of CPU a 4K picture (%.1f ms): %s\n", cpuPerPicture,
-                cpuPerPicture <= 40 ? "met" : "NOT met");
+    std::printf("aim: the picture path within 40 ms of CPU a 4K picture (%.1f ms): %s\n", cpuPerPicture,
+                cpuPerPicture <= 40 ? "reached" : "not reached");
 }
 
 } // namespace
