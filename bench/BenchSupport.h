@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,13 +64,16 @@ inline bool run(const std::vector<std::string>& argv)
 // Makes `target` with the tool unless it is there already. `command` is given the file to write:
 // a part beside the target with the same extension (ffmpeg picks the container from it), renamed
 // over the target only when the tool succeeds, so that an interrupted run never leaves a partial
-// movie that a later run would take for a whole one.
+// movie that a later run would take for a whole one. Says what it makes, since that can take
+// minutes.
 inline bool makeOnce(const std::filesystem::path& target,
                      const std::function<std::vector<std::string>(const std::filesystem::path& part)>& command)
 {
     std::error_code error;
     if (std::filesystem::exists(target, error))
         return true;
+    std::printf("making %s ...\n", target.c_str());
+    std::fflush(stdout);
     const std::filesystem::path part =
         target.parent_path() / (target.stem().string() + ".partial" + target.extension().string());
     if (!run(command(part))) {

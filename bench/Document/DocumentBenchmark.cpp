@@ -51,8 +51,6 @@ std::optional<fs::path> makeMovie(const fs::path& work, const std::string& size,
 {
     fs::create_directories(work);
     const fs::path movie = work / ("movie-" + size + "-" + std::to_string(seconds) + "s.mp4");
-    if (!fs::exists(movie))
-        std::printf("making %s ...\n", movie.c_str());
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
         return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30", "-t",
                 std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",

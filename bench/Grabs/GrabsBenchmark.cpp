@@ -58,8 +58,6 @@ std::optional<fs::path> benchmarkMovie(const fs::path& work)
 {
     fs::create_directories(work);
     const fs::path movie = work / "movie-1080p30-10s.mp4";
-    if (!fs::exists(movie))
-        std::printf("making %s ...\n", movie.c_str());
     const bool made = makeOnce(movie, [](const fs::path& part) -> std::vector<std::string> {
         return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "10",
                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -446,35 +447,30 @@ void writeStills(const QString& folder, const QString& reference)
                 cells[i]->setTransform(CATransform3DMakeTranslation(by * double(i % 7) / 7, by * double(i % 5) / 5, 0));
         });
     };
-    {
-        LayerHost host(true);
-        writeStill(folder, reference, "tree", shot(host));
-        turn(host.cells(), 7);
+    // A scene at rest, turned, moved (the nudges after one another) and faded.
+    const auto stillsOf = [&](LayerHost& host, const QString& scene, double degrees, std::initializer_list<double> nudges) {
+        writeStill(folder, reference, scene, shot(host));
+        turn(host.cells(), degrees);
         // The first frame after a change of place shows the pictures from before, moved.
         shot(host);
-        writeStill(folder, reference, "tree-turned", shot(host));
-        nudge(host.cells(), 1.5);
-        shot(host);
-        nudge(host.cells(), 2.5);
+        writeStill(folder, reference, scene + "-turned", shot(host));
+        for (const double by : nudges) {
+            nudge(host.cells(), by);
+            shot(host);
+        }
         // At rest after moving: drawn for where it rests.
-        shot(host);
-        writeStill(folder, reference, "tree-moved", shot(host));
+        writeStill(folder, reference, scene + "-moved", shot(host));
         fade(host.cells(), 0.6f);
         shot(host);
-        writeStill(folder, reference, "tree-faded", shot(host));
+        writeStill(folder, reference, scene + "-faded", shot(host));
+    };
+    {
+        LayerHost host(true);
+        stillsOf(host, "tree", 7, {1.5, 2.5});
     }
     {
         LayerHost host(true, buildFeatures);
-        writeStill(folder, reference, "features", shot(host));
-        turn(host.cells(), 3);
-        shot(host);
-        writeStill(folder, reference, "features-turned", shot(host));
-        nudge(host.cells(), 3.3);
-        shot(host);
-        writeStill(folder, reference, "features-moved", shot(host));
-        fade(host.cells(), 0.6f);
-        shot(host);
-        writeStill(folder, reference, "features-faded", shot(host));
+        stillsOf(host, "features", 3, {3.3});
     }
 }
 

@@ -49,9 +49,6 @@ fs::path makeMovie(const fs::path& work)
     // Labelled BT.709, as HD footage is: ffmpeg's filters and our pictures then read its colours
     // alike (unlabelled, ffmpeg would take BT.601 and players BT.709).
     const fs::path target = work / "noisy1080-bt709.mp4";
-    if (!fs::exists(target))
-        std::printf("making %s...\n", target.c_str());
-    std::fflush(stdout);
     const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
         return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
             "testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t,format=yuv420p", "-t", std::to_string(seconds),

@@ -103,8 +103,6 @@ bool runUntil(const std::function<bool()>& done, double limit)
 fs::path makeMovie(const fs::path& work, int seconds)
 {
     const fs::path movie = work / ("movie-1080p30-gop60-" + std::to_string(seconds) + "s.mp4");
-    if (!fs::exists(movie))
-        std::printf("making %s ...\n", movie.c_str());
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
         return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi",
                 "-i", "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds), "-c:v", "libx264",

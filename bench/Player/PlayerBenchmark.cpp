@@ -249,8 +249,6 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     const fs::path movie =
         work / ("movie-1080p30-gop250-" + std::to_string(movieSeconds) + "s" + (noisy ? "-noisy" : "") + ".mp4");
-    if (!fs::exists(movie))
-        std::printf("making %s ...\n", movie.c_str());
     const std::string length = std::to_string(movieSeconds);
     const std::string source = std::string("testsrc2=size=1920x1080:rate=30") + (noisy ? ",noise=alls=6:allf=t" : "");
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {

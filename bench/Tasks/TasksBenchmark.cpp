@@ -59,10 +59,6 @@ void makeMovies(const fs::path& work)
     fs::create_directories(work);
     for (int i = 0; i < movieCount; ++i) {
         const fs::path target = moviePath(work, i);
-        if (!fs::exists(target)) {
-            std::printf("making %s...\n", target.c_str());
-            std::fflush(stdout);
-        }
         const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
             return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                 std::string(sources[i]) + ",noise=alls=4:allf=t,format=yuv420p", "-t", std::to_string(seconds),
