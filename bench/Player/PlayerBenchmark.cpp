@@ -1,12 +1,15 @@
 // Measures the player on a movie it makes itself (1920x1080 H.264 at 30 fps, 250-frame groups of
 // pictures with B-frames, AAC sound), on 2 cores unless told otherwise:
 //  1. exact seeks to random times, each against decoding from the keyframe before the target to
-//     the target with FFmpeg directly (the same decoder, same threads), measured in the same run,
+//     the target with FFmpeg directly (the same decoder, with FFmpeg's own choice of threads; and
+//     apart, with the player's one thread a core), measured in the same run,
 //     target by target. FFmpeg's side seeks back to the keyframe, flushes its decoder and decodes
 //     every picture until the one after the target comes out (which tells that the one before it
 //     is the target's); the player's side is the request to its completion on the main thread,
-//     with the picture converted to RGB and handed over. Each target is measured --rounds times,
-//     the two sides taking turns at going first, after a pause that lets the other side's frame
+//     with the picture converted to RGB and handed over (the player then decodes back to the
+//     picture while idle, for stepping or playing on; that is waited for and its processor time
+//     given apart). Each target is measured --rounds times,
+//     the sides taking turns at going first, after a pause that lets the other side's frame
 //     threads finish what they were given; the figures are each side's median per target. The
 //     processor time of each side is given too: it holds when other work shares the cores;
 //  2. playing the whole movie at rate 1 and at rate 2: pictures shown and dropped;
@@ -42,6 +45,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -115,7 +119,8 @@ double sum(const std::vector<double>& values) { return std::accumulate(values.be
 // the keyframe, decode every picture until the one shown at the target comes out.
 class DirectDecoder {
 public:
-    explicit DirectDecoder(const std::string& path)
+    // `threads` 0: FFmpeg's own choice (one more than the cores).
+    DirectDecoder(const std::string& path, int threads)
     {
         if (avformat_open_input(&m_input, path.c_str(), nullptr, nullptr) < 0 ||
             avformat_find_stream_info(m_input, nullptr) < 0)
@@ -129,7 +134,7 @@ public:
         const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
         m_decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(m_decoder, parameters);
-        m_decoder->thread_count = 0;
+        m_decoder->thread_count = threads;
         m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(m_decoder, codec, nullptr) < 0)
             return;
@@ -271,8 +276,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("\nopening (ready, first picture shown): %.3f s\n", openSeconds);
-    DirectDecoder direct(movie.string());
-    if (!direct.ok()) {
+    DirectDecoder direct(movie.string(), 0);
+    // The player decodes with one thread a core: FFmpeg so too, to tell what that alone gives.
+    DirectDecoder directPerCore(movie.string(), cores);
+    if (!direct.ok() || !directPerCore.ok()) {
         std::fprintf(stderr, "FFmpeg cannot decode the movie\n");
         return 1;
     }
@@ -288,20 +295,40 @@ int main(int argc, char** argv)
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
     struct Measure {
         double seconds = 0, cpu = 0;
+        double cpuWithReposition = 0; // the player: with its decoding back to the picture afterwards
     };
-    std::vector<std::vector<Measure>> seekRuns(targets.size()), directRuns(targets.size());
+    // An exact seek is answered before the player decodes back to its picture (for stepping or
+    // playing on from it): that runs while the player is idle, and must not share the cores
+    // with FFmpeg's side.
+    const auto waitForReposition = [&] {
+        const auto repositioned = [&] {
+            const auto s = player->playbackStatistics();
+            return s.repositionsCarriedOut >= s.seeksAnsweredAlone;
+        };
+        const auto start = Clock::now();
+        while (!repositioned() && secondsSince(start) < 30)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::vector<std::vector<Measure>> seekRuns(targets.size()), directRuns(targets.size()),
+        perCoreRuns(targets.size());
     std::vector<int> directDecoded(targets.size());
     int mismatches = 0;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const std::int64_t ticks = av_rescale_q(targets[i], AVRational{1, 30}, base);
             std::int64_t directPts = -1;
-            const auto measureDirect = [&] {
+            const auto measureDecoder = [&](DirectDecoder& decoder, std::vector<Measure>& runs, int* decoded) {
                 settle();
                 const double cpuStart = cpuSeconds();
                 const auto start = Clock::now();
-                directPts = direct.frameAt(ticks, &directDecoded[i]);
-                directRuns[i].push_back({secondsSince(start), cpuSeconds() - cpuStart});
+                const std::int64_t pts = decoder.frameAt(ticks, decoded);
+                runs.push_back({secondsSince(start), cpuSeconds() - cpuStart});
+                return pts;
+            };
+            const auto measureDirect = [&] { directPts = measureDecoder(direct, directRuns[i], &directDecoded[i]); };
+            const auto measurePerCore = [&] {
+                int decoded = 0;
+                measureDecoder(directPerCore, perCoreRuns[i], &decoded);
             };
             const auto measurePlayer = [&] {
                 settle();
@@ -310,17 +337,16 @@ int main(int argc, char** argv)
                 const auto start = Clock::now();
                 player->seekToTime(CMTimeMake(targets[i], 30), kCMTimeZero, kCMTimeZero, [&](bool) { done = true; });
                 dispatch_main_queue_run_until([&] { return done; }, 60);
-                seekRuns[i].push_back({secondsSince(start), cpuSeconds() - cpuStart});
+                Measure measure{secondsSince(start), cpuSeconds() - cpuStart};
+                waitForReposition();
+                measure.cpuWithReposition = cpuSeconds() - cpuStart;
+                seekRuns[i].push_back(measure);
             };
             // The player's reader decodes on from where the last target left it, as it does for
             // anyone seeking in order: every round visits the targets in the same order.
-            if ((round + static_cast<int>(i)) % 2 == 0) {
-                measureDirect();
-                measurePlayer();
-            } else {
-                measurePlayer();
-                measureDirect();
-            }
+            const std::function<void()> sides[] = {measureDirect, measurePlayer, measurePerCore};
+            for (int k = 0; k < 3; ++k)
+                sides[(round + static_cast<int>(i) + k) % 3]();
             dispatch_main_queue_run_until([] { return false; }, 0.01); // the picture reaches the main thread
             const CMTime shown = player->pictureFeed()->currentPicture().presentationTime;
             const std::int64_t shownTicks = av_rescale_q(shown.value, AVRational{1, shown.timescale}, base);
@@ -334,11 +360,15 @@ int main(int argc, char** argv)
             values.push_back(m.*field);
         return median(values);
     };
-    std::vector<double> seekTimes, directTimes, cpuRatios;
+    std::vector<double> seekTimes, directTimes, cpuRatios, cpuWithRepositionRatios, perCoreRatios;
     for (std::size_t i = 0; i < targets.size(); ++i) {
+        perCoreRatios.push_back(medianOf(seekRuns[i], &Measure::seconds) /
+                                std::max(medianOf(perCoreRuns[i], &Measure::seconds), 1e-9));
         seekTimes.push_back(medianOf(seekRuns[i], &Measure::seconds));
         directTimes.push_back(medianOf(directRuns[i], &Measure::seconds));
-        cpuRatios.push_back(medianOf(seekRuns[i], &Measure::cpu) / std::max(medianOf(directRuns[i], &Measure::cpu), 1e-9));
+        const double directCpu = std::max(medianOf(directRuns[i], &Measure::cpu), 1e-9);
+        cpuRatios.push_back(medianOf(seekRuns[i], &Measure::cpu) / directCpu);
+        cpuWithRepositionRatios.push_back(medianOf(seekRuns[i], &Measure::cpuWithReposition) / directCpu);
     }
     std::printf("\nexact seeks to %d random times, %d round%s (one group of pictures is 250 frames, 8.3 s):\n", seeks,
                 rounds, rounds == 1 ? "" : "s");
@@ -388,8 +418,16 @@ int main(int argc, char** argv)
     std::printf("goal: exact seek never slower (worst %.2fx): %s\n", worstRatio, worstRatio <= 1 ? "met" : "NOT met");
     std::printf("goal: the picture shown is FFmpeg's frame at every target (%d differ): %s\n", mismatches,
                 mismatches == 0 ? "met" : "NOT met");
+    std::printf("  against FFmpeg decoding from the keyframe with one thread a core, as the player does: median "
+                "%.2fx\n",
+                median(perCoreRatios));
+    std::printf("  processor time with the player's decoding back to the picture afterwards, while idle: median "
+                "%.2fx\n",
+                median(cpuWithRepositionRatios));
     const auto engine = player->playbackStatistics();
-    std::printf("  (seeks carried out %lld)\n", static_cast<long long>(engine.seeksCarriedOut));
+    std::printf("  (seeks carried out %lld, answered alone %lld, decoded back to %lld)\n",
+                static_cast<long long>(engine.seeksCarriedOut), static_cast<long long>(engine.seeksAnsweredAlone),
+                static_cast<long long>(engine.repositionsCarriedOut));
 
     if (onlySeeks)
         return 0;

@@ -192,3 +192,91 @@ TEST(FrameReader, PlayingOnFromAnExactAnswerGivesEveryPictureInOrder)
         }
     }
 }
+
+TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
+{
+    // Answered alone, the decoder is drained after the picture: the same frame as the usual
+    // answer, in any order of requests; stepping on from it, with or without decoding back
+    // first, gives every following frame. Streams it does not suit are answered the usual way.
+    const int frames = fixtureFacts(FixtureMovie::Index25).frameCount;
+    // HEVC with a pyramid of B-frames, some of them referred to.
+    const std::filesystem::path hevc = MediaTest::sandboxFile("index25-hevc.mp4");
+    MediaTest::runFFmpeg({"-i", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4").string(), "-an", "-c:v",
+                          "libx265", "-preset", "ultrafast", "-crf", "12", "-x265-params",
+                          "log-level=error:keyint=50:min-keyint=50:bframes=4:b-adapt=0:b-pyramid=1", hevc.string()});
+    struct Movie {
+        const char* name;
+        std::filesystem::path path;
+        bool alone;
+    };
+    for (const Movie& movie : {Movie{"mp4", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4"), true},
+                               Movie{"mkv", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mkv"), true},
+                               Movie{"hevc", hevc, true},
+                               Movie{"ts", MediaTest::fixtureInContainer(FixtureMovie::Index25, "ts"), false}}) {
+        SCOPED_TRACE(movie.name);
+        Opened opened = openReader(movie.path);
+        ASSERT_NE(opened.reader, nullptr);
+        VideoFrameReader& reader = *opened.reader;
+        const AVRational base = reader.stream()->time_base; // the stream goes when a file is opened again
+        FrameConverter converter;
+        NSError error;
+        const auto at = [&](int frame, int quarter) {
+            return opened.startTicks + av_rescale_q(16 * frame + 4 * quarter, AVRational{1, 400}, base);
+        };
+        int step = 0, answeredAlone = 0;
+        for (const int k : {7, 3, 49, 50, 51, 98, 0, 1, 2, 75, 74, frames - 1, frames - 2, 26, 25, 99}) {
+            SCOPED_TRACE(k);
+            const AVFrame* frame = reader.exactFrameAlone(at(k, 1), &error);
+            ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
+            // Targets a few frames ahead of the reader are decoded on to, as usual.
+            answeredAlone += reader.needsReposition() ? 1 : 0;
+            std::int64_t shown = reader.presentationTicks(frame);
+            // Every other answer is decoded back to before stepping on.
+            if (++step % 2 == 0) {
+                EXPECT_TRUE(reader.reposition([] { return false; }));
+                EXPECT_FALSE(reader.needsReposition());
+            }
+            for (int next = k + 1; next < std::min(frames, k + 4); ++next) {
+                frame = reader.frameAfter(shown, &error);
+                ASSERT_EQ(indexOf(converter, frame), next) << error.localizedDescription;
+                shown = reader.presentationTicks(frame);
+            }
+        }
+        if (movie.alone)
+            EXPECT_GE(answeredAlone, 10);
+        else
+            EXPECT_EQ(answeredAlone, 0);
+        // Past the end: the last frame.
+        EXPECT_EQ(indexOf(converter, reader.exactFrameAlone(at(frames + 10, 0), &error)), frames - 1);
+    }
+}
+
+TEST(FrameReader, DecodingBackStoppedPartOfTheWayIsTakenUpAgainOrLeftToTheNextRequest)
+{
+    const auto path = MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4");
+    Opened opened = openReader(path);
+    ASSERT_NE(opened.reader, nullptr);
+    VideoFrameReader& reader = *opened.reader;
+    const AVRational base = reader.stream()->time_base;
+    const auto at = [&](int frame) { return opened.startTicks + av_rescale_q(4 * frame + 1, AVRational{1, 100}, base); };
+    FrameConverter converter;
+    NSError error;
+
+    const AVFrame* frame = reader.exactFrameAlone(at(90), &error);
+    ASSERT_EQ(indexOf(converter, frame), 90) << error.localizedDescription;
+    const std::int64_t shown = reader.presentationTicks(frame);
+    int asked = 0;
+    EXPECT_FALSE(reader.reposition([&] { return ++asked > 3; }));
+    EXPECT_TRUE(reader.needsReposition());
+    // The frame answered is still the one at hand: the cheapest frame near it.
+    EXPECT_EQ(indexOf(converter, reader.cheapFrameNear(at(91), at(80), at(100), &error)), 90);
+    EXPECT_TRUE(reader.reposition([] { return false; }));
+    EXPECT_EQ(indexOf(converter, reader.frameAfter(shown, &error)), 91) << error.localizedDescription;
+
+    frame = reader.exactFrameAlone(at(60), &error);
+    ASSERT_EQ(indexOf(converter, frame), 60) << error.localizedDescription;
+    const std::int64_t shownThen = reader.presentationTicks(frame);
+    EXPECT_FALSE(reader.reposition([] { return true; }));
+    EXPECT_EQ(indexOf(converter, reader.frameAfter(shownThen, &error)), 61);
+    EXPECT_FALSE(reader.needsReposition());
+}

@@ -9,12 +9,19 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace MediaEngine {
 
 namespace {
 constexpr int kMaxLateSeeks = 16;
 constexpr int kMaxConsecutiveDecodeErrors = 1000;
+// The most pictures H.264 and HEVC let a decoder hold for reordering: a picture shown at or
+// before a time follows at most this many pictures shown after it, in decoding order.
+constexpr int kMaxReorderedPictures = 16;
+// Pictures held back while an answer alone is settled, beyond which a stream whose times go
+// back and forth is answered the usual way.
+constexpr std::size_t kMaxHeldPackets = 256;
 
 } // namespace
 
@@ -146,6 +153,7 @@ void VideoFrameReader::forgetPosition()
     m_promisedNext = INT64_MIN;
     m_lastReadTicks = INT64_MIN;
     m_cutShort = false;
+    m_repositionTicks = INT64_MIN;
     avcodec_flush_buffers(m_decoder.get());
 }
 
@@ -266,6 +274,10 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             avcodec_send_packet(m_decoder.get(), nullptr);
             m_flushSent = true;
             continue;
+        }
+        if (m_interrupted && (*m_interrupted)()) {
+            m_wasInterrupted = true;
+            return Pull::End;
         }
         const int read = av_read_frame(m_input.get(), m_packet.get());
         if (read < 0) {
@@ -449,6 +461,8 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
     } stopSkipping{m_skipTarget, m_skipNext};
     for (;;) {
         if (pull(m_scratch.get()) == Pull::End) {
+            if (m_wasInterrupted)
+                return Landing::Failed;
             const bool afterSeek = m_justSought;
             m_justSought = false;
             if (m_hasCurrent)
@@ -487,6 +501,118 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
     }
 }
 
+// Reads on from the keyframe just sought to and sends the decoder only what the frame shown at
+// `ticks` depends on, then drains it. A picture nothing refers to matters only as the answer, so
+// what is read is held back until a later picture shown at or before `ticks` settles it;
+// reading stops kMaxReorderedPictures pictures shown after `ticks` past the last such one.
+VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
+{
+    int errors = 0;
+    const auto collect = [&] {
+        for (;;) {
+            const int received = avcodec_receive_frame(m_decoder.get(), m_scratch.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return;
+            if (received < 0) {
+                if (++errors > kMaxConsecutiveDecodeErrors)
+                    return;
+                continue; // a damaged picture
+            }
+            errors = 0;
+            takeDecoded(m_scratch.get());
+            const std::int64_t t = ticksOf(m_scratch.get());
+            if (t <= ticks && (!m_hasCurrent || t >= m_currentTicks)) {
+                std::swap(m_current, m_scratch);
+                m_currentTicks = t;
+                m_hasCurrent = true;
+            }
+            av_frame_unref(m_scratch.get());
+        }
+    };
+    const auto send = [&](const AVPacket* packet) {
+        // The decoder takes no more while it has pictures to give.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (avcodec_send_packet(m_decoder.get(), packet) != AVERROR(EAGAIN))
+                return;
+            collect();
+        }
+    };
+
+    std::vector<PacketPtr> held; // read, not sent: the latest candidate first, then what followed it
+    std::int64_t best = INT64_MIN; // the latest time at or before `ticks` read so far
+    int laterSinceBest = 0;
+    bool readPast = false; // a picture shown after `ticks` was read
+    for (;;) {
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0) {
+            m_demuxEnded = true;
+            m_cutShort = endedEarly();
+            break;
+        }
+        if (m_packet->stream_index != m_streamIndex) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        for (const std::int64_t t : {m_packet->pts, m_packet->dts})
+            if (t != AV_NOPTS_VALUE)
+                m_lastReadTicks = std::max(m_lastReadTicks, t);
+        if (m_needKeyframe && !(m_packet->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        PacketPtr packet = makePacket();
+        if (m_packet->pts == AV_NOPTS_VALUE || !packet || held.size() >= kMaxHeldPackets) {
+            av_packet_unref(m_packet.get());
+            return Landing::Unsuited;
+        }
+        m_needKeyframe = false;
+        av_packet_move_ref(packet.get(), m_packet.get());
+        const std::int64_t pts = packet->pts;
+        if (pts <= ticks && pts > best) {
+            // Everything before it is settled: what others refer to goes to the decoder; the
+            // rest is shown after `ticks` or before this one.
+            for (const PacketPtr& earlier : held) {
+                if (isDisposable(earlier.get()))
+                    ++m_statistics.framesSkipped;
+                else
+                    send(earlier.get());
+            }
+            held.clear();
+            best = pts;
+            laterSinceBest = 0;
+        } else if (pts > ticks) {
+            readPast = true;
+            if (++laterSinceBest > kMaxReorderedPictures)
+                break;
+        }
+        held.push_back(std::move(packet));
+    }
+    // Nothing read is shown at or before the target: past the last keyframe, or before the
+    // first frame (which the usual way answers).
+    if (best == INT64_MIN)
+        return m_atStart ? Landing::Unsuited : Landing::TooLate;
+    send(held.front().get());
+    held.clear();
+    // The packet just sent may still wait in front of a decoder that has a picture to give, and
+    // FFmpeg 5.1 drops a waiting packet when the drain is asked for: every picture is taken
+    // first, which makes the decoder take it.
+    collect();
+    send(nullptr);
+    collect();
+    m_flushSent = true;
+    m_decoderDrained = true;
+    m_positioned = false;
+    m_justSought = false;
+    if (!m_hasCurrent) // it did not decode alone: a damaged picture, or one that leads its keyframe
+        return m_atStart ? Landing::Unsuited : Landing::TooLate;
+    if (readPast)
+        m_cutShort = false; // the answer is the frame at `ticks`, not one standing in for it
+    m_repositionTicks = ticks;
+    return Landing::Found;
+}
+
 std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
 {
     AVStream* s = m_input->streams[m_streamIndex];
@@ -508,6 +634,57 @@ std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
 }
 
 const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error, std::int64_t nextTicks)
+{
+    return findExact(ticks, error, nextTicks, false);
+}
+
+const AVFrame* VideoFrameReader::exactFrameAlone(std::int64_t ticks, NSError* error)
+{
+    return findExact(ticks, error, INT64_MIN, m_input && canAnswerAlone());
+}
+
+bool VideoFrameReader::reposition(const std::function<bool()>& interrupted)
+{
+    if (m_repositionTicks == INT64_MIN)
+        return m_positioned;
+    const std::int64_t ticks = m_repositionTicks;
+    m_repositionTicks = INT64_MIN;
+    // The frame answered stays the one at hand should this stop part of the way.
+    FramePtr answered = makeFrame();
+    const bool keep = answered && m_hasCurrent && av_frame_ref(answered.get(), m_current.get()) >= 0;
+    const std::int64_t answeredTicks = m_currentTicks;
+    m_interrupted = &interrupted;
+    NSError ignored;
+    const AVFrame* frame = exactFrame(ticks, &ignored);
+    m_interrupted = nullptr;
+    if (m_wasInterrupted) {
+        // The next request seeks, or this is tried again.
+        m_wasInterrupted = false;
+        m_positioned = false;
+        m_justSought = false;
+        av_frame_unref(m_ahead.get());
+        m_hasAhead = false;
+        av_frame_unref(m_current.get());
+        m_hasCurrent = keep;
+        if (keep) {
+            av_frame_move_ref(m_current.get(), answered.get());
+            m_currentTicks = answeredTicks;
+        }
+        m_repositionTicks = ticks;
+        return false;
+    }
+    return frame != nullptr;
+}
+
+// Pictures that are all one packet each, in a container that indexes every one of them; other
+// codecs gain little (they reorder little or nothing) and may pack pictures otherwise.
+bool VideoFrameReader::canAnswerAlone() const
+{
+    const AVCodecID codec = m_decoder->codec_id;
+    return (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) && indexIsComplete();
+}
+
+const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, std::int64_t nextTicks, bool alone)
 {
     if (!m_input) {
         if (error)
@@ -564,7 +741,13 @@ const AVFrame* VideoFrameReader::exactFrame(std::int64_t ticks, NSError* error, 
     for (int attempt = 0; attempt < kMaxLateSeeks; ++attempt) {
         if (!seekTo(ticks - backoff, error))
             return nullptr;
-        const Landing landing = decodeUntil(ticks, nextTicks, error);
+        Landing landing = alone ? decodeAlone(ticks) : decodeUntil(ticks, nextTicks, error);
+        if (landing == Landing::Unsuited) {
+            alone = false;
+            if (!seekTo(ticks - backoff, error))
+                return nullptr;
+            landing = decodeUntil(ticks, nextTicks, error);
+        }
         if (landing == Landing::Found)
             return m_current.get();
         if (landing == Landing::Failed)

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/NSError.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,23 @@ public:
     // wrong frame.
     const AVFrame* exactFrame(std::int64_t ticks, NSError* error, std::int64_t nextTicks = INT64_MIN);
 
+    // The same frame, for the shortest wait when it takes a seek: only the pictures it depends on
+    // are decoded, and the decoder is drained after it, so that neither reordering nor frame
+    // threads keep it waiting for pictures after it. The reader is then no longer positioned:
+    // reposition() decodes back to it, else the next request seeks. Streams this cannot serve
+    // (codecs other than H.264 and HEVC, containers without a complete index) are answered as
+    // exactFrame() answers them.
+    const AVFrame* exactFrameAlone(std::int64_t ticks, NSError* error);
+
+    // Whether the last answer was given alone, so that stepping or playing on from it would need
+    // a seek first.
+    bool needsReposition() const { return m_repositionTicks != INT64_MIN; }
+
+    // Decodes back to the frame last answered alone, so that the frames after it follow without
+    // a seek. Stops early, positioned nowhere, once `interrupted` answers true (asked between
+    // packets); it can be called again later. Answers whether the reader is positioned there.
+    bool reposition(const std::function<bool()>& interrupted);
+
     // The frame that follows the one shown at `ticks`: the first frame whose presentation time
     // is after it, however far the next frame is (frame steps follow the real frames, whatever
     // the rate). The first frame for times before it. nullptr without an error after the last
@@ -81,7 +99,9 @@ public:
 private:
     VideoFrameReader() = default;
     enum class Pull { Frame, End };
-    enum class Landing { Found, TooLate, Failed };
+    // Unsuited: the stream turned out not to suit an answer alone; the caller seeks again and
+    // answers the usual way.
+    enum class Landing { Found, TooLate, Failed, Unsuited };
 
     bool openInput(NSError* error);
     bool seekTo(std::int64_t ticks, NSError* error);
@@ -91,7 +111,10 @@ private:
     Pull pullKeyframeAlone(AVFrame* into);
     void takeDecoded(AVFrame* frame);
     std::int64_t ticksOf(const AVFrame* frame);
+    const AVFrame* findExact(std::int64_t ticks, NSError* error, std::int64_t nextTicks, bool alone);
     Landing decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error);
+    Landing decodeAlone(std::int64_t ticks);
+    bool canAnswerAlone() const;
     // The frame just decoded into the scratch frame, at `ticks`, becomes the frame ahead.
     void holdAhead(std::int64_t ticks);
     // The frame ahead becomes the current one; none is ahead then.
@@ -136,6 +159,9 @@ private:
     std::int64_t m_openedSize = -1;          // the file's size when first opened
     std::int64_t m_lastReadTicks = INT64_MIN; // the latest time of a packet read since the last seek
     bool m_cutShort = false;                 // the data ended before what the file promised
+    std::int64_t m_repositionTicks = INT64_MIN; // the time last answered alone, until decoded back to
+    const std::function<bool()>* m_interrupted = nullptr; // while repositioning
+    bool m_wasInterrupted = false;
     Statistics m_statistics;
 };
 

@@ -97,11 +97,14 @@ FramePtr referenceTo(const AVFrame* frame)
     return reference;
 }
 
+// One decoder thread a core. FFmpeg's own choice, one more than the cores, keeps up no better
+// while playing and makes an exact seek wait longer: the thread more is one more picture in
+// flight behind the one asked for, decoding on cores the chain of references to it needs.
 int decoderThreadsFor(const StreamFacts& facts)
 {
-    if (static_cast<std::int64_t>(facts.width) * facts.height <= 1920 * 1088 * 2)
-        return 0; // as many as the decoder likes
     const int cores = static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+    if (static_cast<std::int64_t>(facts.width) * facts.height <= 1920 * 1088 * 2)
+        return std::max(cores, 1);
     return std::clamp(cores, 1, kLargePictureDecoderThreads);
 }
 
@@ -819,8 +822,13 @@ struct PlaybackEngine::Core {
                 frame = reader->cheapFrameNear(ticks, low, high, &error);
             }
             const bool cheap = frame != nullptr;
-            if (!frame)
-                frame = reader->exactFrame(ticks, &error);
+            if (!frame) {
+                // Seeks come in runs (a slider dragged, a time typed): the picture first, the
+                // decoder's position for stepping and playing on from it afterwards, when idle.
+                frame = reader->exactFrameAlone(ticks, &error);
+                if (reader->needsReposition())
+                    count([](Statistics& s) { ++s.seeksAnsweredAlone; });
+            }
             if (seekOvertaken()) {
                 count([](Statistics& s) { ++s.seeksAbandoned; });
                 return;
@@ -934,6 +942,17 @@ struct PlaybackEngine::Core {
         tell([&](Delegate& d) { d.engineDidFinishStep(landed); });
     }
 
+    // A seek answered alone left the decoder drained: decode back to its picture while nothing
+    // else is asked, so that a step or playing on from it needs no seek. Any request stops it.
+    void repositionWhileIdle()
+    {
+        if (!reader || !reader->needsReposition() || newRequests() || !beginLongWork())
+            return;
+        if (reader->reposition([this] { return newRequests(); }) || !reader->needsReposition())
+            count([](Statistics& s) { ++s.repositionsCarriedOut; });
+        endLongWork();
+    }
+
     // --- The thread
 
     void run()
@@ -1009,6 +1028,8 @@ struct PlaybackEngine::Core {
                     advanceForward();
                 else
                     advanceBackward();
+            } else {
+                repositionWhileIdle();
             }
         }
         stopAudio();
