@@ -204,6 +204,13 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
     MediaTest::runFFmpeg({"-i", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4").string(), "-an", "-c:v",
                           "libx265", "-preset", "ultrafast", "-crf", "12", "-x265-params",
                           "log-level=error:keyint=50:min-keyint=50:bframes=4:b-adapt=0:b-pyramid=1", hevc.string()});
+    // H.264 whose groups of pictures are open (pictures before each keyframe decoded after it)
+    // and whose P-frames may refer to three pictures, B-frames among them.
+    const std::filesystem::path openGroups = MediaTest::sandboxFile("index25-open.mkv");
+    MediaTest::runFFmpeg({"-i", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4").string(), "-an", "-c:v",
+                          "libx264", "-crf", "12", "-x264-params",
+                          "keyint=50:min-keyint=50:scenecut=0:bframes=3:b-adapt=0:open-gop=1:ref=3:b-pyramid=normal",
+                          openGroups.string()});
     struct Movie {
         const char* name;
         std::filesystem::path path;
@@ -212,6 +219,7 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
     for (const Movie& movie : {Movie{"mp4", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4"), true},
                                Movie{"mkv", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mkv"), true},
                                Movie{"hevc", hevc, true},
+                               Movie{"h264 open groups", openGroups, true},
                                Movie{"ts", MediaTest::fixtureInContainer(FixtureMovie::Index25, "ts"), false}}) {
         SCOPED_TRACE(movie.name);
         Opened opened = openReader(movie.path);
