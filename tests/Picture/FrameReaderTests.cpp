@@ -214,13 +214,16 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
     struct Movie {
         const char* name;
         std::filesystem::path path;
-        bool alone;
+        int fewestAlone, mostAlone; // of the answers
     };
-    for (const Movie& movie : {Movie{"mp4", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4"), true},
-                               Movie{"mkv", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mkv"), true},
-                               Movie{"hevc", hevc, true},
-                               Movie{"h264 open groups", openGroups, true},
-                               Movie{"ts", MediaTest::fixtureInContainer(FixtureMovie::Index25, "ts"), false}}) {
+    const std::vector<Movie> movies = {
+        {"mp4", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mp4"), 10, 100},
+        {"mkv", MediaTest::fixtureInContainer(FixtureMovie::Index25, "mkv"), 10, 100},
+        {"hevc", hevc, 10, 100},
+        // Only its first group starts with an IDR picture: the others are answered the usual way.
+        {"h264 open groups", openGroups, 1, 8},
+        {"ts", MediaTest::fixtureInContainer(FixtureMovie::Index25, "ts"), 0, 0}};
+    for (const Movie& movie : movies) {
         SCOPED_TRACE(movie.name);
         Opened opened = openReader(movie.path);
         ASSERT_NE(opened.reader, nullptr);
@@ -232,7 +235,7 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
             return opened.startTicks + av_rescale_q(16 * frame + 4 * quarter, AVRational{1, 400}, base);
         };
         int step = 0, answeredAlone = 0;
-        for (const int k : {7, 3, 49, 50, 51, 98, 0, 1, 2, 75, 74, frames - 1, frames - 2, 26, 25, 99}) {
+        for (const int k : {7, 3, 49, 50, 51, 52, 98, 0, 1, 2, 75, 74, frames - 1, frames - 2, 26, 25, 99, 102, 54}) {
             SCOPED_TRACE(k);
             const AVFrame* frame = reader.exactFrameAlone(at(k, 1), &error);
             ASSERT_EQ(indexOf(converter, frame), k) << error.localizedDescription;
@@ -250,10 +253,8 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
                 shown = reader.presentationTicks(frame);
             }
         }
-        if (movie.alone)
-            EXPECT_GE(answeredAlone, 10);
-        else
-            EXPECT_EQ(answeredAlone, 0);
+        EXPECT_GE(answeredAlone, movie.fewestAlone);
+        EXPECT_LE(answeredAlone, movie.mostAlone);
         // Past the end: the last frame.
         EXPECT_EQ(indexOf(converter, reader.exactFrameAlone(at(frames + 10, 0), &error)), frames - 1);
     }

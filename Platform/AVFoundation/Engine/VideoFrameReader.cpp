@@ -362,16 +362,20 @@ bool VideoFrameReader::isDisposable(const AVPacket* packet) const
         return true;
     if (m_decoder->codec_id != AV_CODEC_ID_H264)
         return false;
+    const std::uint8_t header = firstSliceHeader(packet);
+    return (header & 0x1f) == 1 && (header & 0x60) == 0;
+}
+
+// The header byte of the first slice (NAL unit type 1 or 5) of an H.264 access unit; 0 when
+// none is found.
+std::uint8_t VideoFrameReader::firstSliceHeader(const AVPacket* packet) const
+{
     const std::uint8_t* data = packet->data;
     const std::size_t size = static_cast<std::size_t>(std::max(0, packet->size));
-    const auto sliceIsDisposable = [](std::uint8_t header, bool* decided) {
+    const auto isSlice = [](std::uint8_t header) {
         const int type = header & 0x1f;
-        if (type != 1 && type != 5)
-            return false;
-        *decided = true;
-        return type == 1 && (header & 0x60) == 0;
+        return type == 1 || type == 5;
     };
-    bool decided = false;
     if (m_nalLengthSize > 0) {
         // Length-prefixed units (MP4, MOV, Matroska).
         std::size_t at = 0;
@@ -381,24 +385,22 @@ bool VideoFrameReader::isDisposable(const AVPacket* packet) const
                 length = (length << 8) | data[at + static_cast<std::size_t>(i)];
             at += static_cast<std::size_t>(m_nalLengthSize);
             if (length == 0 || at + length > size)
-                return false;
-            const bool disposable = sliceIsDisposable(data[at], &decided);
-            if (decided)
-                return disposable;
+                return 0;
+            if (isSlice(data[at]))
+                return data[at];
             at += length;
         }
-        return false;
+        return 0;
     }
     // Start codes (MPEG-TS and raw streams).
     for (std::size_t i = 0; i + 3 < size; ++i) {
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            const bool disposable = sliceIsDisposable(data[i + 3], &decided);
-            if (decided)
-                return disposable;
+            if (isSlice(data[i + 3]))
+                return data[i + 3];
             i += 2;
         }
     }
-    return false;
+    return 0;
 }
 
 std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
@@ -562,8 +564,14 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
             av_packet_unref(m_packet.get());
             continue;
         }
+        // FFmpeg 5.1's H.264 decoder, drained, gives none of the pictures decoded before a
+        // keyframe that is a recovery point rather than an IDR picture has left it (it counts
+        // them recovered only as they leave through the reordering): such groups of pictures
+        // are decoded the usual way.
+        const bool openGroup =
+            m_needKeyframe && m_decoder->codec_id == AV_CODEC_ID_H264 && (firstSliceHeader(m_packet.get()) & 0x1f) != 5;
         PacketPtr packet = makePacket();
-        if (m_packet->pts == AV_NOPTS_VALUE || !packet || held.size() >= kMaxHeldPackets) {
+        if (openGroup || m_packet->pts == AV_NOPTS_VALUE || !packet || held.size() >= kMaxHeldPackets) {
             av_packet_unref(m_packet.get());
             return Landing::Unsuited;
         }

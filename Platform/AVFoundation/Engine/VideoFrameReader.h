@@ -124,6 +124,7 @@ private:
     bool indexIsComplete() const;
     std::int64_t frameDurationTicks() const;
     bool isDisposable(const AVPacket* packet) const;
+    std::uint8_t firstSliceHeader(const AVPacket* packet) const;
     std::int64_t secondsToTicks(double seconds) const;
 
     std::string m_path;
