@@ -21,6 +21,7 @@ namespace {
 struct Opened {
     std::unique_ptr<VideoFrameReader> reader;
     std::int64_t startTicks = 0;
+    AVRational timeBase{1, 1};
 };
 
 Opened openReader(const std::filesystem::path& path)
@@ -31,9 +32,18 @@ Opened openReader(const std::filesystem::path& path)
     Opened opened;
     opened.reader = VideoFrameReader::open(path.string(), probe.videoStream, {}, &error);
     EXPECT_NE(opened.reader, nullptr) << error.localizedDescription;
-    if (opened.reader)
+    if (opened.reader) {
         opened.startTicks = probe.streams[static_cast<std::size_t>(probe.videoStream)].startTicks;
+        opened.timeBase = opened.reader->stream()->time_base;
+    }
     return opened;
+}
+
+// A time `quarters` quarters of a frame into frame `frame` of a 25 fps movie (Matroska's
+// millisecond times stay inside the frame off its boundaries).
+std::int64_t ticksInFrame(const Opened& opened, int frame, int quarters)
+{
+    return opened.startTicks + av_rescale_q(16 * frame + 4 * quarters, AVRational{1, 400}, opened.timeBase);
 }
 
 int indexOf(FrameConverter& converter, const AVFrame* frame)
@@ -118,11 +128,8 @@ TEST(FrameReader, APromisedNextTimeSkipsMorePicturesAndABrokenPromiseStillAnswer
         SCOPED_TRACE(container);
         const auto path = MediaTest::fixtureInContainer(FixtureMovie::Index25, container);
         NSError error;
-        const auto at = [&](const Opened& opened, int k) {
-            // Frame k starts k/25 s after the first; a quarter of a frame in, to stay inside it.
-            const AVStream* s = opened.reader->stream();
-            return opened.startTicks + av_rescale_q(4 * k + 1, AVRational{1, 100}, s->time_base);
-        };
+        // A quarter of a frame in, to stay inside it.
+        const auto at = [](const Opened& opened, int k) { return ticksInFrame(opened, k, 1); };
         FrameConverter converter;
 
         // Kept promises: far more pictures left undecoded than without them, every answer exact.
@@ -172,9 +179,7 @@ TEST(FrameReader, PlayingOnFromAnExactAnswerGivesEveryPictureInOrder)
             Opened opened = openReader(path);
             ASSERT_NE(opened.reader, nullptr);
             VideoFrameReader& reader = *opened.reader;
-            const AVStream* s = reader.stream();
-            const std::int64_t ticks = opened.startTicks + av_rescale_q(16 * c.frame + 4 * c.quarter,
-                                                                         AVRational{1, 400}, s->time_base);
+            const std::int64_t ticks = ticksInFrame(opened, c.frame, c.quarter);
             const AVFrame* frame = reader.exactFrame(ticks, &error);
             ASSERT_EQ(indexOf(converter, frame), c.frame) << error.localizedDescription;
             // Asked again: the same picture.
@@ -228,12 +233,9 @@ TEST(FrameReader, AnAnswerAloneIsTheExactFrameAndDecodingBackPlaysOnFromIt)
         Opened opened = openReader(movie.path);
         ASSERT_NE(opened.reader, nullptr);
         VideoFrameReader& reader = *opened.reader;
-        const AVRational base = reader.stream()->time_base; // the stream goes when a file is opened again
         FrameConverter converter;
         NSError error;
-        const auto at = [&](int frame, int quarter) {
-            return opened.startTicks + av_rescale_q(16 * frame + 4 * quarter, AVRational{1, 400}, base);
-        };
+        const auto at = [&](int frame, int quarter) { return ticksInFrame(opened, frame, quarter); };
         int step = 0, answeredAlone = 0;
         for (const int k : {7, 3, 49, 50, 51, 52, 98, 0, 1, 2, 75, 74, frames - 1, frames - 2, 26, 25, 99, 102, 54}) {
             SCOPED_TRACE(k);
@@ -266,8 +268,7 @@ TEST(FrameReader, DecodingBackStoppedPartOfTheWayIsTakenUpAgainOrLeftToTheNextRe
     Opened opened = openReader(path);
     ASSERT_NE(opened.reader, nullptr);
     VideoFrameReader& reader = *opened.reader;
-    const AVRational base = reader.stream()->time_base;
-    const auto at = [&](int frame) { return opened.startTicks + av_rescale_q(4 * frame + 1, AVRational{1, 100}, base); };
+    const auto at = [&](int frame) { return ticksInFrame(opened, frame, 1); };
     FrameConverter converter;
     NSError error;
 

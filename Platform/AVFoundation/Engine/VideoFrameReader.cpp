@@ -531,13 +531,12 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
             av_frame_unref(m_scratch.get());
         }
     };
+    // Every picture the decoder has is taken after each packet, so that it always takes the
+    // next one: FFmpeg 5.1 would drop a packet left waiting in front of it when the drain is
+    // asked for.
     const auto send = [&](const AVPacket* packet) {
-        // The decoder takes no more while it has pictures to give.
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            if (avcodec_send_packet(m_decoder.get(), packet) != AVERROR(EAGAIN))
-                return;
-            collect();
-        }
+        avcodec_send_packet(m_decoder.get(), packet);
+        collect();
     };
 
     std::vector<PacketPtr> held; // read, not sent: the latest candidate first, then what followed it
@@ -603,12 +602,7 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
         return m_atStart ? Landing::Unsuited : Landing::TooLate;
     send(held.front().get());
     held.clear();
-    // The packet just sent may still wait in front of a decoder that has a picture to give, and
-    // FFmpeg 5.1 drops a waiting packet when the drain is asked for: every picture is taken
-    // first, which makes the decoder take it.
-    collect();
     send(nullptr);
-    collect();
     m_flushSent = true;
     m_decoderDrained = true;
     m_positioned = false;
