@@ -2,6 +2,7 @@
 #include "OrbelMovieKit/Core/Sources/Task/MetadataTask.h"
 #include "Platform/MP4MetadataKit/MP4Metadata.h"
 #include "tests/LibraryTasks/LibraryTasksTestSupport.h"
+#include "tests/Support/SkipUnlessInstalled.h"
 
 using namespace LibraryTasksTest;
 using namespace TaskTest;
@@ -51,8 +52,7 @@ TEST(MetadataTask, AMovieWithoutMetadataFailsWithItsMessage)
 
 TEST(MediaInfoTask, WritesTheReportInTwoFormats)
 {
-    if (!MIKMediaInfo::isAvailable())
-        GTEST_SKIP() << "libmediainfo is not installed";
+    ORBEL_SKIP_UNLESS_INSTALLED(MIKMediaInfo::isAvailable(), "libmediainfo");
     const fs::path out = OrbelTest::freshFolder("out");
     const auto movie = fixtureMovie(FixtureMovie::Index25);
     struct Case {
@@ -83,8 +83,7 @@ TEST(MediaInfoTask, WritesTheReportInTwoFormats)
 
 TEST(MediaInfoTask, FailuresAndTheirMessages)
 {
-    if (!MIKMediaInfo::isAvailable())
-        GTEST_SKIP() << "libmediainfo is not installed";
+    ORBEL_SKIP_UNLESS_INSTALLED(MIKMediaInfo::isAvailable(), "libmediainfo");
     const fs::path out = OrbelTest::freshFolder("out");
     const fs::path movies = OrbelTest::freshFolder("movies");
     const fs::path movieFile = copiedFixture(FixtureMovie::Index25, movies, "Trip.mp4");

@@ -8,6 +8,7 @@
 #include "tests/Movie/MovieTestSupport.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/FrameIndex.h"
+#include "tests/Support/SkipUnlessInstalled.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,7 @@ TEST(MovieDescriptions, AFailedWriteLeavesTheTargetAsItWas)
 
 TEST(MovieDescriptions, MediaInformationReportsTheStreamsInEachFormat)
 {
-    if (!MIKMediaInfo::isAvailable())
-        GTEST_SKIP() << "libmediainfo is not installed: movies have no media information";
+    ORBEL_SKIP_UNLESS_INSTALLED(MIKMediaInfo::isAvailable(), "libmediainfo (movies have no media information)");
     const MovieRef movie = makeMovie(FixtureMovie::Index25);
     const auto info = movie->mediaInfo();
     ASSERT_TRUE(info);

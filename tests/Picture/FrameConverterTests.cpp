@@ -2,6 +2,7 @@
 // values.
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 #include "tests/Picture/PictureTestSupport.h"
+#include "tests/Support/SkipUnlessInstalled.h"
 
 #include <gtest/gtest.h>
 
@@ -215,13 +216,73 @@ TEST(FrameConverter, SlicesOnThreadsGiveTheSamePixelsAsOneThread)
     }
 }
 
+namespace {
+
+// The light of a source signal (R', G' or B'), in units of the SDR white, by the description's
+// transfer as a display shows it.
+double sourceLight(int transfer, double signal)
+{
+    const double e = std::clamp(signal, 0.0, 1.0);
+    switch (transfer) {
+    case AVCOL_TRC_SMPTE2084: {
+        const double p = std::pow(e, 1 / 78.84375);
+        return 100 * std::pow(std::max(p - 0.8359375, 0.0) / (18.8515625 - 18.6875 * p), 1 / 0.1593017578125);
+    }
+    case AVCOL_TRC_ARIB_STD_B67: {
+        const double scene = e <= 0.5 ? e * e / 3 : (std::exp((e - 0.55991073) / 0.17883277) + 0.28466892) / 12;
+        return 10 * std::pow(scene, 1.2);
+    }
+    case AVCOL_TRC_IEC61966_2_1:
+        return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    default:
+        return std::pow(e, 2.4);
+    }
+}
+
+// The display light an 8-bit level of the final encoding (a 2.4 gamma) stands for, also between
+// levels.
+double displayLight(double level) { return std::pow(std::max(level, 0.0) / 255, 2.4); }
+
+// libavfilter's zscale evaluates the transfer curves with approximations whose kernels zimg picks
+// by processor (SSE2, AVX2, AVX-512): the filters' picture moves with the machine, in two ways.
+// Their precision: a fraction of the light of the pixel's brightest source component (the
+// gamut's matrix spreads the error over the three, tone mapping scales it down with them), a
+// small part of a level in mid-tones but several levels in the darkest shades of bright pixels,
+// where the display's encoding is steepest; this bound leaves room for kernels not seen here.
+constexpr double kLightPrecision = 1e-3;
+// Encoding the light, a fraction of the level.
+constexpr double kEncodingPrecision = 3e-3;
+// And the light of a signal below black: the one pass, as most kernels, takes it as none; the
+// AVX-512 ones take the light above black mirrored, a negative light that the gamut's matrix
+// carries into the other components, by at most its largest coefficient (BT.2020's red in
+// BT.709 is 1.66 times it).
+constexpr double kLargestGamutCoefficient = 1.7;
+
+// How far apart two components are beyond what they may differ by, against what the filters'
+// arithmetic allows (1: at the limit). Each level stands for the lights rounded to it, widened by
+// the encoding's precision, so that neighbouring levels always agree; `brightest` is the light of
+// the pixel's brightest source component, `belowBlack` that of the darkest one mirrored above
+// black (0 when none is below black).
+double beyondPrecision(int ours, int theirs, double brightest, double belowBlack)
+{
+    const int low = std::min(ours, theirs), high = std::max(ours, theirs);
+    const double gap = displayLight(high - 0.5 - kEncodingPrecision * high) -
+                       displayLight(low + 0.5 + kEncodingPrecision * low);
+    // The errors of the light scale with it up to the white, which tone mapping keeps the
+    // brighter ones within.
+    const double allowed = kLightPrecision * std::min(brightest, 1.0) + kLargestGamutCoefficient * belowBlack;
+    return std::max(gap, 0.0) / (allowed + 1e-9);
+}
+
+} // namespace
+
 // The tone mapper's one pass computes what libavfilter's filters compute: on pictures of every
 // code value (super-whites and out-of-gamut chroma included), pixel by pixel, for each kind of
-// colours it takes on itself.
+// colours it takes on itself. They are compared where the comparison holds on any processor: in
+// display light, within the precision of the filters' own arithmetic.
 TEST(ToneMapper, OnePassMatchesTheFilters)
 {
-    if (!ToneMapper::isAvailable())
-        GTEST_SKIP() << "this libavfilter has no zscale or tonemap";
+    ORBEL_SKIP_UNLESS_INSTALLED(ToneMapper::isAvailable(), "libavfilter's zscale or tonemap filter");
     struct Case {
         const char* name;
         ColourDescription description;
@@ -251,6 +312,8 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
             kr = 0.2126, kb = 0.0722;
         else if (c.description.matrix == AVCOL_SPC_SMPTE170M)
             kr = 0.299, kb = 0.114;
+        // Each pixel's brightest source light, and its darkest mirrored above black.
+        std::vector<double> brightest(kWidth * kHeight), belowBlack(kWidth * kHeight);
         std::uint32_t seed = 99;
         const auto random = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -269,6 +332,11 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
                 }
                 for (double& v : rgb)
                     v = -0.02 + 1.04 * v;
+                const auto pixel = static_cast<std::size_t>(y * kWidth + x);
+                for (double v : rgb) {
+                    brightest[pixel] = std::max(brightest[pixel], sourceLight(c.description.transfer, v));
+                    belowBlack[pixel] = std::max(belowBlack[pixel], sourceLight(c.description.transfer, -v));
+                }
                 const double luma = kr * rgb[0] + (1 - kr - kb) * rgb[1] + kb * rgb[2];
                 const double cb = (rgb[2] - luma) / (2 * (1 - kb)), cr = (rgb[0] - luma) / (2 * (1 - kr));
                 const auto code = [full](double value, bool chroma) {
@@ -287,21 +355,22 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
         ToneMapper mapper;
         ASSERT_TRUE(mapper.convert(c.description, picture.get(), quick.data()));
         ASSERT_TRUE(mapper.convert(c.description, picture.get(), filtered.data(), ToneMapper::Method::Filters));
-        int worst = 0;
+        double worst = 0;
         double total = 0;
         std::size_t worstAt = 0;
         for (std::size_t i = 0; i < quick.size(); ++i)
             for (int shift : {0, 8, 16}) {
-                const int d = std::abs(static_cast<int>((quick[i] >> shift) & 0xff) -
-                                       static_cast<int>((filtered[i] >> shift) & 0xff));
-                total += d;
-                if (d > worst)
-                    worst = d, worstAt = i;
+                const int ours = static_cast<int>((quick[i] >> shift) & 0xff);
+                const int theirs = static_cast<int>((filtered[i] >> shift) & 0xff);
+                total += std::abs(ours - theirs);
+                const double beyond = beyondPrecision(ours, theirs, brightest[i], belowBlack[i]);
+                if (beyond > worst)
+                    worst = beyond, worstAt = i;
             }
-        // A level or two where the rounding falls differently, three in the darkest shades, where
-        // the display's encoding is steepest.
-        EXPECT_LE(worst, 3) << "at (" << worstAt % kWidth << ", " << worstAt / kWidth << "): " << std::hex
-                            << quick[worstAt] << " against " << filtered[worstAt];
+        EXPECT_LE(worst, 1.0) << "at (" << worstAt % kWidth << ", " << worstAt / kWidth << "): " << std::hex
+                              << quick[worstAt] << " against " << filtered[worstAt] << std::dec
+                              << ", source light " << brightest[worstAt] << ", below black " << belowBlack[worstAt];
+        // Almost every component is the same level: the rounding falls alike.
         EXPECT_LE(total / (3.0 * quick.size()), 0.1);
     }
 }

@@ -4,6 +4,7 @@
 #include "tests/Support/Process.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,9 @@ DecodedFrames decodeFrames(const std::filesystem::path& movie, const DecodeReque
         return decoded;
     }
     std::vector<std::string> argv = {ffmpegExecutable().string(), "-hide_banner", "-nostdin", "-v", "error", "-y"};
+    // The processor features the test process runs with (see OrbelTest::limitProcessorFeatures()).
+    if (const char* flags = std::getenv("ORBEL_TEST_CPU_FLAGS"); flags && *flags)
+        argv.insert(argv.end(), {"-cpuflags", flags});
     if (!request.honourRotation)
         argv.push_back("-noautorotate");
     argv.insert(argv.end(), {"-i", movie.string(), "-map", "0:v:0"});

@@ -1,5 +1,10 @@
 #include "tests/Support/TestEnvironment.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -49,6 +54,19 @@ void isolateEnvironment()
     make("XDG_STATE_HOME", "state");
     make("XDG_RUNTIME_DIR", "runtime");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void limitProcessorFeatures()
+{
+    const char* words = std::getenv("ORBEL_TEST_CPU_FLAGS");
+    if (!words || !*words)
+        return;
+    unsigned flags = static_cast<unsigned>(av_get_cpu_flags());
+    if (av_parse_cpu_caps(&flags, words) < 0) {
+        std::fprintf(stderr, "ORBEL_TEST_CPU_FLAGS: FFmpeg cannot read \"%s\"\n", words);
+        std::exit(2);
+    }
+    av_force_cpu_flags(static_cast<int>(flags));
 }
 
 const std::filesystem::path& sandboxDirectory()

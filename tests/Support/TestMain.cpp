@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     OrbelTest::isolateEnvironment();
+    OrbelTest::limitProcessorFeatures();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

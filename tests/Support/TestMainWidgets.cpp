@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     OrbelTest::isolateEnvironment();
+    OrbelTest::limitProcessorFeatures();
     QApplication app(argc, argv);
     dispatchInstallQtMainQueueIntegration();
     ::testing::InitGoogleTest(&argc, argv);
