@@ -7,6 +7,10 @@
 #include "Platform/CoreMedia/CMFormatDescription.h"
 #include "bench/BenchSupport.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -52,6 +56,8 @@ std::size_t findBox(const std::string& bytes, std::size_t start, std::size_t end
 int main(int argc, char** argv)
 {
     const RunOptions options = runOptionsFrom(argc, argv, 5, "kadrix-bench-clean-aperture");
+    // FFmpeg warns about every empty track as it opens the movie.
+    av_log_set_level(AV_LOG_ERROR);
     std::uint32_t emptyBoxes = 99000, emptyTracks = 100;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
