@@ -2,17 +2,19 @@
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 namespace {
 
 // --- The clean aperture box of an MP4 or QuickTime file -------------------------------------
 // FFmpeg's demuxer reads past it, so the boxes on the way to it are walked here: moov, the first
 // trak whose handler is a picture's, mdia, minf, stbl, stsd, its first sample entry, clap.
-
-constexpr int maximumBoxesPerLevel = 100000;
+// Each box is visited at most once per level on the way down, and a damaged or hostile file (a
+// header full of empty boxes) costs no more than a fixed number of box headers in all.
 
 struct Box {
     std::uint32_t type = 0;
@@ -35,48 +37,80 @@ public:
     }
 
     std::uint64_t size() const { return m_size; }
+    std::size_t boxesRead() const { return m_boxesRead; }
 
-    // Big-endian numbers at the offset; nullopt past the end or on a read error.
+    // Big-endian numbers at the offset; nullopt past the end or on a read error. The file is
+    // read in windows: boxes side by side cost one read between them.
     std::optional<std::uint64_t> number(std::uint64_t offset, int bytes)
     {
         if (offset + std::uint64_t(bytes) > m_size)
             return std::nullopt;
-        std::array<unsigned char, 8> buffer{};
-        m_file.clear();
-        m_file.seekg(std::streamoff(offset));
-        if (!m_file.read(reinterpret_cast<char*>(buffer.data()), bytes))
-            return std::nullopt;
+        if (offset < m_windowStart || offset + std::uint64_t(bytes) > m_windowStart + m_window.size()) {
+            const std::uint64_t length = std::min<std::uint64_t>(kWindowSize, m_size - offset);
+            m_window.resize(std::size_t(length));
+            m_file.clear();
+            m_file.seekg(std::streamoff(offset));
+            if (!m_file.read(reinterpret_cast<char*>(m_window.data()), std::streamsize(length))) {
+                m_window.clear();
+                return std::nullopt;
+            }
+            m_windowStart = offset;
+        }
         std::uint64_t value = 0;
         for (int i = 0; i < bytes; ++i)
-            value = value << 8 | buffer[std::size_t(i)];
+            value = value << 8 | m_window[std::size_t(offset - m_windowStart) + std::size_t(i)];
         return value;
     }
 
-    // The first child of the type between `start` and `end`.
-    std::optional<Box> find(std::uint64_t start, std::uint64_t end, std::uint32_t type, int skip = 0)
+    // The box at `offset` among boxes that end at `end`; nullopt at the end, for a damaged size
+    // (after which nothing further can be trusted) and once the walk has read its share.
+    std::optional<Box> boxAt(std::uint64_t offset, std::uint64_t end)
     {
-        std::uint64_t offset = start;
-        for (int i = 0; i < maximumBoxesPerLevel && offset + 8 <= end; ++i) {
-            const auto size32 = number(offset, 4), boxType = number(offset + 4, 4);
-            if (!size32 || !boxType)
+        if (offset + 8 > end || m_boxesRead >= kMaximumBoxesRead)
+            return std::nullopt;
+        ++m_boxesRead;
+        const auto size32 = number(offset, 4), boxType = number(offset + 4, 4);
+        if (!size32 || !boxType)
+            return std::nullopt;
+        std::uint64_t size = *size32, header = 8;
+        if (size == 1) {
+            const auto large = number(offset + 8, 8);
+            if (!large)
                 return std::nullopt;
-            std::uint64_t size = *size32, header = 8;
-            if (size == 1) {
-                const auto large = number(offset + 8, 8);
-                if (!large)
-                    return std::nullopt;
-                size = *large;
-                header = 16;
-            } else if (size == 0) {
-                size = end - offset;
-            }
-            if (size < header || size > end - offset)
-                return std::nullopt;  // a damaged size: nothing further can be trusted
-            if (*boxType == type && skip-- == 0)
-                return Box{type, offset + header, offset + size};
-            offset += size;
+            size = *large;
+            header = 16;
+        } else if (size == 0) {
+            size = end - offset;
         }
-        return std::nullopt;
+        if (size < header || size > end - offset)
+            return std::nullopt;
+        return Box{std::uint32_t(*boxType), offset + header, offset + size};
+    }
+
+    // The first child of each type asked for, in one pass over the children from `start` to
+    // `end`; the pass stops once all are found.
+    template <std::size_t N>
+    std::array<std::optional<Box>, N> children(std::uint64_t start, std::uint64_t end,
+                                                 const std::array<std::uint32_t, N>& types)
+    {
+        std::array<std::optional<Box>, N> found;
+        std::size_t missing = N;
+        for (auto box = boxAt(start, end); box; box = boxAt(box->end, end)) {
+            for (std::size_t i = 0; i < N; ++i) {
+                if (box->type == types[i] && !found[i]) {
+                    found[i] = box;
+                    --missing;
+                }
+            }
+            if (missing == 0)
+                break;
+        }
+        return found;
+    }
+
+    std::optional<Box> find(std::uint64_t start, std::uint64_t end, std::uint32_t type)
+    {
+        return children(start, end, std::array{type})[0];
     }
 
     std::optional<Box> path(const Box& from, std::initializer_list<std::uint32_t> types)
@@ -91,48 +125,65 @@ public:
     }
 
 private:
+    // Box headers read in all: far more than any real movie's header holds before its picture
+    // track's sample description, and few enough to be read in a moment.
+    static constexpr std::size_t kMaximumBoxesRead = 200000;
+    static constexpr std::uint64_t kWindowSize = 1 << 16;
+
     std::ifstream m_file;
     std::uint64_t m_size = 0;
+    std::vector<unsigned char> m_window;
+    std::uint64_t m_windowStart = 0;
+    std::size_t m_boxesRead = 0;
 };
 
-std::optional<CMCleanAperture> cleanApertureOfFile(const std::string& path)
+// The clean aperture of the picture track, from its first sample entry.
+std::optional<CMCleanAperture> cleanApertureOfTrack(BoxReader& reader, const Box& minf)
 {
-    BoxReader reader(path);
+    const auto stsd = reader.path(minf, {fourCC("stbl"), fourCC("stsd")});
+    // Version, flags and entry count, then the first sample entry: its own header, then the
+    // 78 bytes of a picture's sample description before its child boxes.
+    if (!stsd || stsd->contentStart + 16 > stsd->end)
+        return std::nullopt;
+    const auto entrySize = reader.number(stsd->contentStart + 8, 4);
+    if (!entrySize || *entrySize < 8 + 78 || *entrySize > stsd->end - (stsd->contentStart + 8))
+        return std::nullopt;
+    const std::uint64_t entryStart = stsd->contentStart + 8;
+    const auto clap = reader.find(entryStart + 8 + 78, entryStart + *entrySize, fourCC("clap"));
+    if (!clap || clap->end - clap->contentStart < 32)
+        return std::nullopt;
+    std::array<double, 8> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto value = reader.number(clap->contentStart + 4 * i, 4);
+        if (!value)
+            return std::nullopt;
+        // Numerators are signed (the offsets may be negative); denominators are not.
+        values[i] = i % 2 == 0 ? double(std::int32_t(std::uint32_t(*value))) : double(*value);
+    }
+    for (std::size_t i = 1; i < values.size(); i += 2)
+        if (values[i] == 0)
+            return std::nullopt;
+    return CMCleanAperture{values[0] / values[1], values[2] / values[3], values[4] / values[5], values[6] / values[7]};
+}
+
+std::optional<CMCleanAperture> cleanApertureOfFile(BoxReader& reader)
+{
     const auto moov = reader.find(0, reader.size(), fourCC("moov"));
     if (!moov)
         return std::nullopt;
-    for (int index = 0;; ++index) {
-        const auto trak = reader.find(moov->contentStart, moov->end, fourCC("trak"), index);
-        if (!trak)
-            return std::nullopt;
-        const auto handler = reader.path(*trak, {fourCC("mdia"), fourCC("hdlr")});
-        if (!handler || reader.number(handler->contentStart + 8, 4) != fourCC("vide"))
+    // The tracks in one pass over moov: the first picture track decides.
+    for (auto box = reader.boxAt(moov->contentStart, moov->end); box; box = reader.boxAt(box->end, moov->end)) {
+        if (box->type != fourCC("trak"))
             continue;
-        const auto stsd = reader.path(*trak, {fourCC("mdia"), fourCC("minf"), fourCC("stbl"), fourCC("stsd")});
-        // Version, flags and entry count, then the first sample entry: its own header, then the
-        // 78 bytes of a picture's sample description before its child boxes.
-        if (!stsd || stsd->contentStart + 16 > stsd->end)
-            return std::nullopt;
-        const auto entrySize = reader.number(stsd->contentStart + 8, 4);
-        if (!entrySize || *entrySize < 8 + 78 || *entrySize > stsd->end - (stsd->contentStart + 8))
-            return std::nullopt;
-        const std::uint64_t entryStart = stsd->contentStart + 8;
-        const auto clap = reader.find(entryStart + 8 + 78, entryStart + *entrySize, fourCC("clap"));
-        if (!clap || clap->end - clap->contentStart < 32)
-            return std::nullopt;
-        std::array<double, 8> values{};
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto value = reader.number(clap->contentStart + 4 * i, 4);
-            if (!value)
-                return std::nullopt;
-            // Numerators are signed (the offsets may be negative); denominators are not.
-            values[i] = i % 2 == 0 ? double(std::int32_t(std::uint32_t(*value))) : double(*value);
-        }
-        for (std::size_t i = 1; i < values.size(); i += 2)
-            if (values[i] == 0)
-                return std::nullopt;
-        return CMCleanAperture{values[0] / values[1], values[2] / values[3], values[4] / values[5], values[6] / values[7]};
+        const auto mdia = reader.find(box->contentStart, box->end, fourCC("mdia"));
+        if (!mdia)
+            continue;
+        const auto [hdlr, minf] = reader.children(mdia->contentStart, mdia->end, std::array{fourCC("hdlr"), fourCC("minf")});
+        if (!hdlr || reader.number(hdlr->contentStart + 8, 4) != fourCC("vide"))
+            continue;
+        return minf ? cleanApertureOfTrack(reader, *minf) : std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<CMVideoDimensions> pictureSizeOfFile(const std::string& path)
@@ -204,5 +255,14 @@ CMFormatDescriptionRef CMVideoFormatDescriptionCreateForMovieFile(const NSURL& u
     const auto size = pictureSizeOfFile(url.path());
     if (!size)
         return nullptr;
-    return CMVideoFormatDescriptionCreate(*size, cleanApertureOfFile(url.path()));
+    return CMVideoFormatDescriptionCreate(*size, CMCleanApertureOfMovieFile(url.path()).aperture);
+}
+
+CMMovieFileCleanAperture CMCleanApertureOfMovieFile(const std::string& path)
+{
+    BoxReader reader(path);
+    CMMovieFileCleanAperture result;
+    result.aperture = cleanApertureOfFile(reader);
+    result.boxesRead = reader.boxesRead();
+    return result;
 }

@@ -3,9 +3,11 @@
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/Foundation/NSURL.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 using CMMediaType = std::uint32_t;
 inline constexpr CMMediaType kCMMediaType_Video = 0x76696465;  // 'vide'
@@ -61,3 +63,13 @@ CGRect CMVideoFormatDescriptionGetCleanAperture(const CMFormatDescriptionRef& de
 // coded size without the stream's own cropping) and, from an MP4 or QuickTime file, the track's
 // clean aperture. nullptr for a file without pictures or that cannot be read.
 CMFormatDescriptionRef CMVideoFormatDescriptionCreateForMovieFile(const NSURL& url);
+
+// The clean aperture of the first picture track of an MP4 or QuickTime file (its first sample
+// entry's clap box), when it has one, and how many box headers were read to find it: each box at
+// most once on the way down, and never more than a fixed number in all, however many boxes the
+// file holds.
+struct CMMovieFileCleanAperture {
+    std::optional<CMCleanAperture> aperture;
+    std::size_t boxesRead = 0;
+};
+CMMovieFileCleanAperture CMCleanApertureOfMovieFile(const std::string& path);

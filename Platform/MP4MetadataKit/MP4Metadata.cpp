@@ -128,22 +128,41 @@ bool copyStreams(const AVFormatContext& input, AVFormatContext& output, std::vec
     return output.nb_streams > 0;
 }
 
+// Only the end of the file ends the copy: a sample that cannot be read (a damaged chunk offset, a
+// read error) would otherwise leave a shorter movie in the place of the whole one. So does a track
+// that comes out with fewer samples than its index lists, or with none at all, which the muxer
+// would leave out.
 bool copyPackets(AVFormatContext& input, AVFormatContext& output, const std::vector<int>& streamMap)
 {
     PacketPtr packet = MediaEngine::makePacket();
     if (!packet)
         return false;
-    while (av_read_frame(&input, packet.get()) >= 0) {
+    std::vector<std::int64_t> copied(streamMap.size(), 0);
+    for (;;) {
+        const int read = av_read_frame(&input, packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0)
+            return false;
         const int index = packet->stream_index;
         if (index < 0 || std::size_t(index) >= streamMap.size() || streamMap[std::size_t(index)] < 0) {
             av_packet_unref(packet.get());
             continue;
         }
+        ++copied[std::size_t(index)];
         const int outIndex = streamMap[std::size_t(index)];
         av_packet_rescale_ts(packet.get(), input.streams[index]->time_base, output.streams[outIndex]->time_base);
         packet->stream_index = outIndex;
         packet->pos = -1;
         if (av_interleaved_write_frame(&output, packet.get()) < 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < streamMap.size(); ++i) {
+        if (streamMap[i] < 0)
+            continue;
+        if (copied[i] == 0 || copied[i] < avformat_index_get_entries_count(input.streams[i]))
             return false;
     }
     return true;

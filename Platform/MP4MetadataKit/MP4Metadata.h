@@ -23,7 +23,9 @@ public:
     void setTag(const std::string& key, const std::string& value) { m_tags[key] = value; }
     void removeTag(const std::string& key) { m_tags.erase(key); }
 
-    // Writes the movie at `url` again with these tags in place of its own; true on success.
+    // Writes the movie at `url` again with these tags in place of its own; true on success. A
+    // movie whose samples cannot all be read (a damaged offset, a file cut short, a header without
+    // its samples) is not written: false, and the file at `url` stays as it was.
     bool writeMetadataAtURL(const NSURL& url) const;
 
 private:

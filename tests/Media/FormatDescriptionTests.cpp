@@ -1,5 +1,6 @@
 #include "OrbelGraphics/Media/CMFormatDescription+Media.h"
 #include "OrbelGraphics/Media/CMSampleBuffer+Media.h"
+#include "tests/Media/MovieBoxes.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/Process.h"
@@ -10,43 +11,16 @@
 #include <cstdint>
 
 using namespace OrbelTest;
+using namespace MediaTest;
 
 namespace {
 
-std::uint32_t bigEndian(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | std::uint8_t(bytes[at + i]);
-    return value;
-}
-
-void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = char(value >> (24 - 8 * i));
-}
-
-// The offset of the first box of the type among the boxes from `start` to `end` (32-bit sizes).
-std::size_t findBox(const std::string& bytes, std::size_t start, std::size_t end, const char* type)
-{
-    for (std::size_t at = start; at + 8 <= end;) {
-        if (bytes.compare(at + 4, 4, type) == 0)
-            return at;
-        const std::uint32_t size = bigEndian(bytes, at);
-        if (size < 8)
-            break;
-        at += size;
-    }
-    ADD_FAILURE() << "no " << type << " box";
-    return std::string::npos;
-}
-
-// A QuickTime movie of 64 x 48 pixels whose picture track's sample entry ends with a clean
-// aperture box of the eight numbers (width, height, horizontal and vertical offset, each a
-// numerator and a denominator). The movie data comes before the header, so no sample offset moves.
-std::filesystem::path movieWithCleanAperture(const std::filesystem::path& folder, const std::string& name,
-                                             const std::array<std::int32_t, 8>& clap)
+// The bytes of a QuickTime movie of 64 x 48 pixels whose picture track's sample entry ends with
+// a clean aperture box of the eight numbers (width, height, horizontal and vertical offset, each
+// a numerator and a denominator). The movie data comes before the header, so no sample offset
+// moves.
+std::string movieBytesWithCleanAperture(const std::filesystem::path& folder, const std::string& name,
+                                        const std::array<std::int32_t, 8>& clap)
 {
     const auto plain = folder / ("plain-" + name);
     const ProcessResult made = runProcess({ffmpegExecutable().string(), "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -72,8 +46,14 @@ std::filesystem::path movieWithCleanAperture(const std::filesystem::path& folder
     bytes.insert(entry + bigEndian(bytes, entry), box);
     for (const std::size_t parent : parents)
         putBigEndian(bytes, parent, bigEndian(bytes, parent) + 40);
+    return bytes;
+}
+
+std::filesystem::path movieWithCleanAperture(const std::filesystem::path& folder, const std::string& name,
+                                             const std::array<std::int32_t, 8>& clap)
+{
     const auto path = folder / name;
-    writeFile(path, bytes);
+    writeFile(path, movieBytesWithCleanAperture(folder, name, clap));
     return path;
 }
 
@@ -143,4 +123,41 @@ TEST(FormatDescription, ApertureValuesAreKeptToThePicture)
         EXPECT_EQ(aperture(CMVideoFormatDescriptionCreate({100, 50}, row.given)), row.expected);
     }
     EXPECT_FALSE(CMVideoFormatDescriptionCreate({0, 50}));
+}
+
+// A header padded with empty boxes and empty tracks before its picture track, as a hostile file
+// may be (FFmpeg opens it as usual): each box is read at most once on the way to the clean
+// aperture, and never more than a fixed number of them in all, which leaves the whole picture.
+TEST(FormatDescription, AHeaderFullOfEmptyBoxesIsWalkedOnce)
+{
+    const auto folder = freshFolder("padded");
+    struct Row {
+        std::uint32_t emptyBoxes;
+        std::uint32_t emptyTracks;
+        bool apertureRead; // false: more boxes than any walk reads
+    };
+    // FFmpeg opens movies of up to 1000 tracks.
+    const Row rows[] = {{99000, 100, true}, {0, 900, true}, {400000, 10, false}};
+    const std::string plain = movieBytesWithCleanAperture(folder, "plain.mov", {40, 1, 60, 2, 4, 1, -2, 1});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.emptyBoxes);
+        std::string bytes = plain;
+        const std::size_t moov = findBox(bytes, 0, bytes.size(), "moov");
+        const std::size_t mvhd = findBox(bytes, moov + 8, moov + bigEndian(bytes, moov), "mvhd");
+        std::string padding;
+        for (const auto& [count, type] : {std::pair{row.emptyBoxes, "free"}, std::pair{row.emptyTracks, "trak"}})
+            for (std::uint32_t i = 0; i < count; ++i)
+                padding += std::string("\0\0\0\x08", 4) + type;
+        bytes.insert(mvhd + bigEndian(bytes, mvhd), padding);
+        putBigEndian(bytes, moov, bigEndian(bytes, moov) + std::uint32_t(padding.size()));
+        const auto movie = folder / "padded.mov";
+        writeFile(movie, bytes);
+
+        const CMMovieFileCleanAperture found = CMCleanApertureOfMovieFile(movie.string());
+        EXPECT_LE(found.boxesRead, std::size_t(row.emptyBoxes) + row.emptyTracks + 100);
+        EXPECT_EQ(found.aperture.has_value(), row.apertureRead);
+        const auto description = CMVideoFormatDescriptionCreateForMovieFile(fileURL(movie));
+        ASSERT_TRUE(description);
+        EXPECT_EQ(aperture(description), row.apertureRead ? CGRectMake(16, 11, 40, 30) : CGRectMake(0, 0, 64, 48));
+    }
 }

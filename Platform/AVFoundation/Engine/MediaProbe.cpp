@@ -111,12 +111,39 @@ CMTime timelineOrigin(const AVFormatContext* input, const std::vector<StreamFact
     return CMTIME_IS_NUMERIC(origin) ? origin : kCMTimeZero;
 }
 
+// The end of a bare video stream's pictures, each a frame long from the stream's start, counted
+// through the whole file (what the probing read is still queued: reading on reads it all).
+std::optional<CMTime> endOfElementaryStream(AVFormatContext* input)
+{
+    const AVStream* stream = input->streams[0];
+    PacketPtr packet = makePacket();
+    if (!packet || stream->time_base.num <= 0 || stream->time_base.den <= 0)
+        return std::nullopt;
+    std::int64_t pictures = 0;
+    for (;;) {
+        const int read = av_read_frame(input, packet.get());
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0)
+            break;
+        if (packet->stream_index == 0 && packet->size > 0)
+            ++pictures;
+        av_packet_unref(packet.get());
+    }
+    if (pictures == 0)
+        return std::nullopt;
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return timeFromTicks(start + pictures * frameDurationTicks(stream), stream->time_base.num, stream->time_base.den);
+}
+
 // The latest end of the pictures' and sounds' packets, for files whose headers tell no duration
 // (durations of zero, streams written to a pipe, a picture renamed as a movie): read from the
 // streams' last keyframes when an index knows them, else through the whole file. Nothing when no
 // packet has a time.
 std::optional<CMTime> endOfPackets(AVFormatContext* input, const std::vector<StreamFacts>& streams)
 {
+    if (isElementaryStream(input))
+        return endOfElementaryStream(input);
     std::int64_t from = INT64_MAX; // AV_TIME_BASE units; INT64_MIN: from where the probing left off
     for (const StreamFacts& s : streams) {
         if (!isTimelineStream(s))
@@ -189,6 +216,27 @@ std::int64_t ticksFromTime(const CMTime& time, int timeBaseNum, int timeBaseDen)
     if (ticks < -maxTicks)
         return -maxTicks;
     return static_cast<std::int64_t>(ticks);
+}
+
+bool isElementaryStream(const AVFormatContext* input)
+{
+    // FFmpeg's demuxers of bare video streams: each reads the stream as it comes and lets a
+    // parser cut it into pictures.
+    static const char* const kElementaryFormats[] = {"m4v",  "h261",  "h263", "h264", "hevc", "mpegvideo",
+                                                     "cavsvideo", "avs2", "avs3", "vc1", "dirac", "vvc"};
+    if (!input || !input->iformat || !input->iformat->name || input->nb_streams != 1)
+        return false;
+    return std::any_of(std::begin(kElementaryFormats), std::end(kElementaryFormats),
+                       [&](const char* name) { return std::strcmp(name, input->iformat->name) == 0; });
+}
+
+std::int64_t frameDurationTicks(const AVStream* stream)
+{
+    AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                      : stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AVRational{25, 1};
+    return std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
 }
 
 void quietLibraries()

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVStream;
 
 namespace MediaEngine {
 
@@ -77,6 +78,17 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error);
 // Whether a pixel aspect num:den is applied to the picture. Aspects beyond 1:16 .. 16:1 (and zero
 // or negative ones) are damaged values and leave the width as stored.
 bool isUsablePixelAspect(int sampleAspectNum, int sampleAspectDen);
+
+// Whether the file is a bare elementary video stream (MPEG-4 part 2 in an .m4v, H.264, MPEG-2...
+// without a container). Such a stream has no times of its own: those its parser derives from the
+// pictures' headers go back wherever a header is damaged or the stream was joined from pieces. Its
+// pictures are timed by their place in it instead, the same way by every reader: the n-th picture
+// the decoder gives from the start is shown at the stream's start plus n frame durations.
+bool isElementaryStream(const AVFormatContext* input);
+
+// One frame at the stream's nominal rate (its average rate, else its base rate, else 25 fps), in
+// its time base; at least one tick.
+std::int64_t frameDurationTicks(const AVStream* stream);
 
 // Media time of `ticks` in a stream time base.
 CMTime timeFromTicks(std::int64_t ticks, int timeBaseNum, int timeBaseDen);

@@ -83,6 +83,7 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
     const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     reader->m_decodeDelayTicks = intraOnly ? 0 : std::max(1, parameters->video_delay) * reader->frameDurationTicks();
+    reader->m_timedByPlace = isElementaryStream(reader->m_input.get());
     reader->m_positioned = true;
     reader->m_justSought = true;
     reader->m_atStart = true;
@@ -130,14 +131,7 @@ std::int64_t VideoFrameReader::secondsToTicks(double seconds) const
     return static_cast<std::int64_t>(seconds * base.den / std::max(1, base.num));
 }
 
-std::int64_t VideoFrameReader::frameDurationTicks() const
-{
-    const AVStream* s = stream();
-    AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = AVRational{25, 1};
-    return std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->time_base));
-}
+std::int64_t VideoFrameReader::frameDurationTicks() const { return MediaEngine::frameDurationTicks(stream()); }
 
 void VideoFrameReader::forgetPosition()
 {
@@ -161,12 +155,16 @@ bool VideoFrameReader::rewindToStart(NSError* error)
 {
     ++m_statistics.seeks;
     forgetPosition();
+    m_picturesFromStart = 0;
     // Containers that seek by decode time (MPEG-TS and the like) do not reliably land on the
-    // first keyframe: open the file again instead.
+    // first keyframe: open the file again instead. A bare stream starts at its first byte.
     const bool seeksByDecodeTime = (m_input->iformat->flags & AVFMT_TS_DISCONT) != 0;
     const AVStream* s = stream();
     const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    if (seeksByDecodeTime || av_seek_frame(m_input.get(), m_streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0) {
+    const bool rewound = m_timedByPlace
+        ? av_seek_frame(m_input.get(), m_streamIndex, 0, AVSEEK_FLAG_BYTE) >= 0
+        : !seeksByDecodeTime && av_seek_frame(m_input.get(), m_streamIndex, start, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!rewound) {
         ++m_statistics.reopens;
         if (!openInput(error))
             return false;
@@ -184,7 +182,9 @@ bool VideoFrameReader::seekTo(std::int64_t ticks, NSError* error)
 {
     const AVStream* s = stream();
     const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    if (ticks <= start)
+    // A picture of a bare stream has its time from the pictures before it: it is reached from
+    // the start only.
+    if (ticks <= start || m_timedByPlace)
         return rewindToStart(error);
     ++m_statistics.seeks;
     forgetPosition();
@@ -298,7 +298,9 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             av_packet_unref(m_packet.get());
             continue;
         }
-        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE) {
+        // A picture timed by its place is counted when decoded: none is left out.
+        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE &&
+            !m_timedByPlace) {
             if (isNeedless(m_packet->pts) && isDisposable(m_packet.get())) {
                 ++m_statistics.framesSkipped;
                 av_packet_unref(m_packet.get());
@@ -321,6 +323,15 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
 
 std::int64_t VideoFrameReader::ticksOf(const AVFrame* frame)
 {
+    if (m_timedByPlace) {
+        // Called once for every picture the decoder gives, in its order from the start.
+        const AVStream* s = stream();
+        const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        const std::int64_t ticks = start + m_picturesFromStart++ * frameDurationTicks();
+        m_lastTicks = ticks;
+        const_cast<AVFrame*>(frame)->best_effort_timestamp = ticks;
+        return ticks;
+    }
     std::int64_t ticks = frame->best_effort_timestamp;
     if (ticks == AV_NOPTS_VALUE)
         ticks = frame->pts;
@@ -412,6 +423,8 @@ bool VideoFrameReader::endedEarly() const
     const std::int64_t size = avio_size(m_input->pb);
     if (m_openedSize > 0 && size >= 0 && size < m_openedSize)
         return true;
+    if (m_timedByPlace)
+        return false; // the times its index holds are the stream's own, not the pictures'
     AVStream* s = m_input->streams[m_streamIndex];
     for (int i = avformat_index_get_entries_count(s) - 1; i >= 0; --i) {
         const AVIndexEntry* entry = avformat_index_get_entry(s, i);
@@ -617,6 +630,8 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
 
 std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
 {
+    if (m_timedByPlace)
+        return INT64_MIN;
     AVStream* s = m_input->streams[m_streamIndex];
     const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks, AVSEEK_FLAG_BACKWARD);
     return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MIN;
@@ -630,6 +645,8 @@ bool VideoFrameReader::indexIsComplete() const
 
 std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
 {
+    if (m_timedByPlace)
+        return INT64_MAX;
     AVStream* s = m_input->streams[m_streamIndex];
     const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks + 1, 0);
     return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MAX;
@@ -683,7 +700,7 @@ bool VideoFrameReader::reposition(const std::function<bool()>& interrupted)
 bool VideoFrameReader::canAnswerAlone() const
 {
     const AVCodecID codec = m_decoder->codec_id;
-    return (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) && indexIsComplete();
+    return (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) && !m_timedByPlace && indexIsComplete();
 }
 
 const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, std::int64_t nextTicks, bool alone)
@@ -718,8 +735,11 @@ const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, s
             // (MPEG-TS) only knows the part read so far: there, decode on over short spans.
             const bool shortSpan = ticks - here <= secondsToTicks(3.0);
             // Decoding on from here costs about what a seek to the keyframe and decoding from
-            // there costs when that keyframe is no more than a few frames ahead.
-            if (indexIsComplete())
+            // there costs when that keyframe is no more than a few frames ahead. A bare stream is
+            // only ever sought back to its start.
+            if (m_timedByPlace)
+                decodeOn = true;
+            else if (indexIsComplete())
                 decodeOn = keyframeAtOrBefore(ticks) <= here + 8 * frameDurationTicks();
             else
                 decodeOn = shortSpan;
@@ -809,8 +829,8 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
 
     if (keyframe == INT64_MIN) {
         // No index to consult (a stream read as it comes): the frame after a plain seek, when it
-        // falls in the window.
-        if (before != INT64_MIN || after != INT64_MAX)
+        // falls in the window. A bare stream seeks to its start only: the exact frame is as cheap.
+        if (before != INT64_MIN || after != INT64_MAX || m_timedByPlace)
             return nullptr;
         if (!seekTo(ticks, error))
             return nullptr;

@@ -10,7 +10,8 @@
 // stored, never deinterlaced), with their sample_aspect_ratio set to the pixel aspect players
 // show: the container's when it has one, else the stream's own. Times are the frames' own
 // presentation times, so variable frame rates need nothing more: the frame shown at a time is
-// the one whose interval (from its time to the next frame's) holds it.
+// the one whose interval (from its time to the next frame's) holds it. A bare elementary stream
+// has no times of its own: its frames are timed by their place in it (isElementaryStream).
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/Foundation/NSError.h"
@@ -160,6 +161,8 @@ private:
     std::int64_t m_openedSize = -1;          // the file's size when first opened
     std::int64_t m_lastReadTicks = INT64_MIN; // the latest time of a packet read since the last seek
     bool m_cutShort = false;                 // the data ended before what the file promised
+    bool m_timedByPlace = false;             // a bare stream: pictures timed by their place in it
+    std::int64_t m_picturesFromStart = 0;    // pictures given since the start, while timed by place
     std::int64_t m_repositionTicks = INT64_MIN; // the time last answered alone, until decoded back to
     const std::function<bool()>* m_interrupted = nullptr; // while repositioning
     bool m_wasInterrupted = false;
