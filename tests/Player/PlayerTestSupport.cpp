@@ -19,11 +19,6 @@ AVPlayerRef makePlayer(const std::filesystem::path& path)
     return AVPlayer::playerWithPlayerItem(AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path.string())));
 }
 
-bool waitUntil(const std::function<bool()>& predicate, double seconds)
-{
-    return dispatch_main_queue_run_until(predicate, seconds);
-}
-
 bool waitUntilReady(const AVPlayer& player)
 {
     const auto item = player.currentItem();
@@ -31,13 +26,6 @@ bool waitUntilReady(const AVPlayer& player)
         return false;
     waitUntil([&] { return item->status() != AVPlayerItemStatus::Unknown; });
     return item->status() == AVPlayerItemStatus::ReadyToPlay;
-}
-
-void drainMainQueue()
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    dispatch_async(dispatch_get_main_queue(), [done] { done->store(true); });
-    waitUntil([&] { return done->load(); });
 }
 
 int shownFrameIndex(const AVPlayer& player)

@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/Player/AudioOutput.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/Fixtures.h"
 
 #include <atomic>
@@ -22,17 +23,17 @@
 // Waits are generous (a loaded machine with two cores may be slow); no test measures time.
 namespace PlayerTest {
 
-inline constexpr double kTimeout = 60;
+inline constexpr double kTimeout = OrbelTest::patienceSeconds;
 
 AVPlayerRef makePlayer(OrbelTest::FixtureMovie movie);
 AVPlayerRef makePlayer(const std::filesystem::path& path);
 
 // Drains the main queue until the predicate holds; false on time-out.
-bool waitUntil(const std::function<bool()>& predicate, double seconds = kTimeout);
+using OrbelTest::waitUntil;
 // Until the item is ready (true) or failed (false); false on time-out too.
 bool waitUntilReady(const AVPlayer& player);
 // Runs the main queue until everything queued on it before this call has run.
-void drainMainQueue();
+using OrbelTest::drainMainQueue;
 
 // The frame index drawn in the picture on screen; -1 without a picture or index.
 int shownFrameIndex(const AVPlayer& player);
