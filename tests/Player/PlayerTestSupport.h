@@ -114,9 +114,28 @@ struct FakeDeviceScript {
     }
 };
 
+// The moments of the movie a device played, from the media times the ring gives its bytes.
+struct HeardSound {
+    double firstMediaSeconds = 0; // the earliest
+    double lastMediaSeconds = 0;  // the latest
+    // Over the portions taken whole: the media time they stand for, and how long they sound;
+    // the ratio is the rate the sound was stretched for.
+    double mediaSecondsSpanned = 0;
+    double soundSecondsSpanned = 0;
+};
+
 struct FakeDeviceRecord {
     std::atomic<int> starts{0};
     std::atomic<std::uint64_t> bytesPlayed{0}; // by all outputs, every start
+
+    // A portion played whose first and last sample frames stand for these media times.
+    void hear(std::optional<std::int64_t> firstNanoseconds, std::optional<std::int64_t> lastNanoseconds,
+              std::uint64_t bytesBetween);
+    HeardSound heard() const;
+
+private:
+    mutable std::mutex m_mutex;
+    HeardSound m_heard;
 };
 
 // Installs outputs following the script for the players made from now on, and removes them
