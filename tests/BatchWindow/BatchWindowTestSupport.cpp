@@ -2,11 +2,9 @@
 
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/Dispatch/DispatchMainQueue.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
-
-#include <QCoreApplication>
 
 #include <chrono>
 #include <thread>
@@ -17,12 +15,7 @@ namespace BatchTest {
 
 bool waitFor(const std::function<bool()>& condition, double seconds)
 {
-    return dispatch_main_queue_run_until(
-        [&] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        seconds);
+    return OrbelTest::waitUntil(condition, seconds);
 }
 
 fs::path moviesFolder(const std::string& name, const std::vector<std::string>& names)

@@ -2,6 +2,7 @@
 
 #include "Kadrix/Core/Sources/Batch window/BatchWindowController.h"
 #include "OrbelMovieKit/Core/Sources/Task/GrabsTask.h"
+#include "tests/Support/EventLoop.h"
 
 #include <filesystem>
 #include <functional>
@@ -12,7 +13,7 @@
 namespace BatchTest {
 
 // Runs the main queue (and Qt's events) until the condition holds; false after `seconds`.
-bool waitFor(const std::function<bool()>& condition, double seconds = 30);
+bool waitFor(const std::function<bool()>& condition, double seconds = OrbelTest::patienceSeconds);
 
 // A folder of the sandbox holding links named `names` to the playable fixture movie
 // (Index25: 320x240, 5 s), made anew.

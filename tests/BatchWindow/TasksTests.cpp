@@ -24,7 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using namespace BatchTest;
@@ -62,13 +65,79 @@ std::size_t filesWithExtension(const fs::path& folder, const std::string& extens
     }));
 }
 
+// How many grab tasks work at once, and the most that did. Each task is held at the start of
+// its work until `together` of them work (then none is held any more): when the manager lets
+// that many run, they all do at one moment, however quick their work or late the reports.
+class Concurrency {
+public:
+    explicit Concurrency(int together) : m_together(together) {}
+    void enter()
+    {
+        std::unique_lock lock(m_mutex);
+        m_most = std::max(m_most, ++m_working);
+        m_reached = m_reached || m_working >= m_together;
+        m_condition.notify_all();
+        m_condition.wait_for(lock, std::chrono::duration<double>(OrbelTest::patienceSeconds), [this] { return m_reached; });
+    }
+    void leave()
+    {
+        std::lock_guard lock(m_mutex);
+        --m_working;
+    }
+    int most()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_most;
+    }
+
+private:
+    const int m_together;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    int m_working = 0;
+    int m_most = 0;
+    bool m_reached = false;
+};
+
+class CountedGrabsTask : public GrabsTask {
+public:
+    CountedGrabsTask(MovieRef movie, std::shared_ptr<Concurrency> concurrency)
+        : GrabsTask(std::move(movie)), m_concurrency(std::move(concurrency))
+    {
+    }
+
+protected:
+    void performTask() override
+    {
+        m_concurrency->enter();
+        GrabsTask::performTask();
+        m_concurrency->leave();
+    }
+
+private:
+    std::shared_ptr<Concurrency> m_concurrency;
+};
+
+// A batch window whose grab tasks are counted.
+class CountingController : public BatchWindowController {
+public:
+    const std::shared_ptr<Concurrency> concurrency = std::make_shared<Concurrency>(3);
+
+protected:
+    std::shared_ptr<GrabsTask> makeGrabsTask(const MovieRef& movie) override
+    {
+        return std::make_shared<CountedGrabsTask>(movie, concurrency);
+    }
+};
+
 // A window with `count` movies loaded, all of them selected, an export folder, and the given
 // number of frames per movie.
 struct Batch {
-    std::shared_ptr<BatchWindowController> controller = makeController();
+    std::shared_ptr<BatchWindowController> controller;
     fs::path exports = OrbelTest::freshFolder("exports");
 
-    Batch(std::vector<std::string> names, NSInteger frames)
+    Batch(std::vector<std::string> names, NSInteger frames, std::shared_ptr<BatchWindowController> madeController = makeController())
+        : controller(std::move(madeController))
     {
         const fs::path folder = moviesFolder("movies", names);
         std::vector<fs::path> paths;
@@ -127,7 +196,9 @@ TEST(BatchWindowLaunch, WithoutASelectionTheManagerStillAnnouncesAnEmptyAddition
 TEST(BatchWindowLaunch, FiveMoviesMakeFiveTasksInRowOrderRunThreeAtATime)
 {
     Defaults[TasksManagerConcurrentTasksCountKey] = 3;
-    Batch batch({"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"}, 30);
+    const auto counting = std::make_shared<CountingController>();
+    ASSERT_TRUE(counting->window());
+    Batch batch({"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"}, 30, counting);
     batch.controller->maxSizeField()->setIntegerValue(100);
     batch.controller->formatPopUp()->selectItemAtIndex(1);
     batch.controller->outputErrorPopUp()->selectItemAtIndex(1);
@@ -149,12 +220,8 @@ TEST(BatchWindowLaunch, FiveMoviesMakeFiveTasksInRowOrderRunThreeAtATime)
         EXPECT_TRUE(task->useAlternativeName());
         EXPECT_EQ(task->delegate().get(), static_cast<TaskDelegate*>(batch.controller.get()));
     }
-    NSInteger mostProcessing = 0;
-    ASSERT_TRUE(waitFor([&] {
-        mostProcessing = std::max(mostProcessing, manager()->processingTasksCount());
-        return batch.allFinished();
-    }));
-    EXPECT_EQ(mostProcessing, 3);
+    ASSERT_TRUE(waitFor([&] { return batch.allFinished(); }));
+    EXPECT_EQ(counting->concurrency->most(), 3);
     for (const auto& task : tasks)
         EXPECT_EQ(task->state(), TaskState::Succeeded);
     EXPECT_EQ(filesWithExtension(batch.exports, ".jpg"), 150u);

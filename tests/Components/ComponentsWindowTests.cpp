@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "tests/Components/ComponentsWindow.h"
+#include "tests/Support/TestEnvironment.h"
 #include "tests/Support/WindowScreenshot.h"
 
 #include <QImage>
@@ -11,7 +12,7 @@
 TEST(ComponentsWindow, PaintsOffscreen)
 {
     ComponentsWindow components = ComponentsWindow::make();
-    const auto png = std::filesystem::temp_directory_path() / "orbel-components-window.png";
+    const auto png = OrbelTest::sandboxDirectory() / "orbel-components-window.png";
     ASSERT_TRUE(OrbelTest::saveWindowScreenshot(*components.window, png));
     const QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());

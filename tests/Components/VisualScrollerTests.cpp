@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "tests/Components/ScrollerWindow.h"
 #include "tests/Support/EventLoop.h"
+#include "tests/Support/TestEnvironment.h"
 #include "tests/Support/WindowScreenshot.h"
 
 #include <QCoreApplication>
@@ -222,7 +223,7 @@ TEST(VisualScroller, AReplacedScrollerLeavesAndTheScrollBarComesBack)
 TEST(ScrollerWindow, PaintsOffscreen)
 {
     ScrollerWindow scrollers = ScrollerWindow::make();
-    const auto png = std::filesystem::temp_directory_path() / "orbel-scroller-window.png";
+    const auto png = OrbelTest::sandboxDirectory() / "orbel-scroller-window.png";
     ASSERT_TRUE(OrbelTest::saveWindowScreenshot(*scrollers.window, png));
     const QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "tests/Support/EventLoop.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,30 +47,7 @@ private:
 };
 
 // Counts arrivals and lets waiters wait for a count.
-class Counter {
-public:
-    void add()
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_count;
-        m_condition.notify_all();
-    }
-    int value()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_count;
-    }
-    bool waitFor(int count, double seconds = patienceSeconds)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_condition.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_count >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    int m_count = 0;
-};
+using OrbelTest::Counter;
 
 // Tracks how many blocks run at once, and the largest number seen.
 class Overlap {

@@ -39,19 +39,15 @@ TEST(GCDTimedBlock, EndRunsNoSoonerThanTheDelayAfterStart)
     EXPECT_EQ(timed->delay(), 0.5);
 
     std::vector<std::string> events;
-    const auto started = std::chrono::steady_clock::now();
-    double endedAfter = 0;
+    // A marker due a little before the delay is over, counted from before the start: an end
+    // action that waits the delay comes after it, however late anything here runs.
+    GCDBlock::after(GCDQueue::Main(), 0.4, [&] { events.push_back("marker"); });
     timed->start([&] { events.push_back("start"); });
     EXPECT_TRUE(events.empty()) << "the start action never runs inside start";
-    timed->end([&] {
-        endedAfter = secondsSince(started);
-        events.push_back("end");
-    });
+    timed->end([&] { events.push_back("end"); });
     EXPECT_FALSE(timed->pending());
-    runMainUntil([&] { return events.size() == 2; });
-    EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
-    // The wait is measured on the wall clock, the elapsed time here on the monotonic one.
-    EXPECT_GE(endedAfter, 0.45);
+    runMainUntil([&] { return events.size() == 3; });
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "marker", "end"}));
     EXPECT_TRUE(timed->pending()) << "the end action has run";
 }
 
@@ -61,9 +57,11 @@ TEST(GCDTimedBlock, EndAfterTheDelayOrWithoutStartRunsAsSoonAsPossible)
         SCOPED_TRACE(withStart ? "started long ago" : "never started");
         const auto timed = GCDTimedBlock::create(0.3);
         if (withStart) {
+            // Started, then the delay passes: a block due after it has run.
             timed->start([] {});
-            dispatch_main_queue_drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            bool delayOver = false;
+            GCDBlock::after(GCDQueue::Main(), 0.35, [&] { delayOver = true; });
+            runMainUntil([&] { return delayOver; });
         }
         // A marker due in half a second: an end action that waited the delay (or more) would
         // come after it.

@@ -7,8 +7,8 @@
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
 #include "Platform/AppKit/NSWindowController.h"
-#include "Platform/Dispatch/DispatchMainQueue.h"
 #include "Platform/QuartzCore/CAAnimationClock.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 
@@ -21,17 +21,18 @@
 
 namespace DocumentTest {
 
-inline constexpr double patienceSeconds = 60.0;
+using OrbelTest::patienceSeconds;
 
 // Runs the main queue and Qt's events until the predicate holds; false when it never does.
 inline bool runUntil(const std::function<bool()>& predicate, double seconds = patienceSeconds)
 {
-    return dispatch_main_queue_run_until(predicate, seconds);
+    return OrbelTest::waitUntil(predicate, seconds);
 }
 
+// Runs the main queue and Qt's events for a moment, whatever happens.
 inline void settle(double seconds = 0.05)
 {
-    dispatch_main_queue_run_until([] { return false; }, seconds);
+    OrbelTest::runFor(seconds);
 }
 
 // Animations end at once: the clock is moved on far past any of them.
@@ -55,8 +56,9 @@ inline std::unique_ptr<Document> openDocument(const std::filesystem::path& file)
     EXPECT_TRUE(document->initWithContentsOfURL(OrbelTest::fileURL(file), "public.movie"));
     document->makeWindowControllers();
     EXPECT_EQ(document->windowControllers().size(), 1u);
-    if (!document->windowControllers().empty())
+    if (!document->windowControllers().empty()) {
         EXPECT_NE(document->windowControllers().front()->window(), nullptr);
+    }
     return document;
 }
 

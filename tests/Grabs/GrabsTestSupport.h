@@ -5,8 +5,8 @@
 
 #include "Kadrix/Core/Sources/Document/GrabsExporter.h"
 #include "Kadrix/Core/Sources/Document/GrabsThumbnailer.h"
-#include "Platform/Dispatch/DispatchMainQueue.h"
 #include "Platform/ImageIO/CGImageSource.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 
@@ -21,16 +21,18 @@ namespace GrabsTest {
 
 namespace fs = std::filesystem;
 
-inline constexpr double patienceSeconds = 60.0;
+using OrbelTest::patienceSeconds;
 
+// Drains the main queue until the predicate holds; false when it never does.
 inline bool runUntil(const std::function<bool()>& predicate, double seconds = patienceSeconds)
 {
-    return dispatch_main_queue_run_until(predicate, seconds);
+    return OrbelTest::waitUntil(predicate, seconds);
 }
 
+// Drains the main queue for a moment, whatever happens.
 inline void settle(double seconds = 0.1)
 {
-    dispatch_main_queue_run_until([] { return false; }, seconds);
+    OrbelTest::runFor(seconds);
 }
 
 inline MovieRef fixtureMovie(OrbelTest::FixtureMovie fixture)

@@ -3,9 +3,6 @@
 #include "Platform/AVFoundation/AVAssetExportSession.h"
 #include "tests/LibraryTasks/LibraryTasksTestSupport.h"
 
-#include <algorithm>
-#include <chrono>
-
 using namespace LibraryTasksTest;
 using namespace TaskTest;
 using S = TaskState;
@@ -132,23 +129,23 @@ TEST(ExportTask, ACancelEndsTheExportPromptlyAndLeavesNothing)
     const auto task = exportTask(Movie::movieWithFileURL(OrbelTest::fileURL(source)), out / "clip.mp4");
     task->setPreset(AVAssetExportPresetHighestQuality);
     task->setFileType(AVFileTypeMPEG4);
-    const auto launched = std::chrono::steady_clock::now();
     task->launch();
     ASSERT_TRUE(runUntil([&] { return task->progress() > 0.02; }));
-    const double toTwoPercent = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
     task->stop(); // not stoppable: nothing happens
     settle();
     EXPECT_EQ(task->state(), S::Processing);
     ASSERT_FALSE(task->isFinished());
-    const auto cancelled = std::chrono::steady_clock::now();
+    const auto session = task->exportSession();
+    ASSERT_TRUE(session);
     task->cancel();
+    const float progressWhenCancelled = session->progress();
     EXPECT_EQ(task->state(), S::Cancelled);
     ASSERT_TRUE(runUntil([&] { return task.use_count() == 1; }));
-    // The worker polls five times a second: it returns well before the export would have ended
-    // (about fifty times what the first 2 % took; a machine busy enough to slow the export slows
-    // the cancel alike, so the bound follows the export's own pace).
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(),
-              std::max(2.0, 10 * toTwoPercent));
+    // The session stopped where it was told to, not at the end of the movie: after the cancel
+    // it finished at most the packet it had in hand (a few hundredths of a second of the 40),
+    // however fast or slow this machine is.
+    EXPECT_EQ(session->status(), AVAssetExportSessionStatusCancelled);
+    EXPECT_LT(session->progress() - progressWhenCancelled, 0.01f);
     EXPECT_EQ(task->state(), S::Cancelled);
     EXPECT_EQ(OrbelTest::readFile(out / "clip.mp4"), "an older movie");
     EXPECT_EQ(OrbelTest::fileNames(out), std::vector<std::string>{"clip.mp4"});

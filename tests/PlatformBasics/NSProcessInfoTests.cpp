@@ -1,4 +1,5 @@
 #include "Platform/Foundation/NSProcessInfo.h"
+#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(NSProcessInfo, ActiveProcessorsFollowTheAffinity)
 
 TEST(NSProcessInfo, CgroupQuotasGrantWholeCoresRoundedUp)
 {
-    const fs::path root = fs::temp_directory_path() / ("cgroup-" + std::to_string(::getpid()));
+    const fs::path root = OrbelTest::sandboxDirectory() / "cgroup";
     fs::remove_all(root);
     struct Case {
         const char* name;

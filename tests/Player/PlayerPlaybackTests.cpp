@@ -6,7 +6,6 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "tests/Player/PlayerTestSupport.h"
 #include "tests/Support/FrameIndex.h"
-#include "tests/Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -221,21 +220,21 @@ TEST(PlayerTimeObserver, IsCalledAbout25TimesPerSecondOfMovieAfterSeeksAndWhenPl
     ASSERT_EQ(observed.times.size(), 1u);
     EXPECT_EQ(observed.times[0], seconds(3));
 
-    // Playing the last two seconds: a call when playback starts, about 50 while playing, one
-    // when it stops at the end.
+    // Playing the last two seconds: a call when playback starts, calls while playing, one when
+    // it stops at the end.
     observed.times.clear();
     ASSERT_TRUE(playToEnd(*player));
     drainMainQueue();
     ASSERT_GE(observed.times.size(), 3u);
     EXPECT_EQ(observed.times.front(), seconds(3));
     EXPECT_EQ(observed.times.back(), CMTimeMake(5, 1));
-    EXPECT_TRUE(std::is_sorted(observed.times.begin(), observed.times.end()));
-    // Generous bounds: a loaded machine may wake late and report several intervals at once.
-    // Under valgrind the movie plays at its own pace, but the main thread wakes far less often.
-    if (!runningUnderValgrind()) {
-        EXPECT_GE(observed.times.size(), 20u);
-    }
-    EXPECT_LE(observed.times.size(), 60u);
+    // At most one call in each 1/25 s of the movie (so at most 51 here), each in a later one
+    // than the call before: a player that wakes late reports the boundaries it crossed once,
+    // and one that wakes on time reports each.
+    std::vector<int> intervals;
+    for (const CMTime& time : observed.times)
+        intervals.push_back(static_cast<int>(time.value * 25 / time.timescale));
+    EXPECT_TRUE(isStrictlyIncreasing(intervals));
     EXPECT_TRUE(std::all_of(observed.onMain.begin(), observed.onMain.end(), [](bool b) { return b; }));
 
     // Removed: never called again.

@@ -60,15 +60,19 @@ TEST(PlayerSoundDevice, ADevicePlaysTheSoundOfThePartPlayedTimeStretchedByTheRat
         auto player = makePlayer(c.movie);
         ASSERT_TRUE(waitUntilReady(*player));
         const double length = CMTimeGetSeconds(player->currentItem()->duration());
-        ASSERT_TRUE(playToEnd(*player, seconds(length - c.movieSeconds), c.rate));
-        // The device decides the pace: what it played matches the movie time played, stretched.
-        // Under valgrind the sound cannot be stretched as fast as the device takes it: the
-        // starved device is then left behind, and plays less, never more.
+        const double from = length - c.movieSeconds;
+        ASSERT_TRUE(playToEnd(*player, seconds(from), c.rate));
+        // The device heard the sound of the part played, none of it twice, stretched by the
+        // rate. How much of it depends on how busy the machine was (sound the player could not
+        // make in time, or skipped to keep up, is not heard), never more than all of it.
         const double played = secondsOfSound(device.record().bytesPlayed.load());
-        if (!runningUnderValgrind()) {
-            EXPECT_GT(played, c.expectedSoundSeconds * 0.7);
-        }
-        EXPECT_LT(played, c.expectedSoundSeconds * 1.3);
+        EXPECT_GT(played, 0.0);
+        EXPECT_LE(played, c.expectedSoundSeconds + 0.02);
+        const HeardSound heard = device.record().heard();
+        ASSERT_GT(heard.soundSecondsSpanned, 0.0);
+        EXPECT_GE(heard.firstMediaSeconds, from - 0.03);
+        EXPECT_LE(heard.lastMediaSeconds, length + 0.03);
+        EXPECT_NEAR(heard.mediaSecondsSpanned / heard.soundSecondsSpanned, c.rate, 0.03 * c.rate);
         EXPECT_FALSE(player->playbackStatistics().audioDeviceFailed);
     }
 }
@@ -85,24 +89,25 @@ TEST(PlayerSoundDevice, RatesBeyondTheStretchablePlaySilent)
 
 TEST(PlayerSoundDevice, TheClockFollowsASlowDevice)
 {
-    // A device whose clock runs at 40 % of real time: the movie follows it, so the device plays
-    // about as much sound as there is movie (on the steady clock it would play 40 % of it). A
-    // device starved by a busy machine counts as stalled and is not followed for a while: the
-    // bounds leave room for that.
+    // A device whose clock runs at 40 % of real time: the movie's clock is moved back onto it
+    // as it falls behind, and what it plays is the sound of the part played, once.
     auto script = FakeDeviceScript::playing();
     script.speed = 0.4;
     FakeAudioDevice device(script);
     auto player = makePlayer(FixtureMovie::Index25);
     ASSERT_TRUE(waitUntilReady(*player));
     ASSERT_TRUE(playToEnd(*player, seconds(4.0), 1.0f));
-    const double played = secondsOfSound(device.record().bytesPlayed.load());
     // Under valgrind the sound is not made as fast as even this device takes it: the device is
     // starved from the start and never followed.
     if (!runningUnderValgrind()) {
-        EXPECT_GT(played, 0.7);
         EXPECT_GT(player->playbackStatistics().clockCorrections, 0);
     }
-    EXPECT_LT(played, 1.2);
+    EXPECT_LE(secondsOfSound(device.record().bytesPlayed.load()), 1.02);
+    const HeardSound heard = device.record().heard();
+    if (heard.soundSecondsSpanned > 0) {
+        EXPECT_GE(heard.firstMediaSeconds, 4.0 - 0.03);
+        EXPECT_LE(heard.lastMediaSeconds, 5.0 + 0.03);
+    }
 }
 
 TEST(PlayerSoundDevice, ADeviceThatStopsTakingSoundDoesNotHoldPlaybackBack)

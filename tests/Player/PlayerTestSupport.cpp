@@ -5,6 +5,7 @@
 #include "Platform/Foundation/NSObjectValue.h"
 #include "tests/Support/FrameIndex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -19,11 +20,6 @@ AVPlayerRef makePlayer(const std::filesystem::path& path)
     return AVPlayer::playerWithPlayerItem(AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path.string())));
 }
 
-bool waitUntil(const std::function<bool()>& predicate, double seconds)
-{
-    return dispatch_main_queue_run_until(predicate, seconds);
-}
-
 bool waitUntilReady(const AVPlayer& player)
 {
     const auto item = player.currentItem();
@@ -31,13 +27,6 @@ bool waitUntilReady(const AVPlayer& player)
         return false;
     waitUntil([&] { return item->status() != AVPlayerItemStatus::Unknown; });
     return item->status() == AVPlayerItemStatus::ReadyToPlay;
-}
-
-void drainMainQueue()
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    dispatch_async(dispatch_get_main_queue(), [done] { done->store(true); });
-    waitUntil([&] { return done->load(); });
 }
 
 int shownFrameIndex(const AVPlayer& player)
@@ -209,7 +198,9 @@ private:
         };
         const std::uint64_t stallAt = bytesAfter(m_script.stallAfterSeconds);
         const std::uint64_t failAt = bytesAfter(m_script.failAfterSeconds);
+        const auto started = PlayerEngine::SteadyClock::now();
         std::uint64_t played = 0;
+        std::uint64_t due = 0; // what the device's clock has asked for so far, played or not
         std::vector<std::uint8_t> buffer;
         while (!m_stop.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -217,14 +208,25 @@ private:
                 m_state.store(State::Failed);
                 return;
             }
-            if (played < stallAt) {
-                auto want = static_cast<std::size_t>(m_script.speed * AudioRing::kBytesPerSecond / 100);
-                want -= want % AudioRing::kBytesPerFrame;
-                want = static_cast<std::size_t>(std::min<std::uint64_t>(want, std::min(stallAt, failAt) - played));
+            // The device's clock runs on however busy the machine is: a late wake takes all the
+            // sound of the time it missed, and sound missing from the ring is lost (an underrun).
+            const double elapsed = std::chrono::duration<double>(PlayerEngine::SteadyClock::now() - started).count();
+            auto dueNow = static_cast<std::uint64_t>(m_script.speed * elapsed * AudioRing::kBytesPerSecond);
+            dueNow -= dueNow % AudioRing::kBytesPerFrame;
+            if (played < stallAt && dueNow > due) {
+                const auto want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(dueNow - due, std::min(stallAt, failAt) - played));
+                due = dueNow;
                 buffer.resize(want);
+                const std::uint64_t offset = ring.bytesRead();
                 const std::size_t got = ring.read(buffer.data(), want);
                 played += got;
                 m_record->bytesPlayed += got;
+                // Skipped sound in between would move the offset on: such a portion is not told.
+                if (got >= 2 * AudioRing::kBytesPerFrame && ring.bytesRead() == offset + got)
+                    m_record->hear(ring.mediaNanosecondsAtByte(offset),
+                                   ring.mediaNanosecondsAtByte(offset + got - AudioRing::kBytesPerFrame),
+                                   got - AudioRing::kBytesPerFrame);
             }
             // Like a real output: the ring offset it has got to (sound the player skipped counts).
             std::lock_guard lock(m_mutex);
@@ -242,6 +244,28 @@ private:
 };
 
 } // namespace
+
+void FakeDeviceRecord::hear(std::optional<std::int64_t> firstNanoseconds, std::optional<std::int64_t> lastNanoseconds,
+                            std::uint64_t bytesBetween)
+{
+    if (!firstNanoseconds || !lastNanoseconds)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_heard.mediaSecondsSpanned && !m_heard.soundSecondsSpanned) {
+        m_heard.firstMediaSeconds = static_cast<double>(*firstNanoseconds) / 1e9;
+        m_heard.lastMediaSeconds = m_heard.firstMediaSeconds;
+    }
+    m_heard.firstMediaSeconds = std::min(m_heard.firstMediaSeconds, static_cast<double>(*firstNanoseconds) / 1e9);
+    m_heard.lastMediaSeconds = std::max(m_heard.lastMediaSeconds, static_cast<double>(*lastNanoseconds) / 1e9);
+    m_heard.mediaSecondsSpanned += static_cast<double>(*lastNanoseconds - *firstNanoseconds) / 1e9;
+    m_heard.soundSecondsSpanned += static_cast<double>(bytesBetween) / AudioRing::kBytesPerSecond;
+}
+
+HeardSound FakeDeviceRecord::heard() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heard;
+}
 
 FakeAudioDevice::FakeAudioDevice(FakeDeviceScript script)
 {

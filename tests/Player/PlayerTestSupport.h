@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/Player/AudioOutput.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/Fixtures.h"
 
 #include <atomic>
@@ -22,17 +23,17 @@
 // Waits are generous (a loaded machine with two cores may be slow); no test measures time.
 namespace PlayerTest {
 
-inline constexpr double kTimeout = 60;
+inline constexpr double kTimeout = OrbelTest::patienceSeconds;
 
 AVPlayerRef makePlayer(OrbelTest::FixtureMovie movie);
 AVPlayerRef makePlayer(const std::filesystem::path& path);
 
 // Drains the main queue until the predicate holds; false on time-out.
-bool waitUntil(const std::function<bool()>& predicate, double seconds = kTimeout);
+using OrbelTest::waitUntil;
 // Until the item is ready (true) or failed (false); false on time-out too.
 bool waitUntilReady(const AVPlayer& player);
 // Runs the main queue until everything queued on it before this call has run.
-void drainMainQueue();
+using OrbelTest::drainMainQueue;
 
 // The frame index drawn in the picture on screen; -1 without a picture or index.
 int shownFrameIndex(const AVPlayer& player);
@@ -113,9 +114,28 @@ struct FakeDeviceScript {
     }
 };
 
+// The moments of the movie a device played, from the media times the ring gives its bytes.
+struct HeardSound {
+    double firstMediaSeconds = 0; // the earliest
+    double lastMediaSeconds = 0;  // the latest
+    // Over the portions taken whole: the media time they stand for, and how long they sound;
+    // the ratio is the rate the sound was stretched for.
+    double mediaSecondsSpanned = 0;
+    double soundSecondsSpanned = 0;
+};
+
 struct FakeDeviceRecord {
     std::atomic<int> starts{0};
     std::atomic<std::uint64_t> bytesPlayed{0}; // by all outputs, every start
+
+    // A portion played whose first and last sample frames stand for these media times.
+    void hear(std::optional<std::int64_t> firstNanoseconds, std::optional<std::int64_t> lastNanoseconds,
+              std::uint64_t bytesBetween);
+    HeardSound heard() const;
+
+private:
+    mutable std::mutex m_mutex;
+    HeardSound m_heard;
 };
 
 // Installs outputs following the script for the players made from now on, and removes them

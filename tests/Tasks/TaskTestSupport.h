@@ -7,7 +7,7 @@
 #include "OrbelMovieKit/Core/Sources/Task/AbstractTask.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskDelegate.h"
 #include "OrbelMovieKit/Core/Sources/Task/TasksManager.h"
-#include "Platform/Dispatch/DispatchMainQueue.h"
+#include "tests/Support/EventLoop.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,18 +20,26 @@
 
 namespace TaskTest {
 
-inline constexpr double patienceSeconds = 30.0;
+using OrbelTest::patienceSeconds;
 
 // Drains the main queue until the predicate holds (false when it never did in time).
 inline bool runUntil(const std::function<bool()>& predicate, double seconds = patienceSeconds)
 {
-    return dispatch_main_queue_run_until(predicate, seconds);
+    return OrbelTest::waitUntil(predicate, seconds);
 }
 
-// Drains the main queue for a short while, so that every report already submitted has run.
+// Drains the main queue for a short while, whatever happens.
 inline void settle(double seconds = 0.05)
 {
-    dispatch_main_queue_run_until([] { return false; }, seconds);
+    OrbelTest::runFor(seconds);
+}
+
+// Runs the reports already submitted to the main queue, and what they lead to on the main
+// thread (the manager's launches and their reports), until the queue is empty. With every
+// worker held at its gate nothing else can change afterwards.
+inline void runReports()
+{
+    OrbelTest::drainMainQueueUntilEmpty();
 }
 
 inline MovieRef movieNamed(const std::string& fileName)

@@ -100,7 +100,7 @@ TEST(TasksManager, FillsUpToThreeTasksByDefaultInListOrder)
     EXPECT_EQ(batch.log.entries[1].taskStateWhenPosted, S::Pending);
 
     ASSERT_TRUE(runUntil([&] { return batch.manager->processingTasksCount() == 3; }));
-    settle();
+    runReports();
     EXPECT_EQ(batch.states(), (std::vector<S>{S::Processing, S::Processing, S::Processing, S::Pending, S::Pending}));
     EXPECT_EQ(batch.manager->pendingTasksCount(), 2);
     EXPECT_FALSE(batch.manager->tasksAreComplete());
@@ -108,7 +108,7 @@ TEST(TasksManager, FillsUpToThreeTasksByDefaultInListOrder)
     // Each end lets the next Pending task in list order start.
     batch.tasks[1]->gate.open();
     ASSERT_TRUE(runUntil([&] { return batch.tasks[3]->state() == S::Processing; }));
-    settle();
+    runReports();
     EXPECT_EQ(batch.tasks[4]->state(), S::Pending);
     EXPECT_EQ(batch.manager->finishedTasksCount(), 1);
     EXPECT_EQ(batch.log.count(TasksManagerDidFinishTaskNotification), 1);
@@ -141,7 +141,7 @@ TEST_P(TasksManagerLimit, LaunchesNoMoreThanTheSettingsAllow)
         Defaults[TasksManagerConcurrentTasksCountKey] = *c.count;
     Batch batch(5);
     batch.manager->addTasksToQueue(batch.refs());
-    settle(0.3);
+    runReports();
     EXPECT_EQ(batch.manager->processingTasksCount(), c.expectedProcessing);
     int processing = 0;
     for (const auto& task : batch.tasks)
@@ -163,14 +163,14 @@ TEST(TasksManager, AStopFreesAPlaceAndAResumeMayExceedTheLimit)
     Defaults[TasksManagerConcurrentTasksCountKey] = 1;
     Batch batch(3);
     batch.manager->addTasksToQueue(batch.refs());
-    settle();
+    runReports();
     EXPECT_EQ(batch.states(), (std::vector<S>{S::Processing, S::Pending, S::Pending}));
     batch.tasks[0]->stop();
     ASSERT_TRUE(runUntil([&] { return batch.tasks[1]->state() == S::Processing; }));
-    settle();
+    runReports();
     EXPECT_EQ(batch.manager->stoppedTasksCount(), 1);
     batch.tasks[0]->resume();
-    settle();
+    runReports();
     EXPECT_EQ(batch.manager->processingTasksCount(), 2);
     EXPECT_EQ(batch.tasks[2]->state(), S::Pending);
 }
@@ -180,12 +180,12 @@ TEST(TasksManager, APendingTaskStoppedThenCancelledIsStillReported)
     Defaults[TasksManagerConcurrentTasksCountKey] = 0;
     Batch batch(1);
     batch.manager->addTasksToQueue(batch.refs());
-    settle();
+    runReports();
     EXPECT_EQ(batch.manager->pendingTasksCount(), 1);
     EXPECT_FALSE(batch.manager->tasksAreComplete());
 
     batch.tasks[0]->stop();
-    settle();
+    runReports();
     EXPECT_EQ(batch.manager->pendingTasksCount(), 0);
     EXPECT_EQ(batch.manager->stoppedTasksCount(), 1);
     EXPECT_TRUE(batch.manager->tasksAreComplete());
@@ -220,7 +220,7 @@ TEST(TasksManager, TheEndOfATaskIsAnnouncedOnce)
     batch.tasks[0]->stop();
     batch.tasks[0]->gate.open();
     ASSERT_TRUE(runUntil([&] { return batch.manager->finishedTasksCount() == 1; }));
-    settle();
+    runReports();
     EXPECT_EQ(batch.tasks[0]->state(), S::Succeeded);
     EXPECT_EQ(batch.log.count(TasksManagerDidFinishTaskNotification), 1);
     EXPECT_EQ(batch.manager->stoppedTasksCount(), 0);
@@ -235,8 +235,8 @@ TEST(TasksManager, TheDelegateSeesTheCountersAlreadyUpdated)
     batch.tasks[0]->setDelegate(delegate);
     batch.tasks[0]->gate.open();
     batch.manager->addTasksToQueue(batch.refs());
-    ASSERT_TRUE(runUntil([&] { return batch.tasks[0]->isFinished(); }));
-    settle();
+    // The delegate is told of the launch and of the end.
+    ASSERT_TRUE(runUntil([&] { return delegate->finishedCountsSeen.size() == 2; }));
     EXPECT_EQ(delegate->finishedCountsSeen, (std::vector<NSInteger>{0, 1}));
 }
 
@@ -252,7 +252,7 @@ TEST(TasksManager, RemovingFinishedTasks)
     EXPECT_EQ(batch.manager->tasksCount(), 3);
     EXPECT_EQ(batch.log.count(TasksManagerDidRemoveTasksNotification), 0);
 
-    settle();
+    runReports();
     EXPECT_EQ(batch.manager->finishedTasksCount(), 2);
     batch.manager->removeAllFinishedTasks();
     EXPECT_EQ(batch.manager->tasksCount(), 1);

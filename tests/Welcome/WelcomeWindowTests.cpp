@@ -5,6 +5,7 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
+#include "tests/Support/TestEnvironment.h"
 #include "tests/Support/WindowScreenshot.h"
 #include "tests/Welcome/WelcomeTestSupport.h"
 
@@ -218,7 +219,7 @@ TEST(WelcomeWindow, PaintsOffscreen)
 {
     auto& controller = WelcomeWindowController::sharedController();
     ASSERT_TRUE(OrbelTest::waitForLoad(*controller.webView()));
-    const auto png = std::filesystem::temp_directory_path() / "orbel-welcome-window.png";
+    const auto png = OrbelTest::sandboxDirectory() / "orbel-welcome-window.png";
     ASSERT_TRUE(OrbelTest::saveWindowScreenshot(*controller.window(), png));
     const QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSToolbarItem.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/TestEnvironment.h"
 #include "tests/Support/WindowScreenshot.h"
@@ -69,10 +70,7 @@ NSEvent keyDown(std::uint16_t code, NSEventModifierFlags flags)
     return *NSEvent::keyEventWithType(NSEventType::KeyDown, CGPointMake(0, 0), flags, 0, 0, "", "", false, code);
 }
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    return dispatch_main_queue_run_until(condition, 5);
-}
+using OrbelTest::waitUntil;
 
 } // namespace
 

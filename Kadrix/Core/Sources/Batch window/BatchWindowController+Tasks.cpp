@@ -27,6 +27,11 @@ ImageFormat BatchWindowController::selectedImageFormat() const
         .value_or(ImageFormat::PNG);
 }
 
+std::shared_ptr<GrabsTask> BatchWindowController::makeGrabsTask(const MovieRef& movie)
+{
+    return std::make_shared<GrabsTask>(movie);
+}
+
 void BatchWindowController::launchGrabTasks(NSObject*)
 {
     NSWindow* window = this->window();
@@ -51,7 +56,7 @@ void BatchWindowController::launchGrabTasks(NSObject*)
             alert.beginSheetModalForWindow(window, [](NSModalResponse) {});
             return;
         }
-        auto task = std::make_shared<GrabsTask>(movie);
+        auto task = makeGrabsTask(movie);
         task->setMaxSize(m_maxSizeField ? CGFloatValue(*m_maxSizeField) : 0);
         task->setSplitter(splitter);
         task->setFormat(selectedImageFormat());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class GrabsTask;
 class LayeredTextField;
 class MovieSlider;
 class MovieView;
@@ -152,6 +153,10 @@ public:
     NSTextField* selectedMoviesLabel() const;
     NSTextField* generatedFramesLabel() const;
 
+protected:
+    // The task that extracts the frames of one movie, before its settings are given: a grab
+    // task. A subclass may make its own kind (tests hold the work of theirs).
+    virtual std::shared_ptr<GrabsTask> makeGrabsTask(const MovieRef& movie);
 
 private:
     struct Loading;
