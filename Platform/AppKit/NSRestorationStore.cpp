@@ -6,7 +6,9 @@
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSCoder.h"
+#include "Platform/Foundation/NSFileManager+Damaged.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSPropertyListSerialization.h"
@@ -17,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace {
-// Large enough for any real session; a file beyond it is not read (it is not ours).
-constexpr std::uintmax_t maximumFileSize = 64 * 1024 * 1024;
+// A record is a dictionary of at most five entries, one of them a frame of four numbers: 12
+// values. Bounding the values bounds what the file can make us build whatever it packs:
+// the list read never holds more than a small multiple of the file's size.
+constexpr std::size_t maximumRecordCount = 4096;
+constexpr std::size_t maximumValueCount = 1 + maximumRecordCount * 12;
 
 std::string defaultPath()
 {
@@ -50,21 +54,46 @@ const NSObjectValue* member(const NSDictionary& dictionary, const std::string& k
     return it == dictionary.end() ? nullptr : &it->second;
 }
 
+// A file's path is bytes. One that is UTF-8 text is kept as a string (as files have always
+// held it); any other is kept as data under "PathBytes", since a property list's strings are
+// XML text and the raw bytes would make the whole file unreadable to any XML reader.
+void storePath(NSDictionary& dictionary, const std::string& path)
+{
+    if (NSPropertyListSerialization::isValidString(path))
+        dictionary.emplace("Path", path);
+    else
+        dictionary.emplace("PathBytes", NSData(path.begin(), path.end()));
+}
+
+std::optional<std::string> pathOfRecord(const NSDictionary& dictionary)
+{
+    std::string path;
+    if (const NSObjectValue* text = member(dictionary, "Path"); text && text->string())
+        path = *text->string();
+    else if (const NSObjectValue* bytes = member(dictionary, "PathBytes"); bytes && bytes->data())
+        path.assign(bytes->data()->begin(), bytes->data()->end());
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
+}
+
 std::optional<NSRestorationStore::Record> recordFromValue(const NSObjectValue& value)
 {
     const NSDictionary* dictionary = value.dictionary();
     if (!dictionary)
         return std::nullopt;
     const NSObjectValue* identifier = member(*dictionary, "Identifier");
-    const NSObjectValue* path = member(*dictionary, "Path");
     const NSObjectValue* type = member(*dictionary, "Type");
-    if (!path || !path->string() || path->string()->empty() || path->string()->front() != '/')
+    const auto path = pathOfRecord(*dictionary);
+    if (!path)
         return std::nullopt;
     NSRestorationStore::Record record;
-    record.fileURL = NSURL::fileURLWithPath(*path->string());
-    if (identifier && identifier->string())
+    record.fileURL = NSURL::fileURLWithPath(*path);
+    // Only what could be written back: a record read must never keep the next write from
+    // happening.
+    if (identifier && identifier->string() && NSPropertyListSerialization::isValidString(*identifier->string()))
         record.identifier = *identifier->string();
-    if (type && type->string())
+    if (type && type->string() && NSPropertyListSerialization::isValidString(*type->string()))
         record.typeName = *type->string();
     if (const NSObjectValue* frame = member(*dictionary, "Frame"); frame && frame->array() && frame->array()->size() == 4) {
         const NSArray& numbers = *frame->array();
@@ -81,9 +110,11 @@ std::optional<NSRestorationStore::Record> recordFromValue(const NSObjectValue& v
 NSObjectValue valueOfRecord(const NSRestorationStore::Record& record)
 {
     NSDictionary dictionary;
-    dictionary.emplace("Identifier", record.identifier);
-    dictionary.emplace("Path", record.fileURL.path());
-    dictionary.emplace("Type", record.typeName);
+    if (NSPropertyListSerialization::isValidString(record.identifier))
+        dictionary.emplace("Identifier", record.identifier);
+    storePath(dictionary, record.fileURL.path());
+    if (NSPropertyListSerialization::isValidString(record.typeName))
+        dictionary.emplace("Type", record.typeName);
     if (record.windowFrame) {
         const CGRect& frame = *record.windowFrame;
         dictionary.emplace("Frame", NSArray {NSObjectValue(double(frame.origin.x)), NSObjectValue(double(frame.origin.y)),
@@ -92,6 +123,32 @@ NSObjectValue valueOfRecord(const NSRestorationStore::Record& record)
     }
     dictionary.emplace("State", record.state);
     return NSObjectValue(std::move(dictionary));
+}
+
+// The whole file in one buffer of its size (no growth by doubling); none when it cannot be
+// read or its size changed meanwhile.
+std::optional<NSData> contentsOfFile(const std::filesystem::path& file, std::uintmax_t size)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    NSData data(static_cast<std::size_t>(size));
+    stream.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (static_cast<std::uintmax_t>(stream.gcount()) != size || stream.peek() != std::ifstream::traits_type::eof())
+        return std::nullopt;
+    return data;
+}
+
+// Keeps a file we cannot use for the user to look at, rather than writing the next session
+// over it.
+void setAside(const std::filesystem::path& file, const std::string& why)
+{
+    if (const auto aside = moveDamagedFileAside(file))
+        consolePrintLine("The windows of the last session " + why + " (" + file.string() + "); the file is kept as "
+                         + aside->string() + ".");
+    else
+        consolePrintLine("The windows of the last session " + why + " (" + file.string()
+                         + "), and the file cannot be moved aside.");
 }
 } // namespace
 
@@ -116,23 +173,32 @@ std::string NSRestorationStore::path() const
 void NSRestorationStore::setPath(const std::string& path)
 {
     m_path = path;
+    m_examinedPath.clear();
 }
 
-std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords() const
+std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords()
 {
     std::vector<Record> records;
     const std::string file = path();
+    m_examinedPath = file;
     std::error_code error;
     if (file.empty() || !std::filesystem::is_regular_file(file, error))
         return records;
     const auto size = std::filesystem::file_size(file, error);
-    if (error || size > maximumFileSize)
+    if (error)
         return records;
-    std::ifstream stream(file, std::ios::binary);
-    const NSData data((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    const auto list = NSPropertyListSerialization::propertyListWithData(data);
-    if (!list || !list->array())
+    if (size > maximumFileSize) {
+        setAside(file, "cannot be restored: the file is larger than any session needs");
         return records;
+    }
+    const auto data = contentsOfFile(file, size);
+    const auto list = data ? NSPropertyListSerialization::propertyListWithData(*data, nullptr, maximumValueCount)
+                           : std::nullopt;
+    if (!list || !list->array()) {
+        setAside(file, "cannot be restored: the file cannot be read");
+        return records;
+    }
+    // Records that are not well formed are ignored one by one: the others still come back.
     for (const NSObjectValue& value : *list->array())
         if (auto record = recordFromValue(value))
             records.push_back(std::move(*record));
@@ -203,13 +269,37 @@ NSRestorationStore::Record NSRestorationStore::recordForDocument(NSDocument& doc
 bool NSRestorationStore::writeNow()
 {
     m_writeScheduled = false;
+    const std::filesystem::path file = path();
+    if (file.empty())
+        return false;
+    // A file of an earlier session that was never read in this one is looked at first, so
+    // that a damaged one is set aside rather than replaced.
+    if (m_examinedPath != file.string())
+        savedRecords();
     NSArray list;
     for (NSDocument* document : m_documents)
         if (!document->isClosed() && !document->fileURL().path().empty())
             list.push_back(valueOfRecord(recordForDocument(*document)));
-    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSObjectValue(std::move(list)));
-    const std::filesystem::path file = path();
-    if (!data || file.empty())
+    const std::size_t recordCount = list.size();
+    const auto serialized = [&list](std::size_t count) {
+        return NSPropertyListSerialization::dataWithPropertyList(
+            NSArray(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count)));
+    };
+    auto data = serialized(recordCount);
+    if (data && (data->size() > maximumFileSize || recordCount > maximumRecordCount)) {
+        // The next launch would refuse the file: the last records go, so that the others still
+        // come back. The most records that fit, found in a few writes of the list.
+        std::size_t fits = 0, tooMany = std::min(recordCount, maximumRecordCount) + 1;
+        while (tooMany - fits > 1) {
+            const std::size_t middle = fits + (tooMany - fits) / 2;
+            const auto trial = serialized(middle);
+            (trial && trial->size() <= maximumFileSize ? fits : tooMany) = middle;
+        }
+        data = serialized(fits);
+        consolePrintLine("Only " + std::to_string(fits) + " of the " + std::to_string(recordCount)
+                         + " open windows can be kept for the next launch: the others do not fit.");
+    }
+    if (!data)
         return false;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
@@ -231,6 +321,7 @@ void NSRestorationStore::applicationWillTerminate()
 
 void NSRestorationStore::reset()
 {
+    m_examinedPath.clear();
     m_documents.clear();
     m_writeScheduled = false;
     m_frozen = false;

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NSObjectValue.h"
 #include "Platform/Foundation/NSURL.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ class NSDocument;
 // window frame and restorable state), rewritten whole and atomically once per turn of the main
 // queue after a change, and at quit. A document the user closes loses its record; quitting
 // keeps them all, so the next launch reopens them. The file comes from outside the program's
-// control: a record that is not well formed is ignored, never trusted. Main thread only.
+// control: a record that is not well formed is ignored, never trusted, and a file that cannot
+// be read is set aside, never written over. A file's path that is not UTF-8 text is kept as
+// its bytes, so that the file stays well-formed XML whatever the names. Main thread only.
 class NSRestorationStore {
 public:
     struct Record {
@@ -28,13 +31,23 @@ public:
 
     static NSRestorationStore& shared();
 
+    // The largest file read back, and so written. A record without grabs takes about half a
+    // kilobyte and every grab of its document adds a few hundred bytes of archived state;
+    // restoring a grab means decoding its frame again, so a session whose documents hold ten
+    // thousand grabs between them already takes minutes to come back. Four megabytes hold
+    // more than that; a larger file is not one we wrote and is set aside unread.
+    static constexpr std::uintmax_t maximumFileSize = 4 * 1024 * 1024;
+
     // The file; by default "Restoration.plist" in the application's data folder (the XDG data
     // folder with the main bundle's identifier). Tests point it elsewhere.
     std::string path() const;
     void setPath(const std::string& path);
 
-    // The records of the file as it is on disk now (the previous run's, at launch).
-    std::vector<Record> savedRecords() const;
+    // The records of the file as it is on disk now (the previous run's, at launch). A file
+    // that cannot be read, or is larger than any session needs, is moved aside (".damaged"
+    // added to its name) with one console line, and no record comes back from it; records
+    // that are not well formed are skipped one by one.
+    std::vector<Record> savedRecords();
 
     // Documents come and go with the controller's list.
     void documentDidOpen(NSDocument* document);
@@ -64,4 +77,6 @@ private:
     bool m_writeScheduled = false;
     bool m_frozen = false;
     unsigned m_generation = 0;
+    std::string m_examinedPath; // the file savedRecords() last looked at
+
 };

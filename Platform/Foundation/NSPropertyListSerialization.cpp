@@ -262,12 +262,48 @@ void appendUTF8(std::string& out, std::uint32_t code)
     }
 }
 
+// The length of the well-formed UTF-8 sequence at `at` when it encodes a character that XML
+// text may hold; 0 otherwise (a stray or overlong byte, a surrogate, a control character other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF).
+std::size_t xmlCharacterLength(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    const std::uint32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return length;
+}
+
 // Reads the XML form of a property list: the prolog, one value (inside <plist> or alone) and
 // nothing after it. Any element, entity or text it does not know makes the whole list
 // unreadable; nesting is limited before it can exhaust the stack.
 class XMLReader {
 public:
-    explicit XMLReader(std::string_view text) : m_text(text) {}
+    XMLReader(std::string_view text, std::size_t maximumValueCount) : m_text(text), m_valuesLeft(maximumValueCount) {}
 
     std::optional<NSObjectValue> read()
     {
@@ -447,6 +483,9 @@ private:
 
     std::optional<NSObjectValue> readValue(const Tag& tag, int depth)
     {
+        if (m_valuesLeft == 0)
+            return std::nullopt;
+        --m_valuesLeft;
         const std::string_view name = tag.name;
         if (name == "array" || name == "dict") {
             if (depth >= NSPropertyListSerialization::maximumDepth)
@@ -530,6 +569,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_at = 0;
+    std::size_t m_valuesLeft;
 };
 
 // Writes the XML form in the layout of the platform's own files: a tab per level of nesting.
@@ -552,17 +592,23 @@ public:
 private:
     void indent(int depth) { m_out.append(static_cast<std::size_t>(depth), '\t'); }
 
-    // False for a NUL, which the format cannot carry.
+    // False for what the format cannot carry (see isValidString): the file must stay XML that
+    // any reader takes. A carriage return is written as a reference, which XML readers do not
+    // turn into a line feed.
     bool appendEscaped(std::string_view text)
     {
-        for (char c : text) {
-            switch (c) {
-            case '\0': return false;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t length = xmlCharacterLength(text, at);
+            if (length == 0)
+                return false;
+            switch (text[at]) {
             case '<': m_out += "&lt;"; break;
             case '>': m_out += "&gt;"; break;
             case '&': m_out += "&amp;"; break;
-            default: m_out += c; break;
+            case '\r': m_out += "&#13;"; break;
+            default: m_out.append(text.substr(at, length)); break;
             }
+            at += length;
         }
         return true;
     }
@@ -649,14 +695,63 @@ private:
 
 } // namespace
 
+bool NSPropertyListSerialization::isValidString(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = xmlCharacterLength(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+namespace {
+
+bool isValidValue(const NSObjectValue& value, int depth)
+{
+    if (depth > NSPropertyListSerialization::maximumDepth)
+        return false;
+    switch (value.type()) {
+    case NSObjectValue::Type::Number:
+    case NSObjectValue::Type::Data:
+    case NSObjectValue::Type::Date:
+        return true;
+    case NSObjectValue::Type::String:
+        return NSPropertyListSerialization::isValidString(*value.string());
+    case NSObjectValue::Type::Array:
+        return std::all_of(value.array()->begin(), value.array()->end(),
+                           [depth](const NSObjectValue& element) { return isValidValue(element, depth + 1); });
+    case NSObjectValue::Type::Dictionary:
+        return std::all_of(value.dictionary()->begin(), value.dictionary()->end(), [depth](const auto& entry) {
+            return NSPropertyListSerialization::isValidString(entry.first) && isValidValue(entry.second, depth + 1);
+        });
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool NSPropertyListSerialization::isValidPropertyList(const NSObjectValue& value)
+{
+    return isValidValue(value, 0);
+}
+
 std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(const NSData& data, NSError* error)
+{
+    return propertyListWithData(data, error, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(const NSData& data, NSError* error,
+                                                                               std::size_t maximumValueCount)
 {
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (text.empty() || text.substr(0, 6) == "bplist") {
         setError(error, propertyListReadCorruptError, "The data is not an XML property list.");
         return std::nullopt;
     }
-    auto value = XMLReader(text).read();
+    auto value = XMLReader(text, maximumValueCount).read();
     if (!value)
         setError(error, propertyListReadCorruptError, "The data could not be read as a property list.");
     return value;

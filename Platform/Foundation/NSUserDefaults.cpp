@@ -1,11 +1,87 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSData.h"
+#include "Platform/Foundation/NSFileManager+Damaged.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSPropertyListSerialization.h"
 
 #include <cstdlib>
+#include <mutex>
+
+struct NSUserDefaults::State {
+    explicit State(std::filesystem::path location) : file(std::move(location)) {}
+
+    // Writes the settings as they are now when the file is behind them; true when the file
+    // holds them (or there is no file).
+    bool save();
+    // Asks for a save in the next turn of the main queue, unless one is asked for already.
+    static void scheduleSave(const std::shared_ptr<State>& state);
+
+    const std::filesystem::path file;
+    mutable std::mutex mutex; // guards the members below
+    NSDictionary values;
+    std::uint64_t changes = 0; // changes made since the file was loaded
+    std::uint64_t savedChanges = 0; // the changes the file holds
+    std::uint64_t writes = 0;
+    bool saveScheduled = false;
+    bool canSave = true; // false when an unreadable file could not be moved aside
+    bool failureReported = false; // one line per run of failures, not one per change
+    bool closed = false; // the store has gone: nothing more is written
+    // Held across a whole write: writes never overlap, and each takes the values at its
+    // start, so an older state never lands after a newer one.
+    std::mutex writing;
+};
+
+bool NSUserDefaults::State::save()
+{
+    std::lock_guard writeLock(writing);
+    NSDictionary snapshot;
+    std::uint64_t snapshotChanges = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (file.empty() || closed)
+            return true;
+        if (!canSave)
+            return false;
+        if (savedChanges == changes)
+            return true;
+        snapshot = values;
+        snapshotChanges = changes;
+    }
+    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSObjectValue(std::move(snapshot)));
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    NSError error;
+    const bool written = data && NSDataWriteToURLAtomically(*data, NSURL::fileURLWithPath(file.string(), false), &error);
+    std::lock_guard lock(mutex);
+    if (written) {
+        savedChanges = snapshotChanges;
+        ++writes;
+        failureReported = false;
+        return true;
+    }
+    if (!failureReported)
+        consolePrintLine("The settings cannot be saved to " + file.string() + ": " + error.localizedDescription);
+    failureReported = true;
+    return false;
+}
+
+void NSUserDefaults::State::scheduleSave(const std::shared_ptr<State>& state)
+{
+    // The main queue gathers the changes of a turn; the write itself, the whole file, is kept
+    // off the main thread.
+    dispatch_async(dispatch_get_main_queue(), [state] {
+        {
+            std::lock_guard lock(state->mutex);
+            state->saveScheduled = false;
+            if (state->closed || state->savedChanges == state->changes)
+                return;
+        }
+        dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [state] { state->save(); });
+    });
+}
 
 namespace {
 
@@ -46,25 +122,18 @@ bool sameStoredValue(const NSObjectValue& a, const NSObjectValue& b)
     return true;
 }
 
-std::filesystem::path asideLocation(const std::filesystem::path& file)
-{
-    std::filesystem::path aside = file;
-    aside += ".damaged";
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)) && n < 1000; ++n) {
-        aside = file;
-        aside += ".damaged-" + std::to_string(n);
-    }
-    return aside;
-}
-
 } // namespace
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 {
     StandardStore& standard = standardStore();
     std::lock_guard lock(standard.mutex);
-    if (!standard.store)
+    if (!standard.store) {
         standard.store = std::make_shared<NSUserDefaults>(standard.location.value_or(standardStoreLocation()));
+        // The standard store is never destroyed: what the last turns changed is written
+        // when the process exits.
+        std::atexit([] { standardStore().store->synchronize(); });
+    }
     return standard.store;
 }
 
@@ -83,90 +152,93 @@ bool NSUserDefaults::setStandardStoreLocation(const std::filesystem::path& file)
     return true;
 }
 
-NSUserDefaults::NSUserDefaults(std::filesystem::path file) : m_file(std::move(file))
+NSUserDefaults::NSUserDefaults(std::filesystem::path file) : m_state(std::make_shared<State>(std::move(file)))
 {
     load();
 }
 
-void NSUserDefaults::load()
+NSUserDefaults::~NSUserDefaults()
 {
-    if (m_file.empty())
-        return;
-    std::error_code ignored;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(m_file, ignored)))
-        return; // first run: nothing stored yet
-
-    const auto data = NSDataWithContentsOfURL(NSURL::fileURLWithPath(m_file.string(), false));
-    const auto value = data ? NSPropertyListSerialization::propertyListWithData(*data) : std::nullopt;
-    if (value && value->dictionary()) {
-        m_values = *value->dictionary();
-        return;
-    }
-
-    // Keep the unreadable file for the user to look at; never write over it.
-    const auto aside = asideLocation(m_file);
-    std::error_code error;
-    std::filesystem::rename(m_file, aside, error);
-    if (error) {
-        m_canSave = false;
-        consolePrintLine("The settings file " + m_file.string()
-                         + " cannot be read nor moved aside; the settings start empty and are not saved.");
-    } else {
-        consolePrintLine("The settings file " + m_file.string() + " cannot be read; it is kept as "
-                         + aside.string() + " and the settings start empty.");
-    }
+    m_state->save();
+    std::lock_guard lock(m_state->mutex);
+    m_state->closed = true;
 }
 
-bool NSUserDefaults::saveLocked()
+const std::filesystem::path& NSUserDefaults::storeLocation() const
 {
-    if (m_file.empty()) {
-        m_dirty = false;
-        return true;
+    return m_state->file;
+}
+
+void NSUserDefaults::load()
+{
+    const std::filesystem::path& file = m_state->file;
+    if (file.empty())
+        return;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+        return; // first run: nothing stored yet
+
+    const auto size = std::filesystem::file_size(file, error);
+    const bool tooLarge = !error && size > maximumFileSize;
+    if (!tooLarge) {
+        const auto data = NSDataWithContentsOfURL(NSURL::fileURLWithPath(file.string(), false));
+        const auto value = data ? NSPropertyListSerialization::propertyListWithData(*data) : std::nullopt;
+        if (value && value->dictionary()) {
+            m_state->values = *value->dictionary();
+            return;
+        }
     }
-    if (!m_canSave)
-        return false;
-    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSObjectValue(m_values));
-    std::error_code ignored;
-    std::filesystem::create_directories(m_file.parent_path(), ignored);
-    NSError error;
-    if (data && NSDataWriteToURLAtomically(*data, NSURL::fileURLWithPath(m_file.string(), false), &error)) {
-        m_dirty = false;
-        return true;
+
+    // Keep the file for the user to look at; never write over it. One too large is not read:
+    // it would hold up the launch for nothing.
+    const std::string what = tooLarge ? " is larger than settings can be" : " cannot be read";
+    if (const auto aside = moveDamagedFileAside(file)) {
+        consolePrintLine("The settings file " + file.string() + what + "; it is kept as " + aside->string()
+                         + " and the settings start empty.");
+    } else {
+        m_state->canSave = false;
+        consolePrintLine("The settings file " + file.string() + what
+                         + " and cannot be moved aside; the settings start empty and are not saved.");
     }
-    if (!m_dirty) // one line per run of failures, not one per change
-        consolePrintLine("The settings cannot be saved to " + m_file.string() + ": " + error.localizedDescription);
-    m_dirty = true;
-    return false;
 }
 
 void NSUserDefaults::store(const std::string& key, std::optional<NSObjectValue> value)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    if (!value) {
-        if (it == m_values.end())
-            return;
-        m_values.erase(it);
-    } else {
-        if (it != m_values.end() && sameStoredValue(it->second, *value))
-            return;
-        m_values.insert_or_assign(key, std::move(*value));
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        NSDictionary& values = m_state->values;
+        const auto it = values.find(key);
+        if (!value) {
+            if (it == values.end())
+                return;
+            values.erase(it);
+        } else {
+            if (it != values.end() && sameStoredValue(it->second, *value))
+                return;
+            values.insert_or_assign(key, std::move(*value));
+        }
+        ++m_state->changes;
+        if (!m_state->file.empty() && m_state->canSave && !m_state->saveScheduled)
+            schedule = m_state->saveScheduled = true;
     }
-    saveLocked();
+    if (schedule)
+        State::scheduleSave(m_state);
 }
 
 std::optional<NSObjectValue> NSUserDefaults::objectForKey(const std::string& key) const
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    if (it == m_values.end())
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->values.find(key);
+    if (it == m_state->values.end())
         return std::nullopt;
     return it->second;
 }
 
 void NSUserDefaults::setObject(const NSObjectValue& value, const std::string& key)
 {
-    if (value.isPropertyList())
+    // A value the file cannot carry would keep every later change from being saved.
+    if (NSPropertyListSerialization::isValidPropertyList(value))
         store(key, value);
 }
 
@@ -249,12 +321,17 @@ bool NSUserDefaults::boolForKey(const std::string& key) const
 
 NSDictionary NSUserDefaults::dictionaryRepresentation() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_values;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->values;
 }
 
 bool NSUserDefaults::synchronize()
 {
-    std::lock_guard lock(m_mutex);
-    return m_dirty ? saveLocked() : m_canSave || m_file.empty();
+    return m_state->save();
+}
+
+std::uint64_t NSUserDefaults::fileWriteCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
 }

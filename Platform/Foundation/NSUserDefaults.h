@@ -2,19 +2,24 @@
 
 #include "Platform/Foundation/NSObjectValue.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 // The user's settings: a typed store of property-list values by key, kept in a property-list
-// file. Each value keeps its kind (a number stays a number). Every change is written to the
-// file at once, through a temporary file renamed over it, so that the file is always whole.
+// file. Each value keeps its kind (a number stays a number). The settings in memory are the
+// truth: a value set is read back at once. The file follows: the changes of one turn of the
+// main queue are written together in the next, on a background thread, through a temporary
+// file renamed over it, so that the file is always whole and the main thread never waits for
+// the disk. synchronize(), the store's end and (for the standard store) the process's exit
+// write what is still pending at once.
 //
 // The standard store lives at $XDG_CONFIG_HOME/Kadrix/UserDefaults.plist (~/.config when the
-// variable is unset). A file that cannot be read is moved aside (".damaged" added to its name),
-// with one console line, and the settings start empty; it is never overwritten.
+// variable is unset). A file that cannot be read, or larger than settings ever grow
+// (maximumFileSize), is moved aside (".damaged" added to its name) with one console line, and
+// the settings start empty; it is never overwritten.
 //
 // Safe to use from any thread. Several processes must not share one store file at once.
 class NSUserDefaults {
@@ -25,15 +30,21 @@ public:
     // Puts the standard store elsewhere; only before its first use (answers false after).
     static bool setStandardStoreLocation(const std::filesystem::path& file);
 
+    // Settings are a few kilobytes; a larger file is not a settings file of ours.
+    static constexpr std::uintmax_t maximumFileSize = 4 * 1024 * 1024;
+
     // A store kept in `file` (loaded now); an empty path keeps the store in memory only.
     explicit NSUserDefaults(std::filesystem::path file);
+    // Writes what is pending, and waits for a write under way.
+    ~NSUserDefaults();
     NSUserDefaults(const NSUserDefaults&) = delete;
     NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
-    const std::filesystem::path& storeLocation() const { return m_file; }
+    const std::filesystem::path& storeLocation() const;
 
     std::optional<NSObjectValue> objectForKey(const std::string& key) const;
-    // Stores a property-list value; anything else (null, objects) is ignored.
+    // Stores a property-list value that the file can carry; anything else (null, objects, a
+    // string that is not UTF-8 text, see NSPropertyListSerialization::isValidString) is ignored.
     void setObject(const NSObjectValue& value, const std::string& key);
     void setInteger(NSInteger value, const std::string& key);
     void setDouble(double value, const std::string& key);
@@ -53,18 +64,20 @@ public:
     // Every key and value.
     NSDictionary dictionaryRepresentation() const;
 
-    // Writes the file when it is behind the settings (after a failed write); true when the
-    // file holds the settings.
+    // Writes the changes not yet in the file now (waiting for a write under way); true when
+    // the file holds the settings.
     bool synchronize();
 
+    // How many times the file has been written (each write is the whole file).
+    std::uint64_t fileWriteCount() const;
+
 private:
+    // Shared with the writes queued on the main queue and the background, which may outlive
+    // the store (they then find nothing left to write).
+    struct State;
+
     void load();
     void store(const std::string& key, std::optional<NSObjectValue> value);
-    bool saveLocked();
 
-    std::filesystem::path m_file;
-    mutable std::mutex m_mutex;
-    NSDictionary m_values;
-    bool m_dirty = false;
-    bool m_canSave = true; // false when an unreadable file could not be moved aside
+    std::shared_ptr<State> m_state;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <sys/socket.h>
@@ -91,4 +93,85 @@ TEST(SingleInstance, ASocketLeftByAProgramThatDiedIsTakenOver)
     }));
     EXPECT_TRUE(handOverFromElsewhere({"/tmp/c.mov"}, [&] { return got; }));
     EXPECT_EQ(received, (std::vector<std::string>{"/tmp/c.mov"}));
+}
+
+namespace {
+
+// A peer that starts a hand-over and never finishes it: connected, part of a path sent.
+int unfinishedHandOver()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SingleInstance::socketPath().c_str());
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return -1;
+    const char partial[] = "/tmp/never-ends.mov";
+    if (::send(fd, partial, sizeof partial - 1, MSG_NOSIGNAL) != ssize_t(sizeof partial - 1))
+        return -1;
+    return fd;
+}
+
+// Whether the listener has closed the peer's connection.
+bool closedByListener(int fd)
+{
+    char byte = 0;
+    const ssize_t read = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+} // namespace
+
+TEST(SingleInstance, HandOversThatNeverFinishAreDroppedAfterTheTimeLimit)
+{
+    SingleInstance instance;
+    instance.setHandOverLimits(0.2, 8);
+    int calls = 0;
+    ASSERT_TRUE(instance.listen([&](const std::vector<std::string>&) { ++calls; }));
+    const int first = unfinishedHandOver();
+    const int second = unfinishedHandOver();
+    ASSERT_TRUE(first >= 0 && second >= 0);
+    EXPECT_TRUE(dispatch_main_queue_run_until([&] {
+        return closedByListener(first) && closedByListener(second) && instance.pendingConnectionCount() == 0;
+    }, 20));
+    EXPECT_EQ(calls, 0);
+    ::close(first);
+    ::close(second);
+
+    // A hand-over in time still goes through.
+    instance.setHandOverLimits(20, 8);
+    EXPECT_TRUE(handOverFromElsewhere({"/tmp/d.mov"}, [&] { return calls == 1; }));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SingleInstance, OnlyAFewHandOversAreHeldAtOnceTheOldestGoingFirst)
+{
+    SingleInstance instance;
+    instance.setHandOverLimits(60, 3);
+    std::vector<std::vector<std::string>> received;
+    ASSERT_TRUE(instance.listen([&](const std::vector<std::string>& paths) { received.push_back(paths); }));
+    std::vector<int> peers;
+    std::size_t mostHeld = 0;
+    for (int i = 0; i < 5; ++i) {
+        peers.push_back(unfinishedHandOver());
+        ASSERT_GE(peers.back(), 0);
+        // Each one accepted before the next comes.
+        ASSERT_TRUE(dispatch_main_queue_run_until([&] {
+            mostHeld = std::max(mostHeld, instance.pendingConnectionCount());
+            return instance.pendingConnectionCount() == std::min<std::size_t>(peers.size(), 3);
+        }, 20));
+    }
+    EXPECT_EQ(mostHeld, 3u);
+    EXPECT_TRUE(dispatch_main_queue_run_until([&] { return closedByListener(peers[0]) && closedByListener(peers[1]); }, 20));
+    for (std::size_t i = 2; i < peers.size(); ++i)
+        EXPECT_FALSE(closedByListener(peers[i])) << i;
+
+    // A real launch still hands its files over, in place of the oldest waiting.
+    EXPECT_TRUE(handOverFromElsewhere({"/tmp/e.mov"}, [&] { return received.size() == 1; }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::vector<std::string> {"/tmp/e.mov"}));
+    EXPECT_TRUE(closedByListener(peers[2]));
+    EXPECT_LE(instance.pendingConnectionCount(), 3u);
+    for (int fd : peers)
+        ::close(fd);
 }

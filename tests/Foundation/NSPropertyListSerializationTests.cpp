@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSPropertyListSerialization.h"
 
+#include <QByteArray>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,6 +215,79 @@ TEST(NSPropertyListSerialization, AValueThatCannotBeReadExactlyMakesTheListUnrea
     // What cannot be read back is not written either.
     EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray {std::string("a\0b", 3)}));
     EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSDictionary {{std::string("k\0", 2), 1}}));
+}
+
+namespace {
+
+// What an XML parser that knows nothing of property lists says of a text: none when it is
+// well-formed, its complaint otherwise.
+std::optional<std::string> xmlError(const NSData& data)
+{
+    QXmlStreamReader reader(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return std::nullopt;
+    return reader.errorString().toStdString();
+}
+
+} // namespace
+
+TEST(NSPropertyListSerialization, WhatIsWrittenIsAlwaysWellFormedXML)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"plain", "a b", true},
+        {"markup characters", "<a href=\"x\">&amp; ]]>", true},
+        {"tab, line feed and carriage return", "a\tb\nc\rd\r\n", true},
+        {"two, three and four bytes", "\u00e9\u20ac\U0001F600", true},
+        {"the last characters XML allows", "\uFFFD\U0010FFFF\x7f", true},
+        {"a Latin-1 byte alone", "caf\xe9.mov", false},
+        {"a cut sequence", "\xe2\x82", false},
+        {"a stray continuation byte", "a\x80" "b", false},
+        {"an overlong form", "\xc0\xaf", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"U+FFFE", "\xef\xbf\xbe", false},
+        {"a control character", "a\x01" "b", false},
+        {"escape", "\x1b[0m", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NSPropertyListSerialization::isValidString(c.text), c.written);
+        for (const NSObjectValue& value : {NSObjectValue(NSArray {c.text}), NSObjectValue(NSDictionary {{c.text, 1}})}) {
+            EXPECT_EQ(NSPropertyListSerialization::isValidPropertyList(value), c.written);
+            NSError error;
+            const auto data = NSPropertyListSerialization::dataWithPropertyList(value, &error);
+            ASSERT_EQ(data.has_value(), c.written);
+            if (!data) {
+                EXPECT_FALSE(error.localizedDescription.empty());
+                continue;
+            }
+            EXPECT_EQ(xmlError(*data), std::nullopt);
+            EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(*data), value); // the carriage return too
+        }
+    }
+    // Bytes that are not text travel as data.
+    const NSObjectValue bytes(NSArray {NSData {'c', 'a', 'f', 0xe9, 0}});
+    const auto data = NSPropertyListSerialization::dataWithPropertyList(bytes);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(xmlError(*data), std::nullopt);
+}
+
+TEST(NSPropertyListSerialization, AReaderMayBoundTheNumberOfValues)
+{
+    const std::string text = plist("<array><dict><key>a</key><integer>1</integer></dict><true/><string>x</string></array>");
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(bytes(text), nullptr, 5));
+    NSError error;
+    EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(bytes(text), &error, 4));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(bytes(plist("<array/>")), nullptr, 1));
+    EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(bytes(plist("<array/>")), nullptr, 0));
 }
 
 TEST(NSPropertyListSerialization, NestingIsBoundedBeforeParsing)

@@ -62,6 +62,7 @@ TEST(NSUserDefaults, EveryChangeIsSavedAtomically)
     EXPECT_FALSE(std::filesystem::exists(file)); // nothing to save yet
     for (int i = 0; i < 20; ++i)
         defaults.setInteger(i, "counter");
+    EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(fileNames(folder), std::vector<std::string> {"UserDefaults.plist"});
     const std::string text = readFile(file);
     const auto saved = NSPropertyListSerialization::propertyListWithData(NSData(text.begin(), text.end()));
@@ -77,7 +78,9 @@ TEST(NSUserDefaults, AFailedSaveKeepsTheSettingsAndSaysSoOnce)
     NSUserDefaults defaults(folder / "blocker" / "UserDefaults.plist");
     const auto lines = printedLines([&] {
         defaults.setInteger(1, "a");
+        defaults.synchronize();
         defaults.setInteger(2, "b");
+        defaults.synchronize();
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("The settings cannot be saved to "), std::string::npos);
@@ -119,6 +122,7 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), c.contents);
 
         defaults->setBool(true, "saved");
+        EXPECT_TRUE(defaults->synchronize());
         EXPECT_EQ(NSUserDefaults(file).boolForKey("saved"), true);
         EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), c.contents);
     }
@@ -141,6 +145,7 @@ TEST(NSUserDefaults, TheStandardStoreFollowsTheXDGConfigFolder)
     const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
     EXPECT_EQ(NSUserDefaults::standardStoreLocation(), config / "Kadrix" / "UserDefaults.plist");
     NSUserDefaults::standardUserDefaults()->setInteger(3, "standard");
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
     EXPECT_EQ(NSUserDefaults(config / "Kadrix" / "UserDefaults.plist").integerForKey("standard"), 3);
     EXPECT_FALSE(NSUserDefaults::setStandardStoreLocation("/elsewhere")); // too late once made
     EXPECT_EQ(NSUserDefaults::standardUserDefaults(), NSUserDefaults::standardUserDefaults());
@@ -151,5 +156,6 @@ TEST(NSUserDefaults, TheStandardStoreCanBeRedirectedBeforeItsFirstUse)
     const auto file = freshFolder("redirected") / "Settings.plist";
     EXPECT_TRUE(NSUserDefaults::setStandardStoreLocation(file));
     NSUserDefaults::standardUserDefaults()->setInteger(4, "redirected");
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
     EXPECT_EQ(NSUserDefaults(file).integerForKey("redirected"), 4);
 }

@@ -24,10 +24,18 @@ std::filesystem::path& sandbox()
     return path;
 }
 
+pid_t& sandboxOwner()
+{
+    static pid_t owner = 0;
+    return owner;
+}
+
+// Only by the process that made it: a forked child that exits normally must leave its
+// parent's files alone.
 void removeSandbox()
 {
     std::error_code ignored;
-    if (!sandbox().empty())
+    if (!sandbox().empty() && ::getpid() == sandboxOwner())
         std::filesystem::remove_all(sandbox(), ignored);
 }
 
@@ -39,6 +47,7 @@ void isolateEnvironment()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the test sandbox folder");
     sandbox() = pattern;
+    sandboxOwner() = ::getpid();
     std::atexit(removeSandbox);
 
     const auto make = [](const char* variable, const char* name) {

@@ -2,7 +2,11 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -74,7 +78,11 @@ bool SingleInstance::handOver(const std::vector<std::string>& paths, double time
 
 SingleInstance::SingleInstance() = default;
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The server takes its connections with it, and they leave the list as they go.
+    m_server.reset();
+}
 
 bool SingleInstance::isListening() const
 {
@@ -108,15 +116,36 @@ bool SingleInstance::listen(FilesHandler handler)
     return true;
 }
 
+void SingleInstance::setHandOverLimits(double seconds, std::size_t maximumPendingConnections)
+{
+    m_timeLimit = seconds;
+    m_maximumPending = std::max<std::size_t>(1, maximumPendingConnections);
+}
+
+void SingleInstance::drop(QLocalSocket* socket)
+{
+    std::erase(m_pending, socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Room for this one: the oldest hand-over still waiting goes.
+        while (m_pending.size() >= m_maximumPending)
+            drop(m_pending.front());
+        m_pending.push_back(socket);
+        QObject::connect(socket, &QObject::destroyed, this, [this, socket] { std::erase(m_pending, socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Bound to the socket: the timer goes with it.
+        QTimer::singleShot(std::chrono::milliseconds(std::llround(m_timeLimit * 1000)), socket,
+                           [this, socket] { drop(socket); });
         auto message = std::make_shared<std::string>();
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, message] {
             const QByteArray bytes = socket->readAll();
             if (message->size() + std::size_t(bytes.size()) > maximumMessageSize) {
-                socket->abort();
+                drop(socket);
                 return;
             }
             message->append(bytes.constData(), std::size_t(bytes.size()));
@@ -127,6 +156,10 @@ void SingleInstance::acceptConnections()
                 return;
             socket->write("1", 1);
             socket->flush();
+            // Done: it no longer takes the place of one waiting, and closes once the answer
+            // has gone.
+            std::erase(m_pending, socket);
+            socket->disconnectFromServer();
             const std::vector<std::string> paths = decode(*message);
             message->clear();
             if (m_handler)
