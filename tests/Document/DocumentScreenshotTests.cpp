@@ -15,6 +15,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace DocumentTest;
@@ -77,6 +78,7 @@ TEST(DocumentScreenshots, MovieStripAndGIFPanel)
     NSWindow& window = *document->mainWindow();
     MovieSlideBar* bar = document->movieViewController()->movieSlideBar();
     ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(runUntil([&] { return std::abs(bar->timePosition() - 0.2) < 1e-9; }));
     const QImage opened = OrbelTest::takeWindowScreenshot(window, folder / "document-opened.png");
     ASSERT_FALSE(opened.isNull());
     expectTimeline(opened, window, *bar, 0.2);

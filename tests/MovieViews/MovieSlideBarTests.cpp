@@ -264,10 +264,11 @@ TEST(MovieSlideBar, HoldingTheLeftHandlePausesShowsItsFrameAndSetsTheClipAtTheRe
     EXPECT_NEAR(w.bar->clipStartPosition(), 0.1, 1e-9);
     EXPECT_TRUE(sameTime(player->currentTime(), player->duration() * 0.1));
     EXPECT_TRUE(sameTime(player->clipStart(), kCMTimeZero)); // not before the release
-    // The cursor stays where it was drawn at the press, while the bar follows the player's time
-    // to the handle's seeks (the start, or the tenth once its report is in).
+    // The cursor stays where it was drawn at the press: time reports move the bar's time, not
+    // the cursor.
     player->triggerObserverWithOptions(MoviePlayerOptions::Time);
-    EXPECT_LE(w.bar->timePosition(), 0.1 + 1e-9);
+    w.bar->moviePlayerTimeDidChange(*player, seconds(0.5));
+    EXPECT_NEAR(w.bar->timePosition(), 0.1, 1e-9);
     expectCursorDrawnAt(*w.bar, atPress);
 
     w.release(5 + 47.2);
