@@ -24,9 +24,9 @@ TEST(ComponentsWindow, PaintsOffscreen)
     const auto colourAt = [&](CGPoint point) {
         return OrbelTest::colourAt(image, window, content, content.qtPointFromBounds(point));
     };
-    const auto expectColour = [](const QColor& shown, const QColor& expected, const char* what) {
-        EXPECT_LE(OrbelTest::colourDistance(shown, expected), 3)
-            << what << ": " << OrbelTest::colourName(shown) << " for " << OrbelTest::colourName(expected);
+    const auto expectColour = [](const QColor& seen, const QColor& expected, const char* what) {
+        EXPECT_LE(OrbelTest::colourDistance(seen, expected), 3)
+            << what << ": " << OrbelTest::colourName(seen) << " for " << OrbelTest::colourName(expected);
     };
     expectColour(colourAt({530, 340}), QColor::fromRgbF(0.2, 0.45, 0.8), "swatch");
     expectColour(colourAt({170, 360}), QColor::fromRgbF(0.45, 0.65, 0.9), "sky");

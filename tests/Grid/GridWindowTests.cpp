@@ -27,9 +27,9 @@ TEST(GridWindow, PaintsOffscreenWithTheVisibleCellsOnly)
     const auto colourAt = [&](const NSView& view, CGPoint point) {
         return OrbelTest::colourAt(image, window, view, view.qtPointFromBounds(point));
     };
-    const auto expectColour = [](const QColor& shown, const QColor& expected, const char* what) {
-        EXPECT_LE(OrbelTest::colourDistance(shown, expected), 3)
-            << what << ": " << OrbelTest::colourName(shown) << " for " << OrbelTest::colourName(expected);
+    const auto expectColour = [](const QColor& seen, const QColor& expected, const char* what) {
+        EXPECT_LE(OrbelTest::colourDistance(seen, expected), 3)
+            << what << ": " << OrbelTest::colourName(seen) << " for " << OrbelTest::colourName(expected);
     };
     const QColor background = QColor::fromRgbF(0.16, 0.16, 0.16);
     const CGRect first = *shown.grid->frameForCellInGridAtIndex(0);
