@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // A view that draws nothing itself, so that what shows is its layer tree.
@@ -76,13 +79,22 @@ TEST(LayerHosting, TheLayerFollowsTheViewsSizeAndFlippedness)
 
 TEST(LayerHosting, ALayerThatOutlivesItsViewDoesNotCallBack)
 {
+    // A layer that a view shows animates its changes (each step repaints the view); once the view
+    // is gone nothing shows the layer: a change takes effect at once and calls nothing back.
     std::shared_ptr<CALayer> kept;
     {
         NSView view(CGRectMake(0, 0, 10, 10));
         view.setWantsLayer(true);
         kept = view.layer();
+        kept->setOpacity(0.5f);
+        EXPECT_EQ(kept->animationKeys(), std::vector<std::string>{"opacity"});
+        kept->removeAllAnimations();
     }
-    withoutAnimation([&] { kept->setBackgroundColor(CGColorCreateGenericRGB(1, 0, 0, 1)); });
+    const CGColorRef red = CGColorCreateGenericRGB(1, 0, 0, 1);
+    kept->setBackgroundColor(red);
+    kept->setOpacity(1.0f);
+    EXPECT_TRUE(kept->animationKeys().empty());
+    EXPECT_TRUE(CGColorEqualToColor(kept->backgroundColor(), red));
+    EXPECT_EQ(kept->opacity(), 1.0f);
     QCoreApplication::processEvents();
-    SUCCEED();
 }

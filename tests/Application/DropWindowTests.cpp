@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -228,8 +229,31 @@ TEST(DropWindowController, OneSharedWindowShownAndHiddenAgain)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(DropWindowController, Screenshot)
+TEST(DropWindowController, TheWindowShowsTheMaterialTheBorderAndTheButton)
 {
     DropWindowController& controller = DropWindowController::sharedController();
-    EXPECT_TRUE(OrbelTest::saveWindowScreenshot(*controller.window(), screenshotPath("drop-window.png")));
+    NSWindow& window = *controller.window();
+    const QImage picture = OrbelTest::takeWindowScreenshot(window, screenshotPath("drop-window.png"));
+    ASSERT_FALSE(picture.isNull());
+    const auto colourAt = [&](const NSView& view, CGPoint point) {
+        return OrbelTest::colourAt(picture, window, view, view.qtPointFromBounds(point));
+    };
+    DropView& drop = *controller.dropView();
+    // The light material, outside the border.
+    const QColor material = colourAt(drop, {20, 20});
+    EXPECT_LE(OrbelTest::colourDistance(material, QColor::fromRgbF(0.93, 0.93, 0.93)), 2)
+        << OrbelTest::colourName(material);
+    // The grey dashes somewhere along the border's top edge (the line may straddle two rows).
+    const CGRect border = DropView::borderRect(drop.bounds());
+    ASSERT_FALSE(CGRectIsNull(border));
+    int darkest = 255;
+    for (CGFloat x = CGRectGetMinX(border); x < CGRectGetMaxX(border); x += 1)
+        for (const CGFloat y : {CGRectGetMaxY(border) - 0.5, CGRectGetMaxY(border) + 0.5})
+            darkest = std::min(darkest, colourAt(drop, {x, y}).value());
+    EXPECT_LT(darkest, material.value() - 30);
+    // The button's blue face, in its rounded left end where the title does not reach.
+    DropButton& button = *controller.openButton();
+    const CGFloat radius = button.bounds().size.height / 2;
+    const QColor face = colourAt(button, {radius, radius});
+    EXPECT_LE(OrbelTest::colourDistance(face, QColor::fromRgbF(0.26, 0.56, 0.95)), 2) << OrbelTest::colourName(face);
 }

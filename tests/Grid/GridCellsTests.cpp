@@ -218,11 +218,26 @@ TEST_F(GridCells, AQueuedPassOfAGridThatLeftItsScrollViewDoesNothing)
 
 TEST_F(GridCells, AGridFreedWithAPassQueuedIsSkipped)
 {
-    auto f = std::make_unique<GridFixture>(10);
-    f->grid->reloadData();
-    f->scroll.reset();
-    settle();
-    f.reset();
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "kept");
+        auto f = std::make_unique<GridFixture>(10);
+        f->source.asked.clear();
+        f->grid->reloadData();
+        EXPECT_TRUE(f->source.asked.empty()) << "the reload only queues the pass";
+        if (freed)
+            f->scroll.reset();
+        settle();
+        // A kept grid's pass asks for its cells; a freed grid's pass never runs, so nothing it
+        // would ask for is asked, and none of its cells is left behind.
+        if (freed) {
+            EXPECT_TRUE(f->source.asked.empty());
+            EXPECT_EQ(CountedCell::alive, 0);
+        } else {
+            EXPECT_EQ(std::set<NSInteger>(f->source.asked.begin(), f->source.asked.end()), f->shownIndexes());
+            EXPECT_FALSE(f->source.asked.empty());
+        }
+        f.reset();
+    }
 }
 
 } // namespace

@@ -195,14 +195,35 @@ TEST(MoviePlayerObservation, TimeIsReportedOnTheMainQueueWhilePlayingAndAfterASe
 
 TEST(MoviePlayerObservation, AnObserverThatIsGoneIsNeverCalled)
 {
+    // What the gone observer would be told lands outside it, where the test can still read it.
+    class Witness : public MoviePlayerObserver {
+    public:
+        explicit Witness(std::vector<std::string>& told) : m_told(told) {}
+        void moviePlayerTimeDidChange(MoviePlayer&, const CMTime&) override { m_told.push_back("time"); }
+        void moviePlayerRateDidChange(MoviePlayer&, float) override { m_told.push_back("rate"); }
+        void moviePlayerUserRateDidChange(MoviePlayer&, float) override { m_told.push_back("userRate"); }
+        void moviePlayerUserVolumeDidChange(MoviePlayer&, float) override { m_told.push_back("volume"); }
+        void moviePlayerClipRangeDidChange(MoviePlayer&, const CMTimeRange&) override { m_told.push_back("clip"); }
+
+    private:
+        std::vector<std::string>& m_told;
+    };
+    const MoviePlayerOptions options = MoviePlayerOptions::UserRate | MoviePlayerOptions::ClipRange
+        | MoviePlayerOptions::UserVolume | MoviePlayerOptions::Rate;
     const auto player = readyPlayer();
-    auto recorder = std::make_unique<Recorder>();
-    player->addObserver(recorder.get(), MoviePlayerOptions::UserRate | MoviePlayerOptions::ClipRange
-                                            | MoviePlayerOptions::UserVolume | MoviePlayerOptions::Rate);
-    recorder.reset();
+    std::vector<std::string> toldTheGoneOne;
+    auto gone = std::make_unique<Witness>(toldTheGoneOne);
+    Recorder staying;
+    player->addObserver(gone.get(), options);
+    player->addObserver(&staying, options);
+    gone.reset();
     changeEverythingButTime(*player);
     player->triggerObserverWithOptions(MoviePlayerOptions::ClipRange | MoviePlayerOptions::Rate);
-    SUCCEED();
+    EXPECT_TRUE(toldTheGoneOne.empty());
+    // The one registered with it is told every change, then the re-announcements.
+    EXPECT_EQ(staying.events,
+              (std::vector<std::string>{"userRate=2", "volume=0.5", "clip=1-5", "rate=0", "rate=0", "clip=1-5"}));
+    player->removeObserver(&staying, options);
 }
 
 TEST(MoviePlayerObservation, AnUnplayableMoviesPlayerTakesObserversQuietly)

@@ -15,9 +15,12 @@
 #include "tests/MovieViews/MovieViewsTestSupport.h"
 #include "tests/Player/PlayerTestSupport.h"
 
+#include <QImage>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,35 @@ void expectRect(CGRect r, CGFloat x, CGFloat y, CGFloat w, CGFloat h)
 }
 
 bool sameTime(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) == 0; }
+
+// The cursor's red, which neither the grey frames of the fixtures nor the bar's greys come near.
+bool isCursorRed(const QColor& colour)
+{
+    return colour.red() - std::max(colour.green(), colour.blue()) > 100;
+}
+
+// Checks in a picture of the bar that the cursor shows at the position and nowhere else, across
+// the middle of the bar: the columns it covers fully are red, the other red ones are those it
+// covers in part.
+void expectCursorDrawnAt(MovieSlideBar& bar, CGFloat position)
+{
+    const QImage picture = bar.grab().toImage();
+    const QRectF cursor = bar.qtRectFromBounds(bar.cursorRectForTimePosition(position));
+    const qreal ratio = picture.devicePixelRatio();
+    const qreal left = cursor.left() * ratio, right = cursor.right() * ratio;
+    std::string misplaced;
+    int fullyCovered = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        const bool red = isCursorRed(picture.pixelColor(x, picture.height() / 2));
+        const bool covered = x >= left && x + 1 <= right;
+        const bool touched = x + 1 > left && x < right;
+        fullyCovered += covered;
+        if (covered ? !red : red && !touched)
+            misplaced += " " + std::to_string(x);
+    }
+    EXPECT_GT(fullyCovered, 0);
+    EXPECT_EQ(misplaced, "") << "columns wrong for a cursor at " << position;
+}
 
 } // namespace
 
@@ -214,6 +246,10 @@ TEST(MovieSlideBar, HoldingTheLeftHandlePausesShowsItsFrameAndSetsTheClipAtTheRe
     player->seekToAccurateTime(seconds(3));
     ASSERT_TRUE(waitForTime(*movie, seconds(3)));
     player->play();
+    // The bar follows the playing time; where its cursor is at the press is where it stays.
+    ASSERT_TRUE(waitUntil([&] { return w.bar->timePosition() >= 0.6; }));
+    const CGFloat atPress = w.bar->timePosition();
+    expectCursorDrawnAt(*w.bar, atPress);
 
     w.press(5); // on the left handle, at the clip start 0
     EXPECT_FALSE(player->playing());
@@ -228,8 +264,12 @@ TEST(MovieSlideBar, HoldingTheLeftHandlePausesShowsItsFrameAndSetsTheClipAtTheRe
     EXPECT_NEAR(w.bar->clipStartPosition(), 0.1, 1e-9);
     EXPECT_TRUE(sameTime(player->currentTime(), player->duration() * 0.1));
     EXPECT_TRUE(sameTime(player->clipStart(), kCMTimeZero)); // not before the release
-    // The cursor stays where it was drawn at the press.
+    // The cursor stays where it was drawn at the press: time reports move the bar's time, not
+    // the cursor.
     player->triggerObserverWithOptions(MoviePlayerOptions::Time);
+    w.bar->moviePlayerTimeDidChange(*player, seconds(0.5));
+    EXPECT_NEAR(w.bar->timePosition(), 0.1, 1e-9);
+    expectCursorDrawnAt(*w.bar, atPress);
 
     w.release(5 + 47.2);
     EXPECT_TRUE(player->playing());

@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -249,7 +252,7 @@ TEST(PreferencesController, ReloadingShowsTheNewFirstPanel)
     EXPECT_NE(controller.window()->toolbar(), nullptr);
 }
 
-TEST(PreferencesController, Screenshot)
+TEST(PreferencesController, TheWindowShowsThePanelAndWhichSegmentIsSelected)
 {
     auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(460, 220), NSImages::preferencesGeneralImage());
     auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(460, 300), NSImages::advancedImage());
@@ -257,9 +260,41 @@ TEST(PreferencesController, Screenshot)
     label->setFrame(CGRectMake(20, 160, 420, 24));
     general->view()->addSubview(label);
     TestPreferences controller({general, advanced}, true);
-    // ORBEL_SCREENSHOT_DIR keeps the picture for a person to look at.
+    NSWindow& window = *controller.window();
+    // ORBEL_SCREENSHOT_DIR keeps the pictures for a person to look at.
     const char* folder = std::getenv("ORBEL_SCREENSHOT_DIR");
-    const std::filesystem::path png =
-        (folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots") / "preferences-window.png";
-    EXPECT_TRUE(OrbelTest::saveWindowScreenshot(*controller.window(), png));
+    const std::filesystem::path shots = folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots";
+    const QImage picture = OrbelTest::takeWindowScreenshot(window, shots / "preferences-window.png");
+    ASSERT_FALSE(picture.isNull());
+
+    // The label's text is drawn: its frame holds pixels far from the panel's background.
+    const QColor background = OrbelTest::colourAt(picture, window, *general->view(), QPointF(8, 8));
+    ASSERT_TRUE(background.isValid());
+    const QImage text = OrbelTest::partOfPicture(picture, window, *label, label->rect());
+    int inked = 0;
+    for (int y = 0; y < text.height(); ++y)
+        for (int x = 0; x < text.width(); ++x)
+            inked += OrbelTest::colourDistance(text.pixelColor(x, y), background) >= 100;
+    EXPECT_GT(inked, 0);
+
+    // Each segment's face, near its left edge where neither icon nor title reaches: the
+    // selected one differs from the other, and the two swap when the selection moves.
+    NSSegmentedControl* control = controller.segmentedControl();
+    ASSERT_NE(control, nullptr);
+    const QList<QPushButton*> segments = control->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(segments.size(), 2);
+    const auto faceOf = [&](const QImage& shown, int segment) {
+        const QPushButton& button = *segments[segment];
+        return OrbelTest::colourAt(shown, window, button, QPointF(5, button.height() / 2.0));
+    };
+    const QColor selected = faceOf(picture, 0), other = faceOf(picture, 1);
+    EXPECT_GE(OrbelTest::colourDistance(selected, other), 8)
+        << OrbelTest::colourName(selected) << " and " << OrbelTest::colourName(other);
+    control->setSelectedSegment(1);
+    controller.segmentedControlAction(control);
+    ASSERT_TRUE(waitUntil([&] { return controller.activatedPanel() == advanced.get(); }));
+    const QImage swapped = OrbelTest::takeWindowScreenshot(window, shots / "preferences-window-advanced.png");
+    ASSERT_FALSE(swapped.isNull());
+    EXPECT_LE(OrbelTest::colourDistance(faceOf(swapped, 1), selected), 2) << OrbelTest::colourName(faceOf(swapped, 1));
+    EXPECT_LE(OrbelTest::colourDistance(faceOf(swapped, 0), other), 2) << OrbelTest::colourName(faceOf(swapped, 0));
 }
