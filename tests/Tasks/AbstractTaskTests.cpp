@@ -98,7 +98,7 @@ const std::vector<TransitionCase> transitionCases = [] {
         {S::Processing, O::Resume, S::Processing, {}},
         {S::Processing, O::Cancel, S::Cancelled, {{S::Processing, S::Cancelled}}},
         {S::Stopped, O::Launch, S::Stopped, {}},
-        {S::Stopped, O::Stop, S::Stopped, {{S::Stopped, S::Stopped}}},
+        {S::Stopped, O::Stop, S::Stopped, {}},
         {S::Stopped, O::Resume, S::Processing, {{S::Stopped, S::Processing}}},
         {S::Stopped, O::Cancel, S::Cancelled, {{S::Stopped, S::Cancelled}}},
     };
@@ -338,10 +338,14 @@ TEST(AbstractTask, OutputNamesWithoutAlternativesReplace)
     task->setUseAlternativeName(false);
     EXPECT_EQ(task->outputURLForName("a.png")->path(), (folder / "a.png").string());
     task->setUseAlternativeName(true);
+    // The first free name at the time of asking: nothing is created for it.
     EXPECT_EQ(task->outputURLForName("a.png")->path(), (folder / "a (0).png").string());
+    EXPECT_EQ(task->outputURLForName("a.png")->path(), (folder / "a (0).png").string());
+    OrbelTest::writeFile(folder / "a (0).png", "y");
     EXPECT_EQ(task->outputURLForName("a.png")->path(), (folder / "a (1).png").string());
     EXPECT_EQ(task->outputURLForName("b.png")->path(), (folder / "b.png").string());
     EXPECT_FALSE(task->outputURLForName("..").has_value());
+    EXPECT_EQ(OrbelTest::fileNames(folder), (std::vector<std::string>{"a (0).png", "a.png"}));
 }
 
 // A worker waiting in a stopped task holds a thread: the pool grows, so a task launched after

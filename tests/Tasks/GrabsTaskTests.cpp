@@ -1,5 +1,6 @@
 #include "OrbelGraphics/Media/CMTime+Media.h"
 #include "OrbelMovieKit/Core/Sources/Task/GrabsTask.h"
+#include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/ImageIO/CGImageSource.h"
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
@@ -164,19 +165,38 @@ TEST(GrabsTask, FormatsAndMaximumSize)
     }
 }
 
-TEST(GrabsTask, AnUnplayableMovieFailsWithAnEmptyLog)
+TEST(GrabsTask, AnUnplayableMovieFailsSayingWhyInItsLog)
 {
-    const fs::path out = OrbelTest::freshFolder("out");
-    const fs::path logs = OrbelTest::freshFolder("logs");
-    const auto movie = fixtureMovie(FixtureMovie::TextAsMov);
-    const auto task = grabsTask(movie, out, 3);
-    task->setErrorLogURL(OrbelTest::fileURL(logs));
-    ASSERT_TRUE(runToTheEnd(task));
-    EXPECT_EQ(task->state(), S::Failed);
-    EXPECT_TRUE(task->didFailled());
-    EXPECT_TRUE(OrbelTest::fileNames(out).empty());
-    EXPECT_EQ(OrbelTest::fileNames(logs), std::vector<std::string>{movie->title() + "-Frame extraction-log.txt"});
-    EXPECT_EQ(OrbelTest::readFile(logs / (movie->title() + "-Frame extraction-log.txt")), "");
+    const fs::path sources = OrbelTest::freshFolder("sources");
+    OrbelTest::writeFile(sources / "folder.mov" / "inside", "");
+    struct Case {
+        const char* label;
+        MovieRef movie;
+    };
+    const std::vector<Case> cases = {
+        {"text", fixtureMovie(FixtureMovie::TextAsMov)},
+        {"empty", fixtureMovie(FixtureMovie::Empty)},
+        {"missing", Movie::movieWithFileURL(OrbelTest::fileURL(sources / "missing.mov"))},
+        {"folder", Movie::movieWithFileURL(OrbelTest::fileURL(sources / "folder.mov"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = OrbelTest::freshFolder("out");
+        const fs::path logs = OrbelTest::freshFolder("logs");
+        const auto task = grabsTask(c.movie, out, 3);
+        task->setErrorLogURL(OrbelTest::fileURL(logs));
+        ASSERT_TRUE(runToTheEnd(task));
+        EXPECT_EQ(task->state(), S::Failed);
+        EXPECT_TRUE(task->didFailled());
+        EXPECT_TRUE(OrbelTest::fileNames(out).empty());
+        const std::string logName = c.movie->title() + "-Frame extraction-log.txt";
+        EXPECT_EQ(OrbelTest::fileNames(logs), std::vector<std::string>{logName});
+        // The movie layer's own reason, one line.
+        const auto reason = c.movie->avasset()->loadError();
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_FALSE(reason->localizedDescription.empty());
+        EXPECT_EQ(OrbelTest::readFile(logs / logName), reason->localizedDescription + "\n");
+    }
 }
 
 TEST(GrabsTask, NoExportFolderFails)

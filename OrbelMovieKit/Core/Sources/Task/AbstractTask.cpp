@@ -6,7 +6,6 @@
 #include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskDelegate.h"
-#include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
 #include "OrbelMovieKit/Core/Sources/Task/TasksManager.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/UnicodeText.h"
@@ -67,8 +66,37 @@ std::optional<NSURL> AbstractTask::outputURLForName(const std::string& name)
     if (!m_exportURL)
         fatalError("outputURLForName(_:) needs an exportURL");
     if (m_useAlternativeName)
-        return TaskOutputName::reserveFreeLocationInFolder(*m_exportURL, name);
+        return TaskOutputName::firstFreeLocationInFolder(*m_exportURL, {{name, false}});
     return TaskOutputName::locationInFolder(*m_exportURL, name);
+}
+
+std::optional<NSURL> AbstractTask::writeOutputFile(const TaskOutputName::Pieces& name,
+                                                   std::span<const std::uint8_t> bytes)
+{
+    if (!m_exportURL)
+        fatalError("writeOutputFile(_:_:) needs an exportURL");
+    const std::size_t limit = TaskOutputName::nameLimit(*m_exportURL);
+    const auto first = TaskOutputName::candidate(name, limit, -1);
+    if (!first)
+        return std::nullopt;
+    const NSURL firstLocation = m_exportURL->URLByAppendingPathComponent(*first);
+    const auto writer = ReplacingFileWriter::create(firstLocation.path());
+    if (!writer || !writer->write(bytes))
+        return std::nullopt;
+    if (!m_useAlternativeName)
+        return writer->commit() ? std::optional(firstLocation) : std::nullopt;
+    for (int n = -1; n < TaskOutputName::mostAlternatives; ++n) {
+        const auto candidate = n < 0 ? first : TaskOutputName::candidate(name, limit, n);
+        if (!candidate)
+            return std::nullopt;
+        const NSURL location = m_exportURL->URLByAppendingPathComponent(*candidate);
+        switch (writer->claim(location.path())) {
+        case ReplacingFileWriter::Claim::Claimed: return location;
+        case ReplacingFileWriter::Claim::Taken: break;
+        case ReplacingFileWriter::Claim::Failed: return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string AbstractTask::errorLog() const
@@ -118,6 +146,8 @@ void AbstractTask::writeErrorLogFile()
 void AbstractTask::changeStateLocked(TaskState state)
 {
     const TaskState old = m_state.exchange(state);
+    if (old == state)
+        return;
     // Submitted under the task's lock, so the reports reach the main queue in the order of
     // the changes.
     GCDBlock::async(GCDQueue::Main(), [task = shared_from_this(), old, state] {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDSemaphore.h"
+#include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskState.h"
 #include "Platform/Foundation/NSObject.h"
 #include "Platform/Foundation/NSURL.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 class Movie;
@@ -32,7 +35,8 @@ class TasksManager;
 // A concrete task overrides taskName (from its own static name()), checkSettings and
 // performTask, and may override isStoppable, isCancellable and the perform hooks. Inside
 // performTask it asks canContinue() before each unit of work, reports failures with
-// declareError, progress with updateProgress, and names its files with outputURLForName.
+// declareError, progress with updateProgress, and names its files with outputURLForName or
+// writes them with writeOutputFile.
 class AbstractTask : public NSObject, public std::enable_shared_from_this<AbstractTask> {
 public:
     explicit AbstractTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL = std::nullopt);
@@ -61,11 +65,21 @@ public:
     void setErrorLogURL(std::optional<NSURL> url) { m_errorLogURL = std::move(url); }
 
     // The location for a file of that name in the export folder: with useAlternativeName the
-    // first free name, reserved for this task; without, the name itself (what stands there is
-    // replaced). The name is outside input: "/" and NUL are taken out, a name cut to the file
-    // system's limit keeps its extension, and none is answered for a name that cannot name a
-    // file in the folder ("", ".", ".."). A task without exportURL stops the program.
+    // first name at which nothing stands at the time of the call (nothing is created: see
+    // writeOutputFile); without, the name itself (what stands there is replaced). The name is
+    // outside input: "/" and NUL are taken out, a name cut to the file system's limit keeps its
+    // extension, and none is answered for a name that cannot name a file in the folder ("", ".",
+    // ".."). A task without exportURL stops the program.
     virtual std::optional<NSURL> outputURLForName(const std::string& name);
+
+    // Writes the bytes as a file of that name in the export folder, the file appearing under its
+    // name only once complete. Without useAlternativeName it replaces what stands there; with
+    // it, the file takes the first of the name's candidates (TaskOutputName::candidate) at which
+    // nothing stands, claimed as the file is put in place, so that no two writers, of this
+    // process or another, ever share a name and nothing is ever replaced. Answers where the file
+    // went; none when it cannot be written (the name refused, the folder unwritable or full, no
+    // free inode, no free name). A task without exportURL stops the program.
+    std::optional<NSURL> writeOutputFile(const TaskOutputName::Pieces& name, std::span<const std::uint8_t> bytes);
 
     bool didFailled() const { return m_didFailled.load(); }
     // The declared messages, each followed by a line feed.
@@ -93,7 +107,8 @@ public:
     std::string className() const override { return "AbstractTask"; }
 
 protected:
-    // Stores the state and reports the change; no transition is refused.
+    // Stores the state and reports the change; no transition is refused, and a state that stays
+    // as it was is no change: nothing is reported.
     virtual void updateState(TaskState state);
     // Ignored once the task is finished.
     virtual void updateProgress(double progress);

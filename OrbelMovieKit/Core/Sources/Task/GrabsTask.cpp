@@ -6,8 +6,9 @@
 #include "OrbelMovieKit/Core/Sources/Kit/OrbKit.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
-#include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
+#include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/Foundation/NSString.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
 
 GrabsTask::GrabsTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL)
     : AbstractTask(std::move(movie), std::move(exportURL)), m_nameKeys(defaultOutputNameKeys())
@@ -36,37 +37,61 @@ const std::vector<std::string>& GrabsTask::defaultOutputNameKeys()
     return keys;
 }
 
+TaskOutputName::Pieces GrabsTask::imageNamePiecesForIndex(NSInteger index, const CMTime& time) const
+{
+    TaskOutputName::Pieces pieces;
+    for (const std::string& key : m_nameKeys) {
+        if (key == OutputMovieNameKey)
+            pieces.push_back({movie()->title(), true});
+        else if (key == OutputMovieExtensionKey)
+            pieces.push_back({movie()->fileURL().pathExtension()});
+        else if (key == OutputImageExtensionKey)
+            pieces.push_back({fileExtension(m_format)});
+        else if (key == OutputTimeHhmmssmsKey)
+            pieces.push_back({hhmmssmsName(time)});
+        else if (key == OutputTimeSecondsKey)
+            pieces.push_back({NSString::stringWithFormat("%.0f", {CMTimeGetSeconds(time)})});
+        else if (key == OutputFrameNumberKey)
+            pieces.push_back({std::to_string(index + 1)});
+        else if (key == OutputFrameCountKey)
+            pieces.push_back({std::to_string(m_splitter.timesCount())});
+        else
+            pieces.push_back({key});
+    }
+    return pieces;
+}
+
 std::string GrabsTask::imageNameForIndex(NSInteger index, const CMTime& time) const
 {
     std::string name;
-    for (const std::string& key : m_nameKeys) {
-        if (key == OutputMovieNameKey)
-            name += movie()->title();
-        else if (key == OutputMovieExtensionKey)
-            name += movie()->fileURL().pathExtension();
-        else if (key == OutputImageExtensionKey)
-            name += fileExtension(m_format);
-        else if (key == OutputTimeHhmmssmsKey)
-            name += hhmmssmsName(time);
-        else if (key == OutputTimeSecondsKey)
-            name += NSString::stringWithFormat("%.0f", {CMTimeGetSeconds(time)});
-        else if (key == OutputFrameNumberKey)
-            name += std::to_string(index + 1);
-        else if (key == OutputFrameCountKey)
-            name += std::to_string(m_splitter.timesCount());
-        else
-            name += key;
-    }
+    for (const auto& piece : imageNamePiecesForIndex(index, time))
+        name += piece.text;
     return name;
 }
 
 bool GrabsTask::checkSettings()
 {
-    return movie()->playable() && exportURL().has_value();
+    if (!movie()->playable()) {
+        // The movie layer says why (missing, unreadable, not a movie, damaged); the user reads
+        // it in the log, which would otherwise be empty.
+        const auto reason = movie()->avasset()->loadError();
+        declareError(reason && !reason->localizedDescription.empty()
+                         ? reason->localizedDescription
+                         : "The file \"" + movie()->fileURL().path() + "\" cannot be played.");
+        return false;
+    }
+    if (!exportURL()) {
+        declareError("No folder is given for the images.");
+        return false;
+    }
+    return true;
 }
 
 void GrabsTask::performTask()
 {
+    // What a run killed in the middle of a frame left in the folder goes now.
+    ReplacingFileWriter::removeAbandonedTemporaries(exportURL()->path());
+    m_writtenNames.clear();
     const NSInteger count = m_splitter.timesCount();
     for (NSInteger i = 0; i < count; ++i) {
         if (!canContinue())
@@ -81,10 +106,11 @@ void GrabsTask::grabFrame(NSInteger index)
     const auto time = m_splitter.timeForIndex(index);
     if (!time)
         return;
-    const std::string name = imageNameForIndex(index, *time);
-    const auto url = outputURLForName(name);
+    const auto pieces = imageNamePiecesForIndex(index, *time);
+    const auto url = TaskOutputName::locationInFolder(*exportURL(), pieces);
     if (!url) {
-        declareError("Cannot write image at URL : " + exportURL()->URLByAppendingPathComponent(name).absoluteString());
+        declareError("Cannot write image at URL : "
+                     + exportURL()->URLByAppendingPathComponent(imageNameForIndex(index, *time)).absoluteString());
         return;
     }
     if (!m_thumbnailer) {
@@ -95,13 +121,13 @@ void GrabsTask::grabFrame(NSInteger index)
     const CGImageRef image = m_thumbnailer->imageAtAccurateTime(*time);
     if (!image) {
         declareError("Cannot generate image at time : " + hhmmssmsDesc(*time));
-        if (useAlternativeName())
-            TaskOutputName::releaseUnfilledReservation(*url);
         return;
     }
-    if (!writeAsFormat(*image, m_format, *url)) {
+    // Replacing, a frame under the name of an earlier frame of this run would leave one of the
+    // two: the later one is written, as asked, and the task does not claim success.
+    if (!useAlternativeName() && !m_writtenNames.insert(url->lastPathComponent()).second)
+        declareError("Cannot write image at URL : " + url->absoluteString() + " (an earlier frame has that name)");
+    const auto bytes = dataForFormat(*image, m_format);
+    if (!bytes || !writeOutputFile(pieces, *bytes))
         declareError("Cannot write image at URL : " + url->absoluteString());
-        if (useAlternativeName())
-            TaskOutputName::releaseUnfilledReservation(*url);
-    }
 }

@@ -7,6 +7,7 @@
 #include "Platform/CoreGraphics/CGGeometry.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,14 @@ inline constexpr char OutputDotKey[] = ".";
 // error per frame that cannot be made or written, going on with the next.
 //
 // The names come from outside input (the movie's title, the keys): they never leave the export
-// folder, are cut to the file system's limit keeping their extension, and with
-// useAlternativeName each file takes a free name of its own, reserved at once, so that tasks on
-// movies of the same title never write over each other.
+// folder, and a name over the file system's limit gives way in the title, keeping the time, the
+// numbers and the extension. Each file appears under its name only once complete. With
+// useAlternativeName each file takes a free name of its own, claimed as it is put in place, so
+// that tasks on movies of the same title never write over each other nor over the user's files,
+// and a frame that finds no free name fails; without it, a file replaces what has its name, but
+// two frames of one run under one name fail the task.
+//
+// A movie that cannot be played fails the task with the movie layer's reason in the log.
 class GrabsTask : public AbstractTask {
 public:
     explicit GrabsTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL = std::nullopt);
@@ -59,6 +65,8 @@ public:
 
     // The file name of frame `index` at `time`, before it is made safe for the disk.
     std::string imageNameForIndex(NSInteger index, const CMTime& time) const;
+    // The same in pieces, the movie's title marked as the part that may be shortened.
+    TaskOutputName::Pieces imageNamePiecesForIndex(NSInteger index, const CMTime& time) const;
 
     std::string className() const override { return "GrabsTask"; }
 
@@ -76,4 +84,6 @@ private:
     MovieEdition m_edition = MovieEdition::identity;
     // Made at the first frame, used by the worker alone.
     std::unique_ptr<MovieThumbnailer> m_thumbnailer;
+    // The names the run wrote when replacing (worker alone).
+    std::set<std::string> m_writtenNames;
 };

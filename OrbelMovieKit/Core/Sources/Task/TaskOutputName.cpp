@@ -1,23 +1,19 @@
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
-#include <mutex>
-#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t fallbackNameLimit = 255;
-// Files are written through a temporary file beside the target, named "." + name +
-// ".xxxxxxxx.tmp": a name must leave room for it, or the write fails at the very limit.
+// Files are written through a temporary file beside the target, named "." + name + a suffix:
+// a name must leave room for it, or the write fails at the very limit.
 constexpr std::size_t temporaryNameOverhead = 14;
 // An extension longer than this is no extension worth keeping: the name is cut as a whole.
 constexpr std::size_t longestKeptExtension = 32;
-// Enough alternatives for any folder a person fills; past this the folder is taken as full.
-constexpr int mostAlternatives = 100000;
 
 bool isContinuationByte(char c)
 {
@@ -33,29 +29,30 @@ std::pair<std::string, std::string> splitExtension(const std::string& name)
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-std::string alternativeName(const std::string& stem, const std::string& extension, int n, std::size_t limit)
+std::string withoutSeparators(const std::string& text)
 {
-    const std::string mark = " (" + std::to_string(n) + ")";
-    const std::size_t fixed = mark.size() + extension.size();
-    const std::size_t room = limit > fixed ? limit - fixed : 0;
-    return TaskOutputName::truncatedUTF8(stem, room) + mark + extension;
+    std::string clean;
+    clean.reserve(text.size());
+    for (const char c : text)
+        if (c != '/' && c != '\0')
+            clean.push_back(c);
+    return clean;
 }
 
-std::mutex& reservationMutex()
+std::size_t titleBytes(const TaskOutputName::Pieces& pieces, std::size_t cap)
 {
-    static std::mutex* const mutex = new std::mutex;
-    return *mutex;
+    std::size_t total = 0;
+    for (const auto& piece : pieces)
+        if (piece.isTitle)
+            total += std::min(piece.text.size(), cap);
+    return total;
 }
 
 } // namespace
 
 std::optional<std::string> TaskOutputName::sanitized(const std::string& name)
 {
-    std::string clean;
-    clean.reserve(name.size());
-    for (const char c : name)
-        if (c != '/' && c != '\0')
-            clean.push_back(c);
+    std::string clean = withoutSeparators(name);
     if (clean.empty() || clean == "." || clean == "..")
         return std::nullopt;
     return clean;
@@ -88,44 +85,83 @@ std::string TaskOutputName::shortened(const std::string& name, std::size_t limit
     return truncatedUTF8(stem, limit - extension.size()) + extension;
 }
 
+std::string TaskOutputName::fitted(const Pieces& pieces, std::size_t limit)
+{
+    Pieces clean;
+    std::size_t total = 0;
+    for (const auto& piece : pieces) {
+        clean.push_back({withoutSeparators(piece.text), piece.isTitle});
+        total += clean.back().text.size();
+    }
+    const auto joined = [&] {
+        std::string name;
+        for (const auto& piece : clean)
+            name += piece.text;
+        return name;
+    };
+    if (total <= limit)
+        return joined();
+    // The largest length every title can keep with the whole within the limit (0 when the
+    // titles cannot make enough room), found by halving.
+    const std::size_t titles = titleBytes(clean, SIZE_MAX);
+    const std::size_t others = total - titles;
+    std::size_t cap = 0;
+    if (others < limit) {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        for (const auto& piece : clean)
+            high = std::max(high, piece.text.size());
+        while (low < high) {
+            const std::size_t middle = low + (high - low + 1) / 2;
+            if (others + titleBytes(clean, middle) <= limit)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        cap = low;
+    }
+    for (auto& piece : clean)
+        if (piece.isTitle)
+            piece.text = truncatedUTF8(piece.text, cap);
+    return shortened(joined(), limit);
+}
+
+std::optional<std::string> TaskOutputName::candidate(const Pieces& pieces, std::size_t limit, int n)
+{
+    const std::string first = fitted(pieces, limit);
+    if (!sanitized(first))
+        return std::nullopt;
+    if (n < 0)
+        return first;
+    const std::string mark = " (" + std::to_string(n) + ")";
+    const auto [stem, extension] = splitExtension(fitted(pieces, limit > mark.size() ? limit - mark.size() : 0));
+    return stem + mark + extension;
+}
+
 std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const std::string& name)
 {
-    const auto clean = sanitized(name);
-    if (!clean)
-        return std::nullopt;
-    const std::string fitted = shortened(*clean, nameLimit(folder));
-    if (!sanitized(fitted))
-        return std::nullopt;
-    return folder.URLByAppendingPathComponent(fitted);
+    return locationInFolder(folder, Pieces{{name, false}});
 }
 
-std::optional<NSURL> TaskOutputName::reserveFreeLocationInFolder(const NSURL& folder, const std::string& name)
+std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const Pieces& pieces)
 {
-    const auto first = locationInFolder(folder, name);
-    if (!first)
+    const auto name = candidate(pieces, nameLimit(folder), -1);
+    if (!name)
         return std::nullopt;
-    const std::size_t limit = nameLimit(folder);
-    const auto [stem, extension] = splitExtension(first->lastPathComponent());
+    return folder.URLByAppendingPathComponent(*name);
+}
 
-    std::lock_guard lock(reservationMutex());
-    NSURL candidate = *first;
+std::optional<NSURL> TaskOutputName::firstFreeLocationInFolder(const NSURL& folder, const Pieces& pieces)
+{
+    const std::size_t limit = nameLimit(folder);
     for (int n = -1; n < mostAlternatives; ++n) {
-        if (n >= 0)
-            candidate = folder.URLByAppendingPathComponent(alternativeName(stem, extension, n, limit));
-        const int fd = ::open(candidate.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            return *first;
+        const auto name = candidate(pieces, limit, n);
+        if (!name)
+            return std::nullopt;
+        const NSURL location = folder.URLByAppendingPathComponent(*name);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(location.path(), error)))
+            return location;
     }
     return std::nullopt;
-}
-
-void TaskOutputName::releaseUnfilledReservation(const NSURL& location)
-{
-    struct stat info {};
-    if (::lstat(location.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-        ::unlink(location.path().c_str());
 }

@@ -5,12 +5,23 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Names of the files the tasks write into a folder the user chose. Names are made from outside
 // input (a movie's title, name keys), so they are made safe here before they touch the disk:
-// a name never leaves its folder and never passes the file system's name limit, and a free
-// name, once found, is the caller's alone.
+// a name never leaves its folder and never passes the file system's name limit.
+//
+// A name too long for the file system gives way in the part that repeats from file to file (the
+// movie's title), never in the part that tells the files apart (a time, a number) nor in the
+// extension; only a name that is too long without any title is cut at its end.
 struct TaskOutputName {
+    // A piece of a name; a title piece may be shortened to make the whole fit.
+    struct Piece {
+        std::string text;
+        bool isTitle = false;
+    };
+    using Pieces = std::vector<Piece>;
+
     // The name with "/" and NUL taken out; none when nothing usable is left ("", "." or "..").
     static std::optional<std::string> sanitized(const std::string& name);
 
@@ -23,17 +34,28 @@ struct TaskOutputName {
     // The text cut to at most `limit` bytes at a character boundary.
     static std::string truncatedUTF8(const std::string& text, std::size_t limit);
 
+    // The pieces joined, "/" and NUL taken out, within `limit` bytes: the title pieces are cut
+    // first (all to one length, at character boundaries), as far as needed; when the rest alone
+    // is still too long, it is shortened keeping its extension.
+    static std::string fitted(const Pieces& pieces, std::size_t limit);
+
+    // Candidate `n` for the pieces within `limit` bytes: n < 0 the name itself, otherwise the
+    // name with " (n)" before its extension ("clip-00-00-01-000 (0).png"), the title giving way
+    // to the mark. None when the name is refused ("", ".", "..").
+    static std::optional<std::string> candidate(const Pieces& pieces, std::size_t limit, int n);
+
+    // How many alternatives a writer tries before it takes the folder as full.
+    static constexpr int mostAlternatives = 100000;
+
     // The location in `folder` for `name`: sanitized and shortened; none when the name is
     // refused.
     static std::optional<NSURL> locationInFolder(const NSURL& folder, const std::string& name);
+    // The same for a name in pieces.
+    static std::optional<NSURL> locationInFolder(const NSURL& folder, const Pieces& pieces);
 
-    // The first free location among `name`, "stem (0).ext", "stem (1).ext"... in `folder`,
-    // reserved by creating it empty with exclusive creation, under one lock for the process, so
-    // that two tasks never get the same name. When the folder refuses the creation for another
-    // reason than an existing entry (read-only, missing), the plain location is answered
-    // unreserved: writing there then fails and is reported. None when the name is refused.
-    static std::optional<NSURL> reserveFreeLocationInFolder(const NSURL& folder, const std::string& name);
-
-    // Removes a reservation that was never filled (an empty file); anything else stays.
-    static void releaseUnfilledReservation(const NSURL& location);
+    // The first location among the candidates of the pieces at which nothing stands (no file,
+    // folder or link) at the time of the call. Nothing is created: a writer that must not
+    // replace anything claims its name as it puts its file in place (ReplacingFileWriter::claim).
+    // None when the name is refused or every candidate is taken.
+    static std::optional<NSURL> firstFreeLocationInFolder(const NSURL& folder, const Pieces& pieces);
 };
