@@ -29,12 +29,19 @@ std::string temporaryStem(const std::string& name, const std::filesystem::path& 
 
 } // namespace
 
-std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target)
+std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target, int* errorNumber)
 {
+    const auto fail = [errorNumber](int code) -> std::unique_ptr<ReplacingFileWriter> {
+        if (errorNumber)
+            *errorNumber = code;
+        return nullptr;
+    };
     try {
         std::error_code error;
-        if (target.filename().empty() || std::filesystem::is_directory(target, error))
-            return nullptr;
+        if (target.filename().empty())
+            return fail(EINVAL);
+        if (std::filesystem::is_directory(target, error))
+            return fail(EISDIR);
         thread_local std::mt19937_64 random{std::random_device{}()};
         const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
         const std::string stem = temporaryStem(target.filename().string(), folder);
@@ -48,11 +55,14 @@ std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::file
             if (fd >= 0)
                 return std::unique_ptr<ReplacingFileWriter>(new ReplacingFileWriter(target, std::move(candidate), fd));
             if (errno != EEXIST)
-                break;
+                return fail(errno);
         }
+        return fail(EEXIST);
+    } catch (const std::bad_alloc&) {
+        return fail(ENOMEM);
     } catch (const std::exception&) {
+        return fail(EINVAL);
     }
-    return nullptr;
 }
 
 ReplacingFileWriter::ReplacingFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
@@ -75,6 +85,7 @@ bool ReplacingFileWriter::write(std::span<const std::uint8_t> bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            m_errorNumber = errno;
             m_failed = true;
             return false;
         }
@@ -89,14 +100,24 @@ bool ReplacingFileWriter::commit()
         discard();
         return false;
     }
-    bool done = ::fsync(m_fd) == 0;
-    done = (::close(m_fd) == 0) && done;
+    // A full disk may only show at the flush or the close (delayed allocation, network file
+    // systems): their errors count as the write's.
+    const auto step = [this](bool succeeded) {
+        if (!succeeded && m_errorNumber == 0)
+            m_errorNumber = errno;
+        return succeeded;
+    };
+    bool done = step(::fsync(m_fd) == 0);
+    done = step(::close(m_fd) == 0) && done;
     m_fd = -1;
     // rename() replaces a file but never a folder; a folder that appeared at the target since
     // the writer was made makes the write fail.
     std::error_code error;
-    done = done && !std::filesystem::is_directory(m_target, error)
-        && ::rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    if (done && std::filesystem::is_directory(m_target, error)) {
+        m_errorNumber = EISDIR;
+        done = false;
+    }
+    done = done && step(::rename(m_temporary.c_str(), m_target.c_str()) == 0);
     if (done)
         m_temporary.clear();
     discard();

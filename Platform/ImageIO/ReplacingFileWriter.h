@@ -12,8 +12,10 @@
 class ReplacingFileWriter {
 public:
     // nullptr when the target is a folder, has no file name, or no temporary file can be
-    // created beside it (a missing or unwritable folder).
-    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target);
+    // created beside it (a missing or unwritable folder); `errorNumber`, when given, then
+    // holds the errno that says why (EISDIR for a folder, EINVAL for no file name).
+    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target,
+                                                       int* errorNumber = nullptr);
 
     ~ReplacingFileWriter();
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
@@ -29,6 +31,9 @@ public:
     bool commit();
     // Removes the temporary file; the target is left alone.
     void discard();
+    // The errno of the first write or commit step that failed (ENOSPC for a full disk); 0 while
+    // none has.
+    int errorNumber() const { return m_errorNumber; }
 
 private:
     ReplacingFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
@@ -37,4 +42,5 @@ private:
     std::filesystem::path m_temporary;
     int m_fd = -1;
     bool m_failed = false;
+    int m_errorNumber = 0;
 };
