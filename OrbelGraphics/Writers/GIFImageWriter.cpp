@@ -3,13 +3,24 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/ImageIO/GIFFileWriter.h"
 
+namespace {
+
+int posixCode(const NSError& error)
+{
+    return error.domain == "NSPOSIXErrorDomain" ? static_cast<int>(error.code) : 0;
+}
+
+} // namespace
+
 GIFImageWriter::GIFImageWriter(long count, long loop) : m_count(count), m_loop(loop) {}
 
 GIFImageWriter::~GIFImageWriter() = default;
 
 bool GIFImageWriter::startWritingAtFileURL(const NSURL& url)
 {
-    std::unique_ptr<GIFFileWriter> destination = m_count > 0 ? GIFFileWriter::create(url, m_loop, nullptr) : nullptr;
+    NSError error;
+    std::unique_ptr<GIFFileWriter> destination = m_count > 0 ? GIFFileWriter::create(url, m_loop, &error) : nullptr;
+    m_fileErrorNumber = destination ? 0 : posixCode(error);
     if (!destination) {
         consolePrintLine("CGImageDestinationCreateWithURL cannot create destination at URL " + url.absoluteString());
         return false;
@@ -37,7 +48,9 @@ bool GIFImageWriter::finishWriting()
         consolePrintLine("GIFImageWriter cannot finish writing, CGImageDestination is nil");
         return false;
     }
-    const bool finished = m_destination->finish(nullptr);
+    NSError error;
+    const bool finished = m_destination->finish(&error);
+    m_fileErrorNumber = finished ? 0 : posixCode(error);
     m_destination.reset();
     return finished;
 }

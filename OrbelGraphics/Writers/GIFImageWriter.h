@@ -28,9 +28,13 @@ public:
     // Writes the file out: true when it stands at the location with every frame added (also
     // when fewer frames than the count were added, though not none).
     bool finishWriting();
+    // The errno of the file operation that made the last start or finish fail (ENOSPC, EACCES...);
+    // 0 when it was something else, or nothing failed.
+    int fileErrorNumber() const { return m_fileErrorNumber; }
 
 private:
     long m_count;
     long m_loop;
     std::unique_ptr<GIFFileWriter> m_destination;
+    int m_fileErrorNumber = 0;
 };

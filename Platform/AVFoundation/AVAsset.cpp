@@ -153,6 +153,12 @@ std::optional<NSError> AVAsset::loadError() const
     return p.error;
 }
 
+AVAssetUnplayableReason AVAsset::unplayableReason() const
+{
+    const auto& p = probe();
+    return p.playable ? AVAssetUnplayableReason::None : p.unplayableReason;
+}
+
 void AVAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&, std::function<void()> handler)
 {
     // The platform loads in the background; so does this asset, on the global queue. The block

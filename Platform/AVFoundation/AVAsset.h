@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AVFoundation/AVAssetUnplayableReason.h"
 #include "Platform/AVFoundation/AVMediaFormat.h"
 #include "Platform/CoreGraphics/CGAffineTransform.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
@@ -88,6 +89,8 @@ public:
     const std::vector<AVMetadataItem>& commonMetadata() const;
     // Why the file is not playable; nothing for a playable one.
     std::optional<NSError> loadError() const;
+    // The same as a kind, for people: None for a playable asset.
+    AVAssetUnplayableReason unplayableReason() const;
 
     // Reads the file on the global queue, then calls the handler there. The keys are
     // accepted for the platform's sake: everything is read at once.

@@ -29,6 +29,8 @@ extern "C" {
 namespace {
 
 const std::string kGIFDomain = "GIFFileWriterErrorDomain";
+// The file system's failures carry their errno in this domain, as the platform's do.
+const std::string kPOSIXDomain = "NSPOSIXErrorDomain";
 
 struct LiqAttrFree {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
@@ -53,20 +55,38 @@ struct Source {
 };
 using SourceRef = std::shared_ptr<const Source>;
 
-// The picture at `width` × `height`, nearest-pixel scaled when the sizes differ; alpha is made
-// all-or-nothing at one half.
+// The picture at `width` × `height`: scaled (nearest pixel) to fit with its proportions kept,
+// centred, the margins left transparent; alpha is made all-or-nothing at one half. A frame of
+// another shape than the file's (a grab turned a quarter) is never stretched.
 SourceRef convert(const CGImage& image, int width, int height)
 {
     auto source = std::make_shared<Source>();
-    source->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[std::size_t(x)] = static_cast<std::size_t>(x) * image.width() / static_cast<std::size_t>(width);
-    for (int y = 0; y < height; ++y) {
-        const std::size_t sy = static_cast<std::size_t>(y) * image.height() / static_cast<std::size_t>(height);
+    source->rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    const std::size_t imageWidth = image.width(), imageHeight = image.height();
+    if (imageWidth == 0 || imageHeight == 0) {
+        source->hasTransparency = true;
+        return source;
+    }
+    // Exact integer comparison of the two shapes: a frame of the file's proportions fills it
+    // whatever rounding would say.
+    const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    int fittedWidth = width, fittedHeight = height;
+    if (imageWidth * h > w * imageHeight) // wider than the file: margins above and below
+        fittedHeight = static_cast<int>(std::clamp<std::uint64_t>((w * imageHeight * 2 + imageWidth) / (imageWidth * 2), 1, h));
+    else if (imageWidth * h < w * imageHeight) // taller: margins left and right
+        fittedWidth = static_cast<int>(std::clamp<std::uint64_t>((h * imageWidth * 2 + imageHeight) / (imageHeight * 2), 1, w));
+    const int left = (width - fittedWidth) / 2;
+    const int top = (height - fittedHeight) / 2;
+    source->hasTransparency = fittedWidth != width || fittedHeight != height;
+    std::vector<std::size_t> columns(static_cast<std::size_t>(fittedWidth));
+    for (int x = 0; x < fittedWidth; ++x)
+        columns[std::size_t(x)] = static_cast<std::size_t>(x) * imageWidth / static_cast<std::size_t>(fittedWidth);
+    for (int y = 0; y < fittedHeight; ++y) {
+        const std::size_t sy = static_cast<std::size_t>(y) * imageHeight / static_cast<std::size_t>(fittedHeight);
         const std::uint32_t* row = image.row(sy);
-        unsigned char* out = source->rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-        for (int x = 0; x < width; ++x, out += 4) {
+        unsigned char* out = source->rgba.data()
+            + (static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left)) * 4;
+        for (int x = 0; x < fittedWidth; ++x, out += 4) {
             const std::uint32_t p = row[columns[std::size_t(x)]];
             if ((p >> 24) < 128) {
                 std::memset(out, 0, 4);
@@ -638,10 +658,14 @@ std::unique_ptr<GIFFileWriter> GIFFileWriter::create(const NSURL& url, long loop
         return fail("A folder stands at \"" + url.path() + "\".");
     auto d = std::make_unique<Private>();
     d->loopCount = loopCount;
-    d->file = ReplacingFileWriter::create(url.path());
+    int errorNumber = 0;
+    d->file = ReplacingFileWriter::create(url.path(), &errorNumber);
     if (!d->file) {
         std::filesystem::path folder = std::filesystem::path(url.path()).parent_path();
-        return fail("No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
+        if (error)
+            *error = NSError(kPOSIXDomain, errorNumber,
+                             "No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
+        return nullptr;
     }
     d->buffer.reserve(Private::kBufferSize + 256);
     int gifError = 0;
@@ -685,7 +709,11 @@ bool GIFFileWriter::finish(NSError* error)
         return fail("A frame of the GIF file could not be encoded.");
     if (d->frames == 0)
         return fail("The GIF file has no frame.");
-    if (!closed || !d->file->commit())
-        return fail("The GIF file cannot be written at \"" + d->file->target().string() + "\".");
+    if (!closed || !d->file->commit()) {
+        if (error)
+            *error = NSError(kPOSIXDomain, d->file->errorNumber(),
+                             "The GIF file cannot be written at \"" + d->file->target().string() + "\".");
+        return false;
+    }
     return true;
 }

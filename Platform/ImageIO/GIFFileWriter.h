@@ -8,8 +8,9 @@
 
 // An animated GIF file, written frame by frame: an image-file destination for sequences of
 // pictures. Pixels less than half opaque become transparent, and the file loops as asked (the
-// NETSCAPE2.0 block; 0 repeats for ever). The picture size is the first frame's; later frames
-// of another size are scaled to it.
+// NETSCAPE2.0 block; 0 repeats for ever). The picture size is the first frame's; a later frame
+// of another size is scaled to fit inside it with its proportions kept, centred, on transparent
+// margins (a portrait frame among landscape ones is never stretched).
 //
 // Each frame after the first stores only the rectangle that changed from what a viewer shows at
 // that moment, with the pixels inside it that did not visibly change left transparent, and gets
@@ -27,7 +28,8 @@
 class GIFFileWriter {
 public:
     // nullptr (with `error`) when the location is no file location or no file can be made
-    // beside it (a missing or read-only folder).
+    // beside it (a missing or read-only folder: the error is then in "NSPOSIXErrorDomain", its
+    // code the errno).
     static std::unique_ptr<GIFFileWriter> create(const NSURL& url, long loopCount, NSError* error);
     ~GIFFileWriter(); // an unfinished file is removed
 
@@ -37,7 +39,8 @@ public:
     bool addImage(const CGImageRef& image, double delaySeconds);
     std::size_t frameCount() const;
     // Closes the file and renames it over the location. False when a frame failed, when no
-    // frame was added, or when the file cannot be written; the location is then unchanged.
+    // frame was added, or when the file cannot be written (an error in "NSPOSIXErrorDomain"
+    // with the errno: ENOSPC for a full disk); the location is then unchanged.
     bool finish(NSError* error);
 
     struct Private;

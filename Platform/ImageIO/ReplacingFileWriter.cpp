@@ -115,12 +115,19 @@ void ReplacingFileWriter::setClaimFaultForTesting(std::function<int(const std::f
     claimFault() = std::move(fault);
 }
 
-std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target)
+std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target, int* errorNumber)
 {
+    const auto fail = [errorNumber](int code) -> std::unique_ptr<ReplacingFileWriter> {
+        if (errorNumber)
+            *errorNumber = code;
+        return nullptr;
+    };
     try {
         std::error_code error;
-        if (target.filename().empty() || std::filesystem::is_directory(target, error))
-            return nullptr;
+        if (target.filename().empty())
+            return fail(EINVAL);
+        if (std::filesystem::is_directory(target, error))
+            return fail(EISDIR);
         thread_local std::mt19937_64 random{std::random_device{}()};
         const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
         const std::string owner = std::string(ownMark.substr(1)) + std::to_string(::getpid()) + "-";
@@ -142,11 +149,14 @@ std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::file
                 return std::unique_ptr<ReplacingFileWriter>(new ReplacingFileWriter(target, std::move(candidate), fd));
             }
             if (errno != EEXIST)
-                break;
+                return fail(errno);
         }
+        return fail(EEXIST);
+    } catch (const std::bad_alloc&) {
+        return fail(ENOMEM);
     } catch (const std::exception&) {
+        return fail(EINVAL);
     }
-    return nullptr;
 }
 
 ReplacingFileWriter::ReplacingFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
@@ -171,6 +181,7 @@ bool ReplacingFileWriter::write(std::span<const std::uint8_t> bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            m_errorNumber = errno;
             m_failed = true;
             return false;
         }
@@ -185,7 +196,10 @@ bool ReplacingFileWriter::flush()
         return false;
     if (!m_flushed) {
         m_flushed = true;
+        // A full disk may only show here (delayed allocation, network file systems).
         m_failed = ::fsync(m_fd) != 0;
+        if (m_failed && m_errorNumber == 0)
+            m_errorNumber = errno;
     }
     return !m_failed;
 }
@@ -208,8 +222,14 @@ bool ReplacingFileWriter::commit()
     // rename() replaces a file but never a folder; a folder that appeared at the target since
     // the writer was made makes the write fail.
     std::error_code error;
-    const bool done = !std::filesystem::is_directory(m_target, error)
-        && ::rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    bool done = true;
+    if (std::filesystem::is_directory(m_target, error)) {
+        m_errorNumber = EISDIR;
+        done = false;
+    } else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        m_errorNumber = errno;
+        done = false;
+    }
     if (done)
         m_temporary.clear();
     discard();
@@ -262,6 +282,8 @@ ReplacingFileWriter::Claim ReplacingFileWriter::claim(const std::filesystem::pat
     if (error == EEXIST)
         return Claim::Taken;
     if (error != 0) {
+        if (m_errorNumber == 0)
+            m_errorNumber = error;
         discard();
         return Claim::Failed;
     }

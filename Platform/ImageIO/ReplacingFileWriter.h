@@ -22,8 +22,10 @@
 class ReplacingFileWriter {
 public:
     // nullptr when the target is a folder, has no file name, or no temporary file can be
-    // created beside it (a missing or unwritable folder, no free inode).
-    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target);
+    // created beside it (a missing or unwritable folder, no free inode); `errorNumber`, when given, then
+    // holds the errno that says why (EISDIR for a folder, EINVAL for no file name).
+    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target,
+                                                       int* errorNumber = nullptr);
 
     ~ReplacingFileWriter();
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
@@ -52,6 +54,9 @@ public:
 
     // Removes the temporary file; the target is left alone.
     void discard();
+    // The errno of the first write or commit step that failed (ENOSPC for a full disk); 0 while
+    // none has.
+    int errorNumber() const { return m_errorNumber; }
 
     // Removes from `folder` (not below it) the temporary files of writers whose process ended
     // before they finished: files of this class's naming that no one holds locked and whose
@@ -80,4 +85,5 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     bool m_flushed = false;
+    int m_errorNumber = 0;
 };

@@ -290,15 +290,17 @@ void freeInputIO(AVIOContext* io)
 
 // Opens a regular file (links followed) without ever blocking: FIFOs, sockets, devices and
 // folders are refused at once. -1 with `error` filled otherwise.
-int openRegularFile(const std::string& path, NSError* error)
+int openRegularFile(const std::string& path, NSError* error, AVAssetUnplayableReason* reason)
 {
-    const auto refuse = [&](AVError code, const std::string& why) {
+    const auto refuse = [&](AVError code, const std::string& why, AVAssetUnplayableReason because) {
         if (error)
             *error = AVErrorMake(code, "The file \"" + path + "\" cannot be opened: " + why);
+        if (reason)
+            *reason = because;
         return -1;
     };
     if (path.find('\0') != std::string::npos)
-        return refuse(AVErrorFileFormatNotRecognized, "its name holds a NUL character.");
+        return refuse(AVErrorFileFormatNotRecognized, "its name holds a NUL character.", AVAssetUnplayableReason::Missing);
     // Non-blocking, so that opening a FIFO returns at once; reads of a regular file never block.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
@@ -306,22 +308,57 @@ int openRegularFile(const std::string& path, NSError* error)
         if (code == ENOENT || code == ENOTDIR) {
             if (error)
                 *error = AVErrorMake(AVErrorFileFormatNotRecognized, "The file \"" + path + "\" does not exist.");
+            if (reason)
+                *reason = AVAssetUnplayableReason::Missing;
             return -1;
         }
         if (code == ENXIO) // a FIFO without a writer, or a socket
-            return refuse(AVErrorFileFormatNotRecognized, "it is not a regular file.");
-        return refuse(AVErrorFileFailedToParse, std::string(std::strerror(code)) + ".");
+            return refuse(AVErrorFileFormatNotRecognized, "it is not a regular file.", AVAssetUnplayableReason::NotAMovie);
+        return refuse(AVErrorFileFailedToParse, std::string(std::strerror(code)) + ".",
+                      AVAssetUnplayableReason::Unreadable);
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return refuse(AVErrorFileFormatNotRecognized,
-                      S_ISDIR(status.st_mode) ? "it is a folder." : "it is not a regular file.");
+                      S_ISDIR(status.st_mode) ? "it is a folder." : "it is not a regular file.",
+                      AVAssetUnplayableReason::NotAMovie);
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags >= 0)
         ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return descriptor;
+}
+
+// Whether the first bytes of the file are those of a format a demuxer knows, as sure as FFmpeg
+// wants to be before it opens a file: a movie whose structure then cannot be read is damaged,
+// not something else. Its name's extension alone does not count.
+bool formatRecognised(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return false;
+    // FFmpeg's own most, for formats whose mark lies deep (MPEG streams).
+    constexpr std::size_t kMostProbed = 1 << 20;
+    std::vector<std::uint8_t> bytes(kMostProbed + AVPROBE_PADDING_SIZE, 0);
+    std::size_t size = 0;
+    while (size < kMostProbed) {
+        const ssize_t count = ::read(descriptor, bytes.data() + size, kMostProbed - size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        size += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    if (size == 0)
+        return false;
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = static_cast<int>(size);
+    int score = AVPROBE_SCORE_RETRY;
+    return av_probe_input_format2(&probe, 1, &score) != nullptr;
 }
 
 } // namespace
@@ -335,10 +372,10 @@ void closeInputFile(AVFormatContext* context)
     freeInputIO(io);
 }
 
-AVFormatContext* openInputFile(const std::string& path, NSError* error)
+AVFormatContext* openInputFile(const std::string& path, NSError* error, AVAssetUnplayableReason* reason)
 {
     quietLibraries();
-    const int descriptor = openRegularFile(path, error);
+    const int descriptor = openRegularFile(path, error, reason);
     if (descriptor < 0)
         return nullptr;
     // FFmpeg's own file reader reads in pieces of this size too.
@@ -358,6 +395,8 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error)
         }
         if (error)
             *error = AVErrorMake(AVErrorOutOfMemory, "There is not enough memory to open the file \"" + path + "\".");
+        if (reason)
+            *reason = AVAssetUnplayableReason::Unreadable;
         return nullptr;
     }
     context->pb = io;
@@ -378,6 +417,12 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error)
                 *error = AVErrorMake(AVErrorFileFailedToParse,
                                      "The file \"" + path + "\" cannot be opened: " + errorText(status) + ".");
         }
+        if (reason) {
+            const bool readFailed = status == AVERROR(EIO) || status == AVERROR(EACCES) || status == AVERROR(EPERM);
+            *reason = readFailed                 ? AVAssetUnplayableReason::Unreadable
+                      : formatRecognised(path) ? AVAssetUnplayableReason::Damaged
+                                               : AVAssetUnplayableReason::NotAMovie;
+        }
         return nullptr;
     }
     return context;
@@ -386,13 +431,14 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error)
 ProbeResult probeFile(const std::string& path)
 {
     ProbeResult result;
-    InputFormatPtr input(openInputFile(path, &result.error));
+    InputFormatPtr input(openInputFile(path, &result.error, &result.unplayableReason));
     if (!input)
         return result;
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0) {
         result.error = AVErrorMake(AVErrorFileFailedToParse,
                                    "The file \"" + path + "\" cannot be read: " + errorText(found) + ".");
+        result.unplayableReason = AVAssetUnplayableReason::Damaged;
         return result;
     }
     result.opened = true;
@@ -498,8 +544,15 @@ ProbeResult probeFile(const std::string& path)
     for (const StreamFacts& s : result.streams)
         if (s.decodable && !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio))
             result.playable = true;
-    if (!result.playable)
+    if (!result.playable) {
         result.error = AVErrorMake(AVErrorDecoderNotFound, "The file \"" + path + "\" holds no picture or sound that can be decoded.");
+        const bool holdsMedia = std::any_of(result.streams.begin(), result.streams.end(), [](const StreamFacts& s) {
+            return !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio);
+        });
+        result.unplayableReason = holdsMedia ? AVAssetUnplayableReason::Undecodable : AVAssetUnplayableReason::NotAMovie;
+    } else {
+        result.unplayableReason = AVAssetUnplayableReason::None;
+    }
     return result;
 }
 

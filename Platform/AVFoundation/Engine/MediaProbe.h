@@ -2,6 +2,7 @@
 
 // Private to the media engine: what one look at a movie file tells, made once per asset.
 
+#include "Platform/AVFoundation/AVAssetUnplayableReason.h"
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/Foundation/NSError.h"
 
@@ -61,6 +62,8 @@ struct ProbeResult {
     int videoStream = -1;
     int audioStream = -1;
     bool playable = false;
+    // Why not, when it is not playable.
+    AVAssetUnplayableReason unplayableReason = AVAssetUnplayableReason::NotAMovie;
 };
 
 ProbeResult probeFile(const std::string& path);
@@ -72,8 +75,9 @@ void quietLibraries();
 // Opens a file for reading with the local file protocol only (a playlist inside a movie never
 // reaches the network). Only regular files (links followed) are opened: FIFOs, sockets, devices
 // and folders are refused at once. Answers nullptr and fills `error` on failure; close what it
-// answers with closeInputFile (InputFormatPtr does).
-AVFormatContext* openInputFile(const std::string& path, NSError* error);
+// answers with closeInputFile (InputFormatPtr does). `reason`, when given, tells on failure
+// whether the file is missing, unreadable, not a movie or a movie whose structure is damaged.
+AVFormatContext* openInputFile(const std::string& path, NSError* error, AVAssetUnplayableReason* reason = nullptr);
 
 // Whether a pixel aspect num:den is applied to the picture. Aspects beyond 1:16 .. 16:1 (and zero
 // or negative ones) are damaged values and leave the width as stored.

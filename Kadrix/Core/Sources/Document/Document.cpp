@@ -37,6 +37,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -84,6 +85,48 @@ public:
 std::optional<ImageFormat> imageFormatFromRawValue(NSInteger raw)
 {
     return enumFromRawValue(std::type_identity<ImageFormat>(), raw);
+}
+
+// The notice over the player of a movie that cannot be played: why, when opening told.
+std::string unplayableNotice(AVAssetUnplayableReason reason)
+{
+    switch (reason) {
+    case AVAssetUnplayableReason::Missing: return local(MB, "Document.Unplayable.Missing");
+    case AVAssetUnplayableReason::Unreadable: return local(MB, "Document.Unplayable.Unreadable");
+    case AVAssetUnplayableReason::NotAMovie: return local(MB, "Document.Unplayable.NotAMovie");
+    case AVAssetUnplayableReason::Undecodable: return local(MB, "Document.Unplayable.Undecodable");
+    case AVAssetUnplayableReason::Damaged: return local(MB, "Document.Unplayable.Damaged");
+    case AVAssetUnplayableReason::None: break;
+    }
+    return local(MB, "Document.Unplayable.Unknown");
+}
+
+// What the export-failure alert says happened.
+std::string exportFailureText(GrabsExportFailure failure)
+{
+    switch (failure) {
+    case GrabsExportFailure::FrameUnreadable:
+        return local(MB, "Document.ExportDidFailledAlert.InformativeText.FrameUnreadable");
+    case GrabsExportFailure::FolderNotWritable:
+        return local(MB, "Document.ExportDidFailledAlert.InformativeText.FolderNotWritable");
+    case GrabsExportFailure::DiskFull:
+        return local(MB, "Document.ExportDidFailledAlert.InformativeText.DiskFull");
+    case GrabsExportFailure::WriteFailed:
+    case GrabsExportFailure::None:
+        break;
+    }
+    return local(MB, "Document.ExportDidFailledAlert.InformativeText.WriteFailed");
+}
+
+// The localized format of `key` filled with the count; a translation that does not hold exactly
+// one integer conversion gives way to `fallback`.
+std::string countText(const char* key, const char* fallback, NSInteger count)
+{
+    static const std::regex single(R"(^([^%]|%%)*%l?[di]([^%]|%%)*$)");
+    std::string format = local(MB, key);
+    if (!std::regex_match(format, single))
+        format = fallback;
+    return NSString::localizedStringWithFormat(format, {NSFormatArgument(count)});
 }
 
 } // namespace
@@ -209,7 +252,7 @@ void Document::loadWindowNib(NSWindowController& controller)
     form.grabsScrollView->setHasHorizontalScroller(true);
     m_grabsView = strip;
 
-    form.unplayableLabel->setStringValue("This file cannot be played");
+    form.unplayableLabel->setStringValue(local(MB, "Document.Unplayable.Unknown"));
     form.unplayableLabel->setEditable(false);
     form.unplayableLabel->setSelectable(false);
     form.unplayableLabel->setBezeled(false);
@@ -303,7 +346,13 @@ void Document::windowControllerDidLoadNib(NSWindowController* controller)
     m_movieViewController->setMovie(m_movie);
     const bool playable = m_movie->playable();
     m_unplayableLabel->setHidden(playable);
+    if (auto* notice = dynamic_cast<NSTextField*>(m_unplayableLabel.data()); notice && !playable)
+        notice->setStringValue(unplayableNotice(m_movie->unplayableReason()));
     m_grabButton->setHidden(!playable);
+    // Without pictures to read, none of these can do anything (the player's own transport is
+    // disabled by its controller).
+    for (NSButton* button : {m_grabButton.data(), m_autoGrabsButton.data(), m_exportButton.data(), m_shareButton.data()})
+        button->setEnabled(playable);
     insertNextResponder(*m_mainWindow, m_movieViewController.get());
     addObservers();
     m_grabsView->setDelegate(m_delegateHandle);
@@ -467,9 +516,18 @@ void Document::grabImage(NSObject*)
         return;
     const auto item = std::make_shared<GrabItem>(m_movie->player()->currentTime(), m_movie->imageEdition());
     std::weak_ptr<GrabsManager> manager = m_grabsManager;
-    m_grabsThumbnailer->generateThumbnail(item, [manager, item] {
-        if (const auto target = manager.lock())
-            target->addItems({item});
+    std::weak_ptr<char> alive = m_life;
+    m_grabsThumbnailer->generateThumbnail(item, [this, alive, manager, item] {
+        const auto target = manager.lock();
+        if (alive.expired() || !target)
+            return;
+        // A time the file cannot be read at (past what a cut file holds) has no picture: a grab
+        // of it would be an empty cell that no export can write.
+        if (!item->thumbnail()) {
+            showNoPictureAlert(1);
+            return;
+        }
+        target->addItems({item});
     });
 }
 
@@ -567,8 +625,25 @@ void Document::grabsThumbnailerDidUpdateProgress(GrabsThumbnailer&, double progr
 
 void Document::grabsThumbnailerDidFinish(GrabsThumbnailer&, const std::vector<GrabItemRef>& items)
 {
-    m_grabsManager->addItems(items);
+    std::vector<GrabItemRef> pictured;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(pictured),
+                 [](const GrabItemRef& item) { return item->thumbnail() != nullptr; });
+    const std::size_t withoutPicture = items.size() - pictured.size();
+    m_grabsManager->addItems(pictured);
     finishFromSelection();
+    if (withoutPicture != 0)
+        showNoPictureAlert(withoutPicture);
+}
+
+void Document::showNoPictureAlert(std::size_t count)
+{
+    NSAlert alert;
+    alert.messageText = count == 1 ? local(MB, "Document.NoPictureAlert.MessageText")
+                                   : countText("Document.NoPictureAlert.MessageTextFormat",
+                                               "%ld grabs have no picture", NSInteger(count));
+    alert.informativeText = local(MB, "Document.NoPictureAlert.InformativeText");
+    alert.addButtonWithTitle(local(MB, "Document.NoPictureAlert.FirstButton"));
+    alert.beginSheetModalForWindow(m_mainWindow, nullptr);
 }
 
 // --- Exports
@@ -779,12 +854,12 @@ void Document::grabsExporterDidUpdateProgress(GrabsExporter&, double progress)
     showProgress(progress);
 }
 
-void Document::grabsExporterDidFinish(GrabsExporter&, bool success)
+void Document::grabsExporterDidFinish(GrabsExporter& exporter, bool success)
 {
     if (!success) {
         NSAlert alert;
         alert.messageText = local(MB, "Document.ExportDidFailledAlert.MessageText");
-        alert.informativeText = local(MB, "Document.ExportDidFailledAlert.InformativeText");
+        alert.informativeText = exportFailureText(exporter.failure());
         alert.addButtonWithTitle(local(MB, "Document.ExportDidFailledAlert.FirstButton"));
         alert.beginSheetModalForWindow(m_mainWindow, nullptr);
     }

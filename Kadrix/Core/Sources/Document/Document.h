@@ -139,6 +139,8 @@ private:
     void showProgress(double fraction);
     void exportImages(NSObject* sender, bool all);
     void finishFromSelection();
+    // Tells that `count` grabs were not added: the movie has no picture at their times.
+    void showNoPictureAlert(std::size_t count);
     std::shared_ptr<NSMenu> makeShareMenu(CGImageRef image);
 
     // Held only by the weak references of the thumbnailer, exporter and strip: they stop

@@ -12,8 +12,10 @@
 #include "OrbelMovieKit/Core/Sources/Movie/MovieThumbnailer.h"
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputName.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -81,6 +83,32 @@ CGFloat timeLapseMaximumSide()
     return side && std::isfinite(*side) && *side > 0 ? *side : 0;
 }
 
+// Writes the bytes as the file, replacing what stands there only once they are all written.
+// The image writer's console line when no file can be made beside the location.
+int writeReplacingFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
+{
+    int errorNumber = 0;
+    const auto file = ReplacingFileWriter::create(path, &errorNumber);
+    if (!file) {
+        consolePrintLine("CGImageDestinationCreateWithURL cannot create dest at URL "
+                         + NSURL::fileURLWithPath(path.string()).absoluteString());
+        return errorNumber != 0 ? errorNumber : EIO;
+    }
+    if (file->write(bytes) && file->commit())
+        return 0;
+    return file->errorNumber() != 0 ? file->errorNumber() : EIO;
+}
+
+// Of two causes for one export's failure, the one the user can act on first: a folder or disk
+// that refuses files stops every grab, a grab without a picture only itself.
+GrabsExportFailure worse(GrabsExportFailure kept, GrabsExportFailure found)
+{
+    if (kept == GrabsExportFailure::None || (kept == GrabsExportFailure::FrameUnreadable
+                                              && found != GrabsExportFailure::None))
+        return found;
+    return kept;
+}
+
 } // namespace
 
 // What the background work shares with the exporter. `owner` is read and cleared on the main
@@ -94,6 +122,7 @@ struct GrabsExporter::Renderer {
     std::once_flag once;
     std::optional<GCDQueue> queue;
     std::unique_ptr<MovieThumbnailer> thumbnailer; // used on `queue` only
+    FileWriter fileWriter = writeReplacingFile;    // set while no export runs
 
     GCDQueue& exporterQueue()
     {
@@ -139,10 +168,11 @@ struct GrabsExporter::Renderer {
         });
     }
 
-    void tellFinish(const std::weak_ptr<GrabsExporterDelegate>& delegate, bool success)
+    void tellFinish(const std::weak_ptr<GrabsExporterDelegate>& delegate, GrabsExportFailure failure)
     {
-        tellDelegate(delegate, [success](GrabsExporterDelegate& target, GrabsExporter& exporter) {
-            target.grabsExporterDidFinish(exporter, success);
+        tellDelegate(delegate, [failure](GrabsExporterDelegate& target, GrabsExporter& exporter) {
+            exporter.m_failure = failure;
+            target.grabsExporterDidFinish(exporter, failure == GrabsExportFailure::None);
         });
     }
 
@@ -155,33 +185,35 @@ struct GrabsExporter::Renderer {
 
     // Renders every grab at full size and writes it in `format` at its location (none: the
     // name was unusable, a failure). A grab that cannot be rendered prints `failureLine(i)`; one
-    // that cannot be written prints the writer's own line. Either makes the export fail.
+    // that cannot be written prints the writer's own line. Either makes the export fail: the
+    // answer is why (None when everything was written).
     //
     // Encoding costs as much as decoding: the files are encoded and written on the utility
     // queue, several at once, while the next grabs are rendered; they are still reported one
     // after the other in list order.
-    bool writeImages(const std::vector<GrabItemRef>& items, const std::vector<std::optional<NSURL>>& locations,
-                     ImageFormat format, const std::weak_ptr<GrabsExporterDelegate>& delegate,
-                     const std::function<std::string(std::size_t)>& failureLine)
+    GrabsExportFailure writeImages(const std::vector<GrabItemRef>& items,
+                                   const std::vector<std::optional<NSURL>>& locations, ImageFormat format,
+                                   const std::weak_ptr<GrabsExporterDelegate>& delegate,
+                                   const std::function<std::string(std::size_t)>& failureLine)
     {
         const std::size_t count = items.size();
         // Shared with the writers: one may still be inside signal() when its waiter goes on.
         struct Writes {
-            explicit Writes(std::size_t count) : done(count), written(count, 0) {}
+            explicit Writes(std::size_t count) : done(count), failures(count, GrabsExportFailure::None) {}
             std::vector<GCDSemaphore> done;
-            std::vector<char> written;
+            std::vector<GrabsExportFailure> failures;
         };
         const auto writes = std::make_shared<Writes>(count);
         std::vector<char> rendered(count, 0);
-        bool success = true;
+        GrabsExportFailure failure = GrabsExportFailure::None;
         std::size_t reported = 0;
         const auto reportNext = [&] {
             const std::size_t i = reported++;
             if (!rendered[i]) {
                 consolePrintLine(failureLine(i));
-                success = false;
-            } else if (!writes->written[i]) {
-                success = false;
+                failure = worse(failure, GrabsExportFailure::FrameUnreadable);
+            } else {
+                failure = worse(failure, writes->failures[i]);
             }
             tellProgress(delegate, i, count);
         };
@@ -193,11 +225,16 @@ struct GrabsExporter::Renderer {
             const CGImageRef image = render(*items[i], 0);
             rendered[i] = image != nullptr;
             if (image && locations[i]) {
-                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, location = *locations[i], i] {
-                    writes->written[i] = writeAsFormat(*image, format, location);
+                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, location = *locations[i], i,
+                                                      writer = fileWriter] {
+                    const auto bytes = dataForFormat(*image, format);
+                    writes->failures[i] = !bytes ? GrabsExportFailure::WriteFailed
+                                                 : grabsExportFailureForError(writer(*bytes, location.path()));
                     writes->done[i].signal();
                 });
             } else {
+                if (image) // no usable name in the folder
+                    writes->failures[i] = GrabsExportFailure::WriteFailed;
                 writes->done[i].signal();
             }
             while (reported <= i && writes->done[reported].wait(0.0) == 0)
@@ -207,7 +244,7 @@ struct GrabsExporter::Renderer {
             writes->done[reported].wait();
             reportNext();
         }
-        return success;
+        return failure;
     }
 };
 
@@ -225,6 +262,11 @@ GrabsExporter::~GrabsExporter()
 const MovieRef& GrabsExporter::movie() const
 {
     return m_renderer->movie;
+}
+
+void GrabsExporter::setFileWriter(FileWriter writer)
+{
+    m_renderer->fileWriter = writer ? std::move(writer) : FileWriter(writeReplacingFile);
 }
 
 std::string GrabsExporter::fileNameForItem(const GrabItem& item) const
@@ -263,10 +305,10 @@ void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSU
                 used.insert(location->lastPathComponent());
             locations.push_back(std::move(location));
         }
-        const bool success = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
+        const GrabsExportFailure failure = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
             return "Couldn't write item " + items[i]->description() + " to dest URL " + folder.absoluteString();
         });
-        renderer->tellFinish(delegate, success);
+        renderer->tellFinish(delegate, failure);
     });
 }
 
@@ -291,11 +333,11 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
     }
     GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
                                           folder, locations] {
-        const bool success = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
+        const GrabsExportFailure failure = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
             const NSURL& location = locations[i] ? *locations[i] : folder;
             return "Couldn't drop item " + items[i]->description() + " to file URL " + location.absoluteString();
         });
-        renderer->tellFinish(delegate, success);
+        renderer->tellFinish(delegate, failure);
     });
     return names;
 }
@@ -309,22 +351,29 @@ void GrabsExporter::exportItemsAsGIF(const std::vector<GrabItemRef>& items, cons
         const std::size_t count = items.size();
         // No frame makes no GIF: nothing is written, and nothing went wrong.
         if (count == 0) {
-            renderer->tellFinish(delegate, true);
+            renderer->tellFinish(delegate, GrabsExportFailure::None);
             return;
         }
         GIFImageWriter writer(static_cast<long>(count), 0);
         writer.startWritingAtFileURL(fileURL);
-        bool success = true;
+        GrabsExportFailure failure = GrabsExportFailure::None;
         for (std::size_t i = 0; i < count; ++i) {
             if (const CGImageRef frame = renderer->render(*items[i], side)) {
                 writer.addImage(frame, delay);
             } else {
                 consolePrintLine("Couldn't generate GIF image for item " + items[i]->description());
-                success = false;
+                failure = worse(failure, GrabsExportFailure::FrameUnreadable);
             }
             renderer->tellProgress(delegate, i, count);
         }
-        success = writer.finishWriting() && success;
-        renderer->tellFinish(delegate, success);
+        // A file without frames fails too, though no write did: its grabs had no picture.
+        if (!writer.finishWriting()) {
+            const GrabsExportFailure cause = grabsExportFailureForError(writer.fileErrorNumber());
+            if (cause != GrabsExportFailure::None)
+                failure = worse(failure, cause);
+            else if (failure == GrabsExportFailure::None)
+                failure = GrabsExportFailure::WriteFailed;
+        }
+        renderer->tellFinish(delegate, failure);
     });
 }

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "Kadrix/Core/Sources/Document/GrabItem.h"
+#include "Kadrix/Core/Sources/Document/GrabsExportFailure.h"
 #include "Kadrix/Core/Sources/Document/GrabsExporterDelegate.h"
 #include "OrbelFoundation/Core/Sources/Text/ImageFormat.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSURL.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,17 @@ public:
     std::shared_ptr<GrabsExporterDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<GrabsExporterDelegate>& delegate) { m_delegate = delegate; }
 
+    // Why the export that ended last did not succeed, for the delegate to read in
+    // grabsExporterDidFinish: of a failed write (folder, disk) if there was one, else of a grab
+    // without a picture. None after a success.
+    GrabsExportFailure failure() const { return m_failure; }
+
+    // Writes an image file's bytes at a location: 0 when the whole file stands there, else the
+    // errno of the failure. The exporter's own writes through ReplacingFileWriter; another (a
+    // disk that fills up) may be set while no export runs.
+    using FileWriter = std::function<int(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)>;
+    void setFileWriter(FileWriter writer);
+
     // "Holiday-00-01-05-500.png": the title, "-", the time's name form and the format's dotted
     // extension. The name as made; writing makes it safe for the folder.
     std::string fileNameForItem(const GrabItem& item) const;
@@ -63,4 +78,5 @@ private:
     std::shared_ptr<Renderer> m_renderer;
     ImageFormat m_format = ImageFormat::PNG;
     std::weak_ptr<GrabsExporterDelegate> m_delegate;
+    GrabsExportFailure m_failure = GrabsExportFailure::None;
 };

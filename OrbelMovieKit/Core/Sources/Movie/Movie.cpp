@@ -93,6 +93,11 @@ bool Movie::playable() const
     return avasset()->isPlayable();
 }
 
+AVAssetUnplayableReason Movie::unplayableReason() const
+{
+    return avasset()->unplayableReason();
+}
+
 std::shared_ptr<MoviePlayer> Movie::player() const
 {
     std::call_once(m_playerOnce, [this] { m_player = MoviePlayer::makeForMovie(const_cast<Movie&>(*this)); });

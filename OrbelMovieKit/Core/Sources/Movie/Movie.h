@@ -2,6 +2,7 @@
 
 #include "OrbelFoundation/Core/Sources/Geometry/Orientation.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MovieEdition.h"
+#include "Platform/AVFoundation/AVAssetUnplayableReason.h"
 #include "Platform/CoreGraphics/CGAffineTransform.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
@@ -59,6 +60,9 @@ public:
     CMTime duration() const;
     CMTimeRange timeRange() const; // from zero, lasting duration()
     bool playable() const;
+    // Why the movie cannot be played (None when it can): missing, unreadable, not a movie, in
+    // formats that cannot be decoded, or damaged. Read from the asset, loaded once.
+    AVAssetUnplayableReason unplayableReason() const;
     std::shared_ptr<MoviePlayer> player() const;
 
     // The stored picture's size in pixels (no turn applied); zero without video.
