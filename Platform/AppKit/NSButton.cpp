@@ -96,6 +96,7 @@ bool NSButton::keepsState() const
 void NSButton::setTitle(const std::string& title)
 {
     m_title = title;
+    m_titleIsPlaceholder = false;
     showState();
 }
 
@@ -108,6 +109,10 @@ void NSButton::setAlternateTitle(const std::string& title)
 void NSButton::setImage(CGImageRef image)
 {
     m_image = std::move(image);
+    if (m_image && m_titleIsPlaceholder) {
+        m_title.clear();
+        m_titleIsPlaceholder = false;
+    }
     if (m_image && m_imagePosition == NSCellImagePosition::NoImage)
         m_imagePosition = m_title.empty() ? NSCellImagePosition::ImageOnly : NSCellImagePosition::ImageLeft;
     showState();

@@ -92,6 +92,9 @@ private:
     std::shared_ptr<NSButtonCell> m_cell;
     NSButtonType m_type = NSButtonType::MomentaryPushIn;
     std::string m_title = "Button";
+    // The placeholder title of a new button gives way to an image: an image button made without a
+    // title shows none.
+    bool m_titleIsPlaceholder = true;
     std::string m_alternateTitle;
     CGImageRef m_image;
     CGImageRef m_alternateImage;

@@ -251,6 +251,12 @@ std::vector<NSDocument*> NSDocumentController::reopenDocumentsForRestoration()
             NSKeyedUnarchiver::unarchiveFieldsWithData(record.state,
                                                        [opened](NSCoder& coder) { opened->restoreStateWithCoder(coder); });
         opened->showWindows();
+        // Showing may give a window a bar above its content (the menu bar), which grows the
+        // window by its height: the frame saved already held that bar, so it is put back as saved.
+        if (record.windowFrame)
+            for (NSWindowController* controller : opened->windowControllers())
+                if (NSWindow* window = controller->window())
+                    window->setFrame(*record.windowFrame, false);
         opened->invalidateRestorableState();
         reopened.push_back(opened);
     }

@@ -11,9 +11,11 @@
 #include "Platform/AppKit/NSSegmentedControl.h"
 #include "Platform/AppKit/NSTextField.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 
 using ControlTest::ActionRecorder;
@@ -349,4 +351,30 @@ TEST(ColorWell, TakesGraphicsColoursAndKeepsItsOwnForANullOne)
     EXPECT_TRUE(CGColorEqualToColor(cgcolor(well), well.color()->CGColor()));
     well.setObjectValue(NSObjectValue("not a colour"));
     EXPECT_EQ(hexString(*well.color()), "#0000FF");
+}
+
+TEST(Button, AnImageButtonMadeWithoutATitleShowsNoText)
+{
+    const CGImageRef image = CGImage::create(16, 16, std::vector<std::uint32_t>(16 * 16, 0xff000000));
+    struct Case {
+        const char* name;
+        std::optional<std::string> title; // set before the image; none: the new button's own
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"image alone", std::nullopt, ""},
+        {"image and a title", std::string("Turn"), "Turn"},
+        {"image and an empty title", std::string(), ""},
+    };
+    for (const Case& c : cases) {
+        NSButton button(CGRectMake(0, 0, 34, 28));
+        if (c.title)
+            button.setTitle(*c.title);
+        button.setImage(image);
+        EXPECT_EQ(button.title(), c.shown) << c.name;
+        EXPECT_EQ(button.qButton()->text().toStdString(), c.shown) << c.name;
+    }
+    // Without an image a new button keeps its placeholder title.
+    NSButton plain(CGRectMake(0, 0, 80, 24));
+    EXPECT_EQ(plain.qButton()->text().toStdString(), "Button");
 }

@@ -3,6 +3,7 @@
 #include "Kadrix/Core/Sources/Batch window/BatchWindowController.h"
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "Kadrix/Core/Sources/Drop window/DropWindowController.h"
+#include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindow.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Launch.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
@@ -16,9 +17,14 @@
 #include "tests/Application/TestAppController.h"
 #include "tests/Support/FileTestSupport.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 using KadrixTest::RecordingDocumentController;
 using KadrixTest::TestAppController;
@@ -334,4 +340,53 @@ TEST(DropWindowDecision, OnlyADropWindowOnScreenCanBeClosedByItsUser)
     EXPECT_FALSE(NSApp()->sendAction("performClose:", nullptr, nullptr) && drop.takeClosedByUser());
     settle();
     EXPECT_FALSE(program.app.isTerminating());
+}
+
+TEST(Menus, ThePlayerAndTheGrabsHaveTheirItemsAndPanelsTakeTheKeysWithoutABar)
+{
+    Program program;
+    MainMenu& menu = MainMenu::shared();
+    menu.installInEveryWindow();
+    std::map<std::string, NSMenuItem*> items;
+    for (const auto& top : menu.menu()->itemArray())
+        if (NSMenu* submenu = top->submenu())
+            for (const auto& entry : submenu->itemArray())
+                items[entry->action()] = entry.get();
+    // Every action a player or the grabs answer is sent by an item, most with a key.
+    struct Case {
+        const char* action;
+        bool hasKey;
+    };
+    const Case cases[] = {
+        {"playPause:", true},         {"seekToPreviousFrame:", true}, {"seekToNextFrame:", true},
+        {"seekToStart:", true},       {"seekToEnd:", true},           {"seekToClipStart:", true},
+        {"seekToClipEnd:", true},     {"setClipStart:", true},        {"setClipEnd:", true},
+        {"grabImage:", true},         {"showAutoPopover:", true},     {"copy:", true},
+        {"delete:", true},            {"selectAll:", true},           {"deselectAll:", true},
+        {"exportAllAsGIF:", false},   {"removeAll:", false},
+    };
+    std::set<QKeySequence> keys;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(items.count(c.action)) << c.action;
+        const QKeySequence key = items[c.action]->qAction()->shortcut();
+        EXPECT_EQ(!key.isEmpty(), c.hasKey) << c.action;
+        if (!key.isEmpty()) {
+            EXPECT_TRUE(keys.insert(key).second) << c.action << ": a key taken twice";
+        }
+    }
+    // Without a document nobody performs them: the items are off.
+    for (const char* action : {"playPause:", "seekToEnd:", "grabImage:", "copy:", "delete:"})
+        EXPECT_FALSE(NSApp()->validateItem(*items[action])) << action;
+
+    // A panel shows no bar, yet the menus' keys act in it.
+    PreferencesPanelWindow panel(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    panel.orderFront();
+    EXPECT_FALSE(MainMenu::windowHasMenuBar(panel));
+    EXPECT_EQ(panel.contentView()->frame().size, CGSizeMake(300, 200));
+    EXPECT_TRUE(panel.actions().contains(items["performClose:"]->qAction()));
+    EXPECT_TRUE(panel.actions().contains(items["terminate:"]->qAction()));
+    // A main window still shows it.
+    NSWindow window(CGRectMake(0, 0, 300, 200), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    window.orderFront();
+    EXPECT_TRUE(MainMenu::windowHasMenuBar(window));
 }

@@ -63,9 +63,11 @@ TEST(BatchWindowTables, MovieCellsAndTheirColours)
     const auto controller = makeController();
     const fs::path folder = moviesFolder("cells", {"Holiday.mp4"});
     fs::create_symlink(OrbelTest::fixturePath(OrbelTest::FixtureMovie::OddSize), folder / "odd.mp4");
-    loadAndWait(*controller, {folder / "Holiday.mp4", folder / "odd.mp4", unplayableMovie(folder, "broken.mov")});
+    fs::create_symlink(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Rotated90), folder / "phone.mp4");
+    loadAndWait(*controller, {folder / "Holiday.mp4", folder / "odd.mp4", unplayableMovie(folder, "broken.mov"),
+                              folder / "phone.mp4"});
     NSTableView* movies = controller->moviesTableView();
-    ASSERT_EQ(controller->numberOfRowsInTableView(movies), 3);
+    ASSERT_EQ(controller->numberOfRowsInTableView(movies), 4);
 
     struct Case {
         NSInteger row;
@@ -80,6 +82,8 @@ TEST(BatchWindowTables, MovieCellsAndTheirColours)
         {1, "duration", "00:00:02:000"},
         {2, "filename", "broken.mov"},
         {2, "resolution", "0 x 0 "},
+        // A movie stored sideways shows the upright size its frames come out in.
+        {3, "resolution", "240 x 320 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cellText(*controller, movies, c.column, c.row), c.text) << c.row << " " << c.column;

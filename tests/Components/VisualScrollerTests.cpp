@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <functional>
 
@@ -108,11 +110,15 @@ TEST(VisualScroller, ShowsWhileTheContentScrollsThenFades)
     EXPECT_EQ(scroller->knobAlpha(), 1);
     EXPECT_FALSE(scroller->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    // Still there a little later, gone after the rest and the fade.
-    OrbelTest::runEventLoopFor(NSScroller::overlayRestMilliseconds / 3);
-    EXPECT_EQ(scroller->knobAlpha(), 1);
+    // It stays through the rest (a busy machine can only make the rest look longer, so the check
+    // is one-sided; Qt's coarse timers may fire up to a twentieth early), then fades away.
+    const auto scrolled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() < 1; },
+                                             4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
+    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scrolled);
+    EXPECT_GE(shown.count(), NSScroller::overlayRestMilliseconds * 9 / 10);
     ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() == 0; },
-                         4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
+                                             4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
     EXPECT_TRUE(scroller->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // A tile that does not move the content does not bring it back.

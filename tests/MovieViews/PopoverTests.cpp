@@ -14,6 +14,7 @@
 #include "tests/MovieViews/MovieViewsTestSupport.h"
 #include "tests/Player/PlayerTestSupport.h"
 
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using namespace OrbelTest;
@@ -80,6 +81,15 @@ TEST(EditionPopover, EachPressEditsTheMoviesEditionOnceAndWithoutAMovieNothing)
         auto* button = dynamic_cast<NSButton*>(popover->view()->findChild<QWidget*>(name));
         ASSERT_NE(button, nullptr) << name;
         button->performClick();
+    }
+    // The turn buttons show their pictures alone, the flips their arrows.
+    const std::pair<const char*, const char*> shown[] = {{"rotateLeftButton", ""},
+                                                         {"rotateRightButton", ""},
+                                                         {"flipHorizontallyButton", "\u21C6"},
+                                                         {"flipVerticallyButton", "\u21C5"}};
+    for (const auto& [name, text] : shown) {
+        auto* button = dynamic_cast<NSButton*>(popover->view()->findChild<QWidget*>(name));
+        EXPECT_EQ(button->qButton()->text().toStdString(), text) << name;
     }
     EXPECT_EQ(posts.count, 10);
 

@@ -1,10 +1,14 @@
 #include "Kadrix/Core/Sources/Application/MainMenu.h"
 
+#include "Kadrix/Core/Sources/Document/GIFExportPanelController.h"
+#include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindow.h"
+#include "OrbelAppKit/Core/Sources/Components/Welcome/WelcomeWindowController.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/NSWindowController.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,7 +23,11 @@ struct Entry {
     const char* titleKey; // empty: a separator
     const char* action;
     const char* keyEquivalent;
+    // With the key: Command (Control on this desktop) unless told otherwise.
+    NSEventModifierFlags modifiers = NSEventModifierFlagCommand;
 };
+
+constexpr NSEventModifierFlags noModifier {};
 
 std::shared_ptr<NSMenu> makeMenu(const char* titleKey, std::initializer_list<Entry> entries)
 {
@@ -28,10 +36,18 @@ std::shared_ptr<NSMenu> makeMenu(const char* titleKey, std::initializer_list<Ent
         if (!*entry.titleKey)
             menu->addItem(NSMenuItem::separatorItem());
         else
-            menu->addItemWithTitle(local(MB, entry.titleKey), entry.action, entry.keyEquivalent);
+            menu->addItemWithTitle(local(MB, entry.titleKey), entry.action, entry.keyEquivalent)
+                ->setKeyEquivalentModifierMask(entry.modifiers);
     }
     return menu;
 }
+
+// Keys as the platform writes them in key equivalents.
+constexpr const char* leftArrow = "\uF702";
+constexpr const char* rightArrow = "\uF703";
+constexpr const char* deleteForward = "\uF728";
+constexpr const char* home = "\uF729";
+constexpr const char* end = "\uF72B";
 
 } // namespace
 
@@ -60,10 +76,33 @@ void MainMenu::build()
         }),
         makeMenu("MainMenu.Edit", {
             {"MainMenu.Edit.Copy", "copy:", "c"},
-            {"MainMenu.Edit.Delete", "delete:", ""},
+            {"MainMenu.Edit.Delete", "delete:", deleteForward, noModifier},
             {"MainMenu.Edit.SelectAll", "selectAll:", "a"},
+            {"MainMenu.Edit.DeselectAll", "deselectAll:", "A"},
             {"", "", ""},
             {"MainMenu.Edit.Preferences", "showPreferencesWindow:", ","},
+        }),
+        // The player's keys as players have them. The bare arrows stay with the window, where the
+        // grab strip moves its selection with them before the player steps a frame.
+        makeMenu("MainMenu.Movie", {
+            {"MainMenu.Movie.PlayPause", "playPause:", " ", noModifier},
+            {"", "", ""},
+            {"MainMenu.Movie.PreviousFrame", "seekToPreviousFrame:", leftArrow},
+            {"MainMenu.Movie.NextFrame", "seekToNextFrame:", rightArrow},
+            {"MainMenu.Movie.GoToStart", "seekToStart:", home, noModifier},
+            {"MainMenu.Movie.GoToEnd", "seekToEnd:", end, noModifier},
+            {"", "", ""},
+            {"MainMenu.Movie.SetClipStart", "setClipStart:", "i", noModifier},
+            {"MainMenu.Movie.SetClipEnd", "setClipEnd:", "o", noModifier},
+            {"MainMenu.Movie.GoToClipStart", "seekToClipStart:", "I", noModifier},
+            {"MainMenu.Movie.GoToClipEnd", "seekToClipEnd:", "O", noModifier},
+        }),
+        makeMenu("MainMenu.Grabs", {
+            {"MainMenu.Grabs.Grab", "grabImage:", "g"},
+            {"MainMenu.Grabs.AutoGrabs", "showAutoPopover:", "G"},
+            {"", "", ""},
+            {"MainMenu.Grabs.ExportAllAsGIF", "exportAllAsGIF:", ""},
+            {"MainMenu.Grabs.RemoveAll", "removeAll:", ""},
         }),
         makeMenu("MainMenu.Help", {
             {"MainMenu.Help.Welcome", "showWelcomeWindow:", ""},
@@ -94,8 +133,31 @@ bool MainMenu::windowHasMenuBar(const NSWindow& window)
     return window.toolbarView() && window.toolbarView()->objectName() == menuBarName;
 }
 
+bool MainMenu::isPanel(const NSWindow& window)
+{
+    NSWindowController* controller = window.windowController();
+    return dynamic_cast<const PreferencesPanelWindow*>(&window) != nullptr
+        || dynamic_cast<WelcomeWindowController*>(controller) != nullptr
+        || dynamic_cast<GIFExportPanelController*>(controller) != nullptr
+        || window.windowType() == Qt::Dialog || window.windowType() == Qt::Sheet;
+}
+
+void MainMenu::giveShortcuts(NSWindow& window)
+{
+    // Shortcuts of a menu act in the windows that hold its actions.
+    for (const auto& item : m_menu->itemArray())
+        if (NSMenu* submenu = item->submenu())
+            for (const auto& entry : submenu->itemArray())
+                if (!entry->isSeparatorItem() && !window.actions().contains(entry->qAction()))
+                    window.addAction(entry->qAction());
+}
+
 bool MainMenu::installInWindow(NSWindow& window)
 {
+    if (isPanel(window)) {
+        giveShortcuts(window);
+        return false;
+    }
     // The window keeps the area above its content for one widget: a toolbar there stays.
     if (window.toolbarView())
         return false;
@@ -118,6 +180,7 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         if (auto* window = dynamic_cast<NSWindow*>(watched); window && !windowHasMenuBar(*window))
+            // A panel is asked again at each showing: a sheet is a panel only while attached.
             installInWindow(*window);
     }
     return QObject::eventFilter(watched, event);

@@ -83,7 +83,8 @@ NSObjectValue BatchWindowController::tableViewObjectValue(NSTableView* tableView
         if (title == "Filename")
             return movie.filename();
         if (title == "Resolution") {
-            const CGSize size = movie.resolution();
+            // The size the frames come out in: a movie stored sideways shows upright.
+            const CGSize size = movie.uprightResolution();
             return std::to_string(OrbelFoundation::roundInt(size.width)) + " x "
                 + std::to_string(OrbelFoundation::roundInt(size.height)) + " ";
         }

@@ -146,6 +146,9 @@ Document::Document()
     registerAction("exportAllAsImage:", &Document::exportAllAsImage);
     registerAction("exportAllAsGIF:", &Document::exportAllAsGIF);
     registerAction("copySelectedItem:", &Document::copySelectedItem);
+    // Edit > Copy and Edit > Delete speak of the grabs while the document's window is key.
+    registerAction("copy:", &Document::copySelectedItem);
+    registerAction("delete:", &Document::removeSelection);
     registerAction("showShareMenu:", &Document::showShareMenu);
 }
 
@@ -260,7 +263,9 @@ void Document::loadWindowNib(NSWindowController& controller)
     form.unplayableLabel->setAlignment(NSTextAlignment::Center);
     form.unplayableLabel->setTextColor(NSColor::whiteColor());
     form.unplayableLabel->setHidden(true);
-    for (NSTextField* label : {form.grabsField, form.progressLabel}) {
+    // The time field shows the player's time: taking the keyboard focus, it would keep the
+    // player's keys (Space typed a space) from the window.
+    for (NSTextField* label : {form.grabsField, form.progressLabel, form.timeField}) {
         label->setEditable(false);
         label->setSelectable(false);
         label->setBezeled(false);
@@ -826,7 +831,11 @@ bool Document::validateMenuItem(NSMenuItem& item)
     const bool F = m_grabsManager && m_grabsManager->hasFullSelection();
     const bool E = !m_grabsManager || m_grabsManager->hasEmptySelection();
     const bool S = m_grabsManager && m_grabsManager->hasSingleSelection();
-    const std::string action = item.action();
+    std::string action = item.action();
+    if (action == "copy:")
+        action = "copySelectedItem:";
+    else if (action == "delete:")
+        action = "removeSelection:";
     if (action == "selectAll:")
         return P && H && !F;
     if (action == "deselectAll:" || action == "removeSelection:" || action == "showExportMenu:"
