@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <cstdlib>
 
@@ -49,6 +50,26 @@ struct NSFilePromiseDrag::Promise {
 };
 
 namespace {
+
+NSFilePromiseDrag::SessionRunner& sessionRunner()
+{
+    static NSFilePromiseDrag::SessionRunner runner;
+    return runner;
+}
+
+NSDragOperation operationOfAction(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return NSDragOperationCopy;
+    case Qt::MoveAction:
+        return NSDragOperationMove;
+    case Qt::LinkAction:
+        return NSDragOperationLink;
+    default:
+        return NSDragOperationNone;
+    }
+}
 
 class PromiseMimeData : public QMimeData {
 public:
@@ -123,14 +144,15 @@ NSDragOperation NSFilePromiseDrag::begin(NSView* source, NSDragOperation allowed
         actions = Qt::CopyAction;
     auto* drag = new QDrag(source);
     drag->setMimeData(makeMimeData().release());
-    switch (drag->exec(actions, Qt::CopyAction)) {
-    case Qt::CopyAction:
-        return NSDragOperationCopy;
-    case Qt::MoveAction:
-        return NSDragOperationMove;
-    case Qt::LinkAction:
-        return NSDragOperationLink;
-    default:
-        return NSDragOperationNone;
+    if (const SessionRunner runner = sessionRunner()) {
+        const NSDragOperation operation = runner(*drag);
+        drag->deleteLater();
+        return operation;
     }
+    return operationOfAction(drag->exec(actions, Qt::CopyAction));
+}
+
+NSFilePromiseDrag::SessionRunner NSFilePromiseDrag::setSessionRunner(SessionRunner runner)
+{
+    return std::exchange(sessionRunner(), std::move(runner));
 }

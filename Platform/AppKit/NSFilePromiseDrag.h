@@ -8,6 +8,7 @@
 #include <vector>
 
 class NSView;
+class QDrag;
 class QMimeData;
 
 // Dragging files that do not exist yet out of the program. Linux has no file promises: the
@@ -32,6 +33,12 @@ public:
 
     // The folder under which each drag's own folder is made.
     static std::string promisesFolder();
+
+    // Runs every drag in place of the desktop while set, and answers the operation chosen;
+    // tests play the drop target with it (the offscreen platform runs no drag). Answers the
+    // runner it replaces.
+    using SessionRunner = std::function<NSDragOperation(QDrag& drag)>;
+    static SessionRunner setSessionRunner(SessionRunner runner);
 
     // What is promised; shared with the drag's data.
     struct Promise;
