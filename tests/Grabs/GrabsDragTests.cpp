@@ -11,6 +11,7 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFilePromiseDrag.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/Foundation/NSMutableIndexSet.h"
 #include "Platform/ImageIO/CGImageSource.h"
 #include "tests/Support/FrameIndex.h"
 
@@ -234,8 +235,9 @@ TEST_F(DragOut, TheTargetCopiesCompleteFilesOfTheExactFramesAndGetsThePNGOfASing
             ASSERT_NE(expected, nullptr);
             EXPECT_EQ(image->width(), expected->width());
             EXPECT_EQ(image->height(), expected->height());
-            if (test.extension != ".jpg")
+            if (test.extension != ".jpg") {
                 EXPECT_TRUE(samePixels(image, expected)) << copy;
+            }
             EXPECT_EQ(OrbelTest::frameIndexInAnyOrientation(image).frameIndex,
                       std::lround(CMTimeGetSeconds(item.time()) * 25))
                 << copy;
@@ -253,8 +255,9 @@ TEST_F(DragOut, TheTargetCopiesCompleteFilesOfTheExactFramesAndGetsThePNGOfASing
         ASSERT_NE(fromData, nullptr) << "the PNG data decodes";
         EXPECT_EQ(target->png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
         EXPECT_TRUE(samePixels(fromData, file)) << "the PNG shows what the file holds";
-        if (test.extension != ".jpg")
+        if (test.extension != ".jpg") {
             EXPECT_TRUE(samePixels(fromData, fullGrab(document, *items[1])));
+        }
         ASSERT_TRUE(DocumentTest::runUntil([&] { return !document.isProcessing(); }));
         document.close();
         documents.clear();
