@@ -281,9 +281,10 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
     GrabsView& strip = *document.grabsView();
     ASSERT_EQ(strip.cells().size(), 4u);
 
-    // The selection {0, 3}, dragged from grab 2 outside it: grabs 0, 2 and 3 are shown.
+    // The selection {0, 2, 3}, dragged from grab 2: grab 1 is not shown.
     NSMutableIndexSet selection;
     selection.addIndex(0);
+    selection.addIndex(2);
     selection.addIndex(3);
     manager->setSelection(selection);
     pressAndDrag(document, 2);
@@ -291,7 +292,7 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
     ASSERT_FALSE(record.pixmap.isNull()) << "the drag shows a picture";
 
     // The picture spans the dragged grabs' image frames, each over its own cell, and the pointer
-    // holds it where it was pressed.
+    // holds it where the drag began (10 points right of the press).
     const GrabCell& pressed = *strip.cells()[2];
     const auto frameOf = [&](std::size_t k) {
         return pressed.convertRectFromView(strip.cells()[k]->imageRect(), strip.cells()[k]);
@@ -300,7 +301,7 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
     const QSizeF size = record.pixmap.deviceIndependentSize();
     EXPECT_NEAR(size.width(), area.size.width, 1.0);
     EXPECT_NEAR(size.height(), area.size.height, 1.0);
-    const CGPoint press = CGPointMake(CGRectGetMidX(pressed.imageRect()), CGRectGetMidY(pressed.imageRect()));
+    const CGPoint press = CGPointMake(CGRectGetMidX(pressed.imageRect()) + 10, CGRectGetMidY(pressed.imageRect()));
     EXPECT_NEAR(record.hotSpot.x(), press.x - CGRectGetMinX(area), 1.0);
     EXPECT_NEAR(record.hotSpot.y(), CGRectGetMaxY(area) - press.y, 1.0);
 
