@@ -78,7 +78,7 @@ public:
     // The files of a drag, written into the folder by the delegate; nothing without one.
     // `written` runs on the main thread once they are complete (at once when nothing is written).
     std::optional<std::vector<std::string>> namesOfPromisedFilesDroppedAtDestination(
-        const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written);
+        const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written = {});
 
 private:
     void grabsManagerItemsDidAdd(const NSNotification& notification);
