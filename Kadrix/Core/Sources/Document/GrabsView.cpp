@@ -458,6 +458,7 @@ void GrabsView::startDraggingSessionForCell(GrabCell& cell, const NSEvent& event
             if (self)
                 names = self->namesOfPromisedFilesDroppedAtDestination(NSURL::fileURLWithPath(folder, true), items,
                                                                        written);
+            // Nothing will be written: the drop need not wait.
             if (!names)
                 written();
             return names.value_or(std::vector<std::string>());
@@ -487,10 +488,7 @@ std::optional<std::vector<std::string>> GrabsView::namesOfPromisedFilesDroppedAt
     const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written)
 {
     const auto delegate = m_delegate.lock();
-    if (!delegate) {
-        if (written)
-            written();
+    if (!delegate)
         return std::nullopt;
-    }
     return delegate->grabsViewDropItemsToURL(*this, items, folder, std::move(written));
 }

@@ -76,7 +76,7 @@ public:
     // offered as PNG data.
     void startDraggingSessionForCell(GrabCell& cell, const NSEvent& event);
     // The files of a drag, written into the folder by the delegate; nothing without one.
-    // `written` runs on the main thread once they are complete (at once when nothing is written).
+    // With names, `written` runs on the main thread once the files are complete.
     std::optional<std::vector<std::string>> namesOfPromisedFilesDroppedAtDestination(
         const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written = {});
 
