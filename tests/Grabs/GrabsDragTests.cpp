@@ -276,16 +276,18 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
         item->setThumbnail(solidPicture(sizes[i].first, sizes[i].second, colours[i]));
         items.push_back(item);
     }
+    items.push_back(GrabsTest::grabAt(GrabsTest::frameTime(4))); // no thumbnail yet
     manager->addItems(items);
     DocumentTest::finishAnimations();
     GrabsView& strip = *document.grabsView();
-    ASSERT_EQ(strip.cells().size(), 4u);
+    ASSERT_EQ(strip.cells().size(), 5u);
 
-    // The selection {0, 2, 3}, dragged from grab 2: grab 1 is not shown.
+    // The selection {0, 2, 3, 4}, dragged from grab 2: grab 1 is not shown.
     NSMutableIndexSet selection;
     selection.addIndex(0);
     selection.addIndex(2);
     selection.addIndex(3);
+    selection.addIndex(4);
     manager->setSelection(selection);
     pressAndDrag(document, 2);
     ASSERT_EQ(record.drags, 1);
@@ -297,7 +299,7 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
     const auto frameOf = [&](std::size_t k) {
         return pressed.convertRectFromView(strip.cells()[k]->imageRect(), strip.cells()[k]);
     };
-    const CGRect area = CGRectUnion(frameOf(0), frameOf(3));
+    const CGRect area = CGRectUnion(frameOf(0), frameOf(4));
     const QSizeF size = record.pixmap.deviceIndependentSize();
     EXPECT_NEAR(size.width(), area.size.width, 1.0);
     EXPECT_NEAR(size.height(), area.size.height, 1.0);
@@ -319,6 +321,11 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
         EXPECT_EQ(pixelAt(CGPointMake(CGRectGetMinX(frame) + 3, CGRectGetMaxY(frame) - 3)), colours[k]);
         EXPECT_EQ(pixelAt(CGPointMake(CGRectGetMaxX(frame) - 3, CGRectGetMinY(frame) + 3)), colours[k]);
     }
+    const CGRect withoutThumbnail = frameOf(4);
+    const QRgb grey = pixelAt(CGPointMake(CGRectGetMidX(withoutThumbnail), CGRectGetMidY(withoutThumbnail)));
+    EXPECT_GT(qAlpha(grey), 0) << "a grab without thumbnail shows as a grey area";
+    EXPECT_EQ(qRed(grey), qGreen(grey));
+    EXPECT_EQ(qGreen(grey), qBlue(grey));
     const CGRect skipped = frameOf(1);
     EXPECT_EQ(qAlpha(pixelAt(CGPointMake(CGRectGetMidX(skipped), CGRectGetMidY(skipped)))), 0)
         << "a grab that is not dragged leaves its place empty";
