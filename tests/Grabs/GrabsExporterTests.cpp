@@ -359,6 +359,52 @@ TEST(GrabsExporter, AGIFThatCannotBeWrittenFailsAndLeavesNoFile)
     EXPECT_EQ(OrbelTest::fileNames(writable), (std::vector<std::string>{"anim.gif"}));
 }
 
+TEST(GrabsExporter, ADropSaysOnceWhenItsFilesAreCompleteAfterTheEndEvenWithoutItsExporter)
+{
+    struct Case {
+        const char* name;
+        std::vector<GrabItemRef> items;
+        bool exporterGoes;
+        std::size_t files;
+    };
+    const Case cases[] = {
+        {"two grabs", {grabAt(frameTime(12)), grabAt(frameTime(64))}, false, 2},
+        {"a grab that cannot be rendered", {grabAt(frameTime(3)), grabAt(kCMTimeInvalid)}, false, 1},
+        {"nothing", {}, false, 0},
+        {"the exporter gone", {grabAt(frameTime(40))}, true, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path folder = OrbelTest::freshFolder("drop-written");
+        const auto delegate = std::make_shared<RecordingExporterDelegate>();
+        auto exporter = std::make_unique<GrabsExporter>(fixtureMovie(FixtureMovie::Index25));
+        exporter->setDelegate(delegate);
+        int written = 0;
+        std::vector<std::string> complete;
+        std::size_t callsWhenWritten = 0;
+        OrbelTest::printedBy([&] {
+            const auto names = exporter->dropItems(test.items, OrbelTest::fileURL(folder), [&] {
+                ++written;
+                callsWhenWritten = delegate->calls.size();
+                for (const std::string& name : OrbelTest::fileNames(folder))
+                    if (readImage(folder / name))
+                        complete.push_back(name);
+            });
+            EXPECT_EQ(names.size(), test.items.size());
+            if (test.exporterGoes)
+                exporter.reset();
+            ASSERT_TRUE(runUntil([&] { return written > 0; }));
+            settle(0.2);
+        });
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(complete.size(), test.files) << "every file is complete when it is said";
+        if (!test.exporterGoes) {
+            EXPECT_EQ(callsWhenWritten, delegate->calls.size()) << "after the delegate heard the end";
+            EXPECT_EQ(delegate->finishes, 1);
+        }
+    }
+}
+
 TEST(GrabsExporter, AnExporterThatGoesEarlyLetsItsExportEndQuietly)
 {
     const fs::path folder = OrbelTest::freshFolder("gone");

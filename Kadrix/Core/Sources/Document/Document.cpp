@@ -885,11 +885,12 @@ bool Document::grabsViewCanDragSelection(GrabsView&)
 
 std::optional<std::vector<std::string>> Document::grabsViewDropItemsToURL(GrabsView&,
                                                                          const std::vector<GrabItemRef>& items,
-                                                                         const NSURL& folder)
+                                                                         const NSURL& folder,
+                                                                         std::function<void()> written)
 {
     if (isProcessing())
         return std::nullopt;
     const NSInteger raw = Defaults[PreferredImageFormat].intValue().value_or(0);
     m_grabsExporter->setFormat(imageFormatFromRawValue(raw).value_or(ImageFormat::PNG));
-    return m_grabsExporter->dropItems(items, folder);
+    return m_grabsExporter->dropItems(items, folder, std::move(written));
 }

@@ -119,7 +119,8 @@ public:
     bool grabsViewCanDragSelection(GrabsView& grabsView) override;
     std::optional<std::vector<std::string>> grabsViewDropItemsToURL(GrabsView& grabsView,
                                                                     const std::vector<GrabItemRef>& items,
-                                                                    const NSURL& folder) override;
+                                                                    const NSURL& folder,
+                                                                    std::function<void()> written = {}) override;
     void grabsThumbnailerDidStart(GrabsThumbnailer& thumbnailer, const std::vector<GrabItemRef>& items) override;
     void grabsThumbnailerDidUpdateProgress(GrabsThumbnailer& thumbnailer, double progress) override;
     void grabsThumbnailerDidFinish(GrabsThumbnailer& thumbnailer, const std::vector<GrabItemRef>& items) override;

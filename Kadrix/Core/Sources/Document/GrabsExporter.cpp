@@ -312,7 +312,8 @@ void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSU
     });
 }
 
-std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder)
+std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder,
+                                                 std::function<void()> written)
 {
     // The drop is told from the calling (main) thread, before the names go back.
     if (const auto target = m_delegate.lock())
@@ -332,12 +333,14 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
         locations.push_back(std::move(location));
     }
     GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
-                                          folder, locations] {
+                                          folder, locations, written = std::move(written)] {
         const GrabsExportFailure failure = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
             const NSURL& location = locations[i] ? *locations[i] : folder;
             return "Couldn't drop item " + items[i]->description() + " to file URL " + location.absoluteString();
         });
         renderer->tellFinish(delegate, failure);
+        if (written)
+            GCDBlock::async(GCDQueue::Main(), written);
     });
     return names;
 }

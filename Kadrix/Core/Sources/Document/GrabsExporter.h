@@ -67,7 +67,11 @@ public:
     void exportItems(const std::vector<GrabItemRef>& items, const NSURL& folder);
     // Chooses a free name in the folder for each grab (files there stay untouched), answers the
     // names at once and writes the files in the background. The start is told before returning.
-    std::vector<std::string> dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder);
+    // `written` runs on the main queue once every file is complete or has failed, after the
+    // delegate heard the end, also when the exporter has gone by then: whoever hands the files
+    // on waits for it.
+    std::vector<std::string> dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder,
+                                       std::function<void()> written = {});
     // One animated GIF at the location, a frame per grab in list order, looping forever, each
     // frame shown "TimeLapseInterval" seconds (0.1 when unset) and fitted into a square of side
     // "TimeLapseMaxSizeKey" (0 or unset: full size).

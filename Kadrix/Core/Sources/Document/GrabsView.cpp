@@ -8,14 +8,20 @@
 #include "OrbelFoundation/Core/Sources/Geometry/CGPoint+Geometry.h"
 #include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
 #include "OrbelFoundation/Core/Sources/Text/NSIndexSet+Collections.h"
+#include "OrbelGraphics/Drawing/CGImage+Writing.h"
 #include "Platform/AppKit/NSFilePromiseDrag.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSScrollView.h"
+#include "Platform/Foundation/NSData.h"
+#include "Platform/ImageIO/CGImageSource.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -85,6 +91,24 @@ std::vector<GrabItemRef> itemsOfNotification(const NSNotification& notification)
         if (auto item = value.objectOfClass<GrabItem>())
             items.push_back(std::move(item));
     return items;
+}
+
+// The picture of a drag of one grab, as PNG: its file when that is PNG already, else the
+// file's picture encoded again, so that it shows what the file holds.
+std::optional<std::vector<std::uint8_t>> pngDataOfSingleFile(const std::vector<std::string>& files)
+{
+    if (files.size() != 1)
+        return std::nullopt;
+    const NSURL url = NSURL::fileURLWithPath(files.front(), false);
+    const auto data = NSDataWithContentsOfURL(url);
+    if (!data)
+        return std::nullopt;
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (data->size() >= sizeof signature && std::equal(std::begin(signature), std::end(signature), data->begin()))
+        return std::vector<std::uint8_t>(data->begin(), data->end());
+    const auto source = CGImageSourceCreateWithData(std::span<const std::uint8_t>(data->data(), data->size()));
+    const CGImageRef image = source ? CGImageSourceCreateImageAtIndex(source, 0) : nullptr;
+    return image ? PNGData(*image) : std::nullopt;
 }
 
 } // namespace
@@ -415,10 +439,10 @@ std::vector<GrabItemRef> GrabsView::itemsToDragFromCell(const GrabCell& cell) co
     return items;
 }
 
-void GrabsView::startDraggingSessionForCell(GrabCell& cell, const NSEvent&)
+void GrabsView::startDraggingSessionForCell(GrabCell& cell, const NSEvent& event)
 {
     const auto delegate = m_delegate.lock();
-    if (!delegate || !delegate->grabsViewCanDragSelection(*this))
+    if (!delegate || !delegate->grabsViewCanDragSelection(*this) || !m_grabsManager)
         return;
     // The grabs are taken now: what the drag shows is what its files hold, whatever the
     // selection becomes before the drop.
@@ -426,22 +450,45 @@ void GrabsView::startDraggingSessionForCell(GrabCell& cell, const NSEvent&)
     if (items.empty())
         return;
     QPointer<GrabsView> self(this);
+    // One picture can stand for one grab only.
+    const bool single = items.size() == 1;
     NSFilePromiseDrag drag(
-        [self, items](const std::string& folder) {
-            if (!self)
-                return std::vector<std::string>();
-            return self->namesOfPromisedFilesDroppedAtDestination(NSURL::fileURLWithPath(folder, true), items)
-                .value_or(std::vector<std::string>());
+        [self, items](const std::string& folder, std::function<void()> written) {
+            std::optional<std::vector<std::string>> names;
+            if (self)
+                names = self->namesOfPromisedFilesDroppedAtDestination(NSURL::fileURLWithPath(folder, true), items,
+                                                                       written);
+            // Nothing will be written: the drop need not wait.
+            if (!names)
+                written();
+            return names.value_or(std::vector<std::string>());
         },
-        {NSPasteboardTypePNG});
+        single ? std::vector<std::string>{NSPasteboardTypePNG} : std::vector<std::string>{});
+    if (single)
+        drag.setDataMaker(NSPasteboardTypePNG, pngDataOfSingleFile);
+
+    // Each thumbnail over its own cell, in the pressed cell's coordinates.
+    std::vector<NSFilePromiseDrag::DraggingImage> images;
+    const NSIndexSet dragged = indexesByAddingIndex(m_grabsManager->selection(), cell.index());
+    for (const NSInteger index : dragged) {
+        if (index < 0 || std::size_t(index) >= m_cells.size())
+            continue;
+        const GrabCell* shown = m_cells[std::size_t(index)];
+        images.push_back({shown->thumbnail(), cell.convertRectFromView(shown->imageRect(), shown)});
+    }
+    drag.setDraggingImages(std::move(images), cell.convertPointFromView(event.locationInWindow(), nullptr));
+
+    // Writing from the start of the drag gives the files a head start: a drop target waits
+    // only a few seconds for them.
+    drag.startWriting();
     drag.begin(&cell, NSDragOperationCopy);
 }
 
 std::optional<std::vector<std::string>> GrabsView::namesOfPromisedFilesDroppedAtDestination(
-    const NSURL& folder, const std::vector<GrabItemRef>& items)
+    const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written)
 {
     const auto delegate = m_delegate.lock();
     if (!delegate)
         return std::nullopt;
-    return delegate->grabsViewDropItemsToURL(*this, items, folder);
+    return delegate->grabsViewDropItemsToURL(*this, items, folder, std::move(written));
 }

@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSClipView.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,12 +70,15 @@ public:
     // The grabs a drag from this cell carries: the selection plus the cell's own grab, in strip
     // order.
     std::vector<GrabItemRef> itemsToDragFromCell(const GrabCell& cell) const;
-    // Drags those grabs out as files promised in PNG content; nothing without a delegate that
-    // allows it.
+    // Drags those grabs out as files promised in PNG content, showing their thumbnails each
+    // over its own cell; nothing without a delegate that allows it. The files are written from
+    // the start of the drag, and a drop hands them over once complete; a single grab is also
+    // offered as PNG data.
     void startDraggingSessionForCell(GrabCell& cell, const NSEvent& event);
     // The files of a drag, written into the folder by the delegate; nothing without one.
+    // With names, `written` runs on the main thread once the files are complete.
     std::optional<std::vector<std::string>> namesOfPromisedFilesDroppedAtDestination(
-        const NSURL& folder, const std::vector<GrabItemRef>& items);
+        const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written = {});
 
 private:
     void grabsManagerItemsDidAdd(const NSNotification& notification);

@@ -3,6 +3,7 @@
 #include "Kadrix/Core/Sources/Document/GrabItem.h"
 #include "Platform/Foundation/NSURL.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ public:
     // Whether a drag of grabs may begin now.
     virtual bool grabsViewCanDragSelection(GrabsView& grabsView) = 0;
     // Writes these grabs (the ones the drag shows, in strip order) as files into the folder and
-    // answers the names written, or nothing.
+    // answers their names at once, or nothing; `written` runs on the main thread once the files
+    // are complete (a drop hands them on only then). Nothing written: it need not run.
     virtual std::optional<std::vector<std::string>> grabsViewDropItemsToURL(GrabsView& grabsView,
                                                                             const std::vector<GrabItemRef>& items,
-                                                                            const NSURL& folder) = 0;
+                                                                            const NSURL& folder,
+                                                                            std::function<void()> written = {}) = 0;
 };
