@@ -23,6 +23,9 @@ class QFile;
 class QPdfWriter;
 class ReplacingFileWriter;
 
+// 72 dots per inch: a point of text is one pixel of a bitmap context.
+inline constexpr int kDotsPerMeterAt72DPI = 2835;
+
 // What fills or strokes: a colour, or a pattern.
 struct PaintSource {
     CGColorSpaceRef space = CGColorSpaceCreateDeviceGray();
@@ -164,4 +167,12 @@ struct CGContext::Private {
                           CGFloat endRadius, bool before, bool after);
     void detach();
     bool closePDF();
+};
+
+// The one maker of contexts, for the sources that create them (bitmaps, PDF documents, painters).
+struct CGContextFactory {
+    static CGContextRef make(std::unique_ptr<CGContext::Private> d)
+    {
+        return CGContextRef(new CGContext(std::move(d)));
+    }
 };

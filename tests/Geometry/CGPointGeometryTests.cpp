@@ -99,35 +99,3 @@ TEST(CGPointGeometry, VectorOperations)
         EXPECT_GT(dotMult(u, p), 0);
     }
 }
-
-TEST(CGPointGeometry, Operators)
-{
-    const CGPoint p = CGPointMake(3, 4);
-    const CGPoint q = CGPointMake(1, -2);
-    EXPECT_EQ(+p, p);
-    EXPECT_EQ(-p, CGPointMake(-3, -4));
-    EXPECT_EQ(p + q, CGPointMake(4, 2));
-    EXPECT_EQ(p - q, CGPointMake(2, 6));
-    EXPECT_EQ(p + 1.0, CGPointMake(4, 5));
-    EXPECT_EQ(1.0 + p, CGPointMake(4, 5));
-    EXPECT_EQ(p - 1.0, CGPointMake(2, 3));
-    EXPECT_EQ(10.0 - p, CGPointMake(7, 6));
-    EXPECT_EQ(p * 2.0, CGPointMake(6, 8));
-    EXPECT_EQ(2.0 * p, CGPointMake(6, 8));
-    EXPECT_EQ(p / 2.0, CGPointMake(1.5, 2));
-    CGPoint r = p;
-    r += q;
-    EXPECT_EQ(r, CGPointMake(4, 2));
-    r -= q;
-    EXPECT_EQ(r, p);
-    r += 1.0;
-    EXPECT_EQ(r, CGPointMake(4, 5));
-    r -= 2.0;
-    EXPECT_EQ(r, CGPointMake(2, 3));
-    r *= 3.0;
-    EXPECT_EQ(r, CGPointMake(6, 9));
-    r /= 3.0;
-    EXPECT_EQ(r, CGPointMake(2, 3));
-    const CGPoint byZero = p / 0.0;
-    EXPECT_TRUE(std::isinf(byZero.x) && std::isinf(byZero.y));
-}

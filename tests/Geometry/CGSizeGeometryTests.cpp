@@ -227,33 +227,3 @@ TEST(CGSizeGeometry, FitAndFillProperties)
         EXPECT_NEAR(CGRectGetMidY(centred), CGRectGetMidY(target), tolerance);
     }
 }
-
-TEST(CGSizeGeometry, Operators)
-{
-    const CGSize s = CGSizeMake(3, 4);
-    const CGSize t = CGSizeMake(1, -2);
-    EXPECT_EQ(+s, s);
-    EXPECT_EQ(-s, CGSizeMake(-3, -4));
-    EXPECT_EQ(s + t, CGSizeMake(4, 2));
-    EXPECT_EQ(s - t, CGSizeMake(2, 6));
-    EXPECT_EQ(s + 1.0, CGSizeMake(4, 5));
-    EXPECT_EQ(1.0 + s, CGSizeMake(4, 5));
-    EXPECT_EQ(s - 1.0, CGSizeMake(2, 3));
-    EXPECT_EQ(10.0 - s, CGSizeMake(7, 6));
-    EXPECT_EQ(s * 2.0, CGSizeMake(6, 8));
-    EXPECT_EQ(2.0 * s, CGSizeMake(6, 8));
-    EXPECT_EQ(s / 2.0, CGSizeMake(1.5, 2));
-    CGSize u = s;
-    u += t;
-    EXPECT_EQ(u, CGSizeMake(4, 2));
-    u -= t;
-    EXPECT_EQ(u, s);
-    u += 1.0;
-    EXPECT_EQ(u, CGSizeMake(4, 5));
-    u -= 2.0;
-    EXPECT_EQ(u, CGSizeMake(2, 3));
-    u *= 3.0;
-    EXPECT_EQ(u, CGSizeMake(6, 9));
-    u /= 3.0;
-    EXPECT_EQ(u, CGSizeMake(2, 3));
-}

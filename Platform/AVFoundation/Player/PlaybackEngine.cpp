@@ -5,10 +5,13 @@
 #include "Platform/AVFoundation/Engine/FrameConverter.h"
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
 #include "Platform/AVFoundation/Engine/VideoFrameReader.h"
-#include "Platform/AVFoundation/Player/AudioDecoder.h"
-#include "Platform/AVFoundation/Player/AudioOutput.h"
-#include "Platform/AVFoundation/Player/AudioRing.h"
+#include "Platform/AVFoundation/Player/MovieTimeline.h"
+#include "Platform/AVFoundation/Player/PicturePresenter.h"
 #include "Platform/AVFoundation/Player/PlaybackClock.h"
+#include "Platform/AVFoundation/Player/PlaybackReports.h"
+#include "Platform/AVFoundation/Player/PlaybackRequests.h"
+#include "Platform/AVFoundation/Player/PlaybackSound.h"
+#include "Platform/AVFoundation/Player/PresentedStill.h"
 #include "Platform/CoreMedia/CMTimeMath.h"
 #include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -30,28 +33,16 @@ namespace PlayerEngine {
 
 namespace {
 
-// The sound kept decoded ahead of the device, in seconds of device time.
-constexpr double kAudioAheadSeconds = 0.5;
 // Forward steps up to this many frames go frame by frame; longer ones aim by the frame rate.
 constexpr std::int64_t kStepsFrameByFrame = 64;
 // How often the decode thread looks after the sound while it plays.
 constexpr auto kAudioServiceInterval = std::chrono::milliseconds(20);
-// A device found missing is not looked for again before this long.
-constexpr auto kUnavailableRetryDelay = std::chrono::seconds(2);
-// A device that has taken no sound for this long no longer leads the clock.
-constexpr auto kStalledDevice = std::chrono::milliseconds(200);
-// Pictures later than this (real time) behind the clock are given up on: decoding cannot keep
-// up, and playback leaves pictures out to catch up. Anything less is shown late, not dropped.
-constexpr auto kMaximumLateness = std::chrono::milliseconds(200);
 // A stopped engine lets its converter's scratch pictures go after this long without a new
 // picture: at 4K they weigh as much as two pictures, and come back in a few milliseconds.
 constexpr auto kIdleConverterRelease = std::chrono::seconds(2);
 // Decoder threads above full HD: each frame thread keeps a picture of its own in flight (12 MB at
 // 4K), and four decode 4K at several times real time.
 constexpr int kLargePictureDecoderThreads = 4;
-// Sound far behind the clock is skipped ahead at most this often (the device's own buffer takes
-// a moment to play out after a skip).
-constexpr auto kSkipInterval = std::chrono::milliseconds(500);
 
 bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
 
@@ -82,21 +73,6 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-std::int64_t saturatedTicks(CMTimeMath::Int128 value)
-{
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 4;
-    return static_cast<std::int64_t>(std::clamp<CMTimeMath::Int128>(value, -limit, limit));
-}
-
-// Another reference to the decoder's picture (its buffers are shared, not copied).
-FramePtr referenceTo(const AVFrame* frame)
-{
-    FramePtr reference = makeFrame();
-    if (!reference || av_frame_ref(reference.get(), frame) < 0)
-        return nullptr;
-    return reference;
-}
-
 // One decoder thread a core. FFmpeg's own choice, one more than the cores, keeps up no better
 // while playing and makes an exact seek wait longer: the thread more is one more picture in
 // flight behind the one asked for, decoding on cores the chain of references to it needs.
@@ -116,47 +92,15 @@ bool isZeroTolerance(const CMTime& tolerance)
 } // namespace
 
 struct PlaybackEngine::Core {
-    struct Command {
-        enum class Kind { Seek, Step } kind = Kind::Seek;
-        std::uint64_t seekID = 0;
-        CMTime time = kCMTimeZero;
-        CMTime toleranceBefore = kCMTimeZero;
-        CMTime toleranceAfter = kCMTimeZero;
-        std::int64_t count = 0;
-        std::uint64_t epoch = 0;
-    };
+    using Command = PlaybackRequests::Command;
 
-    // --- Shared with the requesting threads
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> busy{true}; // in work that may take long (opening, seeking, stepping)
-    std::deque<Command> commands;
-    std::atomic<std::uint64_t> seekGeneration{0};  // counts seek requests
-    std::atomic<std::uint64_t> requestCounter{0};  // counts every request
-    double requestedRate = 0;
-    std::uint64_t rateEpoch = 0;
-    bool rateChanged = false;
-    std::vector<std::int64_t> requestedIntervals;
-    bool intervalsChanged = false;
-    std::atomic<float> volume{1.0f};
+    Core() : pictures(timeline, clock, still, reports), sound(clock, requests.volume, reports) {}
 
-    std::mutex delegateMutex;
-    Delegate* delegate = nullptr;
-
+    // --- Any thread
+    PlaybackRequests requests;
+    PlaybackReports reports;
     PlaybackClock clock;
-
-    mutable std::mutex statisticsMutex;
-    Statistics stats;
-
-    // The picture last presented and the movie times it is known to be shown at:
-    // [stillFrom, stillThrough], and up to stillBefore (excluded) when that is numeric.
-    mutable std::mutex stillMutex;
-    std::shared_ptr<const StillFrame> still;
-    std::int64_t stillTicks = 0;
-    CMTime stillFrom = kCMTimeInvalid;
-    CMTime stillThrough = kCMTimeInvalid;
-    CMTime stillBefore = kCMTimeInvalid;
+    PresentedStill still;
 
     std::thread thread;
 
@@ -164,39 +108,9 @@ struct PlaybackEngine::Core {
     AVAssetRef asset;
     bool loaded = false;
     bool failed = false;
-    CMTime origin = kCMTimeZero;
-    CMTime durationTime = kCMTimeIndefinite;
-    std::int64_t durationNs = kFarNanoseconds;
-
-    std::unique_ptr<VideoFrameReader> reader;
-    std::unique_ptr<FrameConverter> converter; // made on demand, let go while stopped
-    SteadyTime lastConversionAt{};
-    int timeBaseNum = 1;
-    int timeBaseDen = 1;
-    std::int64_t frameTicks = 1;
-    bool hasShown = false;
-    std::int64_t shownTicks = 0;
-    bool hasNext = false;
-    CGImageRef nextImage;
-    FramePtr nextFrame;            // the decoded picture of nextImage
-    bool nextFollowsShown = false; // nextImage is the very picture after the one on screen
-    std::int64_t nextTicks = 0;
-    std::int64_t retryNs = std::numeric_limits<std::int64_t>::min(); // no new picture before then
-    bool videoExhausted = false;
-    bool countDrops = false;
-
-    std::unique_ptr<AudioDecoder> audioDecoder;
-    std::unique_ptr<AudioOutput> output;
-    std::shared_ptr<AudioRing> ring;
-    AudioChunk pendingChunk;
-    std::size_t pendingOffset = 0;
-    bool audioRunning = false;
-    bool audioDecoderEnded = false;
-    SteadyTime unavailableSince{};
-    bool unavailableSeen = false;
-    std::uint64_t lastBytesPlayed = 0;
-    SteadyTime lastProgressAt{};
-    SteadyTime lastSkipAt{};
+    MovieTimeline timeline;
+    PicturePresenter pictures;
+    PlaybackSound sound;
 
     double rate = 0;
     std::uint64_t epoch = 0;
@@ -209,62 +123,28 @@ struct PlaybackEngine::Core {
 
     // --- Helpers
 
-    template <class F>
-    void tell(F&& f)
-    {
-        std::lock_guard lock(delegateMutex);
-        if (delegate)
-            f(*delegate);
-    }
-
-    template <class F>
-    void count(F&& f)
-    {
-        std::lock_guard lock(statisticsMutex);
-        f(stats);
-    }
-
-    bool seekOvertaken() const { return seekGeneration.load() != generationAtBatch; }
-    bool newRequests() const { return requestCounter.load() != requestsAtBatch || stopRequested.load(); }
+    bool seekOvertaken() const { return requests.seekGeneration.load() != generationAtBatch; }
+    bool newRequests() const { return requests.requestCounter.load() != requestsAtBatch || requests.stopRequested.load(); }
 
     // Marks the thread busy with long work; false when the engine is being destroyed (the work
     // is then not begun).
     bool beginLongWork()
     {
-        busy.store(true);
-        if (stopRequested.load()) {
-            busy.store(false);
+        requests.busy.store(true);
+        if (requests.stopRequested.load()) {
+            requests.busy.store(false);
             return false;
         }
         return true;
     }
-    void endLongWork() { busy.store(false); }
-
-    CMTime timeOfTicks(std::int64_t ticks) const
-    {
-        return CMTimeSubtract(timeFromTicks(ticks, timeBaseNum, timeBaseDen), origin);
-    }
-    std::int64_t nanosecondsOfTicks(std::int64_t ticks) const { return nanosecondsOf(timeOfTicks(ticks)); }
-    std::int64_t ticksOfTime(const CMTime& time) const
-    {
-        return ticksFromTime(CMTimeAdd(time, origin), timeBaseNum, timeBaseDen);
-    }
-    std::int64_t ticksOfNanoseconds(std::int64_t ns) const { return ticksOfTime(timeOfNanoseconds(ns)); }
-
-    CMTime clampToMovie(const CMTime& time) const
-    {
-        CMTime t = CMTimeMaximum(time, kCMTimeZero);
-        if (CMTIME_IS_NUMERIC(durationTime))
-            t = CMTimeMinimum(t, durationTime);
-        return t;
-    }
+    void endLongWork() { requests.busy.store(false); }
 
     // --- Opening
 
     void fail(const NSError& error)
     {
         failed = true;
-        tell([&](Delegate& d) { d.engineDidFail(error); });
+        reports.tell([&](Delegate& d) { d.engineDidFail(error); });
     }
 
     void open()
@@ -277,39 +157,39 @@ struct PlaybackEngine::Core {
             fail(error);
             return;
         }
-        origin = probe.origin;
+        timeline.origin = probe.origin;
         if (CMTIME_IS_NUMERIC(probe.duration)) {
-            durationTime = probe.duration;
-            durationNs = nanosecondsOf(probe.duration);
+            timeline.durationTime = probe.duration;
+            timeline.durationNs = nanosecondsOf(probe.duration);
         }
         LoadedMovie movie;
-        movie.duration = durationTime;
+        movie.duration = timeline.durationTime;
         NSError videoError;
         if (probe.videoStream >= 0) {
             const StreamFacts& facts = probe.streams[static_cast<std::size_t>(probe.videoStream)];
             if (facts.decodable)
-                reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {decoderThreadsFor(facts)},
+                pictures.reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {decoderThreadsFor(facts)},
                                                 &videoError);
-            if (reader) {
-                const AVStream* stream = reader->stream();
-                timeBaseNum = stream->time_base.num;
-                timeBaseDen = stream->time_base.den;
+            if (pictures.reader) {
+                const AVStream* stream = pictures.reader->stream();
+                timeline.timeBaseNum = stream->time_base.num;
+                timeline.timeBaseDen = stream->time_base.den;
                 AVRational frameRate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
                                            ? stream->avg_frame_rate
                                            : stream->r_frame_rate;
                 if (frameRate.num <= 0 || frameRate.den <= 0)
                     frameRate = AVRational{25, 1};
-                frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
-                const AVFrame* first = reader->exactFrame(ticksOfTime(kCMTimeZero), &videoError);
-                CGImageRef picture = first ? convert(first) : nullptr;
+                timeline.frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
+                const AVFrame* first = pictures.reader->exactFrame(timeline.ticksOfTime(kCMTimeZero), &videoError);
+                CGImageRef picture = first ? pictures.convert(first) : nullptr;
                 if (picture) {
-                    present(picture, reader->presentationTicks(first), referenceTo(first));
-                    if (!reader->cutShortBefore(ticksOfTime(kCMTimeZero)))
-                        restOn(kCMTimeZero);
+                    pictures.present(picture, pictures.reader->presentationTicks(first), referenceTo(first));
+                    if (!pictures.reader->cutShortBefore(timeline.ticksOfTime(kCMTimeZero)))
+                        pictures.restOn(kCMTimeZero);
                     movie.hasVideo = true;
                     movie.presentationSize = CGSizeMake(facts.displayWidth, facts.height);
                 } else {
-                    reader.reset();
+                    pictures.reader.reset();
                     if (videoError.localizedDescription.empty())
                         videoError = AVErrorMake(AVErrorDecodeFailed, "The movie's first picture cannot be decoded.");
                 }
@@ -317,8 +197,8 @@ struct PlaybackEngine::Core {
         }
         NSError audioError;
         if (probe.audioStream >= 0 && probe.streams[static_cast<std::size_t>(probe.audioStream)].decodable)
-            audioDecoder = AudioDecoder::open(asset->filePath(), probe.audioStream, origin, &audioError);
-        movie.hasAudio = audioDecoder != nullptr;
+            sound.audioDecoder = AudioDecoder::open(asset->filePath(), probe.audioStream, timeline.origin, &audioError);
+        movie.hasAudio = sound.audioDecoder != nullptr;
         if (movie.hasAudio)
             AudioOutput::prepareDefault();
         if (!movie.hasVideo && !movie.hasAudio) {
@@ -332,256 +212,9 @@ struct PlaybackEngine::Core {
         }
         loaded = true;
         clock.setPosition(kCMTimeZero);
-        tell([&](Delegate& d) { d.engineDidLoad(movie); });
+        reports.tell([&](Delegate& d) { d.engineDidLoad(movie); });
     }
 
-    // --- Pictures
-
-    CGImageRef convert(const AVFrame* frame)
-    {
-        if (!converter)
-            converter = std::make_unique<FrameConverter>();
-        lastConversionAt = SteadyClock::now();
-        return converter->convert(frame);
-    }
-
-    // `decoded` is the picture's decoded frame, kept for stillFrameAt (none: not kept).
-    void present(const CGImageRef& picture, std::int64_t ticks, FramePtr decoded)
-    {
-        shownTicks = ticks;
-        hasShown = true;
-        const CMTime time = timeOfTicks(ticks);
-        {
-            std::lock_guard lock(stillMutex);
-            still = decoded ? std::make_shared<const StillFrame>(StillFrame{std::move(decoded), time}) : nullptr;
-            stillTicks = ticks;
-            stillFrom = time;
-            stillThrough = time;
-            stillBefore = kCMTimeInvalid;
-        }
-        tell([&](Delegate& d) { d.engineDidPresentPicture(picture, time); });
-    }
-
-    // The picture on screen is known to be the frame shown at `time` too.
-    void restOn(const CMTime& time)
-    {
-        std::lock_guard lock(stillMutex);
-        if (!still || !hasShown || stillTicks != shownTicks || !CMTIME_IS_NUMERIC(time))
-            return;
-        stillFrom = CMTimeMinimum(stillFrom, time);
-        stillThrough = CMTimeMaximum(stillThrough, time);
-    }
-
-    // Playback stops: the picture on screen is shown up to the next one's time when that one is
-    // the very next picture.
-    void boundStillByNext()
-    {
-        if (!hasNext || !nextFollowsShown)
-            return;
-        std::lock_guard lock(stillMutex);
-        if (still && hasShown && stillTicks == shownTicks)
-            stillBefore = timeOfTicks(nextTicks);
-    }
-
-    void dropNext()
-    {
-        hasNext = false;
-        nextImage.reset();
-        nextFrame.reset();
-    }
-
-    // Whether the pictures have fallen so far behind the clock that decoding cannot keep up: the
-    // picture on screen was due more than kMaximumLateness of real time ago.
-    bool fallenBehind(std::int64_t nowNs) const
-    {
-        const double behindNs = static_cast<double>(nowNs - nanosecondsOfTicks(shownTicks));
-        const double lateness = behindNs / std::max(std::abs(clock.rate()), 1e-9);
-        return lateness > std::chrono::duration<double, std::nano>(kMaximumLateness).count();
-    }
-
-    // Decodes and converts the picture to show after the one on screen; a late one is shown late
-    // (a busy machine delays the decode thread now and then, and it catches up at once). Only
-    // when the pictures have fallen far behind does it aim at the one due now, leaving out those
-    // between (undecoded where nothing refers to them).
-    void prepareNext(std::int64_t nowNs)
-    {
-        NSError error;
-        const AVFrame* frame = nullptr;
-        const std::int64_t nowTicks = ticksOfNanoseconds(nowNs);
-        bool follows = false;
-        if (!hasShown) {
-            frame = reader->exactFrame(nowTicks, &error);
-        } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + frameTicks + frameTicks / 2) &&
-                   fallenBehind(nowNs)) {
-            frame = reader->exactFrame(nowTicks, &error);
-            if (frame && reader->presentationTicks(frame) <= shownTicks) {
-                frame = reader->frameAfter(shownTicks, &error); // a gap in the stream: the next comes later
-                follows = true;
-            }
-        } else {
-            frame = reader->frameAfter(shownTicks, &error);
-            follows = true;
-        }
-        if (!frame) {
-            videoExhausted = true; // the last picture, or one that cannot be decoded, ends them
-            return;
-        }
-        const std::int64_t ticks = reader->presentationTicks(frame);
-        if (hasShown && ticks <= shownTicks) {
-            retryNs = nowNs + nanosecondsOfTicks(frameTicks) - nanosecondsOfTicks(0);
-            return;
-        }
-        CGImageRef picture = convert(frame);
-        if (!picture) {
-            shownTicks = ticks; // an unconvertible picture is passed over
-            hasShown = true;
-            return;
-        }
-        nextImage = std::move(picture);
-        nextFrame = referenceTo(frame);
-        nextFollowsShown = follows;
-        nextTicks = ticks;
-        hasNext = true;
-    }
-
-    void presentNext()
-    {
-        if (countDrops && hasShown) {
-            const double gap = static_cast<double>(nextTicks - shownTicks) / static_cast<double>(frameTicks);
-            const auto dropped = static_cast<std::int64_t>(std::llround(gap)) - 1;
-            if (dropped > 0)
-                count([&](Statistics& s) { s.picturesDropped += dropped; });
-        }
-        count([](Statistics& s) { ++s.picturesPresented; });
-        countDrops = true;
-        CGImageRef picture = std::move(nextImage);
-        FramePtr decoded = std::move(nextFrame);
-        dropNext();
-        present(picture, nextTicks, std::move(decoded));
-    }
-
-    // --- Sound
-
-    void stopAudio()
-    {
-        if (audioRunning && output)
-            output->stop();
-        audioRunning = false;
-        ring.reset();
-        pendingChunk.bytes.clear();
-        pendingOffset = 0;
-    }
-
-    void startAudio(std::int64_t positionNs, double playRate)
-    {
-        stopAudio();
-        if (!audioDecoder || playRate <= 0 || !AudioDecoder::canPlayAtRate(playRate))
-            return;
-        if (unavailableSeen && SteadyClock::now() - unavailableSince < kUnavailableRetryDelay)
-            return;
-        if (!output)
-            output = AudioOutput::makeDefault();
-        if (!output)
-            return;
-        if (!audioDecoder->start(positionNs, playRate))
-            return;
-        // A fresh ring for every start: a sink still draining the previous one never takes
-        // sound meant for the new start, and byte counts start from zero on both sides.
-        ring = std::make_shared<AudioRing>(AudioRing::kBytesPerSecond);
-        ring->setVolume(volume.load());
-        audioDecoderEnded = false;
-        lastBytesPlayed = 0;
-        lastProgressAt = SteadyClock::now();
-        topUpAudio();
-        output->start(ring);
-        audioRunning = true;
-        count([](Statistics& s) { ++s.audioStarts; });
-    }
-
-    void topUpAudio()
-    {
-        const auto target = static_cast<std::size_t>(kAudioAheadSeconds * AudioRing::kBytesPerSecond);
-        while (!audioDecoderEnded && ring->availableBytes() < target) {
-            if (pendingOffset >= pendingChunk.bytes.size()) {
-                pendingOffset = 0;
-                if (!audioDecoder->next(pendingChunk)) {
-                    ring->markEnd();
-                    audioDecoderEnded = true;
-                    break;
-                }
-            }
-            const std::size_t written =
-                ring->write(pendingChunk.bytes.data() + pendingOffset, pendingChunk.bytes.size() - pendingOffset,
-                            pendingChunk.mediaNanoseconds +
-                                static_cast<std::int64_t>(static_cast<double>(pendingOffset) *
-                                                          pendingChunk.mediaNanosecondsPerByte),
-                            pendingChunk.mediaNanosecondsPerByte);
-            if (written == 0)
-                break;
-            pendingOffset += written;
-        }
-    }
-
-    void serviceAudio()
-    {
-        if (!audioRunning)
-            return;
-        const AudioOutput::State state = output->state();
-        if (state == AudioOutput::State::Unavailable || state == AudioOutput::State::Failed) {
-            // No device, or it went away: the clock runs on by itself.
-            if (state == AudioOutput::State::Unavailable) {
-                unavailableSeen = true;
-                unavailableSince = SteadyClock::now();
-            }
-            count([&](Statistics& s) {
-                s.audioDeviceUnavailable = state == AudioOutput::State::Unavailable;
-                s.audioDeviceFailed = state == AudioOutput::State::Failed;
-            });
-            stopAudio();
-            return;
-        }
-        if (state == AudioOutput::State::Playing) {
-            unavailableSeen = false;
-            count([](Statistics& s) {
-                s.audioDeviceUnavailable = false;
-                s.audioDeviceFailed = false;
-            });
-        }
-        ring->setVolume(volume.load());
-        topUpAudio();
-        if (state != AudioOutput::State::Playing)
-            return;
-        const auto position = output->position();
-        if (!position)
-            return;
-        // Once the last sound has been played the clock runs on alone to the end.
-        if (ring->ended() && position->bytesPlayed >= ring->bytesWritten())
-            return;
-        // Only a device that plays leads the clock: one that has not started yet, or has stopped
-        // taking sound for a while, is not waited for.
-        if (position->bytesPlayed != lastBytesPlayed) {
-            lastBytesPlayed = position->bytesPlayed;
-            lastProgressAt = position->measuredAt;
-        }
-        if (position->bytesPlayed == 0 || position->measuredAt - lastProgressAt > kStalledDevice)
-            return;
-        const auto heard = ring->mediaNanosecondsAtByte(position->bytesPlayed);
-        if (!heard)
-            return;
-        if (clock.driftOf(*heard, position->measuredAt) <= -PlaybackClock::kJumpThresholdNanoseconds) {
-            // Far behind (it started late, or stalled and came back): the sound skips ahead to the
-            // clock rather than hold the pictures back.
-            const SteadyTime now = SteadyClock::now();
-            if (now - lastSkipAt > kSkipInterval) {
-                lastSkipAt = now;
-                ring->skipToMedia(clock.nanosecondsAt(now));
-                count([](Statistics& s) { ++s.audioSkips; });
-            }
-            return;
-        }
-        if (clock.follow(*heard, position->measuredAt))
-            count([](Statistics& s) { ++s.clockCorrections; });
-    }
 
     // --- Playback
 
@@ -591,7 +224,7 @@ struct PlaybackEngine::Core {
             return;
         reportedEndEpoch = epoch;
         const std::uint64_t e = epoch;
-        tell([&](Delegate& d) { d.engineDidReachEnd(e, forward); });
+        reports.tell([&](Delegate& d) { d.engineDidReachEnd(e, forward); });
     }
 
     // The picture a seek to `ticks` would show, unless it is already on screen. Answers whether
@@ -600,20 +233,20 @@ struct PlaybackEngine::Core {
     // `ticks`, where the clock stays.
     bool showPictureAt(std::int64_t ticks, const CMTime* restingAt = nullptr)
     {
-        if (!reader || !beginLongWork())
+        if (!pictures.reader || !beginLongWork())
             return false;
         bool presented = false;
         NSError error;
-        if (const AVFrame* frame = reader->exactFrame(ticks, &error)) {
-            const std::int64_t shown = reader->presentationTicks(frame);
-            if (!hasShown || shown != shownTicks) {
-                if (CGImageRef picture = convert(frame)) {
-                    present(picture, shown, referenceTo(frame));
+        if (const AVFrame* frame = pictures.reader->exactFrame(ticks, &error)) {
+            const std::int64_t shown = pictures.reader->presentationTicks(frame);
+            if (!pictures.hasShown || shown != pictures.shownTicks) {
+                if (CGImageRef picture = pictures.convert(frame)) {
+                    pictures.present(picture, shown, referenceTo(frame));
                     presented = true;
                 }
             }
-            if (restingAt && hasShown && shown == shownTicks && !reader->cutShortBefore(ticks))
-                restOn(*restingAt);
+            if (restingAt && pictures.hasShown && shown == pictures.shownTicks && !pictures.reader->cutShortBefore(ticks))
+                pictures.restOn(*restingAt);
         }
         endLongWork();
         return presented;
@@ -621,11 +254,11 @@ struct PlaybackEngine::Core {
 
     void reachEnd()
     {
-        stopAudio();
-        dropNext();
-        if (CMTIME_IS_NUMERIC(durationTime)) {
-            showPictureAt(ticksOfTime(durationTime), &durationTime);
-            clock.setPosition(durationTime);
+        sound.stopAudio();
+        pictures.dropNext();
+        if (CMTIME_IS_NUMERIC(timeline.durationTime)) {
+            showPictureAt(timeline.ticksOfTime(timeline.durationTime), &timeline.durationTime);
+            clock.setPosition(timeline.durationTime);
         } else {
             clock.stop(SteadyClock::now());
         }
@@ -634,9 +267,9 @@ struct PlaybackEngine::Core {
 
     void reachStart()
     {
-        stopAudio();
-        dropNext();
-        showPictureAt(ticksOfTime(kCMTimeZero), &kCMTimeZero);
+        sound.stopAudio();
+        pictures.dropNext();
+        showPictureAt(timeline.ticksOfTime(kCMTimeZero), &kCMTimeZero);
         clock.setPosition(kCMTimeZero);
         reportEnd(false);
     }
@@ -644,9 +277,9 @@ struct PlaybackEngine::Core {
     void stopPlayback()
     {
         clock.stop(SteadyClock::now());
-        stopAudio();
-        boundStillByNext();
-        dropNext();
+        sound.stopAudio();
+        pictures.boundStillByNext();
+        pictures.dropNext();
     }
 
     // Starts or stops the clock as the requested rate says.
@@ -655,7 +288,7 @@ struct PlaybackEngine::Core {
         if (!loaded || failed || !isPlayingRate(rate)) {
             // A pause stops the clock when it is asked for: the picture prepared ahead still
             // has to go (and says until when the one on screen is shown).
-            if (clock.isRunning() || audioRunning || hasNext)
+            if (clock.isRunning() || sound.audioRunning || pictures.hasNext)
                 stopPlayback();
             return;
         }
@@ -667,15 +300,15 @@ struct PlaybackEngine::Core {
             if ((running > 0) == (rate > 0)) {
                 clock.setRate(rate, now);
                 if (rate > 0)
-                    startAudio(clock.nanosecondsAt(SteadyClock::now()), rate);
+                    sound.startAudio(clock.nanosecondsAt(SteadyClock::now()), rate);
                 else
-                    stopAudio();
+                    sound.stopAudio();
                 return;
             }
             stopPlayback(); // the direction changes: start again below
         }
         const std::int64_t positionNs = clock.nanosecondsAt(now);
-        if (rate > 0 && positionNs >= durationNs) {
+        if (rate > 0 && positionNs >= timeline.durationNs) {
             reachEnd();
             return;
         }
@@ -685,42 +318,42 @@ struct PlaybackEngine::Core {
         }
         {
             // Under the request lock: a pause asked for meanwhile stops the clock after this.
-            std::lock_guard lock(mutex);
-            if (rateChanged)
+            std::lock_guard lock(requests.mutex);
+            if (requests.rateChanged)
                 return;
             clock.start(rate, now);
         }
-        dropNext();
-        retryNs = std::numeric_limits<std::int64_t>::min();
-        videoExhausted = false;
-        countDrops = false;
+        pictures.dropNext();
+        pictures.retryNs = std::numeric_limits<std::int64_t>::min();
+        pictures.videoExhausted = false;
+        pictures.countDrops = false;
         lastObserverNs = positionNs;
         if (rate > 0)
-            startAudio(positionNs, rate);
+            sound.startAudio(positionNs, rate);
     }
 
     void advanceForward()
     {
-        serviceAudio();
-        if (clock.nanosecondsAt(SteadyClock::now()) >= durationNs) {
+        sound.serviceAudio();
+        if (clock.nanosecondsAt(SteadyClock::now()) >= timeline.durationNs) {
             reachEnd();
             return;
         }
-        if (reader) {
+        if (pictures.reader) {
             for (int presented = 0; presented < 4 && !newRequests();) {
                 const std::int64_t nowNs = clock.nanosecondsAt(SteadyClock::now());
-                if (hasNext) {
-                    if (nanosecondsOfTicks(nextTicks) > nowNs)
+                if (pictures.hasNext) {
+                    if (timeline.nanosecondsOfTicks(pictures.nextTicks) > nowNs)
                         break;
-                    presentNext();
+                    pictures.presentNext();
                     ++presented;
                     continue;
                 }
-                if (videoExhausted || nowNs < retryNs || !beginLongWork())
+                if (pictures.videoExhausted || nowNs < pictures.retryNs || !beginLongWork())
                     break;
-                prepareNext(nowNs);
+                pictures.prepareNext(nowNs);
                 endLongWork();
-                if (!hasNext)
+                if (!pictures.hasNext)
                     break;
             }
         }
@@ -734,8 +367,9 @@ struct PlaybackEngine::Core {
             reachStart();
             return;
         }
-        if ((!hasShown || nanosecondsOfTicks(shownTicks) > nowNs) && showPictureAt(ticksOfNanoseconds(nowNs)))
-            count([](Statistics& s) { ++s.picturesPresented; });
+        if ((!pictures.hasShown || timeline.nanosecondsOfTicks(pictures.shownTicks) > nowNs) &&
+            showPictureAt(timeline.ticksOfNanoseconds(nowNs)))
+            reports.count([](Statistics& s) { ++s.picturesPresented; });
         tellObserverBoundaries();
     }
 
@@ -751,7 +385,7 @@ struct PlaybackEngine::Core {
             return;
         lastObserverNs = nowNs;
         const CMTime time = timeOfNanoseconds(nowNs);
-        tell([&](Delegate& d) { d.engineDidCrossObserverBoundary(time); });
+        reports.tell([&](Delegate& d) { d.engineDidCrossObserverBoundary(time); });
     }
 
     // When the decode thread has to act next without being asked: max() to wait for requests.
@@ -765,19 +399,19 @@ struct PlaybackEngine::Core {
         const auto consider = [&deadline](SteadyTime t) { deadline = std::min(deadline, t); };
         const bool forward = clock.rate() > 0;
         if (forward) {
-            if (reader) {
-                if (hasNext)
-                    consider(clock.wallTimeAt(nanosecondsOfTicks(nextTicks)));
-                else if (!videoExhausted)
-                    consider(retryNs > nowNs ? clock.wallTimeAt(retryNs) : now);
+            if (pictures.reader) {
+                if (pictures.hasNext)
+                    consider(clock.wallTimeAt(timeline.nanosecondsOfTicks(pictures.nextTicks)));
+                else if (!pictures.videoExhausted)
+                    consider(pictures.retryNs > nowNs ? clock.wallTimeAt(pictures.retryNs) : now);
             }
-            if (durationNs < kFarNanoseconds)
-                consider(clock.wallTimeAt(durationNs));
-            if (audioRunning)
+            if (timeline.durationNs < kFarNanoseconds)
+                consider(clock.wallTimeAt(timeline.durationNs));
+            if (sound.audioRunning)
                 consider(now + kAudioServiceInterval);
         } else {
-            if (reader && hasShown)
-                consider(clock.wallTimeAt(nanosecondsOfTicks(shownTicks) - 1));
+            if (pictures.reader && pictures.hasShown)
+                consider(clock.wallTimeAt(timeline.nanosecondsOfTicks(pictures.shownTicks) - 1));
             consider(clock.wallTimeAt(0));
         }
         for (std::int64_t interval : intervals) {
@@ -796,65 +430,66 @@ struct PlaybackEngine::Core {
         epoch = std::max(epoch, command.epoch);
         if (!loaded || failed) {
             const CMTime here = clock.timeAt(SteadyClock::now());
-            tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, false, here); });
+            reports.tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, false, here); });
             return;
         }
         stopPlayback();
         CMTime target = command.time;
         if (CMTIME_IS_POSITIVE_INFINITY(target))
-            target = CMTIME_IS_NUMERIC(durationTime) ? durationTime : clock.timeAt(SteadyClock::now());
+            target = CMTIME_IS_NUMERIC(timeline.durationTime) ? timeline.durationTime : clock.timeAt(SteadyClock::now());
         else if (!CMTIME_IS_NUMERIC(target))
             target = kCMTimeZero;
-        target = clampToMovie(target);
+        target = timeline.clampToMovie(target);
         CMTime landed = target;
-        if (reader) {
-            const std::int64_t ticks = ticksOfTime(target);
+        if (pictures.reader) {
+            const std::int64_t ticks = timeline.ticksOfTime(target);
             NSError error;
             const AVFrame* frame = nullptr;
             const bool exact = isZeroTolerance(command.toleranceBefore) && isZeroTolerance(command.toleranceAfter);
             if (!exact) {
                 const auto low = CMTIME_IS_NUMERIC(command.toleranceBefore)
-                                     ? ticksOfTime(CMTimeSubtract(target, CMTimeAbsoluteValue(command.toleranceBefore)))
+                                     ? timeline.ticksOfTime(
+                                           CMTimeSubtract(target, CMTimeAbsoluteValue(command.toleranceBefore)))
                                      : std::numeric_limits<std::int64_t>::min() / 4;
                 const auto high = CMTIME_IS_NUMERIC(command.toleranceAfter)
-                                      ? ticksOfTime(CMTimeAdd(target, CMTimeAbsoluteValue(command.toleranceAfter)))
+                                      ? timeline.ticksOfTime(CMTimeAdd(target, CMTimeAbsoluteValue(command.toleranceAfter)))
                                       : std::numeric_limits<std::int64_t>::max() / 4;
-                frame = reader->cheapFrameNear(ticks, low, high, &error);
+                frame = pictures.reader->cheapFrameNear(ticks, low, high, &error);
             }
             const bool cheap = frame != nullptr;
             if (!frame) {
                 // Seeks come in runs (a slider dragged, a time typed): the picture first, the
                 // decoder's position for stepping and playing on from it afterwards, when idle.
-                frame = reader->exactFrameAlone(ticks, &error);
-                if (reader->needsReposition())
-                    count([](Statistics& s) { ++s.seeksAnsweredAlone; });
+                frame = pictures.reader->exactFrameAlone(ticks, &error);
+                if (pictures.reader->needsReposition())
+                    reports.count([](Statistics& s) { ++s.seeksAnsweredAlone; });
             }
             if (seekOvertaken()) {
-                count([](Statistics& s) { ++s.seeksAbandoned; });
+                reports.count([](Statistics& s) { ++s.seeksAbandoned; });
                 return;
             }
             if (frame) {
-                const std::int64_t pts = reader->presentationTicks(frame);
-                if (!hasShown || pts != shownTicks) {
-                    if (CGImageRef picture = convert(frame))
-                        present(picture, pts, referenceTo(frame));
+                const std::int64_t pts = pictures.reader->presentationTicks(frame);
+                if (!pictures.hasShown || pts != pictures.shownTicks) {
+                    if (CGImageRef picture = pictures.convert(frame))
+                        pictures.present(picture, pts, referenceTo(frame));
                 }
                 if (cheap)
-                    landed = clampToMovie(timeOfTicks(pts));
+                    landed = timeline.clampToMovie(timeline.timeOfTicks(pts));
                 // The frame at `landed` is the one found: the exact frame at the target, or the
                 // cheap one at its own time (unless the movie's span moved it).
-                const bool frameOfLanding = cheap ? CMTimeCompare(landed, timeOfTicks(pts)) == 0
-                                                  : !reader->cutShortBefore(ticks);
-                if (frameOfLanding && hasShown && pts == shownTicks)
-                    restOn(landed);
+                const bool frameOfLanding = cheap ? CMTimeCompare(landed, timeline.timeOfTicks(pts)) == 0
+                                                  : !pictures.reader->cutShortBefore(ticks);
+                if (frameOfLanding && pictures.hasShown && pts == pictures.shownTicks)
+                    pictures.restOn(landed);
             }
         }
         clock.setPosition(landed);
-        retryNs = std::numeric_limits<std::int64_t>::min();
-        videoExhausted = false;
+        pictures.retryNs = std::numeric_limits<std::int64_t>::min();
+        pictures.videoExhausted = false;
         lastObserverNs = nanosecondsOf(landed);
-        count([](Statistics& s) { ++s.seeksCarriedOut; });
-        tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, true, landed); });
+        reports.count([](Statistics& s) { ++s.seeksCarriedOut; });
+        reports.tell([&](Delegate& d) { d.engineDidFinishSeek(command.seekID, true, landed); });
     }
 
     // The time of the frame `count` frames before the one at `from`, found by decoding forward
@@ -862,21 +497,21 @@ struct PlaybackEngine::Core {
     // are not that many.
     std::int64_t frameBefore(std::int64_t from, std::int64_t count)
     {
-        std::int64_t span = saturatedTicks(CMTimeMath::Int128(count + 1) * frameTicks);
+        std::int64_t span = saturatedTicks(CMTimeMath::Int128(count + 1) * timeline.frameTicks);
         for (int attempt = 0; attempt < 24; ++attempt) {
             NSError error;
-            const AVFrame* frame = reader->exactFrame(saturatedTicks(CMTimeMath::Int128(from) - span), &error);
+            const AVFrame* frame = pictures.reader->exactFrame(saturatedTicks(CMTimeMath::Int128(from) - span), &error);
             if (!frame)
                 return from;
             std::vector<std::int64_t> times;
-            std::int64_t at = reader->presentationTicks(frame);
+            std::int64_t at = pictures.reader->presentationTicks(frame);
             const bool fromTheFirst = at > from - span; // the start of the movie was reached
             while (at < from) {
                 times.push_back(at);
-                const AVFrame* next = reader->frameAfter(at, &error);
+                const AVFrame* next = pictures.reader->frameAfter(at, &error);
                 if (!next)
                     break;
-                at = reader->presentationTicks(next);
+                at = pictures.reader->presentationTicks(next);
             }
             if (static_cast<std::int64_t>(times.size()) >= count)
                 return times[times.size() - static_cast<std::size_t>(count)];
@@ -890,34 +525,35 @@ struct PlaybackEngine::Core {
     void step(const Command& command)
     {
         epoch = std::max(epoch, command.epoch);
-        if (!loaded || failed || !reader || !hasShown || command.count == 0)
+        if (!loaded || failed || !pictures.reader || !pictures.hasShown || command.count == 0)
             return;
         stopPlayback();
-        const std::int64_t from = shownTicks;
+        const std::int64_t from = pictures.shownTicks;
         NSError error;
         const AVFrame* frame = nullptr;
         if (command.count == -1) {
-            frame = reader->exactFrame(from - 1, &error);
+            frame = pictures.reader->exactFrame(from - 1, &error);
         } else if (command.count < 0 && command.count >= -kStepsFrameByFrame) {
-            frame = reader->exactFrame(frameBefore(from, -command.count), &error);
+            frame = pictures.reader->exactFrame(frameBefore(from, -command.count), &error);
         } else if (command.count > 0 && command.count <= kStepsFrameByFrame) {
             // Frame by frame: the real frames, whatever the gaps between them; after the last
             // one there is nothing more, and the step stays there.
             std::int64_t at = from;
             for (std::int64_t i = 0; i < command.count && !seekOvertaken(); ++i) {
-                const AVFrame* next = reader->frameAfter(at, &error);
+                const AVFrame* next = pictures.reader->frameAfter(at, &error);
                 if (!next)
                     break;
-                at = reader->presentationTicks(next);
+                at = pictures.reader->presentationTicks(next);
             }
-            frame = reader->exactFrame(at, &error); // the frame reached, at hand: no decoding
+            frame = pictures.reader->exactFrame(at, &error); // the frame reached, at hand: no decoding
         } else {
             // Far: aimed at by the nominal frame duration.
             const std::int64_t target =
-                saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * frameTicks + frameTicks / 2);
-            frame = reader->exactFrame(command.count < 0 ? std::min(target, from - 1) : target, &error);
-            if (frame && command.count > 0 && reader->presentationTicks(frame) <= from) {
-                if (const AVFrame* next = reader->frameAfter(from, &error))
+                saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * timeline.frameTicks +
+                               timeline.frameTicks / 2);
+            frame = pictures.reader->exactFrame(command.count < 0 ? std::min(target, from - 1) : target, &error);
+            if (frame && command.count > 0 && pictures.reader->presentationTicks(frame) <= from) {
+                if (const AVFrame* next = pictures.reader->frameAfter(from, &error))
                     frame = next;
             }
         }
@@ -925,31 +561,31 @@ struct PlaybackEngine::Core {
             return;
         CMTime landed = clock.timeAt(SteadyClock::now());
         if (frame) {
-            const std::int64_t pts = reader->presentationTicks(frame);
-            if (pts != shownTicks) {
-                if (CGImageRef picture = convert(frame))
-                    present(picture, pts, referenceTo(frame));
+            const std::int64_t pts = pictures.reader->presentationTicks(frame);
+            if (pts != pictures.shownTicks) {
+                if (CGImageRef picture = pictures.convert(frame))
+                    pictures.present(picture, pts, referenceTo(frame));
             }
-            landed = clampToMovie(timeOfTicks(pts));
-            if (pts == shownTicks && CMTimeCompare(landed, timeOfTicks(pts)) == 0)
-                restOn(landed);
+            landed = timeline.clampToMovie(timeline.timeOfTicks(pts));
+            if (pts == pictures.shownTicks && CMTimeCompare(landed, timeline.timeOfTicks(pts)) == 0)
+                pictures.restOn(landed);
         }
         clock.setPosition(landed);
-        retryNs = std::numeric_limits<std::int64_t>::min();
-        videoExhausted = false;
+        pictures.retryNs = std::numeric_limits<std::int64_t>::min();
+        pictures.videoExhausted = false;
         lastObserverNs = nanosecondsOf(landed);
-        count([](Statistics& s) { ++s.stepsCarriedOut; });
-        tell([&](Delegate& d) { d.engineDidFinishStep(landed); });
+        reports.count([](Statistics& s) { ++s.stepsCarriedOut; });
+        reports.tell([&](Delegate& d) { d.engineDidFinishStep(landed); });
     }
 
     // A seek answered alone left the decoder drained: decode back to its picture while nothing
     // else is asked, so that a step or playing on from it needs no seek. Any request stops it.
     void repositionWhileIdle()
     {
-        if (!reader || !reader->needsReposition() || newRequests() || !beginLongWork())
+        if (!pictures.reader || !pictures.reader->needsReposition() || newRequests() || !beginLongWork())
             return;
-        if (reader->reposition([this] { return newRequests(); }) || !reader->needsReposition())
-            count([](Statistics& s) { ++s.repositionsCarriedOut; });
+        if (pictures.reader->reposition([this] { return newRequests(); }) || !pictures.reader->needsReposition())
+            reports.count([](Statistics& s) { ++s.repositionsCarriedOut; });
         endLongWork();
     }
 
@@ -962,43 +598,45 @@ struct PlaybackEngine::Core {
         for (;;) {
             SteadyTime deadline = nextDeadline();
             // Stopped, the converter's scratch pictures go after a while.
-            const bool mayRelease = converter && !clock.isRunning();
+            const bool mayRelease = pictures.converter && !clock.isRunning();
             if (mayRelease)
-                deadline = std::min(deadline, lastConversionAt + kIdleConverterRelease);
+                deadline = std::min(deadline, pictures.lastConversionAt + kIdleConverterRelease);
             std::deque<Command> batch;
             bool haveRate = false;
             double newRate = 0;
             std::uint64_t newRateEpoch = 0;
             {
-                std::unique_lock lock(mutex);
+                std::unique_lock lock(requests.mutex);
                 const auto asked = [this] {
-                    return stopRequested.load() || !commands.empty() || rateChanged || intervalsChanged;
+                    return requests.stopRequested.load() || !requests.commands.empty() || requests.rateChanged ||
+                           requests.intervalsChanged;
                 };
                 if (deadline == SteadyTime::max())
-                    wake.wait(lock, asked);
+                    requests.wake.wait(lock, asked);
                 else
-                    wake.wait_until(lock, deadline, asked);
-                if (stopRequested.load())
+                    requests.wake.wait_until(lock, deadline, asked);
+                if (requests.stopRequested.load())
                     break;
-                if (mayRelease && !clock.isRunning() && SteadyClock::now() >= lastConversionAt + kIdleConverterRelease) {
-                    converter.reset();
+                if (mayRelease && !clock.isRunning() &&
+                    SteadyClock::now() >= pictures.lastConversionAt + kIdleConverterRelease) {
+                    pictures.converter.reset();
                     // Playback's pictures were allocated and freed on several threads: their
                     // arenas keep the memory until it is trimmed.
                     malloc_trim(0);
                 }
-                batch.swap(commands);
-                if (rateChanged) {
+                batch.swap(requests.commands);
+                if (requests.rateChanged) {
                     haveRate = true;
-                    newRate = requestedRate;
-                    newRateEpoch = rateEpoch;
-                    rateChanged = false;
+                    newRate = requests.requestedRate;
+                    newRateEpoch = requests.rateEpoch;
+                    requests.rateChanged = false;
                 }
-                if (intervalsChanged) {
-                    intervals = requestedIntervals;
-                    intervalsChanged = false;
+                if (requests.intervalsChanged) {
+                    intervals = requests.requestedIntervals;
+                    requests.intervalsChanged = false;
                 }
-                generationAtBatch = seekGeneration.load();
-                requestsAtBatch = requestCounter.load();
+                generationAtBatch = requests.seekGeneration.load();
+                requestsAtBatch = requests.requestCounter.load();
             }
             for (std::size_t i = 0; i < batch.size() && !seekOvertaken(); ++i) {
                 const Command& command = batch[i];
@@ -1008,7 +646,7 @@ struct PlaybackEngine::Core {
                     const bool laterSeek = std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1, batch.end(),
                                                        [](const Command& c) { return c.kind == Command::Kind::Seek; });
                     if (laterSeek)
-                        count([](Statistics& s) { ++s.seeksAbandoned; });
+                        reports.count([](Statistics& s) { ++s.seeksAbandoned; });
                     else
                         seek(command);
                 } else {
@@ -1016,7 +654,7 @@ struct PlaybackEngine::Core {
                 }
                 endLongWork();
             }
-            if (stopRequested.load())
+            if (requests.stopRequested.load())
                 break;
             if (haveRate) {
                 rate = newRate;
@@ -1032,15 +670,15 @@ struct PlaybackEngine::Core {
                 repositionWhileIdle();
             }
         }
-        stopAudio();
-        output.reset();
+        sound.stopAudio();
+        sound.output.reset();
     }
 };
 
 PlaybackEngine::PlaybackEngine(AVAssetRef asset, Delegate* delegate) : m_core(std::make_shared<Core>())
 {
     m_core->asset = std::move(asset);
-    m_core->delegate = delegate;
+    m_core->reports.delegate = delegate;
     // A thread of its own rather than the dispatch pool: it lives as long as the player and
     // spends its life waiting for the next picture's time, which would hold a pool thread that
     // the pool counts as busy.
@@ -1050,15 +688,15 @@ PlaybackEngine::PlaybackEngine(AVAssetRef asset, Delegate* delegate) : m_core(st
 PlaybackEngine::~PlaybackEngine()
 {
     {
-        std::lock_guard lock(m_core->mutex);
-        m_core->stopRequested.store(true);
+        std::lock_guard lock(m_core->requests.mutex);
+        m_core->requests.stopRequested.store(true);
     }
-    m_core->wake.notify_all();
+    m_core->requests.wake.notify_all();
     {
-        std::lock_guard lock(m_core->delegateMutex);
-        m_core->delegate = nullptr;
+        std::lock_guard lock(m_core->reports.delegateMutex);
+        m_core->reports.delegate = nullptr;
     }
-    if (!m_core->busy.load()) {
+    if (!m_core->requests.busy.load()) {
         // Waiting for or between pictures: the thread ends at once.
         m_core->thread.join();
         return;
@@ -1076,86 +714,80 @@ void PlaybackEngine::seek(std::uint64_t seekID, const CMTime& time, const CMTime
                           const CMTime& toleranceAfter, std::uint64_t epoch)
 {
     {
-        std::lock_guard lock(m_core->mutex);
+        std::lock_guard lock(m_core->requests.mutex);
         // The seeks and steps not begun yet are overtaken by this one.
-        m_core->commands.clear();
-        Core::Command command;
-        command.kind = Core::Command::Kind::Seek;
+        m_core->requests.commands.clear();
+        PlaybackRequests::Command command;
+        command.kind = PlaybackRequests::Command::Kind::Seek;
         command.seekID = seekID;
         command.time = time;
         command.toleranceBefore = toleranceBefore;
         command.toleranceAfter = toleranceAfter;
         command.epoch = epoch;
-        m_core->commands.push_back(command);
-        ++m_core->seekGeneration;
-        ++m_core->requestCounter;
+        m_core->requests.commands.push_back(command);
+        ++m_core->requests.seekGeneration;
+        ++m_core->requests.requestCounter;
     }
-    m_core->wake.notify_all();
+    m_core->requests.wake.notify_all();
 }
 
 void PlaybackEngine::step(std::int64_t count, std::uint64_t epoch)
 {
     {
-        std::lock_guard lock(m_core->mutex);
-        Core::Command command;
-        command.kind = Core::Command::Kind::Step;
+        std::lock_guard lock(m_core->requests.mutex);
+        PlaybackRequests::Command command;
+        command.kind = PlaybackRequests::Command::Kind::Step;
         command.count = count;
         command.epoch = epoch;
-        m_core->commands.push_back(command);
-        ++m_core->requestCounter;
+        m_core->requests.commands.push_back(command);
+        ++m_core->requests.requestCounter;
     }
-    m_core->wake.notify_all();
+    m_core->requests.wake.notify_all();
 }
 
 void PlaybackEngine::setRate(double rate, std::uint64_t epoch)
 {
     {
-        std::lock_guard lock(m_core->mutex);
-        m_core->requestedRate = rate;
-        m_core->rateEpoch = epoch;
-        m_core->rateChanged = true;
-        ++m_core->requestCounter;
+        std::lock_guard lock(m_core->requests.mutex);
+        m_core->requests.requestedRate = rate;
+        m_core->requests.rateEpoch = epoch;
+        m_core->requests.rateChanged = true;
+        ++m_core->requests.requestCounter;
         // A pause holds the time at once, not when the decode thread gets to it.
         if (!isPlayingRate(rate))
             m_core->clock.stop(SteadyClock::now());
     }
-    m_core->wake.notify_all();
+    m_core->requests.wake.notify_all();
 }
 
 void PlaybackEngine::setVolume(float volume)
 {
-    m_core->volume.store(std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f));
+    m_core->requests.volume.store(std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f));
 }
 
 void PlaybackEngine::setObserverIntervals(std::vector<std::int64_t> intervals)
 {
     std::erase_if(intervals, [](std::int64_t i) { return i <= 0; });
     {
-        std::lock_guard lock(m_core->mutex);
-        m_core->requestedIntervals = std::move(intervals);
-        m_core->intervalsChanged = true;
-        ++m_core->requestCounter;
+        std::lock_guard lock(m_core->requests.mutex);
+        m_core->requests.requestedIntervals = std::move(intervals);
+        m_core->requests.intervalsChanged = true;
+        ++m_core->requests.requestCounter;
     }
-    m_core->wake.notify_all();
+    m_core->requests.wake.notify_all();
 }
 
 CMTime PlaybackEngine::currentTime() const { return m_core->clock.timeAt(SteadyClock::now()); }
 
 std::shared_ptr<const StillFrame> PlaybackEngine::stillFrameAt(const CMTime& time) const
 {
-    const Core& core = *m_core;
-    std::lock_guard lock(core.stillMutex);
-    if (!core.still || !CMTIME_IS_NUMERIC(time) || CMTimeCompare(time, core.stillFrom) < 0)
-        return nullptr;
-    const bool within = CMTimeCompare(time, core.stillThrough) <= 0 ||
-                        (CMTIME_IS_NUMERIC(core.stillBefore) && CMTimeCompare(time, core.stillBefore) < 0);
-    return within ? core.still : nullptr;
+    return m_core->still.frameAt(time);
 }
 
 PlaybackEngine::Statistics PlaybackEngine::statistics() const
 {
-    std::lock_guard lock(m_core->statisticsMutex);
-    return m_core->stats;
+    std::lock_guard lock(m_core->reports.statisticsMutex);
+    return m_core->reports.stats;
 }
 
 } // namespace PlayerEngine

@@ -4,8 +4,10 @@
 // functions taking the point first; the ones named like C library functions (abs, floor, ceil,
 // round, min, max) are in OrbelFoundation. An `...InPlace` function changes its point; the
 // function of the same name without the suffix returns the changed copy.
+// What points and sizes share (comparisons, rounding, arithmetic) is in TwoComponents.h.
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/TwoComponents.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 
 inline constexpr CGPoint CGPointMakeSquare(CGFloat s) { return {s, s}; }
@@ -28,52 +30,9 @@ inline constexpr CGPoint pointWithY(const CGPoint& p, CGFloat y) { return {p.x, 
 inline constexpr CGPoint pointByAddingX(const CGPoint& p, CGFloat dx) { return {p.x + dx, p.y}; }
 inline constexpr CGPoint pointByAddingY(const CGPoint& p, CGFloat dy) { return {p.x, p.y + dy}; }
 
-// x within the tolerance, then y (not compared when x fails).
-bool overlap(const CGPoint& p, const CGPoint& other, CGFloat tolerance = DefaultOverlapTolerance);
-// x similar at the given decimal places, then y.
-bool isSimilarTo(const CGPoint& p, const CGPoint& other, Int places = DefaultSimilarityPlaces);
-
-void absInPlace(CGPoint& p);
-void floorInPlace(CGPoint& p);
-void ceilInPlace(CGPoint& p);
-// Halves away from zero.
-void roundInPlace(CGPoint& p);
-// To the given number of decimal places.
-void roundInPlace(CGPoint& p, Int places);
-
-namespace OrbelFoundation {
-// The smaller coordinate (y when y < x, else x) and the larger (x when y < x, else y).
-inline constexpr CGFloat min(const CGPoint& p) { return p.y < p.x ? p.y : p.x; }
-inline constexpr CGFloat max(const CGPoint& p) { return p.y < p.x ? p.x : p.y; }
-CGPoint abs(const CGPoint& p);
-CGPoint floor(const CGPoint& p);
-CGPoint ceil(const CGPoint& p);
-CGPoint round(const CGPoint& p);
-CGPoint round(const CGPoint& p, Int places);
-} // namespace OrbelFoundation
-
 inline constexpr CGFloat dotMult(const CGPoint& p, const CGPoint& q) { return p.x * q.x + p.y * q.y; }
 // The Euclidean distance; never negative, the same both ways.
 CGFloat distanceFromPoint(const CGPoint& p, const CGPoint& q);
 // The vector scaled along its direction to the given length (a negative length points the
 // other way). The zero vector stays the zero vector.
 CGPoint unitScale(const CGPoint& p, CGFloat length = 1.0);
-
-// Arithmetic, coordinate by coordinate. There is no product or quotient of two points.
-inline constexpr CGPoint operator+(const CGPoint& p) { return p; }
-inline constexpr CGPoint operator-(const CGPoint& p) { return {-p.x, -p.y}; }
-inline constexpr CGPoint operator+(const CGPoint& p, const CGPoint& q) { return {p.x + q.x, p.y + q.y}; }
-inline constexpr CGPoint operator-(const CGPoint& p, const CGPoint& q) { return {p.x - q.x, p.y - q.y}; }
-inline constexpr CGPoint operator+(const CGPoint& p, CGFloat s) { return {p.x + s, p.y + s}; }
-inline constexpr CGPoint operator+(CGFloat s, const CGPoint& p) { return {s + p.x, s + p.y}; }
-inline constexpr CGPoint operator-(const CGPoint& p, CGFloat s) { return {p.x - s, p.y - s}; }
-inline constexpr CGPoint operator-(CGFloat s, const CGPoint& p) { return {s - p.x, s - p.y}; }
-inline constexpr CGPoint operator*(const CGPoint& p, CGFloat s) { return {p.x * s, p.y * s}; }
-inline constexpr CGPoint operator*(CGFloat s, const CGPoint& p) { return {s * p.x, s * p.y}; }
-inline constexpr CGPoint operator/(const CGPoint& p, CGFloat s) { return {p.x / s, p.y / s}; }
-inline constexpr CGPoint& operator+=(CGPoint& p, const CGPoint& q) { p = p + q; return p; }
-inline constexpr CGPoint& operator-=(CGPoint& p, const CGPoint& q) { p = p - q; return p; }
-inline constexpr CGPoint& operator+=(CGPoint& p, CGFloat s) { p = p + s; return p; }
-inline constexpr CGPoint& operator-=(CGPoint& p, CGFloat s) { p = p - s; return p; }
-inline constexpr CGPoint& operator*=(CGPoint& p, CGFloat s) { p = p * s; return p; }
-inline constexpr CGPoint& operator/=(CGPoint& p, CGFloat s) { p = p / s; return p; }

@@ -21,34 +21,6 @@ std::string roundIntDesc(const CGSize& s)
         + std::to_string(OrbelFoundation::roundInt(s.height));
 }
 
-bool overlap(const CGSize& s, const CGSize& other, CGFloat tolerance)
-{
-    return OrbelFoundation::overlap(s.width, other.width, tolerance)
-        && OrbelFoundation::overlap(s.height, other.height, tolerance);
-}
-
-bool isSimilarTo(const CGSize& s, const CGSize& other, Int places)
-{
-    return OrbelFoundation::isSimilarTo(s.width, other.width, places)
-        && OrbelFoundation::isSimilarTo(s.height, other.height, places);
-}
-
-void absInPlace(CGSize& s) { s = OrbelFoundation::abs(s); }
-void floorInPlace(CGSize& s) { s = OrbelFoundation::floor(s); }
-void ceilInPlace(CGSize& s) { s = OrbelFoundation::ceil(s); }
-void roundInPlace(CGSize& s) { s = OrbelFoundation::round(s); }
-void roundInPlace(CGSize& s, Int places) { s = OrbelFoundation::round(s, places); }
-
-namespace OrbelFoundation {
-
-CGSize abs(const CGSize& s) { return {abs(s.width), abs(s.height)}; }
-CGSize floor(const CGSize& s) { return {floor(s.width), floor(s.height)}; }
-CGSize ceil(const CGSize& s) { return {ceil(s.width), ceil(s.height)}; }
-CGSize round(const CGSize& s) { return {round(s.width), round(s.height)}; }
-CGSize round(const CGSize& s, Int places) { return {round(s.width, places), round(s.height, places)}; }
-
-} // namespace OrbelFoundation
-
 CGSize clamp(const CGSize& s, CGFloat m)
 {
     const CGFloat aw = OrbelFoundation::abs(s.width);

@@ -4,9 +4,11 @@
 // functions taking the size first; the ones named like C library functions (abs, floor, ceil,
 // round, min, max) are in OrbelFoundation. An `...InPlace` function changes its size; the
 // function of the same name without the suffix returns the changed copy. Nothing is checked:
-// a zero side gives the infinity or NaN of the division.
+// a zero side gives the infinity or NaN of the division. What points and sizes share
+// (comparisons, rounding, arithmetic) is in TwoComponents.h.
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/TwoComponents.h"
 #include "Platform/CoreGraphics/CGAffineTransform.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 
@@ -34,30 +36,6 @@ inline constexpr CGSize sizeWithWidth(const CGSize& s, CGFloat width) { return {
 inline constexpr CGSize sizeWithHeight(const CGSize& s, CGFloat height) { return {s.width, height}; }
 inline constexpr CGSize sizeByAddingWidth(const CGSize& s, CGFloat dw) { return {s.width + dw, s.height}; }
 inline constexpr CGSize sizeByAddingHeight(const CGSize& s, CGFloat dh) { return {s.width, s.height + dh}; }
-
-// Widths within the tolerance, then heights (not compared when the widths fail).
-bool overlap(const CGSize& s, const CGSize& other, CGFloat tolerance = DefaultOverlapTolerance);
-// Widths similar at the given decimal places, then heights.
-bool isSimilarTo(const CGSize& s, const CGSize& other, Int places = DefaultSimilarityPlaces);
-
-void absInPlace(CGSize& s);
-void floorInPlace(CGSize& s);
-void ceilInPlace(CGSize& s);
-// Halves away from zero.
-void roundInPlace(CGSize& s);
-// To the given number of decimal places.
-void roundInPlace(CGSize& s, Int places);
-
-namespace OrbelFoundation {
-// The smaller side (height when height < width, else width) and the larger.
-inline constexpr CGFloat min(const CGSize& s) { return s.height < s.width ? s.height : s.width; }
-inline constexpr CGFloat max(const CGSize& s) { return s.height < s.width ? s.width : s.height; }
-CGSize abs(const CGSize& s);
-CGSize floor(const CGSize& s);
-CGSize ceil(const CGSize& s);
-CGSize round(const CGSize& s);
-CGSize round(const CGSize& s, Int places);
-} // namespace OrbelFoundation
 
 // Shrinks, keeping the proportions, until neither absolute side exceeds m; a size that already
 // fits is returned as it is (signs included). Never enlarges.
@@ -87,22 +65,3 @@ CGRect fitInRect(const CGSize& s, const CGRect& rect);
 // Aspect fill: the smallest rectangle of this size's proportions that covers the argument,
 // centred along the axis that overflows.
 CGRect fitFillInRect(const CGSize& s, const CGRect& rect);
-
-// Arithmetic, side by side, width first. There is no product or quotient of two sizes.
-inline constexpr CGSize operator+(const CGSize& s) { return s; }
-inline constexpr CGSize operator-(const CGSize& s) { return {-s.width, -s.height}; }
-inline constexpr CGSize operator+(const CGSize& a, const CGSize& b) { return {a.width + b.width, a.height + b.height}; }
-inline constexpr CGSize operator-(const CGSize& a, const CGSize& b) { return {a.width - b.width, a.height - b.height}; }
-inline constexpr CGSize operator+(const CGSize& s, CGFloat v) { return {s.width + v, s.height + v}; }
-inline constexpr CGSize operator+(CGFloat v, const CGSize& s) { return {v + s.width, v + s.height}; }
-inline constexpr CGSize operator-(const CGSize& s, CGFloat v) { return {s.width - v, s.height - v}; }
-inline constexpr CGSize operator-(CGFloat v, const CGSize& s) { return {v - s.width, v - s.height}; }
-inline constexpr CGSize operator*(const CGSize& s, CGFloat v) { return {s.width * v, s.height * v}; }
-inline constexpr CGSize operator*(CGFloat v, const CGSize& s) { return {v * s.width, v * s.height}; }
-inline constexpr CGSize operator/(const CGSize& s, CGFloat v) { return {s.width / v, s.height / v}; }
-inline constexpr CGSize& operator+=(CGSize& a, const CGSize& b) { a = a + b; return a; }
-inline constexpr CGSize& operator-=(CGSize& a, const CGSize& b) { a = a - b; return a; }
-inline constexpr CGSize& operator+=(CGSize& s, CGFloat v) { s = s + v; return s; }
-inline constexpr CGSize& operator-=(CGSize& s, CGFloat v) { s = s - v; return s; }
-inline constexpr CGSize& operator*=(CGSize& s, CGFloat v) { s = s * v; return s; }
-inline constexpr CGSize& operator/=(CGSize& s, CGFloat v) { s = s / v; return s; }

@@ -1,0 +1,45 @@
+#pragma once
+
+// Private to the playback engine: what the player asks of the decode thread.
+//
+// Any thread: the requesting threads write, the decode thread takes the requests in batches.
+// Every member is atomic or guarded by `mutex`; `wake` tells the decode thread of a change.
+
+#include "Platform/CoreMedia/CMTime.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace PlayerEngine {
+
+struct PlaybackRequests {
+    struct Command {
+        enum class Kind { Seek, Step } kind = Kind::Seek;
+        std::uint64_t seekID = 0;
+        CMTime time = kCMTimeZero;
+        CMTime toleranceBefore = kCMTimeZero;
+        CMTime toleranceAfter = kCMTimeZero;
+        std::int64_t count = 0;
+        std::uint64_t epoch = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> busy{true}; // in work that may take long (opening, seeking, stepping)
+    std::deque<Command> commands;
+    std::atomic<std::uint64_t> seekGeneration{0};  // counts seek requests
+    std::atomic<std::uint64_t> requestCounter{0};  // counts every request
+    double requestedRate = 0;
+    std::uint64_t rateEpoch = 0;
+    bool rateChanged = false;
+    std::vector<std::int64_t> requestedIntervals;
+    bool intervalsChanged = false;
+    std::atomic<float> volume{1.0f};
+};
+
+} // namespace PlayerEngine
