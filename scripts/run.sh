@@ -29,8 +29,9 @@ if command -v update-desktop-database >/dev/null; then
   update-desktop-database -q "$data/applications" || true
 fi
 
-# Chromium, behind the welcome page, refuses its sandbox to root (containers, CI).
+# Chromium, behind the welcome page, refuses its sandbox to root (containers, CI). Its own flag
+# turns it off quietly (QTWEBENGINE_DISABLE_SANDBOX would announce it at every launch).
 if [ "$(id -u)" = 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--no-sandbox"
 fi
 exec "$app" "$@"

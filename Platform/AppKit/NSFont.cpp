@@ -31,3 +31,16 @@ NSFontRef NSSystemFontOfSize(CGFloat size)
 {
     return CTFontCreateWithName(NSSystemFontName, size, nullptr);
 }
+
+CGFloat NSFontSystemFontSizeForControlSize(NSControlSize controlSize)
+{
+    switch (controlSize) {
+    case NSControlSize::Small:
+        return 11;
+    case NSControlSize::Mini:
+        return 9;
+    case NSControlSize::Regular:
+        break;
+    }
+    return 13;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AppKit/NSControlSize.h"
 #include "Platform/CoreText/CTFont.h"
 
 #include <string>
@@ -16,3 +17,7 @@ inline constexpr const char* NSSystemFontName = ".SystemFont";
 // layer maps onto installed faces) answers it; nullptr otherwise. Needs a Qt GUI application.
 NSFontRef NSFontWithName(const std::string& name, CGFloat size);
 NSFontRef NSSystemFontOfSize(CGFloat size);
+
+// The size of the system font for text in controls of that size: 13, 11 and 9 points, the
+// sizes the platform's own controls are drawn with.
+CGFloat NSFontSystemFontSizeForControlSize(NSControlSize controlSize);

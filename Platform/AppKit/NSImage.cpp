@@ -28,6 +28,17 @@ std::vector<char> readResource(const QString& path)
 
 NSImageRef NSImage::imageNamed(const std::string& name)
 {
+    if (NSImageRef image = existingImageNamed(name))
+        return image;
+    consolePrintLine("No image named \"" + name + "\": an empty image is used");
+    NSImageRef image(new NSImage);
+    image->m_name = name;
+    image->m_template = name.ends_with("Template");
+    return image;
+}
+
+NSImageRef NSImage::existingImageNamed(const std::string& name)
+{
     NSImageRef image(new NSImage);
     image->m_name = name;
     image->m_template = name.ends_with("Template");
@@ -53,8 +64,7 @@ NSImageRef NSImage::imageNamed(const std::string& name)
             return image;
         }
     }
-    consolePrintLine("No image named \"" + name + "\": an empty image is used");
-    return image;
+    return nullptr;
 }
 
 NSImageRef NSImage::imageWithContentsOfURL(const NSURL& url)

@@ -26,6 +26,8 @@ public:
     // ":/<name>.svg" and ":/<name>.png" of the application). A name that is not there is no
     // reason to stop: one console line and an empty image of zero size.
     static NSImageRef imageNamed(const std::string& name);
+    // The same look-up for a name that may well be missing: nullptr then, and nothing printed.
+    static NSImageRef existingImageNamed(const std::string& name);
     // A zero size means the image's pixel size, one point per pixel.
     static NSImageRef imageWithCGImage(CGImageRef image, CGSize size);
     // The image in a file or an embedded resource: an SVG drawing (".svg") or a bitmap Qt reads;

@@ -1,18 +1,13 @@
 #pragma once
 
 #include "Platform/AppKit/NSCell.h"
+#include "Platform/AppKit/NSControlSize.h"
 #include "Platform/Foundation/NSObjCRuntime.h"
 
 enum class NSSegmentSwitchTracking : NSUInteger {
     SelectOne = 0,
     SelectAny = 1,
     Momentary = 2,
-};
-
-enum class NSControlSize : NSUInteger {
-    Regular = 0,
-    Small = 1,
-    Mini = 2,
 };
 
 // The settings of a segmented control that the platform keeps in its cell.

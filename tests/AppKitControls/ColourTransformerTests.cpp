@@ -73,6 +73,16 @@ TEST(HexColourTransformer, TurnsStringsIntoColoursAndAnythingElseIntoBlack)
     }
 }
 
+TEST(HexColourTransformer, TransformsIntoColours)
+{
+    // The class it names is the class of what it gives.
+    HexNSColorTransformer transformer;
+    const auto given = transformer.transformedValue("#336699").objectOfClass<NSColor>();
+    ASSERT_TRUE(given);
+    EXPECT_EQ(HexNSColorTransformer::transformedValueClass(), given->className());
+    EXPECT_EQ(HexNSColorTransformer::transformedValueClass(), "NSColor");
+}
+
 TEST(HexColourTransformer, TurnsColoursBackIntoStringsAndAnythingElseIntoBlacksString)
 {
     HexNSColorTransformer transformer;

@@ -67,36 +67,117 @@ TEST(PlainViews, FlippedViewsPlaceSubviewsFromTheTop)
     EXPECT_EQ(child->geometry().top(), 0);
 }
 
-TEST(PlainViews, CenteredClipViewCentresASmallerDocument)
+TEST(PlainViews, CenteredClipViewShowsASmallerDocumentWholeInItsMiddle)
 {
+    // Where the document lies within the clip view's visible area (x from the left, y from the
+    // bottom), and how much of it shows, after the platform scrolled to the document's origin.
     struct Case {
-        CGSize document;
-        bool centresX;
-        bool centresY;
+        CGRect document;
+        CGRect expectedInClip;
     };
     const std::vector<Case> cases = {
-        {{200, 500}, true, false},
-        {{600, 100}, false, true},
-        {{200, 100}, true, true},
-        {{600, 500}, false, false},
+        // Narrower: centred across; taller: scrolls as in any clip view, from its origin.
+        {CGRectMake(0, 0, 200, 500), CGRectMake(100, 0, 200, 500)},
+        // Shorter: centred up and down; wider: scrolls from the left.
+        {CGRectMake(0, 0, 600, 100), CGRectMake(0, 100, 600, 100)},
+        {CGRectMake(0, 0, 200, 100), CGRectMake(100, 100, 200, 100)},
+        // A document not at the origin is centred all the same.
+        {CGRectMake(30, 40, 200, 100), CGRectMake(100, 100, 200, 100)},
+        // Larger both ways: exactly as in any clip view.
+        {CGRectMake(0, 0, 600, 500), CGRectMake(0, 0, 600, 500)},
     };
     for (const Case& c : cases) {
-        CenteredClipView centred(CGRectMake(0, 0, 400, 300));
-        NSClipView plain(CGRectMake(0, 0, 400, 300));
-        centred.setDocumentView(new NSView(CGRectMake(0, 0, c.document.width, c.document.height)));
-        plain.setDocumentView(new NSView(CGRectMake(0, 0, c.document.width, c.document.height)));
-        const CGRect proposed = CGRectMake(0, 0, 400, 300);
-        const CGRect platform = plain.constrainBoundsRect(proposed);
-        const CGRect got = centred.constrainBoundsRect(proposed);
-        const CGFloat x = c.centresX ? platform.origin.x + (c.document.width - 400) * 0.5 : platform.origin.x;
-        const CGFloat y = c.centresY ? platform.origin.y + (c.document.height - 300) * 0.5 : platform.origin.y;
-        EXPECT_DOUBLE_EQ(got.origin.x, x) << c.document.width;
-        EXPECT_DOUBLE_EQ(got.origin.y, y) << c.document.height;
-        EXPECT_EQ(got.size.width, 400);
-        EXPECT_EQ(got.size.height, 300);
+        CenteredClipView clip(CGRectMake(0, 0, 400, 300));
+        auto* document = new NSView(c.document);
+        clip.setDocumentView(document);
+        const CGRect bounds = clip.bounds();
+        const CGRect inClip = CGRectOffset(document->frame(), -bounds.origin.x, -bounds.origin.y);
+        EXPECT_TRUE(CGRectEqualToRect(inClip, c.expectedInClip))
+            << c.document.size.width << "x" << c.document.size.height << ": " << inClip.origin.x << ", "
+            << inClip.origin.y;
+        EXPECT_EQ(bounds.size.width, 400);
+        EXPECT_EQ(bounds.size.height, 300);
+        // What shows of the document: all of a smaller one.
+        const CGRect visible = clip.documentVisibleRect();
+        if (c.document.size.width <= 400 && c.document.size.height <= 300) {
+            EXPECT_TRUE(CGRectEqualToRect(visible, document->bounds())) << c.document.size.width;
+        }
+        // Its pixels are in the middle of the clip view's picture too.
+        if (c.document.size.width < 400 && c.document.size.height < 300) {
+            const QRect geometry = document->geometry();
+            EXPECT_EQ(geometry.left(), 100) << c.document.size.width;
+            EXPECT_EQ(geometry.top(), 100) << c.document.size.height;
+        }
     }
     CenteredClipView empty(CGRectMake(0, 0, 400, 300));
     EXPECT_DOUBLE_EQ(empty.constrainBoundsRect(CGRectMake(0, 0, 400, 300)).origin.x, 0);
+}
+
+TEST(PlainViews, CenteredClipViewKeepsAShortDocumentCentredWhileResized)
+{
+    CenteredClipView clip(CGRectMake(0, 0, 400, 300));
+    auto* document = new NSView(CGRectMake(0, 0, 600, 100));
+    clip.setDocumentView(document);
+    // Shown, so that the platform lays it out again as it is resized.
+    clip.show();
+    clip.setFrameSize(CGSizeMake(400, 500));
+    const CGRect bounds = clip.bounds();
+    EXPECT_DOUBLE_EQ(document->frame().origin.y - bounds.origin.y, 200);
+    // Scrolling asks the constraint again: up and down, nothing moves.
+    clip.scrollToPoint(CGPointMake(50, 80));
+    EXPECT_DOUBLE_EQ(document->frame().origin.y - clip.bounds().origin.y, 200);
+    EXPECT_DOUBLE_EQ(clip.bounds().origin.x, 50);
+}
+
+TEST(PlainViews, ColoursAndAngleAreSettableByKey)
+{
+    ColoredView colored(CGRectMake(0, 0, 20, 10));
+    GradientView gradient(CGRectMake(0, 0, 20, 10));
+    const auto red = NSColor::colorWithRed(1, 0, 0, 1);
+    const auto blue = NSColor::colorWithRed(0, 0, 1, 1);
+    const NSObjectValue redValue(std::const_pointer_cast<NSColor>(red));
+    const NSObjectValue blueValue(std::const_pointer_cast<NSColor>(blue));
+
+    struct Case {
+        NSView* view;
+        const char* key;
+        NSObjectValue value;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {&colored, "backgroundColor", redValue, true},
+        {&gradient, "startingColor", redValue, true},
+        {&gradient, "endingColor", blueValue, true},
+        {&gradient, "angle", NSObjectValue(90.0), true},
+        // A value of the wrong kind is refused and changes nothing.
+        {&colored, "backgroundColor", NSObjectValue("red"), false},
+        {&gradient, "angle", NSObjectValue("ninety"), false},
+        {&gradient, "startingColor", NSObjectValue(3), false},
+    };
+    for (const Case& c : cases) {
+        c.view->setNeedsDisplay(false);
+        EXPECT_EQ(c.view->setValueForKey(c.value, c.key), c.taken) << c.key;
+        EXPECT_EQ(c.view->needsDisplay(), c.taken) << c.key;
+    }
+    EXPECT_EQ(colored.backgroundColor(), red);
+    EXPECT_EQ(gradient.startingColor(), red);
+    EXPECT_EQ(gradient.endingColor(), blue);
+    EXPECT_DOUBLE_EQ(gradient.angle(), 90);
+    EXPECT_EQ(colored.valueForKey("backgroundColor").objectOfClass<NSColor>(), red);
+    EXPECT_EQ(gradient.valueForKey("endingColor").objectOfClass<NSColor>(), blue);
+    ASSERT_TRUE(gradient.valueForKey("angle").number());
+    EXPECT_DOUBLE_EQ(gradient.valueForKey("angle").number()->doubleValue(), 90);
+
+    // What the keys set is what is drawn: a gradient from red at the bottom to blue at the top.
+    const QImage image = render(gradient);
+    EXPECT_GT(qRed(image.pixel(10, 9)), qBlue(image.pixel(10, 9)));
+    EXPECT_GT(qBlue(image.pixel(10, 0)), qRed(image.pixel(10, 0)));
+
+    // Null clears a colour: nothing is drawn any more.
+    EXPECT_TRUE(colored.setValueForKey(NSObjectValue(), "backgroundColor"));
+    EXPECT_FALSE(colored.backgroundColor());
+    EXPECT_FALSE(colored.valueForKey("backgroundColor").objectOfClass<NSColor>());
+    EXPECT_EQ(qAlpha(render(colored).pixel(5, 5)), 0);
 }
 
 TEST(PlainViews, CenteredClipViewHalfAsWideDocumentStartsAtMinusHundred)

@@ -3,6 +3,14 @@
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreGraphics/QtBridge.h"
+#include "tests/Support/EventLoop.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +74,63 @@ TEST(SidebarItem, ImagesComeFromTheThreeNames)
 
     const SidebarItem plain("Plain", std::nullopt);
     EXPECT_FALSE(plain.imageOn() || plain.imageMixed() || plain.imageOff());
+}
+
+TEST(SidebarItem, ImagesAreFoundAsNamedImagesAre)
+{
+    // The application's images (here the test program's, "SidebarTestIcon-On" and "-Off"; no
+    // "-Mixed") drawn at their size, without a word on the console about the missing one.
+    testing::internal::CaptureStdout();
+    SidebarItem item("Movies", std::string("SidebarTestIcon"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "");
+    struct Case {
+        const char* state;
+        CGImageRef image;
+        QRgb colour;
+    };
+    const std::vector<Case> cases = {{"on", item.imageOn(), qRgb(255, 0, 0)}, {"off", item.imageOff(), qRgb(0, 0, 255)}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.image) << c.state;
+        EXPECT_EQ(CGImageGetWidth(c.image), 20u) << c.state;
+        EXPECT_EQ(CGImageGetHeight(c.image), 10u) << c.state;
+        const QImage picture = QtBridge::toQImage(*c.image);
+        EXPECT_EQ(picture.pixel(10, 5) & 0xffffff, c.colour & 0xffffff) << c.state;
+    }
+    EXPECT_FALSE(item.imageMixed());
+
+    // A name nothing answers leaves all three none.
+    const SidebarItem unknown("Unknown", std::string("NoSuchSidebarPicture"));
+    EXPECT_FALSE(unknown.imageOn() || unknown.imageMixed() || unknown.imageOff());
+}
+
+TEST(SidebarButton, TheToolTipIsTheItemsTitleWhenItShows)
+{
+    NSWindow window(CGRectMake(0, 0, 200, 200), NSWindowStyleMaskTitled);
+    auto* button = new SidebarButton(CGRectMake(10, 10, 60, 60));
+    window.contentView()->addSubview(button);
+    window.makeKeyAndOrderFront(nullptr);
+    auto item = std::make_shared<SidebarItem>("Movies", std::nullopt);
+    button->setItem(item);
+
+    const auto showToolTip = [&] {
+        QToolTip::hideText();
+        EXPECT_TRUE(OrbelTest::runEventLoopUntil([] { return !QToolTip::isVisible(); }, 5000));
+        const QPoint local(30, 30);
+        QHelpEvent event(QEvent::ToolTip, local, button->mapToGlobal(local));
+        QApplication::sendEvent(button, &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("(no tool tip)");
+    };
+    // Renamed after the button took its item: the new title shows, without a refresh.
+    const std::vector<std::string> titles = {"Movies", "Holiday movies", "Grabs"};
+    for (const std::string& title : titles) {
+        item->setTitle(title);
+        EXPECT_EQ(showToolTip(), title);
+    }
+    // No item: no tool tip.
+    button->setItem(nullptr);
+    EXPECT_EQ(showToolTip(), "(no tool tip)");
+    QToolTip::hideText();
 }
 
 TEST(SidebarItem, DefaultTitleIsTheLibrarysText)

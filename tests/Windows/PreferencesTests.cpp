@@ -1,11 +1,13 @@
 #include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindow.h"
 #include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindowController.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSFont+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSSegmentedControl.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSToolbarItem.h"
 #include "Platform/AppKit/NSView.h"
+#include "Platform/CoreGraphics/QtBridge.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "tests/Support/EventLoop.h"
 #include "tests/Support/FileTestSupport.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPushButton>
 #include <QToolBar>
@@ -250,6 +253,67 @@ TEST(PreferencesController, ReloadingShowsTheNewFirstPanel)
     controller.reloadAll();
     EXPECT_EQ(controller.activatedPanel(), other.get());
     EXPECT_NE(controller.window()->toolbar(), nullptr);
+}
+
+TEST(PreferencesController, UsedAsItIsItShowsItsPanels)
+{
+    // A subclass that only overrides the hook, and the controller itself with panels given
+    // before it shows: neither calls finishSetup, both show their first panel once shown, with
+    // the setup run once.
+    class HookOnly : public PreferencesPanelWindowController {
+    public:
+        explicit HookOnly(std::shared_ptr<PreferencesPanelType> panel) : m_panel(std::move(panel)) {}
+        void setupInitialPanels() override
+        {
+            ++setups;
+            panels = {m_panel};
+            showToolbarItemsAsSegmentedControl = true;
+            showToolbarWithSinglePanel = true;
+        }
+        int setups = 0;
+
+    private:
+        std::shared_ptr<PreferencesPanelType> m_panel;
+    };
+
+    auto hooked = std::make_shared<TestPanel>("general", "General", CGSizeMake(500, 300));
+    HookOnly subclass(hooked);
+    auto plainPanel = std::make_shared<TestPanel>("plain", "Plain", CGSizeMake(360, 240));
+    PreferencesPanelWindowController plain;
+    plain.panels = {plainPanel};
+
+    struct Case {
+        PreferencesPanelWindowController* controller;
+        PreferencesPanelType* panel;
+        bool toolbar;
+    };
+    for (const Case& c : {Case{&subclass, hooked.get(), true}, Case{&plain, plainPanel.get(), false}}) {
+        c.controller->showWindow(nullptr);
+        EXPECT_TRUE(c.controller->window()->isVisible());
+        EXPECT_EQ(c.controller->activatedPanel(), c.panel);
+        EXPECT_EQ(c.controller->window()->contentView(), c.panel->view());
+        EXPECT_EQ(c.controller->window()->contentView()->frame().size, c.panel->view()->frame().size);
+        EXPECT_EQ(c.controller->window()->toolbar() != nullptr, c.toolbar);
+        // Shown again: the setup does not run again.
+        c.controller->showWindow(nullptr);
+    }
+    EXPECT_EQ(subclass.setups, 1);
+    ASSERT_NE(subclass.segmentedControl(), nullptr);
+    EXPECT_EQ(subclass.segmentedControl()->selectedSegment(), 0);
+}
+
+TEST(PreferencesController, SegmentsAreMeasuredInTheRegularControlFont)
+{
+    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300));
+    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced settings", CGSizeMake(420, 200));
+    TestPreferences controller({general, advanced}, true);
+    NSSegmentedControl* control = controller.segmentedControl();
+    ASSERT_NE(control, nullptr);
+    const NSFontRef font = NSFontSystemFontForRegularControlSize();
+    const QFontMetricsF metrics(QtBridge::toQFont(font->name(), font->size(), QtBridge::pointDevice()));
+    const CGFloat widest = metrics.horizontalAdvance(QStringLiteral("Advanced settings"));
+    EXPECT_NEAR(control->widthForSegment(0), widest + 42, 0.001);
+    EXPECT_NEAR(control->frame().size.height, metrics.height() + 12, 0.001);
 }
 
 TEST(PreferencesController, TheWindowShowsThePanelAndWhichSegmentIsSelected)

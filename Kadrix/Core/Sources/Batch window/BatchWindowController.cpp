@@ -4,6 +4,7 @@
 #include "OrbelAppKit/Core/Sources/Components/ProgressIndicator/ProgressIndicator.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSTextAttributes.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSTextField+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/NSFileManager+Files.h"
 #include "OrbelFoundation/Core/Sources/Application/NSURL+Files.h"
@@ -70,14 +71,6 @@ std::shared_ptr<NSTableColumn> column(const std::string& identifier, const std::
     column->setWidth(width);
     column->setEditable(false);
     return column;
-}
-
-void styleLabel(NSTextField& field)
-{
-    field.setEditable(false);
-    field.setSelectable(false);
-    field.setBezeled(false);
-    field.setDrawsBackground(false);
 }
 
 } // namespace
@@ -240,8 +233,8 @@ void BatchWindowController::loadWindow()
     m_logFileErrorPopUp->addItemsWithTitles({"Write no log", "Write a log into the export folder"});
     m_exportFolderField->setEditable(false);
     m_exportFolderField->setSelectable(true);
-    styleLabel(*m_selectedMoviesLabel);
-    styleLabel(*m_generatedFramesLabel);
+    makeLabel(*m_selectedMoviesLabel);
+    makeLabel(*m_generatedFramesLabel);
     m_openFilesProgress->setStyle(NSProgressIndicatorStyle::Spinning);
     m_openFilesProgress->setIndeterminate(true);
     m_openFilesProgress->setDisplayedWhenStopped(false);

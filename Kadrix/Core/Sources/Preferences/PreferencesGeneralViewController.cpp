@@ -2,6 +2,7 @@
 
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSTextField+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
@@ -18,10 +19,7 @@ namespace {
 
 void styleLabel(NSTextField& label, const std::string& text, NSTextAlignment alignment, CGFloat gray = 0)
 {
-    label.setEditable(false);
-    label.setSelectable(false);
-    label.setBezeled(false);
-    label.setDrawsBackground(false);
+    makeLabel(label);
     label.setAlignment(alignment);
     if (gray > 0)
         label.setTextColor(NSColor::colorWithWhite(gray, 1));

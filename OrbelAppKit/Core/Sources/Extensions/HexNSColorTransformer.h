@@ -11,6 +11,8 @@ public:
 
     // Registers one transformer under `name` unless something is registered there already.
     static void registerIfNeeded();
+    // The class of what transformedValue gives: colours.
+    static std::string transformedValueClass() { return "NSColor"; }
 
     bool allowsReverseTransformation() const override { return true; }
     // A string gives its colour, or null when it does not parse; anything else black.

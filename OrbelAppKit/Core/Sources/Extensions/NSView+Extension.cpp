@@ -1,5 +1,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSView+Extension.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/NSAppearance+Extension.h"
+
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDBlock.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDQueue.h"
 
@@ -42,4 +44,19 @@ void asyncNeedsDiplay(NSView& view)
         if (target)
             target->setNeedsDisplay(true);
     });
+}
+
+void setVibrantDarkAppearance(NSView& view)
+{
+    view.setAppearance(NSAppearanceVibrantDark());
+}
+
+void setVibrantLightAppearance(NSView& view)
+{
+    view.setAppearance(NSAppearanceVibrantLight());
+}
+
+void setAquaAppearance(NSView& view)
+{
+    view.setAppearance(NSAppearanceAqua());
 }

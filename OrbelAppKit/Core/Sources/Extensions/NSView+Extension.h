@@ -12,3 +12,8 @@ void setFilledSubview(NSView& view, NSView* subview);
 void removeAllSubviews(NSView& view);
 // Marks the view as needing display on a later turn of the main queue; from any thread.
 void asyncNeedsDiplay(NSView& view);
+// The view's appearance: vibrant dark, vibrant light or the standard one; none when the
+// platform has no appearance of that name (the view then follows its superview's).
+void setVibrantDarkAppearance(NSView& view);
+void setVibrantLightAppearance(NSView& view);
+void setAquaAppearance(NSView& view);

@@ -3,6 +3,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSAppearance+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSEventKeyCode.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSScreen+Extension.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSTextField+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDBlock.h"
 #include "OrbelFoundation/Core/Sources/Geometry/CGSize+Geometry.h"
@@ -474,11 +475,7 @@ void MovieSlideBar::showPopoverAtTime(const CMTime& time)
 {
     if (!m_timePopover) {
         auto* content = new NSView(CGRectMake(0, 0, 80, 24));
-        auto* label = new NSTextField(CGRectMake(4, 4, 72, 18));
-        label->setBezeled(false);
-        label->setDrawsBackground(false);
-        label->setEditable(false);
-        label->setSelectable(false);
+        auto* label = NSTextFieldMakeLabel(CGRectMake(4, 4, 72, 18));
         label->setAlignment(NSTextAlignment::Center);
         QFont font = label->qLineEdit()->font();
         font.setPixelSize(14);

@@ -6,10 +6,12 @@ CGRect CenteredClipView::constrainBoundsRect(CGRect proposed) const
     const NSView* document = documentView();
     if (!document)
         return c;
-    const CGSize size = document->frame().size;
-    if (size.width < c.size.width)
-        c.origin.x += (size.width - c.size.width) * 0.5;
-    if (size.height < c.size.height)
-        c.origin.y += (size.height - c.size.height) * 0.5;
+    // Centred from the document's own origin: the platform's clip view already moves a short
+    // document (to its top when unflipped), and a shift added to that would push it out of view.
+    const CGRect frame = document->frame();
+    if (frame.size.width < c.size.width)
+        c.origin.x = frame.origin.x + (frame.size.width - c.size.width) * 0.5;
+    if (frame.size.height < c.size.height)
+        c.origin.y = frame.origin.y + (frame.size.height - c.size.height) * 0.5;
     return c;
 }

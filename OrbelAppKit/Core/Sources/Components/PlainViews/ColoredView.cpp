@@ -20,3 +20,25 @@ void ColoredView::drawRect(CGRect dirtyRect)
     context->fillRect(bounds());
     context->restoreGState();
 }
+
+NSObjectValue ColoredView::valueForKey(const std::string& key) const
+{
+    if (key == "backgroundColor")
+        return m_backgroundColor ? NSObjectValue(std::const_pointer_cast<NSColor>(m_backgroundColor)) : NSObjectValue();
+    return NSView::valueForKey(key);
+}
+
+bool ColoredView::setValueForKey(const NSObjectValue& value, const std::string& key)
+{
+    if (key != "backgroundColor")
+        return NSView::setValueForKey(value, key);
+    if (value.isNull()) {
+        setBackgroundColor(nullptr);
+        return true;
+    }
+    auto color = value.objectOfClass<NSColor>();
+    if (!color)
+        return false;
+    setBackgroundColor(std::move(color));
+    return true;
+}

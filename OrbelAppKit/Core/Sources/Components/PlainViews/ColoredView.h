@@ -17,6 +17,10 @@ public:
 
     void drawRect(CGRect dirtyRect) override;
 
+    // "backgroundColor" by key, as an interface file sets them: a colour, or null for none.
+    NSObjectValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const NSObjectValue& value, const std::string& key) override;
+
 private:
     NSColorRef m_backgroundColor;
 };

@@ -50,3 +50,41 @@ void GradientView::drawRect(CGRect dirtyRect)
                                 kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
     context->restoreGState();
 }
+
+NSObjectValue GradientView::valueForKey(const std::string& key) const
+{
+    const auto colour = [](const NSColorRef& color) {
+        return color ? NSObjectValue(std::const_pointer_cast<NSColor>(color)) : NSObjectValue();
+    };
+    if (key == "startingColor")
+        return colour(m_startingColor);
+    if (key == "endingColor")
+        return colour(m_endingColor);
+    if (key == "angle")
+        return NSObjectValue(m_angle);
+    return NSView::valueForKey(key);
+}
+
+bool GradientView::setValueForKey(const NSObjectValue& value, const std::string& key)
+{
+    if (key == "angle") {
+        const NSNumber* number = value.number();
+        if (!number)
+            return false;
+        setAngle(number->doubleValue());
+        return true;
+    }
+    if (key != "startingColor" && key != "endingColor")
+        return NSView::setValueForKey(value, key);
+    NSColorRef color;
+    if (!value.isNull()) {
+        color = value.objectOfClass<NSColor>();
+        if (!color)
+            return false;
+    }
+    if (key == "startingColor")
+        setStartingColor(std::move(color));
+    else
+        setEndingColor(std::move(color));
+    return true;
+}

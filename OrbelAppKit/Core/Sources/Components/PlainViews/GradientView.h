@@ -21,6 +21,10 @@ public:
 
     void drawRect(CGRect dirtyRect) override;
 
+    // "startingColor", "endingColor", "angle" by key, as an interface file sets them: a colour, or null for none, and a number for the angle.
+    NSObjectValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const NSObjectValue& value, const std::string& key) override;
+
 private:
     NSColorRef m_startingColor;
     NSColorRef m_endingColor;

@@ -1,6 +1,7 @@
 #include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindowController.h"
 
 #include "OrbelAppKit/Core/Sources/Components/Preferences/PreferencesPanelWindow.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSFont+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSSegmentedControl+Extension.h"
 #include "Platform/AppKit/NSAnimationContext.h"
 #include "Platform/AppKit/NSToolbarItem.h"
@@ -17,7 +18,8 @@ namespace {
 // The measure of a title in the regular control font.
 CGSize titleSize(const std::string& title)
 {
-    const QFontMetricsF metrics(QtBridge::toQFont("", 13, QtBridge::pointDevice()));
+    const NSFontRef font = NSFontSystemFontForRegularControlSize();
+    const QFontMetricsF metrics(QtBridge::toQFont(font->name(), font->size(), QtBridge::pointDevice()));
     return CGSizeMake(metrics.horizontalAdvance(QString::fromStdString(title)), metrics.height());
 }
 
@@ -70,10 +72,19 @@ PreferencesPanelWindowController::~PreferencesPanelWindowController()
 
 void PreferencesPanelWindowController::finishSetup()
 {
+    if (m_setUp)
+        return;
+    m_setUp = true;
     setupInitialPanels();
     reloadAll();
     if (NSWindow* window = this->window())
         window->center();
+}
+
+void PreferencesPanelWindowController::showWindow(NSObject* sender)
+{
+    finishSetup();
+    NSWindowController::showWindow(sender);
 }
 
 void PreferencesPanelWindowController::reloadToolbar()

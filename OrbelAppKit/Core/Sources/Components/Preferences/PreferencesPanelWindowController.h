@@ -52,10 +52,14 @@ public:
 
     std::string className() const override { return "PreferencesPanelWindowController"; }
 
-    // Runs the setup steps; subclasses call it at the end of their constructor (a base
-    // constructor cannot reach their overrides).
+    // Runs the setup steps once: setupInitialPanels, reloadAll, then centres the window.
+    // Subclasses call it at the end of their constructor (a base constructor cannot reach their
+    // overrides); a controller whose setup has not run yet runs it when its window is first
+    // shown, so one used as it is, or by a subclass that does not call this, shows its panels.
     void finishSetup();
     virtual void setupInitialPanels() {}
+
+    void showWindow(NSObject* sender = nullptr) override;
 
     bool centerToolbarItems = true;
     bool showToolbarWithSinglePanel = false;
@@ -85,5 +89,6 @@ private:
     // Qt owns it with the toolbar that shows it.
     QPointer<NSSegmentedControl> m_segmentedControl;
     std::unique_ptr<NSToolbar> m_toolbar;
+    bool m_setUp = false;
     std::shared_ptr<char> m_life = std::make_shared<char>();
 };

@@ -4,6 +4,9 @@
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 SidebarButton::SidebarButton(QWidget* parent) : NSView(parent) {}
 
 SidebarButton::SidebarButton(CGRect frame) : NSView(frame)
@@ -84,8 +87,24 @@ std::string SidebarButton::toolTipText() const
 
 void SidebarButton::refreshToolTip()
 {
-    // One tool tip over the whole button, the item's title at the time of the refresh.
+    // The text is asked for when the tool tip shows (event); what is kept here only tells the
+    // platform that the button has one.
     setToolTip(toolTipText());
+}
+
+bool SidebarButton::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return NSView::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::string text = toolTipText();
+    if (text.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), QString::fromStdString(text), this, rect());
+    return true;
 }
 
 void SidebarButton::mouseUp(const NSEvent&)

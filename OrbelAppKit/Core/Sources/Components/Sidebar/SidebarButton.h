@@ -13,7 +13,8 @@ class NSNotification;
 
 // The square image button of one sidebar entry. Its image follows its state: on (selected),
 // mixed (pointer over an unselected button), off; every change cross-fades. A mouse release
-// on it is a click, which goes to its sidebar. The item's title is its tool tip.
+// on it is a click, which goes to its sidebar. The item's title, as it is when the tool tip
+// shows, is its tool tip.
 class SidebarButton : public NSView {
 public:
     // From an interface file: set up in awakeFromNib.
@@ -38,7 +39,8 @@ public:
     void setState(NSInteger state);
     void updateState();
 
-    // The tool tip's text: the item's title, "" without an item.
+    // The tool tip's text: the item's title, "" without an item. Asked for each time the tool
+    // tip is about to show, so a renamed item shows its new title.
     std::string toolTipText() const;
     void refreshToolTip();
 
@@ -48,6 +50,9 @@ public:
     void updateTrackingAreas() override;
     void viewDidMoveToSuperview() override;
     void viewFrameDidChange(const NSNotification& notification);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void sidebarButtonSetup();

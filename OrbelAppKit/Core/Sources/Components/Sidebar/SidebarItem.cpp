@@ -1,18 +1,20 @@
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarItem.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/NSScreen+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/OAKit.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
-#include "Platform/CoreGraphics/QtBridge.h"
-
-#include <QImage>
-#include <QString>
+#include "Platform/AppKit/NSImage.h"
 
 namespace {
 
 CGImageRef resourceImage(const std::string& name)
 {
-    const QImage image(QStringLiteral(":/images/%1.png").arg(QString::fromStdString(name)));
-    return image.isNull() ? nullptr : QtBridge::toCGImage(image);
+    // An item may well lack one of its three pictures: a missing one is no news.
+    const NSImageRef image = NSImage::existingImageNamed(name);
+    if (!image)
+        return nullptr;
+    CGRect rect = CGRectMake(0, 0, image->size().width, image->size().height);
+    return image->CGImageForProposedRect(&rect, NSScreens::scale());
 }
 
 SidebarItem::ImageLookup& lookup()

@@ -10,8 +10,9 @@
 // button: selected (on), hovered (mixed) and at rest (off).
 class SidebarItem {
 public:
-    // Finds an image by name; null when there is none. The default looks among the
-    // application's image resources (":/images/<name>.png").
+    // Finds an image by name; null when there is none. The default is the platform's named
+    // image look-up (the application's images, then the platform's own), drawn at the size the
+    // screens show it at.
     using ImageLookup = std::function<CGImageRef(const std::string& name)>;
 
     // The library's default title, no images.

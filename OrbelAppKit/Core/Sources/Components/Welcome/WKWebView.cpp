@@ -1,9 +1,11 @@
 #include "OrbelAppKit/Core/Sources/Components/Welcome/WKWebView.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -40,6 +42,33 @@ public slots:
 private:
     std::shared_ptr<WKUserContentController> m_controller;
 };
+
+// The web engine speaks up at every start (its start-up parameters, Chromium's own log lines
+// about a missing GPU or sandbox helpers) though nothing is wrong: only fatal errors reach the
+// console, unless whoever starts the program asks for more through the usual variables.
+void quietEngineStart()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level")) {
+        flags = (flags.trimmed() + " --log-level=3").trimmed();
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        return;
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    previous = QLoggingCategory::installFilter([](QLoggingCategory* category) {
+        if (previous)
+            previous(category);
+        if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+            category->setEnabled(QtDebugMsg, false);
+            category->setEnabled(QtInfoMsg, false);
+        }
+    });
+}
 
 QString webChannelLibrary()
 {
@@ -91,7 +120,7 @@ new QWebChannel(qt.webChannelTransport, function (channel) {
 } // namespace
 
 struct WKWebView::Engine {
-    QWebEngineView* view = nullptr; // a child widget: deleted with the web view
+    QPointer<QWebEngineView> view; // a child widget: deleted with the web view, or at quit
     QWebChannel* channel = nullptr;
     MessageBridge* bridge = nullptr;
 };
@@ -100,6 +129,7 @@ WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> confi
     : NSView(frame), m_engine(std::make_unique<Engine>()),
       m_configuration(configuration ? std::move(configuration) : std::make_shared<WKWebViewConfiguration>())
 {
+    quietEngineStart();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_engine->view = new QWebEngineView(this);
@@ -112,6 +142,8 @@ WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> confi
     m_engine->view->page()->setWebChannel(m_engine->channel, QWebEngineScript::MainWorld);
     installMessageHandlerScript();
 
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, this, [this] { releasePage(); });
     QObject::connect(m_engine->view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     QObject::connect(m_engine->view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         m_loading = false;
@@ -120,7 +152,23 @@ WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> confi
     });
 }
 
-WKWebView::~WKWebView() = default;
+WKWebView::~WKWebView()
+{
+    releasePage();
+}
+
+void WKWebView::releasePage()
+{
+    // The page must go before the engine's profile, which the engine releases when the
+    // application object goes: a view that is still around then (the welcome window is kept for
+    // the whole run) gives its page up when the application is about to quit.
+    if (!m_engine->view)
+        return;
+    delete m_engine->view.data();
+    m_engine->channel = nullptr;
+    m_engine->bridge = nullptr;
+    m_loading = false;
+}
 
 QWebEngineView* WKWebView::engineView() const
 {
@@ -129,6 +177,8 @@ QWebEngineView* WKWebView::engineView() const
 
 void WKWebView::installMessageHandlerScript()
 {
+    if (!m_engine->view)
+        return;
     QWebEngineScriptCollection& scripts = m_engine->view->page()->scripts();
     for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(MessageHandlerScriptName)))
         scripts.remove(old);
@@ -148,6 +198,8 @@ void WKWebView::installMessageHandlerScript()
 
 void WKWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL)
 {
+    if (!m_engine->view)
+        return;
     if (m_scriptRevision != m_configuration->userContentController->revision())
         installMessageHandlerScript();
     QUrl base;
@@ -163,6 +215,11 @@ void WKWebView::loadHTMLString(const std::string& html, const std::optional<NSUR
 
 void WKWebView::evaluateJavaScript(const std::string& script, std::function<void(const QVariant&)> completion)
 {
+    if (!m_engine->view) {
+        if (completion)
+            completion(QVariant());
+        return;
+    }
     QPointer<WKWebView> self(this);
     m_engine->view->page()->runJavaScript(QString::fromStdString(script),
                                           [self, completion = std::move(completion)](const QVariant& result) {

@@ -17,7 +17,8 @@ class QWebEngineView;
 // for each handler of the configuration's user content controller, so that a page written for
 // the platform's web view posts its messages unchanged: a script run as each document is
 // created defines those objects over a Qt WebChannel, which carries what they post back to the
-// user content controller on the main thread.
+// user content controller on the main thread. When the application is about to quit, the page
+// is released, before the web engine releases what pages depend on.
 class WKWebView : public NSView {
 public:
     WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration);
@@ -39,11 +40,13 @@ public:
     // Told after each load, with whether it succeeded.
     std::function<void(bool ok)> onLoadFinished;
 
-    // The Qt view inside, for screenshots and focus.
+    // The Qt view inside, for screenshots and focus; none once the page has been released.
     QWebEngineView* engineView() const;
 
 private:
     void installMessageHandlerScript();
+    // Deletes the page (the Qt view holding it); the web view shows nothing afterwards.
+    void releasePage();
 
     struct Engine;
     std::unique_ptr<Engine> m_engine;
