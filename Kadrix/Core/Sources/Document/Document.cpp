@@ -3,6 +3,7 @@
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "Kadrix/Core/Sources/Document/NSImage+Application.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSMenu+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSResponder+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSScreen+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
@@ -804,9 +805,7 @@ void Document::showShareMenu(NSObject*)
 {
     const auto show = [this](CGImageRef image) {
         m_shareMenu = makeShareMenu(image);
-        const CGPoint corner = topLeft(m_shareButton->bounds());
-        const CGFloat height = m_shareMenu->qMenu() ? m_shareMenu->qMenu()->sizeHint().height() : 0;
-        m_shareMenu->popUpMenuAtLocation(CGPointMake(corner.x, corner.y + height), m_shareButton);
+        showAtTopOfView(*m_shareMenu, m_shareButton);
     };
     if (!isSingle(m_grabsManager->selection())) {
         show(nullptr);
