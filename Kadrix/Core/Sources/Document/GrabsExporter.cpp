@@ -356,8 +356,7 @@ void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSU
                                           folder, pieces] {
         renderer->tellStart(delegate);
         // Files already in the folder are replaced, as asked; only two grabs of this export
-        // (the same millisecond, or times a shortened title cannot tell apart) must not land on
-        // one file.
+        // (the same millisecond) must not land on one file.
         const std::size_t limit = TaskOutputName::nameLimit(folder);
         std::set<std::string> used;
         std::vector<Renderer::ImageWriter> writers;
