@@ -1,9 +1,14 @@
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
 #include "tests/Grabs/GrabFilesReading.h"
 #include "tests/Grabs/GrabsTestSupport.h"
 #include "tests/Support/FrameIndex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 using namespace GrabsTest;
 using OrbelTest::FixtureMovie;
@@ -417,6 +422,136 @@ TEST(GrabsExporter, AnExporterThatGoesEarlyLetsItsExportEndQuietly)
     ASSERT_TRUE(runUntil([&] { return OrbelTest::fileNames(folder).size() == 2; }));
     settle(0.3);
     EXPECT_TRUE(delegate->calls.empty());
+}
+
+TEST(GrabsExporter, ADropNeverReplacesAFileThatAppearsBeforeItsOwnIsInPlace)
+{
+    const fs::path folder = OrbelTest::freshFolder("appearing");
+    GrabsExporter exporter(fixtureMovie(FixtureMovie::Index25));
+    const auto upright = grabAt(frameTime(50));
+    const auto turned = grabAt(frameTime(50), MovieEdition(Orientation::Down, false, false));
+    const std::string plain = exporter.fileNameForItem(*upright);
+    const std::string stem = exporter.movie()->title() + "-00-00-02-000";
+    // Someone else makes a file under the first grab's name while its picture is being written.
+    std::atomic<int> appeared = 0;
+    ReplacingFileWriter::setWriteHookForTesting([&](const fs::path& temporary) {
+        if (temporary.filename().string().starts_with("." + plain + ".")) {
+            OrbelTest::writeFile(folder / plain, "appeared");
+            ++appeared;
+        }
+    });
+    std::vector<std::string> names;
+    const auto drop = runExport(exporter, [&] {
+        names = exporter.dropItems({upright, turned}, OrbelTest::fileURL(folder));
+    });
+    ReplacingFileWriter::setWriteHookForTesting({});
+    EXPECT_EQ(appeared, 1);
+    EXPECT_TRUE(drop.delegate->success);
+    EXPECT_EQ(names, (std::vector<std::string>{plain, stem + " (0).png"}));
+    EXPECT_TRUE(OrbelTest::readFile(folder / plain) == "appeared") << "the other file stays as it was";
+    // The displaced grab takes the next free name that no other grab of the drop was given.
+    EXPECT_EQ(OrbelTest::fileNames(folder),
+              (std::vector<std::string>{stem + " (0).png", stem + " (1).png", plain}));
+    EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / (stem + " (0).png")), 180), 50);
+    EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / (stem + " (1).png"))), 50);
+}
+
+TEST(GrabsExporter, ALongTitleGivesWayToEachGrabsTimeInExportsAndDrops)
+{
+    // 250 bytes, the end in three-byte characters: the title is cut inside them.
+    std::string title(10, 'y');
+    for (int i = 0; i < 80; ++i)
+        title += "\u20ac";
+    ASSERT_EQ(title.size(), 250u);
+    const auto movie = fixtureMovieNamed(FixtureMovie::Index25, OrbelTest::freshFolder("long-title"), title + ".mov");
+    ASSERT_EQ(movie->title(), title);
+    const std::vector<GrabItemRef> items{grabAt(frameTime(25)), grabAt(frameTime(50)), grabAt(frameTime(50)),
+                                         grabAt(frameTime(101))};
+    const std::vector<std::string> times{"-00-00-01-000", "-00-00-02-000", "-00-00-02-000", "-00-00-04-040"};
+    const std::vector<int> frames{25, 50, 50, 101};
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "exported");
+        const fs::path out = OrbelTest::freshFolder("long-title-out");
+        GrabsExporter exporter(movie);
+        std::vector<std::string> answered;
+        const auto run = runExport(exporter, [&] {
+            if (dropped)
+                answered = exporter.dropItems(items, OrbelTest::fileURL(out));
+            else
+                exporter.exportItems(items, OrbelTest::fileURL(out));
+        });
+        EXPECT_TRUE(run.delegate->success);
+        const auto names = OrbelTest::fileNames(out);
+        ASSERT_EQ(names.size(), items.size()) << "one file per grab";
+        std::vector<std::string> found;
+        for (const std::string& name : names) {
+            EXPECT_LE(name.size(), 255u);
+            EXPECT_TRUE(name.ends_with(".png")) << name;
+            const auto cut = name.find("-00-00-");
+            ASSERT_NE(cut, std::string::npos) << name;
+            EXPECT_LT(cut, title.size());
+            EXPECT_EQ(name.substr(0, cut), title.substr(0, cut)) << "the title, shortened";
+            EXPECT_NE(static_cast<unsigned char>(title[cut]) & 0xC0, 0x80) << "at a character boundary";
+            const std::string time = name.substr(cut, times[0].size());
+            found.push_back(time);
+            const auto index = std::find(times.begin(), times.end(), time) - times.begin();
+            ASSERT_LT(std::size_t(index), times.size()) << name;
+            EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(out / name)), frames[std::size_t(index)]);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, times) << "every grab's time whole";
+        if (dropped) {
+            ASSERT_EQ(answered.size(), items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                EXPECT_NE(answered[i].find(times[i]), std::string::npos) << answered[i];
+                EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(out / answered[i])), frames[i]);
+            }
+        }
+    }
+}
+
+TEST(GrabsExporter, ADropWhoseNameCannotBeClaimedFailsThatGrabWithItsCause)
+{
+    const struct {
+        const char* what;
+        int error;
+        GrabsExportFailure failure;
+    } cases[] = {
+        {"a full disk", ENOSPC, GrabsExportFailure::DiskFull},
+        {"a full quota", EDQUOT, GrabsExportFailure::DiskFull},
+        {"no permission", EACCES, GrabsExportFailure::FolderNotWritable},
+        {"too many open files", EMFILE, GrabsExportFailure::WriteFailed},
+        {"a name taken meanwhile", EEXIST, GrabsExportFailure::None},
+    };
+    const auto movie = fixtureMovie(FixtureMovie::Index25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = OrbelTest::freshFolder("claim-fault");
+        GrabsExporter exporter(movie);
+        const auto kept = grabAt(frameTime(12));
+        const auto refused = grabAt(frameTime(64));
+        const std::string refusedName = exporter.fileNameForItem(*refused);
+        const int error = c.error;
+        ReplacingFileWriter::setClaimFaultForTesting([&, error](const fs::path& location) {
+            return location.filename() == refusedName ? error : 0;
+        });
+        std::vector<std::string> names;
+        const auto drop = runExport(exporter, [&] {
+            names = exporter.dropItems({kept, refused}, OrbelTest::fileURL(folder));
+        });
+        ReplacingFileWriter::setClaimFaultForTesting({});
+        EXPECT_EQ(drop.delegate->success, c.failure == GrabsExportFailure::None);
+        EXPECT_EQ(exporter.failure(), c.failure);
+        EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / exporter.fileNameForItem(*kept))), 12);
+        const std::string stem = movie->title() + "-00-00-02-560";
+        if (c.failure == GrabsExportFailure::None) {
+            EXPECT_EQ(OrbelTest::fileNames(folder).size(), 2u);
+            EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / (stem + " (0).png"))), 64);
+        } else {
+            // Nothing else is tried, nothing is left behind.
+            EXPECT_EQ(OrbelTest::fileNames(folder), (std::vector<std::string>{exporter.fileNameForItem(*kept)}));
+        }
+    }
 }
 
 } // namespace

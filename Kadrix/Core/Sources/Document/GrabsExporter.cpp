@@ -25,9 +25,6 @@
 
 namespace {
 
-// Enough alternatives for any folder a person fills; past this the name is taken as unusable.
-constexpr int mostAlternatives = 100000;
-
 // The cores this process may run on (its affinity), not the machine's.
 std::size_t usableCoreCount()
 {
@@ -38,28 +35,30 @@ std::size_t usableCoreCount()
     return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
 }
 
-// The location for `name` in the folder: the name made safe for it, or, when `taken` refuses
-// that, the first of "stem (0).ext", "stem (1).ext"... that it accepts, the stem shortened so
-// that each candidate fits the file system. None when the name is unusable.
-std::optional<NSURL> distinctLocation(const NSURL& folder, const std::string& name, const std::string& extension,
-                                      const std::function<bool(const std::string&)>& taken)
+// "Holiday" and "-00-01-05-500.png": when the whole is too long for the file system, the title
+// gives way; the time, which tells the grabs apart, and the extension stay whole.
+TaskOutputName::Pieces namePieces(const std::string& title, const GrabItem& item, ImageFormat format)
 {
-    const auto first = TaskOutputName::locationInFolder(folder, name);
-    if (!first)
-        return std::nullopt;
-    const std::string chosen = first->lastPathComponent();
-    if (!taken(chosen))
-        return first;
-    const bool keepsExtension = chosen.size() > extension.size() && chosen.ends_with(extension);
-    const std::string kept = keepsExtension ? extension : std::string();
-    const std::string stem = chosen.substr(0, chosen.size() - kept.size());
-    const std::size_t limit = TaskOutputName::nameLimit(folder);
-    for (int n = 0; n < mostAlternatives; ++n) {
-        const std::string mark = " (" + std::to_string(n) + ")";
-        const std::size_t fixed = mark.size() + kept.size();
-        const std::string candidate = TaskOutputName::truncatedUTF8(stem, limit > fixed ? limit - fixed : 0) + mark + kept;
-        if (!taken(candidate))
-            return folder.URLByAppendingPathComponent(candidate);
+    return {{title, true}, {"-" + hhmmssmsName(item.time()) + dottedFileExtension(format), false}};
+}
+
+// A name chosen among the candidates of a grab's name pieces (TaskOutputName::candidate).
+struct Candidate {
+    int index;
+    std::string name;
+};
+
+// The first candidate from `from` on that `taken` refuses not; none when the name is refused or
+// every candidate is taken.
+std::optional<Candidate> firstCandidate(const TaskOutputName::Pieces& pieces, std::size_t limit, int from,
+                                        const std::function<bool(const std::string&)>& taken)
+{
+    for (int n = from; n < TaskOutputName::mostAlternatives; ++n) {
+        auto name = TaskOutputName::candidate(pieces, limit, n);
+        if (!name)
+            return std::nullopt;
+        if (!taken(*name))
+            return Candidate{n, std::move(*name)};
     }
     return std::nullopt;
 }
@@ -83,20 +82,77 @@ CGFloat timeLapseMaximumSide()
     return side && std::isfinite(*side) && *side > 0 ? *side : 0;
 }
 
-// Writes the bytes as the file, replacing what stands there only once they are all written.
-// The image writer's console line when no file can be made beside the location.
-int writeReplacingFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
+// A writer of a file at the location, or none with the errno that says why, after the image
+// writer's console line.
+std::unique_ptr<ReplacingFileWriter> createWriter(const std::filesystem::path& path, int& errorNumber)
 {
-    int errorNumber = 0;
-    const auto file = ReplacingFileWriter::create(path, &errorNumber);
+    errorNumber = 0;
+    auto file = ReplacingFileWriter::create(path, &errorNumber);
     if (!file) {
         consolePrintLine("CGImageDestinationCreateWithURL cannot create dest at URL "
                          + NSURL::fileURLWithPath(path.string()).absoluteString());
-        return errorNumber != 0 ? errorNumber : EIO;
+        if (errorNumber == 0)
+            errorNumber = EIO;
     }
+    return file;
+}
+
+int errorOf(const ReplacingFileWriter& file)
+{
+    return file.errorNumber() != 0 ? file.errorNumber() : EIO;
+}
+
+// Writes the bytes as the file, replacing what stands there only once they are all written.
+int writeReplacingFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
+{
+    int errorNumber = 0;
+    const auto file = createWriter(path, errorNumber);
+    if (!file)
+        return errorNumber;
     if (file->write(bytes) && file->commit())
         return 0;
-    return file->errorNumber() != 0 ? file->errorNumber() : EIO;
+    return errorOf(*file);
+}
+
+// Where a dropped grab's file goes: the candidate of its name that the drop was told, or, when
+// something else took that name before the file was in place, the next candidate at which
+// nothing stands and that no other file of the drop was given. Nothing is ever replaced.
+struct DropPlacement {
+    NSURL folder;
+    TaskOutputName::Pieces pieces;
+    std::size_t limit = 0;
+    Candidate answered;
+    std::shared_ptr<const std::set<std::string>> given; // every name the drop was told
+};
+
+// Writes the bytes and claims the file's name as it is put in place: 0 when the file stands
+// under one of its candidates, else the errno of the failure (EEXIST: every candidate taken).
+// A failure other than a taken name stops at once: no other name is tried for it.
+int writeClaimedFile(std::span<const std::uint8_t> bytes, const DropPlacement& placement)
+{
+    const auto location = [&](const std::string& name) {
+        return placement.folder.URLByAppendingPathComponent(name).path();
+    };
+    int errorNumber = 0;
+    const auto file = createWriter(location(placement.answered.name), errorNumber);
+    if (!file)
+        return errorNumber;
+    if (!file->write(bytes))
+        return errorOf(*file);
+    std::optional<Candidate> candidate = placement.answered;
+    while (candidate) {
+        switch (file->claim(location(candidate->name))) {
+        case ReplacingFileWriter::Claim::Claimed:
+            return 0;
+        case ReplacingFileWriter::Claim::Failed:
+            return errorOf(*file);
+        case ReplacingFileWriter::Claim::Taken:
+            break;
+        }
+        candidate = firstCandidate(placement.pieces, placement.limit, candidate->index + 1,
+                                   [&](const std::string& name) { return placement.given->contains(name); });
+    }
+    return EEXIST;
 }
 
 // Of two causes for one export's failure, the one the user can act on first: a folder or disk
@@ -123,6 +179,9 @@ struct GrabsExporter::Renderer {
     std::optional<GCDQueue> queue;
     std::unique_ptr<MovieThumbnailer> thumbnailer; // used on `queue` only
     FileWriter fileWriter = writeReplacingFile;    // set while no export runs
+
+    // Writes one image file's bytes: 0 or the errno of the failure.
+    using ImageWriter = std::function<int(std::span<const std::uint8_t> bytes)>;
 
     GCDQueue& exporterQueue()
     {
@@ -183,16 +242,17 @@ struct GrabsExporter::Renderer {
         });
     }
 
-    // Renders every grab at full size and writes it in `format` at its location (none: the
-    // name was unusable, a failure). A grab that cannot be rendered prints `failureLine(i)`; one
-    // that cannot be written prints the writer's own line. Either makes the export fail: the
-    // answer is why (None when everything was written).
+    // Renders every grab at full size and hands its bytes in `format` to its writer, which
+    // answers 0 or the errno of its failure (none: the name was unusable, a failure). A grab
+    // that cannot be rendered prints `failureLine(i)`; one that cannot be written prints the
+    // writer's own line. Either makes the export fail: the answer is why (None when everything
+    // was written).
     //
     // Encoding costs as much as decoding: the files are encoded and written on the utility
     // queue, several at once, while the next grabs are rendered; they are still reported one
     // after the other in list order.
     GrabsExportFailure writeImages(const std::vector<GrabItemRef>& items,
-                                   const std::vector<std::optional<NSURL>>& locations, ImageFormat format,
+                                   const std::vector<ImageWriter>& writers, ImageFormat format,
                                    const std::weak_ptr<GrabsExporterDelegate>& delegate,
                                    const std::function<std::string(std::size_t)>& failureLine)
     {
@@ -224,12 +284,11 @@ struct GrabsExporter::Renderer {
             }
             const CGImageRef image = render(*items[i], 0);
             rendered[i] = image != nullptr;
-            if (image && locations[i]) {
-                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, location = *locations[i], i,
-                                                      writer = fileWriter] {
+            if (image && writers[i]) {
+                GCDBlock::async(GCDQueue::Utility(), [writes, image, format, i, writer = writers[i]] {
                     const auto bytes = dataForFormat(*image, format);
                     writes->failures[i] = !bytes ? GrabsExportFailure::WriteFailed
-                                                 : grabsExportFailureForError(writer(*bytes, location.path()));
+                                                 : grabsExportFailureForError(writer(*bytes));
                     writes->done[i].signal();
                 });
             } else {
@@ -271,7 +330,10 @@ void GrabsExporter::setFileWriter(FileWriter writer)
 
 std::string GrabsExporter::fileNameForItem(const GrabItem& item) const
 {
-    return m_renderer->movie->title() + "-" + hhmmssmsName(item.time()) + dottedFileExtension(m_format);
+    std::string name;
+    for (const auto& piece : namePieces(m_renderer->movie->title(), item, m_format))
+        name += piece.text;
+    return name;
 }
 
 void GrabsExporter::imageForItem(const GrabItemRef& item, std::function<void(CGImageRef)> completion)
@@ -287,25 +349,31 @@ void GrabsExporter::imageForItem(const GrabItemRef& item, std::function<void(CGI
 
 void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSURL& folder)
 {
-    std::vector<std::string> names;
+    std::vector<TaskOutputName::Pieces> pieces;
     for (const auto& item : items)
-        names.push_back(fileNameForItem(*item));
-    const std::string extension = dottedFileExtension(m_format);
+        pieces.push_back(namePieces(m_renderer->movie->title(), *item, m_format));
     GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
-                                          folder, names, extension] {
+                                          folder, pieces] {
         renderer->tellStart(delegate);
         // Files already in the folder are replaced, as asked; only two grabs of this export
         // (the same millisecond) must not land on one file.
+        const std::size_t limit = TaskOutputName::nameLimit(folder);
         std::set<std::string> used;
-        std::vector<std::optional<NSURL>> locations;
-        for (const auto& name : names) {
-            auto location = distinctLocation(folder, name, extension,
-                                             [&](const std::string& candidate) { return used.contains(candidate); });
-            if (location)
-                used.insert(location->lastPathComponent());
-            locations.push_back(std::move(location));
+        std::vector<Renderer::ImageWriter> writers;
+        for (const auto& name : pieces) {
+            const auto chosen = firstCandidate(name, limit, -1, [&](const std::string& candidate) {
+                return used.contains(candidate);
+            });
+            if (!chosen) {
+                writers.emplace_back();
+                continue;
+            }
+            used.insert(chosen->name);
+            writers.emplace_back([writer = renderer->fileWriter,
+                                  path = folder.URLByAppendingPathComponent(chosen->name).path()](
+                                     std::span<const std::uint8_t> bytes) { return writer(bytes, path); });
         }
-        const GrabsExportFailure failure = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
+        const GrabsExportFailure failure = renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
             return "Couldn't write item " + items[i]->description() + " to dest URL " + folder.absoluteString();
         });
         renderer->tellFinish(delegate, failure);
@@ -318,24 +386,39 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
     // The drop is told from the calling (main) thread, before the names go back.
     if (const auto target = m_delegate.lock())
         target->grabsExporterDidStart(*this);
-    const std::string extension = dottedFileExtension(m_format);
-    std::set<std::string> used;
-    std::vector<std::optional<NSURL>> locations;
+    // The names told are free now; each file claims its name only as it is put in place, so
+    // that one appearing meanwhile is never replaced.
+    const std::size_t limit = TaskOutputName::nameLimit(folder);
+    const auto given = std::make_shared<std::set<std::string>>();
+    std::vector<std::optional<DropPlacement>> placements;
     std::vector<std::string> names;
     for (const auto& item : items) {
-        const std::string name = fileNameForItem(*item);
-        auto location = distinctLocation(folder, name, extension, [&](const std::string& candidate) {
-            return used.contains(candidate) || entryExists(folder, candidate);
+        TaskOutputName::Pieces pieces = namePieces(m_renderer->movie->title(), *item, m_format);
+        auto chosen = firstCandidate(pieces, limit, -1, [&](const std::string& candidate) {
+            return given->contains(candidate) || entryExists(folder, candidate);
         });
-        names.push_back(location ? location->lastPathComponent() : name);
-        if (location)
-            used.insert(location->lastPathComponent());
-        locations.push_back(std::move(location));
+        if (!chosen) {
+            names.push_back(fileNameForItem(*item));
+            placements.emplace_back();
+            continue;
+        }
+        names.push_back(chosen->name);
+        given->insert(chosen->name);
+        placements.push_back(DropPlacement{folder, std::move(pieces), limit, std::move(*chosen), given});
+    }
+    std::vector<Renderer::ImageWriter> writers;
+    for (const auto& placement : placements) {
+        if (placement)
+            writers.emplace_back([placement = *placement](std::span<const std::uint8_t> bytes) {
+                return writeClaimedFile(bytes, placement);
+            });
+        else
+            writers.emplace_back();
     }
     GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
-                                          folder, locations, written = std::move(written)] {
-        const GrabsExportFailure failure = renderer->writeImages(items, locations, format, delegate, [&](std::size_t i) {
-            const NSURL& location = locations[i] ? *locations[i] : folder;
+                                          folder, names, writers, written = std::move(written)] {
+        const GrabsExportFailure failure = renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
+            const NSURL location = writers[i] ? folder.URLByAppendingPathComponent(names[i]) : folder;
             return "Couldn't drop item " + items[i]->description() + " to file URL " + location.absoluteString();
         });
         renderer->tellFinish(delegate, failure);

@@ -26,8 +26,9 @@
 // at once while the next grabs are rendered, and still reported in list order.
 //
 // Names come from the movie's title, which is outside input: a name never leaves the folder it
-// is written in, is shortened to what the file system allows (keeping its extension), and two
-// grabs of one export or drop never share a file.
+// is written in, and when it is too long for the file system only the title gives way (at a
+// character boundary): the grab's time and the extension stay whole. Two grabs of one export or
+// drop never share a file.
 class GrabsExporter {
 public:
     explicit GrabsExporter(MovieRef movie);
@@ -49,9 +50,11 @@ public:
     // without a picture. None after a success.
     GrabsExportFailure failure() const { return m_failure; }
 
-    // Writes an image file's bytes at a location: 0 when the whole file stands there, else the
-    // errno of the failure. The exporter's own writes through ReplacingFileWriter; another (a
-    // disk that fills up) may be set while no export runs.
+    // Writes an image file's bytes at a location, replacing what stands there: 0 when the whole
+    // file stands there, else the errno of the failure. The writer of exports into a folder; the
+    // exporter's own writes through ReplacingFileWriter, another (a disk that fills up) may be set
+    // while no export runs. Drops never replace, and always claim their names through
+    // ReplacingFileWriter.
     using FileWriter = std::function<int(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)>;
     void setFileWriter(FileWriter writer);
 
@@ -63,10 +66,15 @@ public:
     // rendered. The delegate is not told.
     void imageForItem(const GrabItemRef& item, std::function<void(CGImageRef)> completion);
 
-    // One image file per grab in the folder; a file of the same name is replaced.
+    // One image file per grab in the folder; a file of the same name is replaced, but two grabs
+    // of the export never land on one name (the later ones take " (n)" names).
     void exportItems(const std::vector<GrabItemRef>& items, const NSURL& folder);
     // Chooses a free name in the folder for each grab (files there stay untouched), answers the
-    // names at once and writes the files in the background. The start is told before returning.
+    // names at once and writes the files in the background. Each file claims its name only as it
+    // is put in place: when something took the name meanwhile, the file takes the next free
+    // " (n)" name that no other grab of the drop was given, and when a name cannot be claimed for
+    // another reason (no space, no permission) that grab fails; nothing is ever replaced. The
+    // start is told before returning.
     // `written` runs on the main queue once every file is complete or has failed, after the
     // delegate heard the end, also when the exporter has gone by then: whoever hands the files
     // on waits for it.
