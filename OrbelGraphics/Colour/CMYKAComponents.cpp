@@ -1,10 +1,6 @@
 #include "OrbelGraphics/Colour/CMYKAComponents.h"
 
-#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
-
 std::string CMYKAComponents::description() const
 {
-    using OrbelFoundation::doubleDescription;
-    return "CMYKA(" + doubleDescription(c) + ", " + doubleDescription(m) + ", " + doubleDescription(y) + ", " + doubleDescription(k) + ", "
-        + doubleDescription(a) + ")";
+    return componentsDescription("CMYKA", {c, m, y, k, a});
 }

@@ -1,6 +1,5 @@
 #include "OrbelGraphics/Colour/RGBAComponents.h"
 
-#include "OrbelFoundation/Core/Sources/Geometry/Double+Description.h"
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSScanner.h"
@@ -56,6 +55,5 @@ std::string RGBAComponents::hexString() const
 
 std::string RGBAComponents::description() const
 {
-    using OrbelFoundation::doubleDescription;
-    return "RGBA(" + doubleDescription(r) + ", " + doubleDescription(g) + ", " + doubleDescription(b) + ", " + doubleDescription(a) + ")";
+    return componentsDescription("RGBA", {r, g, b, a});
 }

@@ -101,6 +101,37 @@ TEST(NumberFormatter, InterfaceFilesSetItsKeys)
     EXPECT_TRUE(formatter.setValueForKey(NSObjectValue(2.5), "defaultValue"));
     EXPECT_TRUE(formatter.useDefaultValue());
     EXPECT_DOUBLE_EQ(formatter.defaultValue(), 2.5);
+    EXPECT_EQ(formatter.valueForKey("useDefaultValue"), NSObjectValue(true));
+    EXPECT_EQ(formatter.valueForKey("defaultValue"), NSObjectValue(2.5));
+    EXPECT_FALSE(formatter.setValueForKey(NSObjectValue("3"), "defaultValue")) << "not a number";
+    EXPECT_FALSE(formatter.setValueForKey(NSObjectValue(), "useDefaultValue")) << "not a number";
+    EXPECT_EQ(formatter.valueForKey("defaultValue"), NSObjectValue(2.5));
+    EXPECT_EQ(formatter.valueForKey("useDefaultValue"), NSObjectValue(true));
+    EXPECT_TRUE(formatter.valueForKey("noSuchKey").isNull());
+    EXPECT_FALSE(formatter.setValueForKey(NSObjectValue(1), "noSuchKey"));
+}
+
+TEST(IncrementStepper, InterfaceFilesSetItsPlacesAndStepAsNumbersAndTheStepperKeysStillReachIt)
+{
+    IncrementStepper stepper(CGRectMake(0, 0, 19, 27));
+    EXPECT_EQ(stepper.valueForKey("places"), NSObjectValue(2));
+    EXPECT_EQ(stepper.valueForKey("incrementValue"), NSObjectValue(0.1));
+    EXPECT_FALSE(stepper.setValueForKey(NSObjectValue("3"), "places")) << "not a number";
+    EXPECT_FALSE(stepper.setValueForKey(NSObjectValue(), "incrementValue")) << "not a number";
+    EXPECT_EQ(stepper.places(), 2);
+    EXPECT_DOUBLE_EQ(stepper.incrementValue(), 0.1);
+    EXPECT_TRUE(stepper.setValueForKey(NSObjectValue(3), "places"));
+    EXPECT_TRUE(stepper.setValueForKey(NSObjectValue(0.5), "incrementValue"));
+    EXPECT_EQ(stepper.places(), 3);
+    EXPECT_DOUBLE_EQ(stepper.incrementValue(), 0.5);
+    EXPECT_EQ(stepper.valueForKey("places"), NSObjectValue(3));
+    EXPECT_EQ(stepper.valueForKey("incrementValue"), NSObjectValue(0.5));
+
+    EXPECT_TRUE(stepper.setValueForKey(NSObjectValue(false), "enabled"));
+    EXPECT_FALSE(stepper.isEnabled());
+    EXPECT_EQ(stepper.valueForKey("enabled"), NSObjectValue(false));
+    EXPECT_TRUE(stepper.valueForKey("noSuchKey").isNull());
+    EXPECT_FALSE(stepper.setValueForKey(NSObjectValue(1), "noSuchKey"));
 }
 
 TEST(IncrementStepper, StepsRoundThenAddOrSubtract)

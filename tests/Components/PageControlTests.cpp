@@ -132,3 +132,22 @@ TEST(PageControl, CurrentDotIsDarkerByPixel)
         EXPECT_NE(greyAt(image, first.origin.x + 0.5, 10, 20), 115);
     }
 }
+
+TEST(PageControl, InterfaceFilesSetItsPagesAsNumbersAndTheViewKeysStillReachIt)
+{
+    PageControl control(CGRectMake(0, 0, 200, 10));
+    EXPECT_EQ(control.valueForKey("numberOfPages"), NSObjectValue(0));
+    EXPECT_EQ(control.valueForKey("currentPage"), NSObjectValue(0));
+    EXPECT_TRUE(control.setValueForKey(NSObjectValue(5), "numberOfPages"));
+    EXPECT_TRUE(control.setValueForKey(NSObjectValue(2.0), "currentPage"));
+    EXPECT_EQ(control.numberOfPages(), 5);
+    EXPECT_EQ(control.currentPage(), 2);
+    EXPECT_EQ(control.valueForKey("numberOfPages"), NSObjectValue(5));
+    EXPECT_EQ(control.valueForKey("currentPage"), NSObjectValue(2));
+    EXPECT_FALSE(control.setValueForKey(NSObjectValue("3"), "currentPage")) << "not a number";
+    EXPECT_FALSE(control.setValueForKey(NSObjectValue(), "numberOfPages")) << "not a number";
+    EXPECT_EQ(control.currentPage(), 2);
+    EXPECT_EQ(control.numberOfPages(), 5);
+    EXPECT_TRUE(control.valueForKey("noSuchKey").isNull());
+    EXPECT_FALSE(control.setValueForKey(NSObjectValue(1), "noSuchKey"));
+}

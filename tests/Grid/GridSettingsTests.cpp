@@ -247,3 +247,66 @@ TEST(GridSettings, SettingsAreReachableByName)
 }
 
 } // namespace
+
+namespace {
+
+// Every setting an interface file or binding reaches by name, read back as it was set; a value of
+// another kind is refused and a read-only setting is left to the view, which refuses it.
+TEST(GridSettings, EveryNamedSettingReadsBackAndRefusesAValueOfAnotherKind)
+{
+    GridFixture f(10);
+    GridView& grid = *f.grid;
+    struct Case {
+        const char* key;
+        NSObjectValue value;
+        NSObjectValue otherKind;
+    };
+    const std::vector<Case> settable = {
+        {"refreshInLiveResize", NSObjectValue(false), NSObjectValue("no")},
+        {"zoomMin", NSObjectValue(0.5), NSObjectValue::box(CGSizeMake(1, 1))},
+        {"zoomMax", NSObjectValue(3.0), NSObjectValue("3")},
+        {"zoomStep", NSObjectValue(0.25), NSObjectValue()},
+        {"zoomFactor", NSObjectValue(1.5), NSObjectValue("1.5")},
+        {"numberOfCells", NSObjectValue(7), NSObjectValue::box(CGSizeMake(7, 7))},
+        {"allowsEmptySelection", NSObjectValue(false), NSObjectValue("false")},
+        {"allowsMultipleSelection", NSObjectValue(false), NSObjectValue()},
+        {"spacingSize", NSObjectValue::box(CGSizeMake(4, 6)), NSObjectValue(4.0)},
+        {"cellSize", NSObjectValue::box(CGSizeMake(60, 40)), NSObjectValue::box(CGRectMake(0, 0, 60, 40))},
+        {"selection", NSObjectValue::box(indexes({2})), NSObjectValue(2)},
+        {"backgroundColor", NSObjectValue::box(NSColor::colorWithRed(1, 0, 0, 1)), NSObjectValue("red")},
+    };
+    for (const Case& c : settable) {
+        const NSObjectValue before = grid.valueForKey(c.key);
+        EXPECT_FALSE(grid.setValueForKey(c.otherKind, c.key)) << c.key;
+        EXPECT_EQ(grid.valueForKey(c.key), before) << c.key;
+        EXPECT_TRUE(grid.setValueForKey(c.value, c.key)) << c.key;
+        EXPECT_EQ(grid.valueForKey(c.key), c.value) << c.key;
+    }
+    EXPECT_FALSE(grid.refreshInLiveResize());
+    EXPECT_DOUBLE_EQ(grid.zoomFactor(), 1.5);
+    EXPECT_EQ(grid.numberOfCells(), 7);
+    EXPECT_EQ(grid.spacingSize(), CGSizeMake(4, 6));
+    EXPECT_EQ(grid.selection(), indexes({2}));
+
+    const std::vector<std::pair<const char*, NSObjectValue>> readOnly = {
+        {"flipped", NSObjectValue(grid.isFlipped())},
+        {"clippedRect", NSObjectValue::box(grid.clippedRect())},
+        {"numberOfCols", NSObjectValue(grid.numberOfCols())},
+        {"numberOfRows", NSObjectValue(grid.numberOfRows())},
+        {"numberOfVisibleRows", NSObjectValue(grid.numberOfVisibleRows())},
+        {"numberOfVisibleCells", NSObjectValue(grid.numberOfVisibleCells())},
+        {"mouseDownCanMoveWindow", NSObjectValue(false)},
+        {"canBecomeKeyView", NSObjectValue(true)},
+        {"acceptsFirstResponder", NSObjectValue(true)},
+    };
+    for (const auto& [key, expected] : readOnly) {
+        EXPECT_EQ(grid.valueForKey(key), expected) << key;
+        EXPECT_FALSE(grid.setValueForKey(expected, key)) << key;
+        EXPECT_EQ(grid.valueForKey(key), expected) << key;
+    }
+    EXPECT_TRUE(grid.valueForKey("noSuchSetting").isNull());
+    EXPECT_FALSE(grid.setValueForKey(NSObjectValue(1), "noSuchSetting"));
+    settle();
+}
+
+} // namespace

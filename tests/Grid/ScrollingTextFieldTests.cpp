@@ -200,6 +200,14 @@ TEST(ScrollingFieldSettings, RateAndOffsetAreReachableByName)
     EXPECT_DOUBLE_EQ(field.scrollingRate(), 35);
     EXPECT_DOUBLE_EQ(field.scrollingOffset(), 12);
     EXPECT_FALSE(field.setValueForKey(NSObjectValue("fast"), "scrollingRate"));
+    EXPECT_FALSE(field.setValueForKey(NSObjectValue(), "scrollingOffset"));
+    EXPECT_DOUBLE_EQ(field.scrollingRate(), 35);
+    EXPECT_DOUBLE_EQ(field.scrollingOffset(), 12);
+    // The field's own keys still reach it.
+    EXPECT_TRUE(field.setValueForKey(NSObjectValue("moving"), "stringValue"));
+    EXPECT_EQ(field.valueForKey("stringValue"), NSObjectValue("moving"));
+    EXPECT_TRUE(field.valueForKey("noSuchKey").isNull());
+    EXPECT_FALSE(field.setValueForKey(NSObjectValue(1), "noSuchKey"));
 }
 
 } // namespace

@@ -158,6 +158,51 @@ TEST(VolumePopover, ADecreaseAtATenthGivesSilenceAndNoMovieChangesNothing)
     EXPECT_EQ(popover->volumeLabel()->stringValue(), "0 %");
 }
 
+TEST(RatePopover, TheFormsControlsOfEachValuePopoverSendThatValuesActions)
+{
+    struct Case {
+        PlayerValuePopoverController* popover;
+        const char* value;
+        float (MoviePlayer::*get)() const;
+        void (MoviePlayer::*set)(float);
+        float start;
+        float slid;
+    };
+    const Case cases[] = {
+        {RatePopoverController::sharedController(), "Rate", &MoviePlayer::userRate, &MoviePlayer::setUserRate, 1.0f,
+         1.5f},
+        {VolumePopoverController::sharedController(), "Volume", &MoviePlayer::userVolume, &MoviePlayer::setUserVolume,
+         0.5f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        const std::string value = c.value;
+        for (const char* action : {"decrease", "increase", "slide"})
+            EXPECT_TRUE(c.popover->respondsToAction(action + value + ":")) << action << value;
+        // The form first: the steps start from what its slider shows.
+        NSView* form = c.popover->view();
+        const MovieRef movie = readyMovie(FixtureMovie::Index25);
+        c.popover->setMovie(movie);
+        MoviePlayer& player = *movie->player();
+        (player.*c.set)(c.start);
+        auto* decrease = dynamic_cast<NSButton*>(form->findChild<QWidget*>("decreaseButton"));
+        auto* increase = dynamic_cast<NSButton*>(form->findChild<QWidget*>("increaseButton"));
+        ASSERT_NE(decrease, nullptr) << value;
+        ASSERT_NE(increase, nullptr) << value;
+        EXPECT_EQ(decrease->action(), "decrease" + value + ":");
+        EXPECT_EQ(increase->action(), "increase" + value + ":");
+        EXPECT_EQ(c.popover->slider()->action(), "slide" + value + ":");
+
+        increase->performClick();
+        EXPECT_NEAR((player.*c.get)(), c.start + 0.2f, 1e-6) << value;
+        decrease->performClick();
+        EXPECT_NEAR((player.*c.get)(), c.start, 1e-6) << value;
+        c.popover->slider()->setDoubleValue(c.slid);
+        EXPECT_TRUE(c.popover->performAction("slide" + value + ":", nullptr));
+        EXPECT_EQ((player.*c.get)(), c.slid) << value;
+        EXPECT_EQ(c.popover->label()->stringValue(), std::to_string(int(c.slid * 100)) + " %") << value;
+    }
+}
+
 TEST(RatePopover, ShownForAnotherWindowItShowsThatMoviesRateAndKeepsFollowingAfterClosing)
 {
     AnchorWindow first, second;

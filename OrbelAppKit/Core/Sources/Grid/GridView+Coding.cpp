@@ -1,96 +1,67 @@
 #include "OrbelAppKit/Core/Sources/Grid/GridView.h"
 
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "Platform/Foundation/NSNumber.h"
 
 // The settings that interface files and bindings reach by name. Numbers and flags are numbers;
 // sizes, rectangles, colours and index sets are boxed values.
 
+namespace {
+
+using Properties = KeyValuePropertyTable<GridView>;
+
+const Properties& gridProperties()
+{
+    static const Properties properties = {
+        {"flipped", [](const GridView& g) { return g.isFlipped(); }},
+        {"clippedRect", [](const GridView& g) { return NSObjectValue::box(g.clippedRect()); }},
+        {"numberOfCols", [](const GridView& g) { return g.numberOfCols(); }},
+        {"numberOfRows", [](const GridView& g) { return g.numberOfRows(); }},
+        {"numberOfVisibleRows", [](const GridView& g) { return g.numberOfVisibleRows(); }},
+        {"numberOfVisibleCells", [](const GridView& g) { return g.numberOfVisibleCells(); }},
+        {"mouseDownCanMoveWindow", [](const GridView& g) { return g.mouseDownCanMoveWindow(); }},
+        {"canBecomeKeyView", [](const GridView& g) { return g.canBecomeKeyView(); }},
+        {"acceptsFirstResponder", [](const GridView& g) { return const_cast<GridView&>(g).acceptsFirstResponder(); }},
+        {"refreshInLiveResize", [](const GridView& g) { return g.refreshInLiveResize(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setRefreshInLiveResize(n.boolValue()); })},
+        {"backgroundColor", [](const GridView& g) { return NSObjectValue::box(g.backgroundColor()); },
+         Properties::boxed<NSColorRef>([](GridView& g, const NSColorRef& color) { g.setBackgroundColor(color); })},
+        {"spacingSize", [](const GridView& g) { return NSObjectValue::box(g.spacingSize()); },
+         Properties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setSpacingSize(size); })},
+        {"cellSize", [](const GridView& g) { return NSObjectValue::box(g.cellSize()); },
+         Properties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setCellSize(size); })},
+        {"zoomFactor", [](const GridView& g) { return g.zoomFactor(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomFactor(n.doubleValue()); })},
+        {"zoomMin", [](const GridView& g) { return g.zoomMin(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomMin(n.doubleValue()); })},
+        {"zoomMax", [](const GridView& g) { return g.zoomMax(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomMax(n.doubleValue()); })},
+        {"zoomStep", [](const GridView& g) { return g.zoomStep(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomStep(n.doubleValue()); })},
+        {"numberOfCells", [](const GridView& g) { return g.numberOfCells(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setNumberOfCells(n.integerValue()); })},
+        {"selection", [](const GridView& g) { return NSObjectValue::box(g.selection()); },
+         Properties::boxed<NSIndexSet>([](GridView& g, const NSIndexSet& set) { g.setSelection(set); })},
+        {"allowsEmptySelection", [](const GridView& g) { return g.allowsEmptySelection(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setAllowsEmptySelection(n.boolValue()); })},
+        {"allowsMultipleSelection", [](const GridView& g) { return g.allowsMultipleSelection(); },
+         Properties::number([](GridView& g, const NSNumber& n) { g.setAllowsMultipleSelection(n.boolValue()); })},
+    };
+    return properties;
+}
+
+} // namespace
+
 NSObjectValue GridView::valueForKey(const std::string& key) const
 {
-    if (key == "flipped")
-        return isFlipped();
-    if (key == "clippedRect")
-        return NSObjectValue::box(clippedRect());
-    if (key == "numberOfCols")
-        return numberOfCols();
-    if (key == "numberOfRows")
-        return numberOfRows();
-    if (key == "numberOfVisibleRows")
-        return numberOfVisibleRows();
-    if (key == "numberOfVisibleCells")
-        return numberOfVisibleCells();
-    if (key == "mouseDownCanMoveWindow")
-        return mouseDownCanMoveWindow();
-    if (key == "canBecomeKeyView")
-        return canBecomeKeyView();
-    if (key == "acceptsFirstResponder")
-        return const_cast<GridView*>(this)->acceptsFirstResponder();
-    if (key == "refreshInLiveResize")
-        return refreshInLiveResize();
-    if (key == "backgroundColor")
-        return NSObjectValue::box(backgroundColor());
-    if (key == "spacingSize")
-        return NSObjectValue::box(spacingSize());
-    if (key == "cellSize")
-        return NSObjectValue::box(cellSize());
-    if (key == "zoomFactor")
-        return zoomFactor();
-    if (key == "zoomMin")
-        return zoomMin();
-    if (key == "zoomMax")
-        return zoomMax();
-    if (key == "zoomStep")
-        return zoomStep();
-    if (key == "numberOfCells")
-        return numberOfCells();
-    if (key == "selection")
-        return NSObjectValue::box(selection());
-    if (key == "allowsEmptySelection")
-        return allowsEmptySelection();
-    if (key == "allowsMultipleSelection")
-        return allowsMultipleSelection();
+    if (const auto value = gridProperties().value(*this, key))
+        return *value;
     return NSView::valueForKey(key);
 }
 
 bool GridView::setValueForKey(const NSObjectValue& value, const std::string& key)
 {
-    const NSNumber* number = value.number();
-    auto setNumber = [&](auto setter) {
-        if (!number)
-            return false;
-        setter(number);
-        return true;
-    };
-    auto setBoxed = [&]<class T>(std::type_identity<T>, auto setter) {
-        const T* boxed = value.boxedValue<T>();
-        if (!boxed)
-            return false;
-        setter(*boxed);
-        return true;
-    };
-    if (key == "refreshInLiveResize")
-        return setNumber([&](const NSNumber* n) { setRefreshInLiveResize(n->boolValue()); });
-    if (key == "zoomFactor")
-        return setNumber([&](const NSNumber* n) { setZoomFactor(n->doubleValue()); });
-    if (key == "zoomMin")
-        return setNumber([&](const NSNumber* n) { setZoomMin(n->doubleValue()); });
-    if (key == "zoomMax")
-        return setNumber([&](const NSNumber* n) { setZoomMax(n->doubleValue()); });
-    if (key == "zoomStep")
-        return setNumber([&](const NSNumber* n) { setZoomStep(n->doubleValue()); });
-    if (key == "numberOfCells")
-        return setNumber([&](const NSNumber* n) { setNumberOfCells(n->integerValue()); });
-    if (key == "allowsEmptySelection")
-        return setNumber([&](const NSNumber* n) { setAllowsEmptySelection(n->boolValue()); });
-    if (key == "allowsMultipleSelection")
-        return setNumber([&](const NSNumber* n) { setAllowsMultipleSelection(n->boolValue()); });
-    if (key == "spacingSize")
-        return setBoxed(std::type_identity<CGSize>(), [&](CGSize size) { setSpacingSize(size); });
-    if (key == "cellSize")
-        return setBoxed(std::type_identity<CGSize>(), [&](CGSize size) { setCellSize(size); });
-    if (key == "selection")
-        return setBoxed(std::type_identity<NSIndexSet>(), [&](const NSIndexSet& set) { setSelection(set); });
-    if (key == "backgroundColor")
-        return setBoxed(std::type_identity<NSColorRef>(), [&](const NSColorRef& color) { setBackgroundColor(color); });
+    if (const auto taken = gridProperties().setValue(*this, value, key))
+        return *taken;
     return NSView::setValueForKey(value, key);
 }

@@ -3,6 +3,7 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSParagraphStyle+Alignment.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSTextAttributes.h"
 #include "OrbelGraphics/Colour/CGColor+Colour.h"
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSNumber.h"
@@ -23,6 +24,19 @@ constexpr const char* targetLayerKey = "targetLayer";
 const std::vector<double> stillLocations = {0, 0, 1, 1};
 const std::vector<double> restingLocations = {0, 0, 0.95, 1};
 const std::vector<double> movingLocations = {0, 0.05, 0.95, 1};
+
+using Properties = KeyValuePropertyTable<ScrollingTextField>;
+
+const Properties& scrollingFieldProperties()
+{
+    static const Properties properties = {
+        {"scrollingRate", [](const ScrollingTextField& f) { return f.scrollingRate(); },
+         Properties::number([](ScrollingTextField& f, const NSNumber& n) { f.setScrollingRate(n.doubleValue()); })},
+        {"scrollingOffset", [](const ScrollingTextField& f) { return f.scrollingOffset(); },
+         Properties::number([](ScrollingTextField& f, const NSNumber& n) { f.setScrollingOffset(n.doubleValue()); })},
+    };
+    return properties;
+}
 
 } // namespace
 
@@ -99,25 +113,16 @@ void ScrollingTextField::setScrollingOffset(CGFloat offset)
 
 NSObjectValue ScrollingTextField::valueForKey(const std::string& key) const
 {
-    if (key == "scrollingRate")
-        return scrollingRate();
-    if (key == "scrollingOffset")
-        return scrollingOffset();
+    if (const auto value = scrollingFieldProperties().value(*this, key))
+        return *value;
     return NSTextField::valueForKey(key);
 }
 
 bool ScrollingTextField::setValueForKey(const NSObjectValue& value, const std::string& key)
 {
-    if (key != "scrollingRate" && key != "scrollingOffset")
-        return NSTextField::setValueForKey(value, key);
-    const NSNumber* number = value.number();
-    if (!number)
-        return false;
-    if (key == "scrollingRate")
-        setScrollingRate(number->doubleValue());
-    else
-        setScrollingOffset(number->doubleValue());
-    return true;
+    if (const auto taken = scrollingFieldProperties().setValue(*this, value, key))
+        return *taken;
+    return NSTextField::setValueForKey(value, key);
 }
 
 void ScrollingTextField::setFont(NSFontRef font)

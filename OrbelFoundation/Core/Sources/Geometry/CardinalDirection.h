@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/QuarterTurns.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RawValueEnumeration.h"
 
 #include <optional>
 
@@ -12,35 +14,16 @@ constexpr Int rawValue(CardinalDirection direction) { return static_cast<Int>(di
 // No value for an integer that is not a raw value.
 constexpr std::optional<CardinalDirection> cardinalDirectionFromRawValue(Int rawValue)
 {
-    if (rawValue < 0 || rawValue > 3) {
-        return std::nullopt;
-    }
-    return static_cast<CardinalDirection>(rawValue);
+    return enumerationFromRawValue<CardinalDirection, 4>(rawValue);
 }
 
-// A quarter turn to the left: East → North → West → South → East.
-constexpr CardinalDirection left(CardinalDirection direction)
-{
-    switch (direction) {
-    case CardinalDirection::East: return CardinalDirection::North;
-    case CardinalDirection::North: return CardinalDirection::West;
-    case CardinalDirection::West: return CardinalDirection::South;
-    case CardinalDirection::South: return CardinalDirection::East;
-    }
-    return direction;
-}
+// A quarter turn to the left: East → North → West → South → East; to the right, the other way.
+inline constexpr QuarterTurns<CardinalDirection> cardinalDirectionTurns{
+    {CardinalDirection::East, CardinalDirection::North, CardinalDirection::West, CardinalDirection::South}};
+static_assert(cardinalDirectionTurns.holdsEachValueOnce());
 
-// A quarter turn to the right: East → South → West → North → East.
-constexpr CardinalDirection right(CardinalDirection direction)
-{
-    switch (direction) {
-    case CardinalDirection::East: return CardinalDirection::South;
-    case CardinalDirection::South: return CardinalDirection::West;
-    case CardinalDirection::West: return CardinalDirection::North;
-    case CardinalDirection::North: return CardinalDirection::East;
-    }
-    return direction;
-}
+constexpr CardinalDirection left(CardinalDirection direction) { return cardinalDirectionTurns.left(direction); }
+constexpr CardinalDirection right(CardinalDirection direction) { return cardinalDirectionTurns.right(direction); }
 
 constexpr void turnLeft(CardinalDirection& direction) { direction = left(direction); }
 constexpr void turnRight(CardinalDirection& direction) { direction = right(direction); }

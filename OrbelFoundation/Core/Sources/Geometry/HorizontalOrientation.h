@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RawValueEnumeration.h"
 
 #include <optional>
 
@@ -12,10 +13,7 @@ constexpr Int rawValue(HorizontalOrientation orientation) { return static_cast<I
 // No value for an integer that is not a raw value.
 constexpr std::optional<HorizontalOrientation> horizontalOrientationFromRawValue(Int rawValue)
 {
-    if (rawValue < 0 || rawValue > 1) {
-        return std::nullopt;
-    }
-    return static_cast<HorizontalOrientation>(rawValue);
+    return enumerationFromRawValue<HorizontalOrientation, 2>(rawValue);
 }
 
 constexpr HorizontalOrientation toggledOrientation(HorizontalOrientation orientation)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/QuarterTurns.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RawValueEnumeration.h"
 
 #include <optional>
 
@@ -12,35 +14,16 @@ constexpr Int rawValue(Orientation orientation) { return static_cast<Int>(orient
 // No value for an integer that is not a raw value.
 constexpr std::optional<Orientation> orientationFromRawValue(Int rawValue)
 {
-    if (rawValue < 0 || rawValue > 3) {
-        return std::nullopt;
-    }
-    return static_cast<Orientation>(rawValue);
+    return enumerationFromRawValue<Orientation, 4>(rawValue);
 }
 
-// A quarter turn to the left: Up → Left → Down → Right → Up.
-constexpr Orientation left(Orientation orientation)
-{
-    switch (orientation) {
-    case Orientation::Up: return Orientation::Left;
-    case Orientation::Left: return Orientation::Down;
-    case Orientation::Down: return Orientation::Right;
-    case Orientation::Right: return Orientation::Up;
-    }
-    return orientation;
-}
+// A quarter turn to the left: Up → Left → Down → Right → Up; to the right, the other way.
+inline constexpr QuarterTurns<Orientation> orientationTurns{
+    {Orientation::Up, Orientation::Left, Orientation::Down, Orientation::Right}};
+static_assert(orientationTurns.holdsEachValueOnce());
 
-// A quarter turn to the right: Up → Right → Down → Left → Up.
-constexpr Orientation right(Orientation orientation)
-{
-    switch (orientation) {
-    case Orientation::Up: return Orientation::Right;
-    case Orientation::Right: return Orientation::Down;
-    case Orientation::Down: return Orientation::Left;
-    case Orientation::Left: return Orientation::Up;
-    }
-    return orientation;
-}
+constexpr Orientation left(Orientation orientation) { return orientationTurns.left(orientation); }
+constexpr Orientation right(Orientation orientation) { return orientationTurns.right(orientation); }
 
 constexpr void turnLeft(Orientation& orientation) { orientation = left(orientation); }
 constexpr void turnRight(Orientation& orientation) { orientation = right(orientation); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrbelFoundation/Core/Sources/Geometry/BasicNumberType.h"
+#include "OrbelFoundation/Core/Sources/Geometry/RawValueEnumeration.h"
 
 #include <optional>
 
@@ -12,10 +13,7 @@ constexpr Int rawValue(VerticalOrientation orientation) { return static_cast<Int
 // No value for an integer that is not a raw value.
 constexpr std::optional<VerticalOrientation> verticalOrientationFromRawValue(Int rawValue)
 {
-    if (rawValue < 0 || rawValue > 1) {
-        return std::nullopt;
-    }
-    return static_cast<VerticalOrientation>(rawValue);
+    return enumerationFromRawValue<VerticalOrientation, 2>(rawValue);
 }
 
 constexpr VerticalOrientation toggledOrientation(VerticalOrientation orientation)

@@ -7,26 +7,36 @@
 #include "Platform/AppKit/NSNib.h"
 
 #include <algorithm>
+#include <functional>
 
-PlayerValuePopoverController::PlayerValuePopoverController(std::string formatKey, MoviePlayerOptions option)
-    : m_formatKey(std::move(formatKey)), m_option(option)
+PlayerValuePopoverController::PlayerValuePopoverController(std::string valueName, std::string formatKey,
+                                                           MoviePlayerOptions option, PlayerGetter playerValue,
+                                                           PlayerSetter setPlayerValue)
+    : m_valueName(std::move(valueName)),
+      m_formatKey(std::move(formatKey)),
+      m_option(option),
+      m_playerValue(playerValue),
+      m_setPlayerValue(setPlayerValue)
 {
+    registerAction("decrease" + m_valueName + ":", &PlayerValuePopoverController::decrease);
+    registerAction("increase" + m_valueName + ":", &PlayerValuePopoverController::increase);
+    registerAction("slide" + m_valueName + ":", &PlayerValuePopoverController::slide);
 }
 
 void PlayerValuePopoverController::connectForm(NSView* root, NSTextField* label, NSSlider* slider, NSButton* decrease,
-                                               NSButton* increase, const std::string& valueName)
+                                               NSButton* increase)
 {
     m_label = label;
     m_slider = slider;
     NSResponder* owner = this;
     decrease->setTarget(owner);
-    decrease->setAction("decrease" + valueName + ":");
+    decrease->setAction("decrease" + m_valueName + ":");
     decrease->setTitle("\u2212");
     increase->setTarget(owner);
-    increase->setAction("increase" + valueName + ":");
+    increase->setAction("increase" + m_valueName + ":");
     increase->setTitle("+");
     slider->setTarget(owner);
-    slider->setAction("slide" + valueName + ":");
+    slider->setAction("slide" + m_valueName + ":");
     label->setAlignment(NSTextAlignment::Center);
     setView(root);
     NSNib::awaken(root, {this});
@@ -52,7 +62,7 @@ void PlayerValuePopoverController::togglePopoverForMovie(const MovieRef& movie, 
     // The player tells nothing at registration: the view, which exists now, takes the value of
     // this window's movie rather than keep the one of the window it was last shown for.
     if (movie)
-        playerValueDidChange(playerValue(*movie->player()));
+        playerValueDidChange(std::invoke(m_playerValue, *movie->player()));
 }
 
 void PlayerValuePopoverController::playerValueDidChange(float value)
@@ -85,12 +95,12 @@ void PlayerValuePopoverController::step(float delta)
     if (!movie)
         return;
     const float stepped = current + delta;
-    setPlayerValue(*movie->player(), delta < 0 ? std::max(stepped, minimum) : std::min(stepped, maximum));
+    std::invoke(m_setPlayerValue, *movie->player(), delta < 0 ? std::max(stepped, minimum) : std::min(stepped, maximum));
 }
 
 void PlayerValuePopoverController::slide(NSObject*)
 {
     const MovieRef movie = m_movie.lock();
     if (movie && m_slider)
-        setPlayerValue(*movie->player(), m_slider->floatValue());
+        std::invoke(m_setPlayerValue, *movie->player(), m_slider->floatValue());
 }

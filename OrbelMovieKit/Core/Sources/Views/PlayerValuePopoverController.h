@@ -18,7 +18,8 @@ class NSButton;
 // percentage, and a decrease and an increase button that move the value by 0.2 within the
 // slider's own range. They drive one value of the movie's player and follow it as the player's
 // observer: the slider and label are written only when the player announces the value,
-// whoever changed it.
+// whoever changed it. Each answers the actions "decrease<Value>:", "increase<Value>:" and
+// "slide<Value>:" for the value it is named after.
 //
 // Each is one shared instance attached weakly to the movie of the window that showed it last;
 // it stays attached, and observing, after closing. Showing it for a movie (showForMovie) brings
@@ -43,15 +44,16 @@ public:
     void playerValueDidChange(float value);
 
 protected:
-    PlayerValuePopoverController(std::string formatKey, MoviePlayerOptions option);
+    using PlayerGetter = float (MoviePlayer::*)() const;
+    using PlayerSetter = void (MoviePlayer::*)(float);
 
-    virtual float playerValue(const MoviePlayer& player) const = 0;
-    virtual void setPlayerValue(MoviePlayer& player, float value) const = 0;
+    // The value is read and written through the player's own accessors.
+    PlayerValuePopoverController(std::string valueName, std::string formatKey, MoviePlayerOptions option,
+                                 PlayerGetter playerValue, PlayerSetter setPlayerValue);
 
     // The form's loader: keeps the outlets, has the controls send "decrease<Value>:",
     // "increase<Value>:" and "slide<Value>:" to this controller, and takes the form's view.
-    void connectForm(NSView* root, NSTextField* label, NSSlider* slider, NSButton* decrease, NSButton* increase,
-                     const std::string& valueName);
+    void connectForm(NSView* root, NSTextField* label, NSSlider* slider, NSButton* decrease, NSButton* increase);
     void decrease(NSObject* sender);
     void increase(NSObject* sender);
     void slide(NSObject* sender);
@@ -60,8 +62,11 @@ private:
     static constexpr float kStep = 0.2f;
     void step(float delta);
 
+    const std::string m_valueName;
     const std::string m_formatKey;
     const MoviePlayerOptions m_option;
+    const PlayerGetter m_playerValue;
+    const PlayerSetter m_setPlayerValue;
     std::weak_ptr<Movie> m_movie;
     QPointer<NSTextField> m_label;
     QPointer<NSSlider> m_slider;

@@ -11,11 +11,9 @@ RatePopoverController* RatePopoverController::sharedController()
 }
 
 RatePopoverController::RatePopoverController()
-    : PlayerValuePopoverController("RatePopoverController.RateFormat", MoviePlayerOptions::UserRate)
+    : PlayerValuePopoverController("Rate", "RatePopoverController.RateFormat", MoviePlayerOptions::UserRate,
+                                   &MoviePlayer::userRate, &MoviePlayer::setUserRate)
 {
-    registerAction("decreaseRate:", &RatePopoverController::decreaseRate);
-    registerAction("increaseRate:", &RatePopoverController::increaseRate);
-    registerAction("slideRate:", &RatePopoverController::slideRate);
 }
 
 void RatePopoverController::loadView()
@@ -23,20 +21,10 @@ void RatePopoverController::loadView()
     auto* root = new NSView(CGRectMake(0, 0, 236, 70));
     Ui::RatePopoverView form;
     form.setupUi(root);
-    connectForm(root, form.rateLabel, form.rateSlider, form.decreaseButton, form.increaseButton, "Rate");
+    connectForm(root, form.rateLabel, form.rateSlider, form.decreaseButton, form.increaseButton);
 }
 
 void RatePopoverController::moviePlayerUserRateDidChange(MoviePlayer&, float value)
 {
     playerValueDidChange(value);
-}
-
-float RatePopoverController::playerValue(const MoviePlayer& player) const
-{
-    return player.userRate();
-}
-
-void RatePopoverController::setPlayerValue(MoviePlayer& player, float value) const
-{
-    player.setUserRate(value);
 }

@@ -22,8 +22,4 @@ public:
     void slideRate(NSObject* sender) { slide(sender); }
 
     void loadView() override;
-
-protected:
-    float playerValue(const MoviePlayer& player) const override;
-    void setPlayerValue(MoviePlayer& player, float value) const override;
 };

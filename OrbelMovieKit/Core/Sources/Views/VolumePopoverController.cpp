@@ -11,11 +11,9 @@ VolumePopoverController* VolumePopoverController::sharedController()
 }
 
 VolumePopoverController::VolumePopoverController()
-    : PlayerValuePopoverController("VolumePopoverController.VolumeFormat", MoviePlayerOptions::UserVolume)
+    : PlayerValuePopoverController("Volume", "VolumePopoverController.VolumeFormat", MoviePlayerOptions::UserVolume,
+                                   &MoviePlayer::userVolume, &MoviePlayer::setUserVolume)
 {
-    registerAction("decreaseVolume:", &VolumePopoverController::decreaseVolume);
-    registerAction("increaseVolume:", &VolumePopoverController::increaseVolume);
-    registerAction("slideVolume:", &VolumePopoverController::slideVolume);
 }
 
 void VolumePopoverController::loadView()
@@ -23,20 +21,10 @@ void VolumePopoverController::loadView()
     auto* root = new NSView(CGRectMake(0, 0, 236, 70));
     Ui::VolumePopoverView form;
     form.setupUi(root);
-    connectForm(root, form.volumeLabel, form.volumeSlider, form.decreaseButton, form.increaseButton, "Volume");
+    connectForm(root, form.volumeLabel, form.volumeSlider, form.decreaseButton, form.increaseButton);
 }
 
 void VolumePopoverController::moviePlayerUserVolumeDidChange(MoviePlayer&, float value)
 {
     playerValueDidChange(value);
-}
-
-float VolumePopoverController::playerValue(const MoviePlayer& player) const
-{
-    return player.userVolume();
-}
-
-void VolumePopoverController::setPlayerValue(MoviePlayer& player, float value) const
-{
-    player.setUserVolume(value);
 }

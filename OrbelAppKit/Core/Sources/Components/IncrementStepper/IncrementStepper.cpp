@@ -2,9 +2,27 @@
 
 #include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "Platform/AppKit/NSNumberFormatter.h"
 
 #include <algorithm>
+
+namespace {
+
+using Properties = KeyValuePropertyTable<IncrementStepper>;
+
+const Properties& stepperProperties()
+{
+    static const Properties properties = {
+        {"places", [](const IncrementStepper& s) { return NSObjectValue(s.places()); },
+         Properties::number([](IncrementStepper& s, const NSNumber& n) { s.setPlaces(n.integerValue()); })},
+        {"incrementValue", [](const IncrementStepper& s) { return NSObjectValue(s.incrementValue()); },
+         Properties::number([](IncrementStepper& s, const NSNumber& n) { s.setIncrementValue(n.doubleValue()); })},
+    };
+    return properties;
+}
+
+} // namespace
 
 IncrementStepper::IncrementStepper(QWidget* parent) : NSStepper(parent)
 {
@@ -58,23 +76,14 @@ void IncrementStepper::performIncrement(NSObject*)
 
 NSObjectValue IncrementStepper::valueForKey(const std::string& key) const
 {
-    if (key == "places")
-        return NSObjectValue(m_places);
-    if (key == "incrementValue")
-        return NSObjectValue(m_incrementValue);
+    if (const auto value = stepperProperties().value(*this, key))
+        return *value;
     return NSStepper::valueForKey(key);
 }
 
 bool IncrementStepper::setValueForKey(const NSObjectValue& value, const std::string& key)
 {
-    if (key != "places" && key != "incrementValue")
-        return NSStepper::setValueForKey(value, key);
-    const NSNumber* number = value.number();
-    if (!number)
-        return false;
-    if (key == "places")
-        m_places = number->integerValue();
-    else
-        m_incrementValue = number->doubleValue();
-    return true;
+    if (const auto taken = stepperProperties().setValue(*this, value, key))
+        return *taken;
+    return NSStepper::setValueForKey(value, key);
 }

@@ -1,5 +1,24 @@
 #include "OrbelAppKit/Core/Sources/Components/NumberFormatter/NumberFormatter.h"
 
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
+
+namespace {
+
+using Properties = KeyValuePropertyTable<NumberFormatter>;
+
+const Properties& formatterProperties()
+{
+    static const Properties properties = {
+        {"useDefaultValue", [](const NumberFormatter& f) { return NSObjectValue(f.useDefaultValue()); },
+         Properties::number([](NumberFormatter& f, const NSNumber& n) { f.setUseDefaultValue(n.boolValue()); })},
+        {"defaultValue", [](const NumberFormatter& f) { return NSObjectValue(f.defaultValue()); },
+         Properties::number([](NumberFormatter& f, const NSNumber& n) { f.setDefaultValue(n.doubleValue()); })},
+    };
+    return properties;
+}
+
+} // namespace
+
 std::optional<NSObjectValue> NumberFormatter::getObjectValue(const std::string& text, std::string* error) const
 {
     if (m_useDefaultValue && text.empty())
@@ -9,23 +28,14 @@ std::optional<NSObjectValue> NumberFormatter::getObjectValue(const std::string& 
 
 NSObjectValue NumberFormatter::valueForKey(const std::string& key) const
 {
-    if (key == "useDefaultValue")
-        return NSObjectValue(m_useDefaultValue);
-    if (key == "defaultValue")
-        return NSObjectValue(m_defaultValue);
+    if (const auto value = formatterProperties().value(*this, key))
+        return *value;
     return NSNumberFormatter::valueForKey(key);
 }
 
 bool NumberFormatter::setValueForKey(const NSObjectValue& value, const std::string& key)
 {
-    if (key != "useDefaultValue" && key != "defaultValue")
-        return NSNumberFormatter::setValueForKey(value, key);
-    const NSNumber* number = value.number();
-    if (!number)
-        return false;
-    if (key == "useDefaultValue")
-        m_useDefaultValue = number->boolValue();
-    else
-        m_defaultValue = number->doubleValue();
-    return true;
+    if (const auto taken = formatterProperties().setValue(*this, value, key))
+        return *taken;
+    return NSNumberFormatter::setValueForKey(value, key);
 }

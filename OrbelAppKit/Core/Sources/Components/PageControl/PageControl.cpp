@@ -1,10 +1,28 @@
 #include "OrbelAppKit/Core/Sources/Components/PageControl/PageControl.h"
 
 #include "OrbelFoundation/Core/Sources/Geometry/CGRect+Geometry.h"
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
 #include "Platform/AppKit/NSEvent.h"
 
 #include <cmath>
+
+namespace {
+
+using Properties = KeyValuePropertyTable<PageControl>;
+
+const Properties& pageControlProperties()
+{
+    static const Properties properties = {
+        {"numberOfPages", [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.numberOfPages())); },
+         Properties::number([](PageControl& c, const NSNumber& n) { c.setNumberOfPages(n.integerValue()); })},
+        {"currentPage", [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.currentPage())); },
+         Properties::number([](PageControl& c, const NSNumber& n) { c.setCurrentPage(n.integerValue()); })},
+    };
+    return properties;
+}
+
+} // namespace
 
 PageControl::PageControl(QWidget* parent) : NSView(parent) {}
 
@@ -80,23 +98,14 @@ void PageControl::drawControlInContext(CGContext& context, CGRect rect, bool sel
 
 NSObjectValue PageControl::valueForKey(const std::string& key) const
 {
-    if (key == "numberOfPages")
-        return NSObjectValue(static_cast<std::int64_t>(m_numberOfPages));
-    if (key == "currentPage")
-        return NSObjectValue(static_cast<std::int64_t>(m_currentPage));
+    if (const auto value = pageControlProperties().value(*this, key))
+        return *value;
     return NSView::valueForKey(key);
 }
 
 bool PageControl::setValueForKey(const NSObjectValue& value, const std::string& key)
 {
-    if (key != "numberOfPages" && key != "currentPage")
-        return NSView::setValueForKey(value, key);
-    const NSNumber* number = value.number();
-    if (!number)
-        return false;
-    if (key == "numberOfPages")
-        setNumberOfPages(number->integerValue());
-    else
-        setCurrentPage(number->integerValue());
-    return true;
+    if (const auto taken = pageControlProperties().setValue(*this, value, key))
+        return *taken;
+    return NSView::setValueForKey(value, key);
 }
