@@ -104,7 +104,9 @@ function(orbel_speed_up_build dir)
     if(carrier)
       target_precompile_headers(${target} REUSE_FROM ${carrier})
     endif()
-    if(ORBEL_UNITY_BUILD)
+    # Not static libraries: the linker takes from them only the objects a program needs, and a
+    # batch would bring in a file it does not (a second main, say).
+    if(ORBEL_UNITY_BUILD AND NOT type STREQUAL "STATIC_LIBRARY")
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ORBEL_UNITY_BATCH_SIZE})
       # In a batch every file is an included one, so GCC takes a class of one source file that

@@ -69,8 +69,9 @@ TEST(NumberFormatter, EmptyTextReadsAsTheDefault)
         if (!value)
             continue;
         ASSERT_EQ(value->number() != nullptr, c.number.has_value()) << "'" << c.text << "'";
-        if (c.number)
+        if (c.number) {
             EXPECT_DOUBLE_EQ(value->number()->doubleValue(), *c.number);
+        }
     }
 }
 
@@ -89,8 +90,9 @@ TEST(NumberFormatter, WithoutTheDefaultEmptyTextGoesToThePlatform)
     EXPECT_EQ(error, platformError);
     if (ours) {
         EXPECT_EQ(ours->number() != nullptr, theirs->number() != nullptr);
-        if (ours->number())
+        if (ours->number()) {
             EXPECT_NE(ours->number()->doubleValue(), 5);
+        }
     }
 }
 

@@ -55,8 +55,9 @@ inline std::unique_ptr<Document> openDocument(const std::filesystem::path& file)
     EXPECT_TRUE(document->initWithContentsOfURL(OrbelTest::fileURL(file), "public.movie"));
     document->makeWindowControllers();
     EXPECT_EQ(document->windowControllers().size(), 1u);
-    if (!document->windowControllers().empty())
+    if (!document->windowControllers().empty()) {
         EXPECT_NE(document->windowControllers().front()->window(), nullptr);
+    }
     return document;
 }
 

@@ -234,8 +234,9 @@ TEST_F(DocumentEndToEnd, GrabsExportsGIFCopyRestorationAndClosing)
                 EXPECT_EQ(OrbelTest::frameIndexInAnyOrientation(image).frameIndex,
                           frameAt(CMTimeGetSeconds(item->time())));
             }
-            if (format == ImageFormat::TIFF)
+            if (format == ImageFormat::TIFF) {
                 EXPECT_EQ(GrabsTest::tiffCompression(out / firstName), COMPRESSION_LZW);
+            }
         }
         // The selected grabs only; a sender whose tag names no format does nothing.
         manager->setSelection(NSIndexSet(NSInteger(0)));
