@@ -43,8 +43,9 @@ TEST(Movie, FilesThatCannotPlayMakeQuietMovies)
         EXPECT_FALSE(movie->playable());
         // The media-information library describes any file it can read (a text file's size and
         // kind); the tags need a container.
-        if (movie == movies.front())
+        if (movie == movies.front()) {
             EXPECT_EQ(movie->mediaInfo(), nullptr);
+        }
         EXPECT_EQ(movie->metadata(), nullptr);
         EXPECT_EQ(movie->resolution(), CGSizeZero);
         EXPECT_EQ(movie->editedResolution(), CGSizeZero);

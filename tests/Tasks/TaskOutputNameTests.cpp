@@ -40,7 +40,9 @@ TEST(TaskOutputName, SanitizedKeepsNamesInsideTheFolder)
 TEST(TaskOutputName, ShortenedKeepsTheExtensionAndWholeCharacters)
 {
     EXPECT_EQ(TaskOutputName::shortened("short.png", 255), "short.png");
-    const std::string longName = std::string(300, 'a') + ".png";
+    // Appended rather than added: GCC 12 takes the moved sum for a read out of bounds at -O2.
+    std::string longName(300, 'a');
+    longName += ".png";
     const std::string cut = TaskOutputName::shortened(longName, 255);
     EXPECT_EQ(cut.size(), 255u);
     EXPECT_TRUE(cut.ends_with(".png"));
@@ -79,7 +81,8 @@ TEST(TaskOutputName, AlternativesOfALongNameStayWithinTheLimit)
 {
     const fs::path folder = OrbelTest::freshFolder("out");
     const NSURL url = OrbelTest::fileURL(folder);
-    const std::string name = std::string(300, 'n') + ".png";
+    std::string name(300, 'n');
+    name += ".png";
     std::set<std::string> names;
     for (int i = 0; i < 12; ++i) {
         const auto reserved = TaskOutputName::reserveFreeLocationInFolder(url, name);
