@@ -10,6 +10,8 @@
 # (more are allowed when the header does not use them) and the same code model: Qt's targets
 # make every file that uses Qt position-independent code, so there is one carrier of Qt headers
 # and one of Qt and GoogleTest headers, and targets that use neither have none.
+# Qt's headers make emit, signals, slots and foreach macros: a file that takes one of those words
+# for a name of its own is kept out of both (SKIP_PRECOMPILE_HEADERS, SKIP_UNITY_BUILD_INCLUSION).
 # CMAKE_DISABLE_PRECOMPILE_HEADERS=ON and ORBEL_UNITY_BUILD=OFF build every file on its own
 # includes, which is how to check that a file includes what it uses.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
