@@ -9,7 +9,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Kadrix
+# Warnings are not errors here: a newer compiler than the one the tree is checked with may warn
+# about code that is right, and that must not keep anyone from running the program.
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_WERROR=OFF -- Kadrix
 app="$root/build/release/Kadrix/Kadrix"
 
 # Desktop integration: "Open with Kadrix" in the file manager for the movie types.

@@ -7,7 +7,7 @@
 #  - with ORBEL_MEMCHECK=1 (or scripts/memcheck.sh alone): valgrind over the tests labelled
 #    "memcheck", those that hand our buffers to those libraries;
 #  - build/test: Debug with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
-# Any failing pass stops the script.
+# Any failing pass stops the script. Compiler warnings are errors in every pass.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -21,10 +21,10 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The thread-sanitized concurrency tests first, so that the closing summary is the whole suite's
 # (the address-sanitized run of every test comes last).
-"$root/scripts/build.sh" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DORBEL_SANITIZE=thread -DORBEL_TSAN_ONLY=ON -- concurrency_tests
+"$root/scripts/build.sh" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DORBEL_SANITIZE=thread -DORBEL_TSAN_ONLY=ON -DORBEL_WERROR=ON -- concurrency_tests
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" --timeout 300 -L concurrency
 
-"$root/scripts/build.sh" "$root/build/opt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+"$root/scripts/build.sh" "$root/build/opt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS -DORBEL_WERROR=ON
 # ldconfig is outside an ordinary user's PATH on Debian; the compiler knows the library folders.
 malloc_debug="$(g++ -print-file-name=libc_malloc_debug.so.0)"
 if [ ! -f "$malloc_debug" ]; then
@@ -37,5 +37,5 @@ if [ "${ORBEL_MEMCHECK:-0}" = 1 ]; then
   "$root/scripts/memcheck.sh"
 fi
 
-"$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DORBEL_SANITIZE=address,undefined
+"$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DORBEL_SANITIZE=address,undefined -DORBEL_WERROR=ON
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error

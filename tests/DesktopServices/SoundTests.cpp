@@ -23,7 +23,11 @@ std::vector<std::uint8_t> wav(int rate, double seconds)
         out.push_back(std::uint8_t(v));
         out.push_back(std::uint8_t(v >> 8));
     };
-    const auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+    // One byte at a time: GCC 12 takes a range insert into the empty vector for an overflow.
+    const auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(s[i]));
+    };
     text("RIFF");
     put32(36 + dataSize);
     text("WAVE");

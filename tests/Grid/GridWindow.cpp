@@ -88,7 +88,7 @@ public:
         if (!image)
             image = thumbnail(index, 160, 90);
         cell->image = image;
-        char caption[48];
+        char caption[96];
         std::snprintf(caption, sizeof caption, "Frame %ld  \u00b7  00:%02ld:%02ld", long(index + 1),
                       long(index * 12 / 60), long(index * 12 % 60));
         cell->caption = caption;

@@ -117,8 +117,9 @@ TEST(LayerPainting, ContentsFollowTheirGravity)
         layer->setContentsGravity(c.gravity);
         const CGImageRef image = render(*layer, 40, 20);
         EXPECT_EQ(at(image, std::size_t(c.inside.x), std::size_t(c.inside.y)), kRed) << c.gravity;
-        if (c.outside.x >= 0)
+        if (c.outside.x >= 0) {
             EXPECT_EQ(at(image, std::size_t(c.outside.x), std::size_t(c.outside.y)), kClear) << c.gravity;
+        }
     }
 
     // The contents scale gives the picture's size in points.

@@ -39,8 +39,8 @@ struct DecodedFrames {
 };
 
 struct DecodeRequest {
-    std::optional<int> onlyFrame;   // just this frame (by number from 0); all of them otherwise
-    std::string filter;             // applied after the selection (and after the turn, if any)
+    std::optional<int> onlyFrame{}; // just this frame (by number from 0); all of them otherwise
+    std::string filter{};           // applied after the selection (and after the turn, if any)
     bool honourRotation = true;     // ffmpeg turns the picture as the display matrix says
     std::size_t width = 0;          // the size the pictures come out at, to split ffmpeg's output
     std::size_t height = 0;

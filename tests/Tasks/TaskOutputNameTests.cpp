@@ -43,7 +43,9 @@ TEST(TaskOutputName, SanitizedKeepsNamesInsideTheFolder)
 TEST(TaskOutputName, ShortenedKeepsTheExtensionAndWholeCharacters)
 {
     EXPECT_EQ(TaskOutputName::shortened("short.png", 255), "short.png");
-    const std::string longName = std::string(300, 'a') + ".png";
+    // Appended rather than added: GCC 12 takes the moved sum for a read out of bounds at -O2.
+    std::string longName(300, 'a');
+    longName += ".png";
     const std::string cut = TaskOutputName::shortened(longName, 255);
     EXPECT_EQ(cut.size(), 255u);
     EXPECT_TRUE(cut.ends_with(".png"));
