@@ -7,11 +7,15 @@
 #  - with ORBEL_MEMCHECK=1 (or scripts/memcheck.sh alone): valgrind over the tests labelled
 #    "memcheck", those that hand our buffers to those libraries;
 #  - build/test: Debug with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
-# Any failing pass stops the script. Compiler warnings are errors in every pass.
+# Any failing pass stops the script. Compiler warnings are errors in every pass, and the C++
+# files must be formatted as .clang-format says (scripts/check-format.sh --fix formats them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
+
+# Seconds, and before any build: the C++ files are formatted as .clang-format says.
+"$root/scripts/check-format.sh"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
