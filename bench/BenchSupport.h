@@ -92,7 +92,7 @@ struct RunOptions {
 
 inline RunOptions runOptionsFrom(int argc, char** argv, int defaultRuns, const std::string& workName)
 {
-    RunOptions options {defaultRuns, std::filesystem::temp_directory_path() / workName};
+    RunOptions options{defaultRuns, std::filesystem::temp_directory_path() / workName};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--runs")

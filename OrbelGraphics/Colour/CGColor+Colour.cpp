@@ -3,21 +3,66 @@
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 #include "OrbelGraphics/Drawing/BorrowedReference.h"
 
-CGColorRef CGColors::black() { return CGColorCreateGenericGray(0, 1); }
-CGColorRef CGColors::blue() { return CGColorCreateGenericRGB(0, 0, 1, 1); }
-CGColorRef CGColors::brown() { return CGColorCreateGenericRGB(0.6, 0.4, 0.2, 1); }
-CGColorRef CGColors::clear() { return CGColorCreateGenericGray(0, 0); }
-CGColorRef CGColors::cyan() { return CGColorCreateGenericRGB(0, 1, 1, 1); }
-CGColorRef CGColors::darkGray() { return CGColorCreateGenericGray(1.0 / 3.0, 1); }
-CGColorRef CGColors::gray() { return CGColorCreateGenericGray(0.5, 1); }
-CGColorRef CGColors::green() { return CGColorCreateGenericRGB(0, 1, 0, 1); }
-CGColorRef CGColors::lightGray() { return CGColorCreateGenericGray(2.0 / 3.0, 1); }
-CGColorRef CGColors::magenta() { return CGColorCreateGenericRGB(1, 0, 1, 1); }
-CGColorRef CGColors::orange() { return CGColorCreateGenericRGB(1, 0.5, 0, 1); }
-CGColorRef CGColors::purpleColor() { return CGColorCreateGenericRGB(0.5, 0, 0.5, 1); }
-CGColorRef CGColors::red() { return CGColorCreateGenericRGB(1, 0, 0, 1); }
-CGColorRef CGColors::white() { return CGColorCreateGenericGray(1, 1); }
-CGColorRef CGColors::yellow() { return CGColorCreateGenericRGB(1, 1, 0, 1); }
+CGColorRef CGColors::black()
+{
+    return CGColorCreateGenericGray(0, 1);
+}
+CGColorRef CGColors::blue()
+{
+    return CGColorCreateGenericRGB(0, 0, 1, 1);
+}
+CGColorRef CGColors::brown()
+{
+    return CGColorCreateGenericRGB(0.6, 0.4, 0.2, 1);
+}
+CGColorRef CGColors::clear()
+{
+    return CGColorCreateGenericGray(0, 0);
+}
+CGColorRef CGColors::cyan()
+{
+    return CGColorCreateGenericRGB(0, 1, 1, 1);
+}
+CGColorRef CGColors::darkGray()
+{
+    return CGColorCreateGenericGray(1.0 / 3.0, 1);
+}
+CGColorRef CGColors::gray()
+{
+    return CGColorCreateGenericGray(0.5, 1);
+}
+CGColorRef CGColors::green()
+{
+    return CGColorCreateGenericRGB(0, 1, 0, 1);
+}
+CGColorRef CGColors::lightGray()
+{
+    return CGColorCreateGenericGray(2.0 / 3.0, 1);
+}
+CGColorRef CGColors::magenta()
+{
+    return CGColorCreateGenericRGB(1, 0, 1, 1);
+}
+CGColorRef CGColors::orange()
+{
+    return CGColorCreateGenericRGB(1, 0.5, 0, 1);
+}
+CGColorRef CGColors::purpleColor()
+{
+    return CGColorCreateGenericRGB(0.5, 0, 0.5, 1);
+}
+CGColorRef CGColors::red()
+{
+    return CGColorCreateGenericRGB(1, 0, 0, 1);
+}
+CGColorRef CGColors::white()
+{
+    return CGColorCreateGenericGray(1, 1);
+}
+CGColorRef CGColors::yellow()
+{
+    return CGColorCreateGenericRGB(1, 1, 0, 1);
+}
 
 CGColorRef CGColors::colorWithHexString(const std::string& text)
 {

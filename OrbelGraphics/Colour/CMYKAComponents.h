@@ -14,8 +14,9 @@ struct CMYKAComponents : ColorComponents {
     CGFloat a = 1;
 
     constexpr CMYKAComponents() = default;
-    constexpr CMYKAComponents(CGFloat c, CGFloat m, CGFloat y, CGFloat k, CGFloat a = 1)
-        : c(c), m(m), y(y), k(k), a(a) {}
+    constexpr CMYKAComponents(CGFloat c, CGFloat m, CGFloat y, CGFloat k, CGFloat a = 1) : c(c), m(m), y(y), k(k), a(a)
+    {
+    }
 
     static const CMYKAComponents zero;
     static const CMYKAComponents black;

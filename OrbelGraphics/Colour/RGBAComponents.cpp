@@ -47,7 +47,8 @@ std::optional<RGBAComponents> RGBAComponents::fromHexString(const std::string& t
 
 std::string RGBAComponents::hexString() const
 {
-    std::string text = "#" + hexByte(OrbelFoundation::toByte(r)) + hexByte(OrbelFoundation::toByte(g)) + hexByte(OrbelFoundation::toByte(b));
+    std::string text = "#" + hexByte(OrbelFoundation::toByte(r)) + hexByte(OrbelFoundation::toByte(g))
+        + hexByte(OrbelFoundation::toByte(b));
     if (a != 1)
         text += hexByte(OrbelFoundation::toByte(a));
     return text;

@@ -19,34 +19,76 @@ struct CGAffineTransforms {
     static CGAffineTransform withTxTy(CGFloat tx, CGFloat ty) { return CGAffineTransformMakeTranslation(tx, ty); }
 };
 
-inline bool isIdentity(const CGAffineTransform& t) { return CGAffineTransformIsIdentity(t); }
+inline bool isIdentity(const CGAffineTransform& t)
+{
+    return CGAffineTransformIsIdentity(t);
+}
 
-inline CGAffineTransform translate(const CGAffineTransform& t, CGFloat txy) { return CGAffineTransformTranslate(t, txy, txy); }
-inline CGAffineTransform translate(const CGAffineTransform& t, CGPoint p) { return CGAffineTransformTranslate(t, p.x, p.y); }
+inline CGAffineTransform translate(const CGAffineTransform& t, CGFloat txy)
+{
+    return CGAffineTransformTranslate(t, txy, txy);
+}
+inline CGAffineTransform translate(const CGAffineTransform& t, CGPoint p)
+{
+    return CGAffineTransformTranslate(t, p.x, p.y);
+}
 inline CGAffineTransform translate(const CGAffineTransform& t, CGFloat tx, CGFloat ty)
 {
     return CGAffineTransformTranslate(t, tx, ty);
 }
-inline CGAffineTransform scale(const CGAffineTransform& t, CGFloat s) { return CGAffineTransformScale(t, s, s); }
-inline CGAffineTransform scale(const CGAffineTransform& t, CGPoint p) { return CGAffineTransformScale(t, p.x, p.y); }
+inline CGAffineTransform scale(const CGAffineTransform& t, CGFloat s)
+{
+    return CGAffineTransformScale(t, s, s);
+}
+inline CGAffineTransform scale(const CGAffineTransform& t, CGPoint p)
+{
+    return CGAffineTransformScale(t, p.x, p.y);
+}
 inline CGAffineTransform scale(const CGAffineTransform& t, CGFloat sx, CGFloat sy)
 {
     return CGAffineTransformScale(t, sx, sy);
 }
-inline CGAffineTransform rotate(const CGAffineTransform& t, CGFloat angle) { return CGAffineTransformRotate(t, angle); }
+inline CGAffineTransform rotate(const CGAffineTransform& t, CGFloat angle)
+{
+    return CGAffineTransformRotate(t, angle);
+}
 inline CGAffineTransform concat(const CGAffineTransform& t, const CGAffineTransform& other)
 {
     return CGAffineTransformConcat(t, other);
 }
 
-inline void translateInPlace(CGAffineTransform& t, CGFloat txy) { t = translate(t, txy); }
-inline void translateInPlace(CGAffineTransform& t, CGPoint p) { t = translate(t, p); }
-inline void translateInPlace(CGAffineTransform& t, CGFloat tx, CGFloat ty) { t = translate(t, tx, ty); }
-inline void scaleInPlace(CGAffineTransform& t, CGFloat s) { t = scale(t, s); }
-inline void scaleInPlace(CGAffineTransform& t, CGPoint p) { t = scale(t, p); }
-inline void scaleInPlace(CGAffineTransform& t, CGFloat sx, CGFloat sy) { t = scale(t, sx, sy); }
-inline void rotateInPlace(CGAffineTransform& t, CGFloat angle) { t = rotate(t, angle); }
-inline void concatInPlace(CGAffineTransform& t, const CGAffineTransform& other) { t = concat(t, other); }
+inline void translateInPlace(CGAffineTransform& t, CGFloat txy)
+{
+    t = translate(t, txy);
+}
+inline void translateInPlace(CGAffineTransform& t, CGPoint p)
+{
+    t = translate(t, p);
+}
+inline void translateInPlace(CGAffineTransform& t, CGFloat tx, CGFloat ty)
+{
+    t = translate(t, tx, ty);
+}
+inline void scaleInPlace(CGAffineTransform& t, CGFloat s)
+{
+    t = scale(t, s);
+}
+inline void scaleInPlace(CGAffineTransform& t, CGPoint p)
+{
+    t = scale(t, p);
+}
+inline void scaleInPlace(CGAffineTransform& t, CGFloat sx, CGFloat sy)
+{
+    t = scale(t, sx, sy);
+}
+inline void rotateInPlace(CGAffineTransform& t, CGFloat angle)
+{
+    t = rotate(t, angle);
+}
+inline void concatInPlace(CGAffineTransform& t, const CGAffineTransform& other)
+{
+    t = concat(t, other);
+}
 
 // left first, then right.
 inline CGAffineTransform operator*(const CGAffineTransform& left, const CGAffineTransform& right)

@@ -93,8 +93,7 @@ void drawString(CGContext& c, const std::string& string, CGRect rect, const CTAt
     drawString(c, string, CGPathCreateWithRect(rect, nullptr), attributes);
 }
 
-void drawString(CGContext& c, const std::string& string, const CGPathRef& path,
-                const CTAttributeDictionary& attributes)
+void drawString(CGContext& c, const std::string& string, const CGPathRef& path, const CTAttributeDictionary& attributes)
 {
     const CFAttributedStringRef attributed = CFAttributedStringCreate(string, attributes);
     if (!attributed)

@@ -41,7 +41,19 @@ CGImageRef applyAffineTransform(const CGImage& image, const CGAffineTransform& t
 // The same image (images never change, so the copy shares it).
 CGImageRef copy(const CGImageRef& image);
 
-inline Int width(const CGImage& image) { return Int(image.width()); }
-inline Int height(const CGImage& image) { return Int(image.height()); }
-inline CGSize size(const CGImage& image) { return {CGFloat(image.width()), CGFloat(image.height())}; }
-inline CGRect rect(const CGImage& image) { return {{0, 0}, size(image)}; }
+inline Int width(const CGImage& image)
+{
+    return Int(image.width());
+}
+inline Int height(const CGImage& image)
+{
+    return Int(image.height());
+}
+inline CGSize size(const CGImage& image)
+{
+    return {CGFloat(image.width()), CGFloat(image.height())};
+}
+inline CGRect rect(const CGImage& image)
+{
+    return {{0, 0}, size(image)};
+}

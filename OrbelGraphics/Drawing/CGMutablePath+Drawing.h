@@ -4,11 +4,26 @@
 
 #include "Platform/CoreGraphics/CGPath.h"
 
-inline void moveToPoint(CGMutablePath& path, CGPoint p) { path.moveToPoint(nullptr, p.x, p.y); }
-inline void moveToPoint(CGMutablePath& path, CGFloat x, CGFloat y) { path.moveToPoint(nullptr, x, y); }
-inline void addLineToPoint(CGMutablePath& path, CGPoint p) { path.addLineToPoint(nullptr, p.x, p.y); }
-inline void addLineToPoint(CGMutablePath& path, CGFloat x, CGFloat y) { path.addLineToPoint(nullptr, x, y); }
-inline void addRect(CGMutablePath& path, CGRect rect) { path.addRect(nullptr, rect); }
+inline void moveToPoint(CGMutablePath& path, CGPoint p)
+{
+    path.moveToPoint(nullptr, p.x, p.y);
+}
+inline void moveToPoint(CGMutablePath& path, CGFloat x, CGFloat y)
+{
+    path.moveToPoint(nullptr, x, y);
+}
+inline void addLineToPoint(CGMutablePath& path, CGPoint p)
+{
+    path.addLineToPoint(nullptr, p.x, p.y);
+}
+inline void addLineToPoint(CGMutablePath& path, CGFloat x, CGFloat y)
+{
+    path.addLineToPoint(nullptr, x, y);
+}
+inline void addRect(CGMutablePath& path, CGRect rect)
+{
+    path.addRect(nullptr, rect);
+}
 inline void addRoundedRect(CGMutablePath& path, CGRect rect, CGFloat radius)
 {
     path.addRoundedRect(nullptr, rect, radius, radius);
@@ -23,5 +38,11 @@ inline void addRelativeArcAtCenter(CGMutablePath& path, CGPoint center, CGFloat 
 {
     path.addRelativeArc(nullptr, center.x, center.y, radius, startAngle, delta);
 }
-inline void addEllipseInRect(CGMutablePath& path, CGRect rect) { path.addEllipseInRect(nullptr, rect); }
-inline void closeSubpath(CGMutablePath& path) { path.closeSubpath(); }
+inline void addEllipseInRect(CGMutablePath& path, CGRect rect)
+{
+    path.addEllipseInRect(nullptr, rect);
+}
+inline void closeSubpath(CGMutablePath& path)
+{
+    path.closeSubpath();
+}

@@ -21,6 +21,12 @@ inline CGMutablePathRef mutableCopy(const CGPath& path)
     return copy;
 }
 
-inline CGPathRef copy(const CGPath& path) { return mutableCopy(path); }
+inline CGPathRef copy(const CGPath& path)
+{
+    return mutableCopy(path);
+}
 
-inline bool isEmpty(const CGPath& path) { return path.isEmpty(); }
+inline bool isEmpty(const CGPath& path)
+{
+    return path.isEmpty();
+}

@@ -38,17 +38,21 @@ Orientation orientationForTransform(const CGAffineTransform& t)
     return Orientation::Up;
 }
 
-Orientation computeNaturalOrientation(const AVAsset& asset) { return orientationForTransform(computeNaturalTransform(asset)); }
+Orientation computeNaturalOrientation(const AVAsset& asset)
+{
+    return orientationForTransform(computeNaturalTransform(asset));
+}
 
 const std::vector<std::string>& AVVideoFilesExtension()
 {
-    static const std::vector<std::string> extensions = {"mov", "qt", "mp4", "m4v", "3g", "3g2", "3gp2", "3gpp", "sdv", "4k"};
+    static const std::vector<std::string> extensions = {"mov", "qt",   "mp4",  "m4v", "3g",
+                                                        "3g2", "3gp2", "3gpp", "sdv", "4k"};
     return extensions;
 }
 
 const std::vector<std::string>& AVAudioFilesExtension()
 {
-    static const std::vector<std::string> extensions = {"au",  "snd", "mp3", "ac3", "amr", "wav",  "wave",
+    static const std::vector<std::string> extensions = {"au",  "snd", "mp3", "ac3", "amr",  "wav",  "wave",
                                                         "bwf", "m4a", "caf", "aif", "aiff", "aifc", "cdda"};
     return extensions;
 }

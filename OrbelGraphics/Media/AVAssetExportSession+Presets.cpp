@@ -35,10 +35,18 @@ const std::vector<std::pair<std::string, std::string>>& presetTable()
 const std::map<std::string, std::string>& fileTypesExtensions()
 {
     static const std::map<std::string, std::string> table = {
-        {AVFileTypeAIFC, "aifc"}, {AVFileTypeAIFF, "aif"},       {AVFileTypeCoreAudioFormat, "caf"},
-        {AVFileTypeAppleM4V, "m4v"}, {AVFileTypeMPEG4, "mp4"},   {AVFileTypeAppleM4A, "m4a"},
-        {AVFileTypeQuickTimeMovie, "mov"}, {AVFileTypeWAVE, "wav"}, {AVFileTypeAMR, "amr"},
-        {AVFileTypeAC3, "ac3"},   {AVFileTypeMPEGLayer3, "mp3"}, {AVFileTypeSunAU, "au"},
+        {AVFileTypeAIFC, "aifc"},
+        {AVFileTypeAIFF, "aif"},
+        {AVFileTypeCoreAudioFormat, "caf"},
+        {AVFileTypeAppleM4V, "m4v"},
+        {AVFileTypeMPEG4, "mp4"},
+        {AVFileTypeAppleM4A, "m4a"},
+        {AVFileTypeQuickTimeMovie, "mov"},
+        {AVFileTypeWAVE, "wav"},
+        {AVFileTypeAMR, "amr"},
+        {AVFileTypeAC3, "ac3"},
+        {AVFileTypeMPEGLayer3, "mp3"},
+        {AVFileTypeSunAU, "au"},
     };
     return table;
 }

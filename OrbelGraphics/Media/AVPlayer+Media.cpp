@@ -10,7 +10,10 @@ std::optional<CMTime> duration(const AVPlayer& player)
     return item->duration();
 }
 
-bool isPlaying(const AVPlayer& player) { return player.rate() != 0; }
+bool isPlaying(const AVPlayer& player)
+{
+    return player.rate() != 0;
+}
 
 void playPause(AVPlayer& player)
 {
@@ -20,7 +23,10 @@ void playPause(AVPlayer& player)
         player.pause();
 }
 
-void seekToAccurateTime(AVPlayer& player, const CMTime& time) { player.seekToTime(time, kCMTimeZero, kCMTimeZero); }
+void seekToAccurateTime(AVPlayer& player, const CMTime& time)
+{
+    player.seekToTime(time, kCMTimeZero, kCMTimeZero);
+}
 
 void seekToInaccurateTime(AVPlayer& player, const CMTime& time)
 {
@@ -33,9 +39,15 @@ void stepByCount(AVPlayer& player, std::ptrdiff_t count)
         item->stepByCount(static_cast<NSInteger>(count));
 }
 
-void seekToPreviousFrame(AVPlayer& player) { stepByCount(player, -1); }
+void seekToPreviousFrame(AVPlayer& player)
+{
+    stepByCount(player, -1);
+}
 
-void seekToNextFrame(AVPlayer& player) { stepByCount(player, 1); }
+void seekToNextFrame(AVPlayer& player)
+{
+    stepByCount(player, 1);
+}
 
 std::shared_ptr<AVPeriodicTimeObserver> addTimeObserverWithFPS(AVPlayer& player, std::ptrdiff_t fps,
                                                                std::function<void(const CMTime&)> block)

@@ -5,4 +5,7 @@
 // What the graphics library adds to sample buffers.
 
 // The buffer's format description; nullptr when it has none.
-inline CMFormatDescriptionRef formatDescription(const CMSampleBuffer& buffer) { return buffer.formatDescription(); }
+inline CMFormatDescriptionRef formatDescription(const CMSampleBuffer& buffer)
+{
+    return buffer.formatDescription();
+}

@@ -85,11 +85,17 @@ std::string format(const CMTime& time, char separator, bool withMilliseconds)
     return text;
 }
 
-double signedField(bool negative, double value) { return negative && value != 0 ? -value : value; }
+double signedField(bool negative, double value)
+{
+    return negative && value != 0 ? -value : value;
+}
 
 } // namespace
 
-CMTime makeTime(std::int64_t value, std::int32_t timescale) { return CMTimeMake(value, timescale); }
+CMTime makeTime(std::int64_t value, std::int32_t timescale)
+{
+    return CMTimeMake(value, timescale);
+}
 
 CMTime makeTime(std::int64_t value, std::ptrdiff_t timescale)
 {
@@ -113,7 +119,10 @@ bool isNearlyEqualTo(const CMTime& time, const CMTime& other, double toleranceSe
     return isNearlyEqualTo(time, other, CMTimeMakeWithSeconds(toleranceSeconds, kDefaultPreferredTimescale));
 }
 
-CMTime middle(const CMTime& time) { return CMTimeMultiplyByRatio(time, 1, 2); }
+CMTime middle(const CMTime& time)
+{
+    return CMTimeMultiplyByRatio(time, 1, 2);
+}
 
 HHMMSS hhmmss(const CMTime& time)
 {
@@ -137,15 +146,32 @@ HHMMSSMS hhmmssms(const CMTime& time)
             signedField(f->negative, f->ss), signedField(f->negative, f->ms)};
 }
 
-std::string hhmmssDesc(const CMTime& time) { return format(time, ':', false); }
-std::string hhmmssmsDesc(const CMTime& time) { return format(time, ':', true); }
-std::string hhmmssName(const CMTime& time) { return format(time, '-', false); }
-std::string hhmmssmsName(const CMTime& time) { return format(time, '-', true); }
-std::string description(const CMTime& time) { return hhmmssmsDesc(time); }
-std::string debugDescription(const CMTime& time) { return "CMTime " + CMTimeCopyDescription(time); }
+std::string hhmmssDesc(const CMTime& time)
+{
+    return format(time, ':', false);
+}
+std::string hhmmssmsDesc(const CMTime& time)
+{
+    return format(time, ':', true);
+}
+std::string hhmmssName(const CMTime& time)
+{
+    return format(time, '-', false);
+}
+std::string hhmmssmsName(const CMTime& time)
+{
+    return format(time, '-', true);
+}
+std::string description(const CMTime& time)
+{
+    return hhmmssmsDesc(time);
+}
+std::string debugDescription(const CMTime& time)
+{
+    return "CMTime " + CMTimeCopyDescription(time);
+}
 
-CMTimeSplit::CMTimeSplit(const CMTime& from, const CMTime& span, std::int64_t count)
-    : m_count(count)
+CMTimeSplit::CMTimeSplit(const CMTime& from, const CMTime& span, std::int64_t count) : m_count(count)
 {
     if (count <= 0 || count > std::numeric_limits<std::int32_t>::max()) {
         m_count = 0;
@@ -164,18 +190,51 @@ std::optional<CMTime> CMTimeSplit::next()
     return m_current;
 }
 
-CMTimeSplit split(const CMTime& time, std::int64_t count) { return CMTimeSplit(kCMTimeZero, time, count); }
+CMTimeSplit split(const CMTime& time, std::int64_t count)
+{
+    return CMTimeSplit(kCMTimeZero, time, count);
+}
 
-CMTime& operator+=(CMTime& lhs, const CMTime& rhs) { return lhs = CMTimeAdd(lhs, rhs); }
-CMTime& operator-=(CMTime& lhs, const CMTime& rhs) { return lhs = CMTimeSubtract(lhs, rhs); }
-CMTime operator*(const CMTime& time, std::int32_t n) { return CMTimeMultiply(time, n); }
-CMTime operator*(std::int32_t n, const CMTime& time) { return CMTimeMultiply(time, n); }
-CMTime operator*(const CMTime& time, double x) { return CMTimeMultiplyByFloat64(time, x); }
-CMTime operator*(double x, const CMTime& time) { return CMTimeMultiplyByFloat64(time, x); }
-CMTime& operator*=(CMTime& time, std::int32_t n) { return time = CMTimeMultiply(time, n); }
-CMTime& operator*=(CMTime& time, double x) { return time = CMTimeMultiplyByFloat64(time, x); }
-CMTime operator/(const CMTime& time, std::int32_t n) { return CMTimeMultiplyByRatio(time, 1, n); }
-CMTime& operator/=(CMTime& time, std::int32_t n) { return time = CMTimeMultiplyByRatio(time, 1, n); }
+CMTime& operator+=(CMTime& lhs, const CMTime& rhs)
+{
+    return lhs = CMTimeAdd(lhs, rhs);
+}
+CMTime& operator-=(CMTime& lhs, const CMTime& rhs)
+{
+    return lhs = CMTimeSubtract(lhs, rhs);
+}
+CMTime operator*(const CMTime& time, std::int32_t n)
+{
+    return CMTimeMultiply(time, n);
+}
+CMTime operator*(std::int32_t n, const CMTime& time)
+{
+    return CMTimeMultiply(time, n);
+}
+CMTime operator*(const CMTime& time, double x)
+{
+    return CMTimeMultiplyByFloat64(time, x);
+}
+CMTime operator*(double x, const CMTime& time)
+{
+    return CMTimeMultiplyByFloat64(time, x);
+}
+CMTime& operator*=(CMTime& time, std::int32_t n)
+{
+    return time = CMTimeMultiply(time, n);
+}
+CMTime& operator*=(CMTime& time, double x)
+{
+    return time = CMTimeMultiplyByFloat64(time, x);
+}
+CMTime operator/(const CMTime& time, std::int32_t n)
+{
+    return CMTimeMultiplyByRatio(time, 1, n);
+}
+CMTime& operator/=(CMTime& time, std::int32_t n)
+{
+    return time = CMTimeMultiplyByRatio(time, 1, n);
+}
 
 double operator/(const CMTime& a, const CMTime& b)
 {
@@ -197,15 +256,51 @@ std::int32_t compareSecondsWith(double seconds, const CMTime& time)
 }
 } // namespace
 
-bool operator==(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) == 0; }
-bool operator!=(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) != 0; }
-bool operator<(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) < 0; }
-bool operator<=(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) <= 0; }
-bool operator>(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) > 0; }
-bool operator>=(const CMTime& time, double seconds) { return compareWithSeconds(time, seconds) >= 0; }
-bool operator==(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) == 0; }
-bool operator!=(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) != 0; }
-bool operator<(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) < 0; }
-bool operator<=(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) <= 0; }
-bool operator>(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) > 0; }
-bool operator>=(double seconds, const CMTime& time) { return compareSecondsWith(seconds, time) >= 0; }
+bool operator==(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) == 0;
+}
+bool operator!=(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) != 0;
+}
+bool operator<(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) < 0;
+}
+bool operator<=(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) <= 0;
+}
+bool operator>(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) > 0;
+}
+bool operator>=(const CMTime& time, double seconds)
+{
+    return compareWithSeconds(time, seconds) >= 0;
+}
+bool operator==(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) == 0;
+}
+bool operator!=(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) != 0;
+}
+bool operator<(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) < 0;
+}
+bool operator<=(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) <= 0;
+}
+bool operator>(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) > 0;
+}
+bool operator>=(double seconds, const CMTime& time)
+{
+    return compareSecondsWith(seconds, time) >= 0;
+}

@@ -10,7 +10,8 @@ namespace {
 std::string commonKeyFor(const std::string& key)
 {
     std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "title")
         return "title";
     if (lower == "artist" || lower == "author")
@@ -44,8 +45,8 @@ CGAffineTransform transformFromMatrix(const std::array<std::int32_t, 9>& m, doub
 {
     CGAffineTransform t = CGAffineTransformMake(m[0] / 65536.0, m[1] / 65536.0, m[3] / 65536.0, m[4] / 65536.0,
                                                 m[6] / 65536.0, m[7] / 65536.0);
-    const CGRect turned = CGRectApplyAffineTransform(CGRectMake(0, 0, width, height),
-                                                     CGAffineTransformMake(t.a, t.b, t.c, t.d, 0, 0));
+    const CGRect turned =
+        CGRectApplyAffineTransform(CGRectMake(0, 0, width, height), CGAffineTransformMake(t.a, t.b, t.c, t.d, 0, 0));
     t.tx = -turned.origin.x;
     t.ty = -turned.origin.y;
     // Exact zeros instead of negative zeros, so that comparisons with the quarter turns hold.
@@ -84,11 +85,11 @@ void AVAsset::load() const
                     track.m_preferredTransform = transformFromMatrix(*s.displayMatrix, s.displayWidth, s.height);
                 track.m_nominalFrameRate = static_cast<float>(s.nominalFrameRate);
             }
-            const CMTime start = CMTimeSubtract(MediaEngine::timeFromTicks(s.startTicks, s.timeBaseNum, s.timeBaseDen),
-                                                probe->origin);
+            const CMTime start =
+                CMTimeSubtract(MediaEngine::timeFromTicks(s.startTicks, s.timeBaseNum, s.timeBaseDen), probe->origin);
             const CMTime length = s.durationTicks >= 0
-                                      ? MediaEngine::timeFromTicks(s.durationTicks, s.timeBaseNum, s.timeBaseDen)
-                                      : probe->duration;
+                ? MediaEngine::timeFromTicks(s.durationTicks, s.timeBaseNum, s.timeBaseDen)
+                : probe->duration;
             track.m_timeRange = CMTimeRangeMake(start, length);
             m_tracks.push_back(std::move(track));
         }
@@ -106,9 +107,18 @@ const MediaEngine::ProbeResult& AVAsset::probe() const
     return *m_probe;
 }
 
-CMTime AVAsset::duration() const { return probe().duration; }
-bool AVAsset::isPlayable() const { return probe().playable; }
-bool AVAsset::isReadable() const { return probe().opened; }
+CMTime AVAsset::duration() const
+{
+    return probe().duration;
+}
+bool AVAsset::isPlayable() const
+{
+    return probe().playable;
+}
+bool AVAsset::isReadable() const
+{
+    return probe().opened;
+}
 
 const std::vector<AVAssetTrack>& AVAsset::tracks() const
 {

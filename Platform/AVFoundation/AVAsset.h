@@ -21,8 +21,8 @@ struct ProbeResult;
 
 // One piece of descriptive information of an asset or a track ("title", "artist"...).
 struct AVMetadataItem {
-    std::string key;         // as the container names it
-    std::string commonKey;   // "title", "artist", "albumName", "creationDate", "description"... or ""
+    std::string key; // as the container names it
+    std::string commonKey; // "title", "artist", "albumName", "creationDate", "description"... or ""
     std::string stringValue;
 };
 
@@ -121,7 +121,8 @@ using AVAssetRef = std::shared_ptr<AVAsset>;
 struct AVURLAssetOptions {
     bool preferPreciseDurationAndTiming = false;
 };
-inline constexpr const char AVURLAssetPreferPreciseDurationAndTimingKey[] = "AVURLAssetPreferPreciseDurationAndTimingKey";
+inline constexpr const char AVURLAssetPreferPreciseDurationAndTimingKey[] =
+    "AVURLAssetPreferPreciseDurationAndTimingKey";
 
 class AVURLAsset : public AVAsset {
 public:

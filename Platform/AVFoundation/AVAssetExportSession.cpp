@@ -24,7 +24,7 @@ enum class PresetKind { Passthrough, Video, AudioOnly };
 struct Preset {
     const char* name;
     PresetKind kind;
-    int boxWidth;  // 0: the source's size
+    int boxWidth; // 0: the source's size
     int boxHeight;
     int crf;
     std::vector<std::string> fileTypes;
@@ -135,7 +135,7 @@ AVAssetExportSession::AVAssetExportSession(AVAssetRef asset, std::string preset)
 AVAssetExportSession::~AVAssetExportSession() = default;
 
 std::shared_ptr<AVAssetExportSession> AVAssetExportSession::exportSessionWithAsset(const AVAssetRef& asset,
-                                                                                  const std::string& presetName)
+                                                                                   const std::string& presetName)
 {
     const Preset* preset = findPreset(presetName);
     if (!asset || !preset)
@@ -175,10 +175,11 @@ std::vector<std::string> AVAssetExportSession::supportedFileTypes() const
 void AVAssetExportSession::determineCompatibleFileTypesWithCompletionHandler(
     std::function<void(std::vector<std::string>)> handler)
 {
-    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
-        if (handler)
-            handler(self->supportedFileTypes());
-    });
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0),
+                   [self = shared_from_this(), handler = std::move(handler)] {
+                       if (handler)
+                           handler(self->supportedFileTypes());
+                   });
 }
 
 NSURL AVAssetExportSession::outputURL() const
@@ -241,7 +242,10 @@ std::optional<NSError> AVAssetExportSession::error() const
     return m_error;
 }
 
-void AVAssetExportSession::cancelExport() { m_cancelled.store(true); }
+void AVAssetExportSession::cancelExport()
+{
+    m_cancelled.store(true);
+}
 
 void AVAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::function<void()> handler)
 {
@@ -256,11 +260,12 @@ void AVAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::functi
         m_status = AVAssetExportSessionStatusWaiting;
     }
     // A long block on the global queue: the pool starts other threads for other work meanwhile.
-    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
-        self->run();
-        if (handler)
-            handler();
-    });
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0),
+                   [self = shared_from_this(), handler = std::move(handler)] {
+                       self->run();
+                       if (handler)
+                           handler();
+                   });
 }
 
 void AVAssetExportSession::run()
@@ -283,7 +288,8 @@ void AVAssetExportSession::run()
     const Preset* preset = findPreset(m_preset);
     const auto& types = preset->fileTypes;
     if (!url.isFileURL() || url.path().empty())
-        return finish(AVAssetExportSessionStatusFailed, AVErrorMake(AVErrorExportFailed, "The export has no file location."));
+        return finish(AVAssetExportSessionStatusFailed,
+                      AVErrorMake(AVErrorExportFailed, "The export has no file location."));
     if (std::find(types.begin(), types.end(), fileType) == types.end())
         return finish(AVAssetExportSessionStatusFailed,
                       AVErrorMake(AVErrorExportFailed, "The preset cannot write files of type " + fileType + "."));
@@ -301,7 +307,8 @@ void AVAssetExportSession::run()
     NSError error;
     if (!file.create(url.path(), &error))
         return finish(AVAssetExportSessionStatusFailed, error);
-    const bool written = preset->kind == PresetKind::Passthrough ? remux(file.path(), &error) : transcode(file.path(), &error);
+    const bool written =
+        preset->kind == PresetKind::Passthrough ? remux(file.path(), &error) : transcode(file.path(), &error);
     if (m_cancelled.load())
         return finish(AVAssetExportSessionStatusCancelled, std::nullopt);
     if (!written || !file.commit(&error))
@@ -362,8 +369,8 @@ bool AVAssetExportSession::remux(const std::string& path, NSError* error)
     if (span.startMicroseconds > inputStart)
         av_seek_frame(input.get(), -1, span.startMicroseconds, AVSEEK_FLAG_BACKWARD);
     const double spanLength = span.endMicroseconds == std::numeric_limits<std::int64_t>::max()
-                                  ? std::max(1.0, CMTimeGetSeconds(m_asset->duration()) * AV_TIME_BASE)
-                                  : static_cast<double>(span.endMicroseconds - span.startMicroseconds);
+        ? std::max(1.0, CMTimeGetSeconds(m_asset->duration()) * AV_TIME_BASE)
+        : static_cast<double>(span.endMicroseconds - span.startMicroseconds);
 
     std::vector<bool> seenKeyframe(input->nb_streams, false), ended(input->nb_streams, false);
     PacketPtr packet = makePacket();
@@ -374,8 +381,8 @@ bool AVAssetExportSession::remux(const std::string& path, NSError* error)
         if (read < 0)
             break;
         const int s = packet->stream_index;
-        if (s < 0 || static_cast<unsigned>(s) >= input->nb_streams || map[static_cast<std::size_t>(s)] < 0 ||
-            ended[static_cast<std::size_t>(s)]) {
+        if (s < 0 || static_cast<unsigned>(s) >= input->nb_streams || map[static_cast<std::size_t>(s)] < 0
+            || ended[static_cast<std::size_t>(s)]) {
             av_packet_unref(packet.get());
             continue;
         }
@@ -395,10 +402,12 @@ bool AVAssetExportSession::remux(const std::string& path, NSError* error)
             if (dts >= end)
                 ended[static_cast<std::size_t>(s)] = true;
         }
-        if (keep && in->codecpar->codec_type != AVMEDIA_TYPE_VIDEO && pts + std::max<std::int64_t>(0, packet->duration) <= start)
+        if (keep && in->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
+            && pts + std::max<std::int64_t>(0, packet->duration) <= start)
             keep = false;
         if (keep) {
-            const double done = (av_rescale_q(pts, in->time_base, AVRational{1, AV_TIME_BASE}) - span.startMicroseconds) / spanLength;
+            const double done =
+                (av_rescale_q(pts, in->time_base, AVRational{1, AV_TIME_BASE}) - span.startMicroseconds) / spanLength;
             m_progress.store(static_cast<float>(std::clamp(done, 0.0, 0.99)));
             // Times count from the start of the range; what precedes it (back to the keyframe)
             // gets negative times, which the container's edit list hides.
@@ -412,7 +421,8 @@ bool AVAssetExportSession::remux(const std::string& path, NSError* error)
                 return fail("The file cannot be written", written);
         }
         av_packet_unref(packet.get());
-        if (std::all_of(map.begin(), map.end(), [&, i = 0](int m) mutable { return m < 0 || ended[static_cast<std::size_t>(i++)]; }))
+        if (std::all_of(map.begin(), map.end(),
+                        [&, i = 0](int m) mutable { return m < 0 || ended[static_cast<std::size_t>(i++)]; }))
             break;
     }
     const int trailer = av_write_trailer(output.get());
@@ -538,11 +548,11 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
                 return false;
         }
         videoStarted = true;
-        const std::int64_t pts = av_rescale_q(t - start, stream->time_base, AVRational{1, MovieEncoder::kVideoTimeScale});
-        m_progress.store(static_cast<float>(std::clamp(CMTimeGetSeconds(timeFromTicks(t - start, stream->time_base.num,
-                                                                                      stream->time_base.den)) /
-                                                           spanSeconds,
-                                                       0.0, 0.99)));
+        const std::int64_t pts =
+            av_rescale_q(t - start, stream->time_base, AVRational{1, MovieEncoder::kVideoTimeScale});
+        m_progress.store(static_cast<float>(std::clamp(
+            CMTimeGetSeconds(timeFromTicks(t - start, stream->time_base.num, stream->time_base.den)) / spanSeconds, 0.0,
+            0.99)));
         return appendPicture(f, pts);
     };
     const auto handleAudioFrame = [&](AVFrame* f) -> bool {
@@ -577,9 +587,9 @@ bool AVAssetExportSession::transcode(const std::string& path, NSError* error)
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (m_cancelled.load())
             return false;
-        AVCodecContext* decoder = packet->stream_index == videoIndex   ? videoDecoder.get()
-                                  : packet->stream_index == audioIndex ? audioDecoder.get()
-                                                                       : nullptr;
+        AVCodecContext* decoder = packet->stream_index == videoIndex ? videoDecoder.get()
+            : packet->stream_index == audioIndex                     ? audioDecoder.get()
+                                                                     : nullptr;
         if (decoder) {
             avcodec_send_packet(decoder, packet.get()); // damaged packets are skipped
             if (!receive(decoder, decoder == videoDecoder.get())) {

@@ -43,7 +43,8 @@ PictureTurn turnOf(const CGAffineTransform& t)
             if (mirrored)
                 a = -a, c = -c;
             const double scale = std::hypot(t.a, t.b);
-            if (scale > 0 && near(t.a / scale, a) && near(t.b / scale, b) && near(t.c / scale, c) && near(t.d / scale, d))
+            if (scale > 0 && near(t.a / scale, a) && near(t.b / scale, b) && near(t.c / scale, c)
+                && near(t.d / scale, d))
                 return PictureTurn{turns, mirrored};
         }
     }
@@ -96,15 +97,15 @@ public:
         };
         const std::int64_t target = ticksAt(requested);
         const AVFrame* frame = nullptr;
-        const bool exact = CMTimeCompare(settings.toleranceBefore, kCMTimeZero) <= 0 &&
-                           CMTimeCompare(settings.toleranceAfter, kCMTimeZero) <= 0;
+        const bool exact = CMTimeCompare(settings.toleranceBefore, kCMTimeZero) <= 0
+            && CMTimeCompare(settings.toleranceAfter, kCMTimeZero) <= 0;
         if (!exact) {
             const std::int64_t low = CMTIME_IS_NUMERIC(settings.toleranceBefore)
-                                         ? ticksAt(CMTimeSubtract(requested, CMTimeAbsoluteValue(settings.toleranceBefore)))
-                                         : std::numeric_limits<std::int64_t>::min() / 4;
+                ? ticksAt(CMTimeSubtract(requested, CMTimeAbsoluteValue(settings.toleranceBefore)))
+                : std::numeric_limits<std::int64_t>::min() / 4;
             const std::int64_t high = CMTIME_IS_NUMERIC(settings.toleranceAfter)
-                                          ? ticksAt(CMTimeAdd(requested, CMTimeAbsoluteValue(settings.toleranceAfter)))
-                                          : std::numeric_limits<std::int64_t>::max() / 4;
+                ? ticksAt(CMTimeAdd(requested, CMTimeAbsoluteValue(settings.toleranceAfter)))
+                : std::numeric_limits<std::int64_t>::max() / 4;
             frame = m_reader->cheapFrameNear(target, low, high, error);
             if (!frame && error && !error->localizedDescription.empty())
                 return nullptr;
@@ -123,8 +124,8 @@ public:
             // one that could be read is an older one.
             if (frame && exact && m_reader->cutShortBefore(target)) {
                 if (error)
-                    *error = AVErrorMake(AVErrorNoImageAtTime,
-                                         "The movie's file ends before that time: it was cut short.");
+                    *error =
+                        AVErrorMake(AVErrorNoImageAtTime, "The movie's file ends before that time: it was cut short.");
                 return nullptr;
             }
         }
@@ -161,8 +162,8 @@ public:
             return nullptr;
         }
         if (actual)
-            *actual = CMTimeSubtract(timeFromTicks(answerTicks, m_source.timeBaseNum, m_source.timeBaseDen),
-                                     m_source.origin);
+            *actual =
+                CMTimeSubtract(timeFromTicks(answerTicks, m_source.timeBaseNum, m_source.timeBaseDen), m_source.origin);
         return image;
     }
 
@@ -170,7 +171,8 @@ public:
     {
         if (!m_reader)
             return {};
-        return {m_reader->statistics().seeks, m_reader->statistics().framesDecoded, m_reader->statistics().framesSkipped};
+        return {m_reader->statistics().seeks, m_reader->statistics().framesDecoded,
+                m_reader->statistics().framesSkipped};
     }
 
 private:
@@ -243,12 +245,15 @@ private:
     std::unique_ptr<VideoFrameReader> m_reader;
     FrameConverter m_converter;
     CMTime m_lastRequested = kCMTimeInvalid; // the last exact request's time
-    FramePtr m_held;                         // the frame answered last, while the reader is past it
+    FramePtr m_held; // the frame answered last, while the reader is past it
     std::int64_t m_heldTicks = 0;
-    std::int64_t m_heldEnd = INT64_MIN;      // the next frame's time: the held frame is shown until then
+    std::int64_t m_heldEnd = INT64_MIN; // the next frame's time: the held frame is shown until then
 };
 
-int coreCount() { return static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()); }
+int coreCount()
+{
+    return static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+}
 
 // Bytes of one decoded 4:2:0 picture (two bytes a sample beyond 8 bits).
 double pictureBytes(const VideoSource& source)
@@ -296,7 +301,8 @@ std::vector<std::pair<std::size_t, std::size_t>> planRuns(const std::string& pat
     const auto planner = VideoFrameReader::open(path, source.streamIndex, {1}, &ignored);
     std::int64_t previousKeyframe = INT64_MIN;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        const std::int64_t ticks = ticksFromTime(CMTimeAdd(times[i], source.origin), source.timeBaseNum, source.timeBaseDen);
+        const std::int64_t ticks =
+            ticksFromTime(CMTimeAdd(times[i], source.origin), source.timeBaseNum, source.timeBaseDen);
         const std::int64_t keyframe = planner ? planner->keyframeAtOrBefore(ticks) : INT64_MIN;
         const double cost = keyframe == INT64_MIN ? 1.0 : static_cast<double>(ticks - keyframe) + 1;
         if (!groups.empty() && keyframe == previousKeyframe && keyframe != INT64_MIN) {
@@ -378,8 +384,9 @@ struct AVAssetImageGenerator::Impl {
         const StreamFacts& video = probe.streams[static_cast<std::size_t>(probe.videoStream)];
         if (!video.decodable) {
             if (error)
-                *error = AVErrorMake(AVErrorDecoderNotFound, "The pictures of \"" + asset->filePath() +
-                                                                 "\" are in a format that cannot be decoded.");
+                *error = AVErrorMake(AVErrorDecoderNotFound,
+                                     "The pictures of \"" + asset->filePath()
+                                         + "\" are in a format that cannot be decoded.");
             return false;
         }
         out->streamIndex = video.index;
@@ -416,7 +423,10 @@ AVAssetImageGenerator::~AVAssetImageGenerator()
         dispatch_group_wait(d->batches, DISPATCH_TIME_FOREVER);
 }
 
-const AVAssetRef& AVAssetImageGenerator::asset() const { return d->asset; }
+const AVAssetRef& AVAssetImageGenerator::asset() const
+{
+    return d->asset;
+}
 
 bool AVAssetImageGenerator::appliesPreferredTrackTransform() const
 {
@@ -488,8 +498,8 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(const CMTime& requestedTime,
                 *outError = error;
             return nullptr;
         }
-        d->grabber =
-            std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()), coreCount(), true);
+        d->grabber = std::make_unique<Grabber>(d->asset->filePath(), source, decoderThreads(source, coreCount()),
+                                               coreCount(), true);
     }
     CGImageRef image = d->grabber->imageAt(requestedTime, d->settings, actualTime, &error);
     if (!image && outError) {
@@ -506,7 +516,10 @@ AVAssetImageGenerator::Statistics AVAssetImageGenerator::statistics() const
     return d->grabber ? d->grabber->statistics() : Statistics{};
 }
 
-void AVAssetImageGenerator::cancelAllCGImageGeneration() { d->cancelGeneration->fetch_add(1); }
+void AVAssetImageGenerator::cancelAllCGImageGeneration()
+{
+    d->cancelGeneration->fetch_add(1);
+}
 
 void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes,
                                                                    CompletionHandler handler)
@@ -534,19 +547,21 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
 
     // Sorted by time; contiguous runs go to separate decoders.
     std::vector<CMTime> sorted = std::move(requestedTimes);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
     auto times = std::make_shared<const std::vector<CMTime>>(std::move(sorted));
     const std::string path = d->asset->filePath();
     const std::uint64_t batchOwner = d->batchOwner;
-    const std::vector<std::pair<std::size_t, std::size_t>> runs =
-        hasSource ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
-                  : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
+    const std::vector<std::pair<std::size_t, std::size_t>> runs = hasSource
+        ? planRuns(path, source, *times, batchDecoders(source, maximumDecoders))
+        : std::vector<std::pair<std::size_t, std::size_t>>{{0, times->size()}};
     const int decoders = static_cast<int>(runs.size());
     // The cores are shared out whole: with fewer runs than cores, those left over go to the
     // first runs' decoders as threads (2 runs on 3 cores: 2 and 1), none stays idle.
     const int cores = coreCount();
     const auto coresOfRun = [cores, decoders](std::size_t run) {
-        const int share = cores / std::max(1, decoders) + (static_cast<int>(run) < cores % std::max(1, decoders) ? 1 : 0);
+        const int share =
+            cores / std::max(1, decoders) + (static_cast<int>(run) < cores % std::max(1, decoders) ? 1 : 0);
         return std::max(1, share);
     };
 

@@ -57,9 +57,9 @@ public:
     // per requested time, on one of the queue's threads, never twice at once; keep it short (hand
     // heavy work such as image encoding to another queue). The settings in force at this call
     // apply. Destroying the generator cancels what is left and waits for the Cancelled answers.
-    using CompletionHandler = std::function<void(const CMTime& requestedTime, const CGImageRef& image,
-                                                 const CMTime& actualTime, AVAssetImageGeneratorResult result,
-                                                 const NSError* error)>;
+    using CompletionHandler =
+        std::function<void(const CMTime& requestedTime, const CGImageRef& image, const CMTime& actualTime,
+                           AVAssetImageGeneratorResult result, const NSError* error)>;
     void generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes, CompletionHandler handler);
     // The requests not yet answered are answered Cancelled, soon.
     void cancelAllCGImageGeneration();

@@ -15,8 +15,9 @@ struct AVAssetWriter::Engine {
     std::unique_ptr<MovieEncoder> encoder;
 };
 
-std::shared_ptr<AVAssetWriterInput> AVAssetWriterInput::assetWriterInputWithMediaType(
-    const std::string& mediaType, const AVVideoOutputSettings& outputSettings)
+std::shared_ptr<AVAssetWriterInput>
+AVAssetWriterInput::assetWriterInputWithMediaType(const std::string& mediaType,
+                                                  const AVVideoOutputSettings& outputSettings)
 {
     return std::shared_ptr<AVAssetWriterInput>(new AVAssetWriterInput(mediaType, outputSettings));
 }
@@ -27,7 +28,10 @@ bool AVAssetWriterInput::isReadyForMoreMediaData() const
     return writer && !m_finished && writer->status() == AVAssetWriterStatusWriting;
 }
 
-void AVAssetWriterInput::markAsFinished() { m_finished = true; }
+void AVAssetWriterInput::markAsFinished()
+{
+    m_finished = true;
+}
 
 std::shared_ptr<AVAssetWriterInputPixelBufferAdaptor>
 AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
@@ -85,8 +89,9 @@ std::shared_ptr<AVAssetWriter> AVAssetWriter::assetWriterWithURL(const NSURL& ou
         muxer = "3gp";
     if (muxer.empty() || !outputURL.isFileURL() || outputURL.path().empty()) {
         if (outError)
-            *outError = AVErrorMake(AVErrorInvalidSourceMedia, muxer.empty() ? "The file type " + fileType + " cannot be written."
-                                                                             : "The location is not a file.");
+            *outError = AVErrorMake(AVErrorInvalidSourceMedia,
+                                    muxer.empty() ? "The file type " + fileType + " cannot be written."
+                                                  : "The location is not a file.");
         return nullptr;
     }
     return std::shared_ptr<AVAssetWriter>(new AVAssetWriter(outputURL, fileType, muxer));
@@ -182,9 +187,9 @@ bool AVAssetWriter::appendPixels(const AVAssetWriterInput*, const CVPixelBufferR
     const CMTime offset = CMTimeSubtract(time, m_sessionStart);
     if (!CMTIME_IS_NUMERIC(offset) || offset.value < 0)
         return false;
-    const auto pts = static_cast<std::int64_t>(CMTimeMath::roundedQuotient(
-        CMTimeMath::Int128(offset.value) * MovieEncoder::kVideoTimeScale, offset.timescale,
-        CMTimeRoundingMethod::RoundHalfAwayFromZero));
+    const auto pts = static_cast<std::int64_t>(
+        CMTimeMath::roundedQuotient(CMTimeMath::Int128(offset.value) * MovieEncoder::kVideoTimeScale, offset.timescale,
+                                    CMTimeRoundingMethod::RoundHalfAwayFromZero));
     const AVPixelFormat format =
         buffer->pixelFormatType() == kCVPixelFormatType_32BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
     NSError error;
@@ -203,24 +208,25 @@ void AVAssetWriter::finishWritingWithCompletionHandler(std::function<void()> han
 {
     // The platform completes the file in the background: here on the global queue, the block
     // holding the writer until it has called the handler.
-    dispatch_async(dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
-        {
-            std::lock_guard lock(self->m_mutex);
-            if (self->m_status == AVAssetWriterStatusWriting && self->m_engine) {
-                NSError error;
-                if (self->m_engine->encoder->finish(&error) && self->m_engine->file.commit(&error)) {
-                    self->m_status = AVAssetWriterStatusCompleted;
-                    self->m_engine.reset();
-                } else {
-                    self->failWith(error);
+    dispatch_async(
+        dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0), [self = shared_from_this(), handler = std::move(handler)] {
+            {
+                std::lock_guard lock(self->m_mutex);
+                if (self->m_status == AVAssetWriterStatusWriting && self->m_engine) {
+                    NSError error;
+                    if (self->m_engine->encoder->finish(&error) && self->m_engine->file.commit(&error)) {
+                        self->m_status = AVAssetWriterStatusCompleted;
+                        self->m_engine.reset();
+                    } else {
+                        self->failWith(error);
+                    }
+                } else if (self->m_status == AVAssetWriterStatusUnknown) {
+                    self->failWith(AVErrorMake(AVErrorSessionNotRunning, "The movie was not being written."));
                 }
-            } else if (self->m_status == AVAssetWriterStatusUnknown) {
-                self->failWith(AVErrorMake(AVErrorSessionNotRunning, "The movie was not being written."));
             }
-        }
-        if (handler)
-            handler();
-    });
+            if (handler)
+                handler();
+        });
 }
 
 void AVAssetWriter::cancelWriting()

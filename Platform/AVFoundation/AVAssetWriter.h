@@ -40,8 +40,8 @@ class AVAssetWriter;
 // for more whenever its writer is writing and it has not been marked finished.
 class AVAssetWriterInput {
 public:
-    static std::shared_ptr<AVAssetWriterInput> assetWriterInputWithMediaType(const std::string& mediaType,
-                                                                             const AVVideoOutputSettings& outputSettings);
+    static std::shared_ptr<AVAssetWriterInput>
+    assetWriterInputWithMediaType(const std::string& mediaType, const AVVideoOutputSettings& outputSettings);
     const std::string& mediaType() const { return m_mediaType; }
     const AVVideoOutputSettings& outputSettings() const { return m_settings; }
     bool expectsMediaDataInRealTime() const { return m_realTime; }
@@ -69,8 +69,9 @@ using AVAssetWriterInputRef = std::shared_ptr<AVAssetWriterInput>;
 // once the writer has started.
 class AVAssetWriterInputPixelBufferAdaptor {
 public:
-    static std::shared_ptr<AVAssetWriterInputPixelBufferAdaptor> assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
-        const AVAssetWriterInputRef& input, const CVPixelBufferAttributes& sourcePixelBufferAttributes);
+    static std::shared_ptr<AVAssetWriterInputPixelBufferAdaptor>
+    assetWriterInputPixelBufferAdaptorWithAssetWriterInput(const AVAssetWriterInputRef& input,
+                                                           const CVPixelBufferAttributes& sourcePixelBufferAttributes);
     const AVAssetWriterInputRef& assetWriterInput() const { return m_input; }
     const CVPixelBufferAttributes& sourcePixelBufferAttributes() const { return m_attributes; }
     // nullptr until the writer has started writing.

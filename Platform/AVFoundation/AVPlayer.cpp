@@ -116,7 +116,10 @@ AVPlayer::~AVPlayer()
         observer->active->store(false);
 }
 
-std::shared_ptr<AVPlayer> AVPlayer::player() { return std::shared_ptr<AVPlayer>(new AVPlayer()); }
+std::shared_ptr<AVPlayer> AVPlayer::player()
+{
+    return std::shared_ptr<AVPlayer>(new AVPlayer());
+}
 
 std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item)
 {
@@ -163,7 +166,10 @@ float AVPlayer::rate() const
     return m_rate;
 }
 
-void AVPlayer::setRate(float rate) { changeRate(rate); }
+void AVPlayer::setRate(float rate)
+{
+    changeRate(rate);
+}
 
 void AVPlayer::changeRate(float rate)
 {
@@ -308,7 +314,10 @@ void AVPlayer::stepByCount(NSInteger count)
         m_engine->step(count, ++m_epoch);
 }
 
-void AVPlayer::stepDidFinish(const CMTime& time) { fireAllObservers(time); }
+void AVPlayer::stepDidFinish(const CMTime& time)
+{
+    fireAllObservers(time);
+}
 
 // --- Loading and the end
 
@@ -340,8 +349,9 @@ void AVPlayer::playbackDidReachEnd(std::uint64_t epoch, bool forward)
 
 // --- Periodic time observers
 
-std::shared_ptr<AVPeriodicTimeObserver> AVPlayer::addPeriodicTimeObserverForInterval(
-    const CMTime& interval, dispatch_queue_t queue, std::function<void(const CMTime&)> block)
+std::shared_ptr<AVPeriodicTimeObserver>
+AVPlayer::addPeriodicTimeObserverForInterval(const CMTime& interval, dispatch_queue_t queue,
+                                             std::function<void(const CMTime&)> block)
 {
     if (!CMTIME_IS_NUMERIC(interval) || CMTimeCompare(interval, kCMTimeZero) <= 0 || !block)
         return nullptr;
@@ -365,8 +375,8 @@ void AVPlayer::removeTimeObserver(const std::shared_ptr<NSObject>& token)
     if (!token)
         return;
     std::lock_guard lock(m_mutex);
-    const auto it = std::find_if(m_observers.begin(), m_observers.end(),
-                                 [&](const auto& o) { return o->token == token; });
+    const auto it =
+        std::find_if(m_observers.begin(), m_observers.end(), [&](const auto& o) { return o->token == token; });
     if (it == m_observers.end())
         return;
     (*it)->active->store(false);

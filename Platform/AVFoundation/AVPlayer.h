@@ -29,7 +29,10 @@ public:
 
 private:
     friend class AVPlayer;
-    AVPeriodicTimeObserver(const CMTime& interval, dispatch_queue_t queue) : m_interval(interval), m_queue(std::move(queue)) {}
+    AVPeriodicTimeObserver(const CMTime& interval, dispatch_queue_t queue)
+        : m_interval(interval), m_queue(std::move(queue))
+    {
+    }
     CMTime m_interval;
     dispatch_queue_t m_queue;
 };
@@ -98,8 +101,9 @@ public:
     // completed seek or step, and when playback starts or stops. An interval that is not a
     // positive number installs nothing and answers nullptr. Calls already queued when the
     // observer is removed, or the player destroyed, are dropped.
-    std::shared_ptr<AVPeriodicTimeObserver> addPeriodicTimeObserverForInterval(
-        const CMTime& interval, dispatch_queue_t queue, std::function<void(const CMTime&)> block);
+    std::shared_ptr<AVPeriodicTimeObserver>
+    addPeriodicTimeObserverForInterval(const CMTime& interval, dispatch_queue_t queue,
+                                       std::function<void(const CMTime&)> block);
     // Removes an observer of this player; anything else is ignored.
     void removeTimeObserver(const std::shared_ptr<NSObject>& observer);
 

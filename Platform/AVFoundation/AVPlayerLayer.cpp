@@ -87,8 +87,8 @@ void AVPlayerLayer::showPicture(CGImageRef image)
 void AVPlayerLayer::showFeedPicture(CGImageRef image)
 {
     const int width = m_drawnWidth, height = m_drawnHeight;
-    if (!image || image.get() == contents().get() || width <= 0 || height <= 0 ||
-        (std::size_t(width) >= image->width() && std::size_t(height) >= image->height())) {
+    if (!image || image.get() == contents().get() || width <= 0 || height <= 0
+        || (std::size_t(width) >= image->width() && std::size_t(height) >= image->height())) {
         showPicture(std::move(image));
         return;
     }
@@ -138,8 +138,8 @@ void AVPlayerLayer::drawContentsImage(CGContext& context, const CGRect& rect, co
         m_drawnWidth = int(std::lround(width));
         m_drawnHeight = int(std::lround(height));
     }
-    if (m_scaled && image.get() == m_scaledFor.get() && m_scaled->width() == std::size_t(m_drawnWidth) &&
-        m_scaled->height() == std::size_t(m_drawnHeight)) {
+    if (m_scaled && image.get() == m_scaledFor.get() && m_scaled->width() == std::size_t(m_drawnWidth)
+        && m_scaled->height() == std::size_t(m_drawnHeight)) {
         CALayer::drawContentsImage(context, rect, m_scaled, flippedScreen);
         return;
     }

@@ -46,7 +46,8 @@ public:
     bool isReadyForDisplay() const { return static_cast<bool>(contents()); }
 
 protected:
-    void drawContentsImage(CGContext& context, const CGRect& rect, const CGImageRef& image, bool flippedScreen) override;
+    void drawContentsImage(CGContext& context, const CGRect& rect, const CGImageRef& image,
+                           bool flippedScreen) override;
 
 private:
     // The size the picture is drawn at: the shown picture's, else the item's.

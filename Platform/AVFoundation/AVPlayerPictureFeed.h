@@ -12,9 +12,9 @@
 
 // One picture of a movie on screen: what a player layer shows.
 struct AVPlayerPicture {
-    CGImageRef image;                         // as stored in the movie (not turned); nullptr: none yet
+    CGImageRef image; // as stored in the movie (not turned); nullptr: none yet
     CMTime presentationTime = kCMTimeInvalid; // the picture's own time in the movie
-    std::uint64_t serial = 0;                 // counts the pictures handed over, from 1
+    std::uint64_t serial = 0; // counts the pictures handed over, from 1
 };
 
 // The pictures a player shows, for the view that draws them (the player layer).

@@ -91,5 +91,6 @@ CGImageRef AVPlayerStillPicture::copyCGImage(CGSize maximumSize, bool appliesPre
     FrameConverter converter;
     converter.setThreadCount(std::max(1, static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount())));
     // The converter scales the stored picture, then turns it.
-    return turn.swapsSides() ? converter.convert(frame, height, width, turn) : converter.convert(frame, width, height, turn);
+    return turn.swapsSides() ? converter.convert(frame, height, width, turn)
+                             : converter.convert(frame, width, height, turn);
 }

@@ -22,9 +22,18 @@ bool canShowWidgets()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString fromText(const std::string& text) { return QString::fromStdString(text); }
+QString fromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string toPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+QString fromText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The answer when nothing can be shown: the alert's default button, or a cancelled panel.
 DialogAnswer unshownAnswer(const DialogRequest& request)
@@ -40,9 +49,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const DialogRequest& request, QWidge
     auto box = std::make_unique<QMessageBox>(parent);
     box->setText(fromText(request.messageText));
     box->setInformativeText(fromText(request.informativeText));
-    box->setIcon(request.alertStyle == 2 ? QMessageBox::Critical
-                 : request.alertStyle == 1 ? QMessageBox::Information
-                                           : QMessageBox::Warning);
+    box->setIcon(request.alertStyle == 2       ? QMessageBox::Critical
+                     : request.alertStyle == 1 ? QMessageBox::Information
+                                               : QMessageBox::Warning);
     std::vector<std::string> titles = request.buttons;
     if (titles.empty())
         titles.push_back("OK");
@@ -94,7 +103,8 @@ std::unique_ptr<QFileDialog> makeFileDialog(const DialogRequest& request, QWidge
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly, true);
         } else {
-            dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                                : QFileDialog::ExistingFile);
         }
     }
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
@@ -113,9 +123,9 @@ DialogAnswer panelAnswer(const QFileDialog& dialog, int result)
 
 void reportUnshown(const DialogRequest& request)
 {
-    consolePrintLine("No display to show a dialog: \"" + (request.kind == DialogRequest::Kind::Alert ? request.messageText
-                                                                                                       : request.title) +
-                     "\" answered by default");
+    consolePrintLine("No display to show a dialog: \""
+                     + (request.kind == DialogRequest::Kind::Alert ? request.messageText : request.title)
+                     + "\" answered by default");
 }
 
 } // namespace
@@ -124,7 +134,10 @@ struct DialogScriptAccess {
     static DialogAnswer take(DialogScript& script, const DialogRequest& request) { return script.take(request); }
 };
 
-DialogScript::DialogScript() : m_outer(currentScript) { currentScript = this; }
+DialogScript::DialogScript() : m_outer(currentScript)
+{
+    currentScript = this;
+}
 
 DialogScript::~DialogScript()
 {
@@ -178,8 +191,8 @@ void beginSheet(const DialogRequest& request, QWidget* parent, std::function<voi
     if (currentScript || !canShowWidgets() || !parent) {
         // A sheet always answers after the call that began it has returned.
         // Without a window to hang on, the dialog is application-modal (or answered by default).
-        DialogAnswer answer = currentScript ? DialogScriptAccess::take(*currentScript, sheetRequest)
-                                            : runModal(sheetRequest, parent);
+        DialogAnswer answer =
+            currentScript ? DialogScriptAccess::take(*currentScript, sheetRequest) : runModal(sheetRequest, parent);
         dispatch_async(dispatch_get_main_queue(), [completion = std::move(completion), answer = std::move(answer)] {
             if (completion)
                 completion(answer);

@@ -32,7 +32,7 @@ struct DialogRequest {
     std::string title;
     std::string message;
     std::string prompt;
-    std::string directory;            // the folder shown first; "" for the dialog's own choice
+    std::string directory; // the folder shown first; "" for the dialog's own choice
     std::string nameFieldStringValue; // save panels: the proposed file name
     std::vector<std::string> allowedFileTypes; // extensions without a dot; empty: any file
     bool canChooseFiles = true;

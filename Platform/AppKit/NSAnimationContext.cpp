@@ -11,7 +11,7 @@
 // animator's animation.
 struct NSAnimationContext::Group {
     std::function<void()> completion;
-    int pending = 1;  // the group itself, until it is closed
+    int pending = 1; // the group itself, until it is closed
 
     void leave()
     {

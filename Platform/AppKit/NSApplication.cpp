@@ -52,14 +52,9 @@ void NSApplication::terminate(NSObject*)
     if (NSApplicationDelegate* delegate = m_delegate.get())
         reply = delegate->applicationShouldTerminate(this);
     switch (reply) {
-    case NSApplicationTerminateReply::Cancel:
-        return;
-    case NSApplicationTerminateReply::Later:
-        m_awaitingTerminateReply = true;
-        return;
-    case NSApplicationTerminateReply::Now:
-        endRunLoop();
-        return;
+    case NSApplicationTerminateReply::Cancel: return;
+    case NSApplicationTerminateReply::Later: m_awaitingTerminateReply = true; return;
+    case NSApplicationTerminateReply::Now: endRunLoop(); return;
     }
 }
 
@@ -252,9 +247,7 @@ NSInteger NSApplication::requestUserAttention(NSRequestUserAttentionType type)
     return request;
 }
 
-void NSApplication::cancelUserAttentionRequest(NSInteger)
-{
-}
+void NSApplication::cancelUserAttentionRequest(NSInteger) {}
 
 void NSApplication::setUserAttentionHandler(std::function<void(NSRequestUserAttentionType)> handler)
 {

@@ -110,4 +110,7 @@ private:
 };
 
 // The shared application, as the platform's global NSApp.
-inline NSApplication* NSApp() { return NSApplication::sharedApplication(); }
+inline NSApplication* NSApp()
+{
+    return NSApplication::sharedApplication();
+}

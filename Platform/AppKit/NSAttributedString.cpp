@@ -72,7 +72,8 @@ CGSize NSAttributedString::size() const
                 pointSize = (*font)->size();
             }
         }
-        const QFontMetricsF metrics(QtBridge::toQFont(name, pointSize, QtBridge::pointDevice()), QtBridge::pointDevice());
+        const QFontMetricsF metrics(QtBridge::toQFont(name, pointSize, QtBridge::pointDevice()),
+                                    QtBridge::pointDevice());
         width += metrics.horizontalAdvance(QString::fromStdU16String(run.text));
         height = std::max(height, metrics.height());
     }

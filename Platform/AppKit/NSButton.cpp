@@ -47,9 +47,7 @@ void NSButton::makeQtButton()
         m_button = box;
         break;
     }
-    case NSButtonType::Radio:
-        m_button = new QRadioButton(this);
-        break;
+    case NSButtonType::Radio: m_button = new QRadioButton(this); break;
     default: {
         auto* push = new QPushButton(this);
         push->setFlat(!m_bordered);
@@ -86,10 +84,8 @@ bool NSButton::keepsState() const
     case NSButtonType::Toggle:
     case NSButtonType::Switch:
     case NSButtonType::Radio:
-    case NSButtonType::OnOff:
-        return true;
-    default:
-        return false;
+    case NSButtonType::OnOff: return true;
+    default: return false;
     }
 }
 
@@ -168,8 +164,8 @@ void NSButton::objectValueDidChange()
     if (const NSNumber* number = value.number()) {
         const NSInteger n = number->integerValue();
         m_state = n < 0 ? (m_allowsMixedState ? NSControlStateValueMixed : NSControlStateValueOn)
-                  : n > 0 ? NSControlStateValueOn
-                          : NSControlStateValueOff;
+            : n > 0     ? NSControlStateValueOn
+                        : NSControlStateValueOff;
     }
     showState();
     NSControl::objectValueDidChange();
@@ -197,8 +193,8 @@ void NSButton::showState()
     if (auto* box = qobject_cast<QCheckBox*>(m_button)) {
         box->setTristate(m_allowsMixedState);
         box->setCheckState(m_state == NSControlStateValueMixed ? Qt::PartiallyChecked
-                           : on                                 ? Qt::Checked
-                                                                : Qt::Unchecked);
+                               : on                            ? Qt::Checked
+                                                               : Qt::Unchecked);
     } else {
         m_button->setCheckable(keepsState());
         m_button->setChecked(on);

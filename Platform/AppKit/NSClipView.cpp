@@ -29,7 +29,8 @@ void NSClipView::setDocumentView(NSView* view)
         addSubview(view);
         view->setPostsFrameChangedNotifications(true);
         m_frameObservation = NSNotificationCenter::defaultCenter()->addObserverForName(
-            NSViewFrameDidChangeNotification, view, nullptr, [this](const NSNotification&) { documentFrameDidChange(); });
+            NSViewFrameDidChangeNotification, view, nullptr,
+            [this](const NSNotification&) { documentFrameDidChange(); });
     }
     scrollToPoint(documentRect().origin);
 }

@@ -18,9 +18,18 @@ NSColorRef NSColor::colorWithCGColor(const CGColorRef& color)
     return color ? std::make_shared<NSColor>(color) : nullptr;
 }
 
-NSColorRef NSColor::blackColor() { return colorWithWhite(0, 1); }
-NSColorRef NSColor::whiteColor() { return colorWithWhite(1, 1); }
-NSColorRef NSColor::clearColor() { return colorWithWhite(0, 0); }
+NSColorRef NSColor::blackColor()
+{
+    return colorWithWhite(0, 1);
+}
+NSColorRef NSColor::whiteColor()
+{
+    return colorWithWhite(1, 1);
+}
+NSColorRef NSColor::clearColor()
+{
+    return colorWithWhite(0, 0);
+}
 
 void NSColor::getRed(CGFloat* red, CGFloat* green, CGFloat* blue, CGFloat* alpha) const
 {

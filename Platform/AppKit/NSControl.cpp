@@ -65,14 +65,15 @@ double NSControl::doubleFromText(std::string_view text)
         text.remove_prefix(1);
     double value = 0;
     // The longest start that reads as a decimal number (the C locale's point); nothing is 0.
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Too large reads as an infinity and too small as zero, as the platform's scanner
         // has it: a negative exponent is the only way to be too small.
         const std::string_view number(text.data(), std::size_t(end - text.data()));
         const auto exponent = number.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
         if (tiny)
             return 0;
         return !text.empty() && text.front() == '-' ? -HUGE_VAL : HUGE_VAL;

@@ -14,11 +14,11 @@
 namespace {
 std::string newRestorationIdentifier()
 {
-    static std::atomic<unsigned long> counter {0};
+    static std::atomic<unsigned long> counter{0};
     // Unique across runs as well: a restored document keeps its old identifier, and a new one
     // must not take it.
-    return std::to_string(static_cast<unsigned long long>(NSDate().timeIntervalSince1970() * 1000.0)) + "-" +
-           std::to_string(++counter);
+    return std::to_string(static_cast<unsigned long long>(NSDate().timeIntervalSince1970() * 1000.0)) + "-"
+        + std::to_string(++counter);
 }
 
 // Makes the document's window by running its form's loader when the window is first asked for.

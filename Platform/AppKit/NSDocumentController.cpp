@@ -35,12 +35,12 @@ bool samePath(const NSURL& a, const NSURL& b)
 NSError couldNotOpen(const NSURL& url, const std::string& reason)
 {
     return NSError("NSCocoaErrorDomain", 256,
-                   "The file \u201c" + url.lastPathComponent() + "\u201d couldn\u2019t be opened" +
-                       (reason.empty() ? std::string(".") : " " + reason));
+                   "The file \u201c" + url.lastPathComponent() + "\u201d couldn\u2019t be opened"
+                       + (reason.empty() ? std::string(".") : " " + reason));
 }
 } // namespace
 
-NSDocumentController::NSDocumentController() : m_readableTypes {kUTTypeMovie}
+NSDocumentController::NSDocumentController() : m_readableTypes{kUTTypeMovie}
 {
     if (!s_shared)
         s_shared = this;
@@ -92,8 +92,8 @@ void NSDocumentController::addDocument(std::unique_ptr<NSDocument> document)
 
 void NSDocumentController::removeDocument(NSDocument* document)
 {
-    const auto it = std::find_if(m_documents.begin(), m_documents.end(),
-                                 [&](const auto& held) { return held.get() == document; });
+    const auto it =
+        std::find_if(m_documents.begin(), m_documents.end(), [&](const auto& held) { return held.get() == document; });
     if (it == m_documents.end())
         return;
     std::unique_ptr<NSDocument> leaving = std::move(*it);
@@ -157,9 +157,8 @@ std::unique_ptr<NSDocument> NSDocumentController::makeDocumentForType(const std:
     return std::make_unique<NSDocument>();
 }
 
-std::unique_ptr<NSDocument> NSDocumentController::makeDocumentWithContentsOfURL(const NSURL& url,
-                                                                                const std::string& typeName,
-                                                                                NSError* error)
+std::unique_ptr<NSDocument>
+NSDocumentController::makeDocumentWithContentsOfURL(const NSURL& url, const std::string& typeName, NSError* error)
 {
     std::unique_ptr<NSDocument> document = makeDocumentForType(typeName);
     if (!document) {
@@ -182,8 +181,9 @@ NSDocument* NSDocumentController::openDocumentWithContentsOfURL(const NSURL& url
     const auto type = typeForContentsOfURL(url, error);
     if (!type)
         return nullptr;
-    const bool readable = std::any_of(m_readableTypes.begin(), m_readableTypes.end(),
-                                      [&](const std::string& readableType) { return UTTypeConformsTo(*type, readableType); });
+    const bool readable =
+        std::any_of(m_readableTypes.begin(), m_readableTypes.end(),
+                    [&](const std::string& readableType) { return UTTypeConformsTo(*type, readableType); });
     if (!readable) {
         if (error)
             *error = couldNotOpen(url, "because Kadrix cannot open files of this kind.");
@@ -248,8 +248,8 @@ std::vector<NSDocument*> NSDocumentController::reopenDocumentsForRestoration()
             }
         }
         if (!record.state.empty())
-            NSKeyedUnarchiver::unarchiveFieldsWithData(record.state,
-                                                       [opened](NSCoder& coder) { opened->restoreStateWithCoder(coder); });
+            NSKeyedUnarchiver::unarchiveFieldsWithData(
+                record.state, [opened](NSCoder& coder) { opened->restoreStateWithCoder(coder); });
         opened->showWindows();
         // Showing may give a window a bar above its content (the menu bar), which grows the
         // window by its height: the frame saved already held that bar, so it is put back as saved.

@@ -26,10 +26,8 @@ bool isMouseType(NSEventType type)
     case NSEventType::MouseExited:
     case NSEventType::OtherMouseDown:
     case NSEventType::OtherMouseUp:
-    case NSEventType::OtherMouseDragged:
-        return true;
-    default:
-        return false;
+    case NSEventType::OtherMouseDragged: return true;
+    default: return false;
     }
 }
 
@@ -38,14 +36,11 @@ NSInteger buttonOf(NSEventType type)
     switch (type) {
     case NSEventType::RightMouseDown:
     case NSEventType::RightMouseUp:
-    case NSEventType::RightMouseDragged:
-        return 1;
+    case NSEventType::RightMouseDragged: return 1;
     case NSEventType::OtherMouseDown:
     case NSEventType::OtherMouseUp:
-    case NSEventType::OtherMouseDragged:
-        return 2;
-    default:
-        return 0;
+    case NSEventType::OtherMouseDragged: return 2;
+    default: return 0;
     }
 }
 
@@ -88,8 +83,8 @@ NSEvent NSEvent::scrollEvent(CGPoint location, NSEventModifierFlags flags, NSInt
     return event;
 }
 
-NSEvent NSEvent::trackingEvent(NSEventType type, CGPoint location, NSEventModifierFlags flags,
-                               NSInteger windowNumber, NSTrackingArea* area)
+NSEvent NSEvent::trackingEvent(NSEventType type, CGPoint location, NSEventModifierFlags flags, NSInteger windowNumber,
+                               NSTrackingArea* area)
 {
     NSEvent event(type, location, flags, 0, windowNumber);
     event.m_trackingArea = area;
@@ -216,8 +211,8 @@ NSEvent keyEvent(const QKeyEvent& event, NSEventType type, NSInteger windowNumbe
     if (text.isEmpty())
         text = ignoring;
     return *NSEvent::keyEventWithType(type, {}, modifierFlags(event.modifiers()), event.timestamp() / 1000.0,
-                                      windowNumber, text.toStdString(), ignoring.toStdString(),
-                                      event.isAutoRepeat(), keyCode(event.key(), event.text(), keypad));
+                                      windowNumber, text.toStdString(), ignoring.toStdString(), event.isAutoRepeat(),
+                                      keyCode(event.key(), event.text(), keypad));
 }
 
 NSInteger clickCountForPress(Qt::MouseButton button, QPointF globalPosition, std::uint64_t timestampMs)

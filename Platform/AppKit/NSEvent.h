@@ -63,9 +63,9 @@ inline constexpr NSEventModifierFlags NSEventModifierFlagDeviceIndependentFlagsM
 // Command-A selects all on every layout), with the code the ANSI keyboard has for that
 // character. Keys without a code here answer NSEventKeyCodeUnknown.
 namespace NSEventVirtualKey {
-inline constexpr std::uint16_t A = 0, S = 1, D = 2, F = 3, H = 4, G = 5, Z = 6, X = 7, C = 8, V = 9, B = 11,
-                               Q = 12, W = 13, E = 14, R = 15, Y = 16, T = 17, O = 31, U = 32, I = 34, P = 35,
-                               L = 37, J = 38, K = 40, N = 45, M = 46;
+inline constexpr std::uint16_t A = 0, S = 1, D = 2, F = 3, H = 4, G = 5, Z = 6, X = 7, C = 8, V = 9, B = 11, Q = 12,
+                               W = 13, E = 14, R = 15, Y = 16, T = 17, O = 31, U = 32, I = 34, P = 35, L = 37, J = 38,
+                               K = 40, N = 45, M = 46;
 inline constexpr std::uint16_t Digit1 = 18, Digit2 = 19, Digit3 = 20, Digit4 = 21, Digit6 = 22, Digit5 = 23,
                                Digit9 = 25, Digit7 = 26, Digit8 = 28, Digit0 = 29;
 inline constexpr std::uint16_t Return = 36, Tab = 48, Space = 49, Delete = 51, Escape = 53, KeypadEnter = 76,
@@ -95,8 +95,8 @@ public:
     static NSEvent scrollEvent(CGPoint location, NSEventModifierFlags flags, NSInteger windowNumber, CGFloat deltaX,
                                CGFloat deltaY, bool precise);
     // An entry or exit event for a tracking area.
-    static NSEvent trackingEvent(NSEventType type, CGPoint location, NSEventModifierFlags flags,
-                                 NSInteger windowNumber, NSTrackingArea* area);
+    static NSEvent trackingEvent(NSEventType type, CGPoint location, NSEventModifierFlags flags, NSInteger windowNumber,
+                                 NSTrackingArea* area);
 
     // The modifier keys held down now (from the last input event Qt saw).
     static NSEventModifierFlags currentModifierFlags();

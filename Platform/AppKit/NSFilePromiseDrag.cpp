@@ -131,7 +131,8 @@ struct NSFilePromiseDrag::Promise : std::enable_shared_from_this<Promise> {
             return;
         for (const auto& entry : entries) {
             const auto status = entry.symlink_status(error);
-            if (error || !std::filesystem::is_directory(status) || !entry.path().filename().string().starts_with("drag-"))
+            if (error || !std::filesystem::is_directory(status)
+                || !entry.path().filename().string().starts_with("drag-"))
                 continue;
             const auto time = entry.last_write_time(error);
             if (!error && time < oldest)
@@ -151,14 +152,10 @@ NSFilePromiseDrag::SessionRunner& sessionRunner()
 NSDragOperation operationOfAction(Qt::DropAction action)
 {
     switch (action) {
-    case Qt::CopyAction:
-        return NSDragOperationCopy;
-    case Qt::MoveAction:
-        return NSDragOperationMove;
-    case Qt::LinkAction:
-        return NSDragOperationLink;
-    default:
-        return NSDragOperationNone;
+    case Qt::CopyAction: return NSDragOperationCopy;
+    case Qt::MoveAction: return NSDragOperationMove;
+    case Qt::LinkAction: return NSDragOperationLink;
+    default: return NSDragOperationNone;
     }
 }
 
@@ -238,12 +235,12 @@ private:
 
 NSFilePromiseDrag::NSFilePromiseDrag(Writer writer, std::vector<std::string> announcedTypes)
     : NSFilePromiseDrag(
-          [writer = std::move(writer)](const std::string& folder, const std::function<void()>& written) {
-              std::vector<std::string> names = writer ? writer(folder) : std::vector<std::string>();
-              written();
-              return names;
-          },
-          std::move(announcedTypes))
+        [writer = std::move(writer)](const std::string& folder, const std::function<void()>& written) {
+            std::vector<std::string> names = writer ? writer(folder) : std::vector<std::string>();
+            written();
+            return names;
+        },
+        std::move(announcedTypes))
 {
 }
 
@@ -277,8 +274,8 @@ void NSFilePromiseDrag::setDraggingImages(std::vector<DraggingImage> images, CGP
 std::string NSFilePromiseDrag::promisesFolder()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString application = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kadrix")
-                                                                              : QCoreApplication::applicationName();
+    const QString application =
+        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kadrix") : QCoreApplication::applicationName();
     return QFile::encodeName(cache + QLatin1Char('/') + application + QStringLiteral("/Dragged files")).toStdString();
 }
 

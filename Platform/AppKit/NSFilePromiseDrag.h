@@ -80,5 +80,5 @@ private:
     std::shared_ptr<Promise> m_promise;
     std::vector<std::string> m_announcedTypes;
     std::vector<DraggingImage> m_images;
-    CGPoint m_pointer {};
+    CGPoint m_pointer{};
 };

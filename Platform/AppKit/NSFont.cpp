@@ -35,12 +35,9 @@ NSFontRef NSSystemFontOfSize(CGFloat size)
 CGFloat NSFontSystemFontSizeForControlSize(NSControlSize controlSize)
 {
     switch (controlSize) {
-    case NSControlSize::Small:
-        return 11;
-    case NSControlSize::Mini:
-        return 9;
-    case NSControlSize::Regular:
-        break;
+    case NSControlSize::Small: return 11;
+    case NSControlSize::Mini: return 9;
+    case NSControlSize::Regular: break;
     }
     return 13;
 }

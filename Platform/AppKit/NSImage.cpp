@@ -154,8 +154,12 @@ CGImageRef NSImage::CGImageForProposedRect(CGRect* proposed, CGFloat scale) cons
         for (const Fill& fill : m_fills) {
             switch (fill.operation) {
             case NSCompositingOperation::Copy: painter.setCompositionMode(QPainter::CompositionMode_Source); break;
-            case NSCompositingOperation::SourceOver: painter.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
-            case NSCompositingOperation::SourceAtop: painter.setCompositionMode(QPainter::CompositionMode_SourceAtop); break;
+            case NSCompositingOperation::SourceOver:
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                break;
+            case NSCompositingOperation::SourceAtop:
+                painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                break;
             }
             // Fills are in y-up points of the image.
             const QRectF target(fill.rect.origin.x, m_size.height - fill.rect.origin.y - fill.rect.size.height,

@@ -64,10 +64,10 @@ private:
     NSImage() = default;
 
     std::string m_name;
-    CGSize m_size {};
+    CGSize m_size{};
     bool m_template = false;
     bool m_focused = false;
-    std::vector<char> m_vector;   // SVG document
+    std::vector<char> m_vector; // SVG document
     CGImageRef m_bitmap;
     std::vector<Fill> m_fills;
 };

@@ -13,9 +13,8 @@ namespace {
 void installContextMenuPresenter()
 {
     static const bool installed = [] {
-        NSView::setContextMenuPresenter([](NSMenu* menu, const NSEvent& event, NSView* view) {
-            NSMenu::popUpContextMenu(menu, event, view);
-        });
+        NSView::setContextMenuPresenter(
+            [](NSMenu* menu, const NSEvent& event, NSView* view) { NSMenu::popUpContextMenu(menu, event, view); });
         return true;
     }();
     (void)installed;
@@ -77,8 +76,7 @@ NSInteger NSMenu::indexOfItemWithTag(NSInteger tag) const
 
 NSInteger NSMenu::indexOfItemWithTitle(const std::string& title) const
 {
-    const auto found =
-        std::find_if(m_items.begin(), m_items.end(), [&](const auto& i) { return i->title() == title; });
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const auto& i) { return i->title() == title; });
     return found == m_items.end() ? -1 : NSInteger(found - m_items.begin());
 }
 

@@ -51,8 +51,7 @@ public:
     // An item already in a menu leaves it first. An index outside 0...numberOfItems appends.
     void addItem(std::shared_ptr<NSMenuItem> item);
     void insertItem(std::shared_ptr<NSMenuItem> item, NSInteger index);
-    NSMenuItem* addItemWithTitle(const std::string& title, const std::string& action,
-                                 const std::string& keyEquivalent);
+    NSMenuItem* addItemWithTitle(const std::string& title, const std::string& action, const std::string& keyEquivalent);
     void removeItem(NSMenuItem* item);
     void removeItemAtIndex(NSInteger index);
     void removeAllItems();

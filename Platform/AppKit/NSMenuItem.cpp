@@ -25,37 +25,22 @@ int qtKeyForCharacter(char32_t c)
 {
     switch (c) {
     case '\r':
-    case '\n':
-        return Qt::Key_Return;
-    case 0x1b:
-        return Qt::Key_Escape;
+    case '\n': return Qt::Key_Return;
+    case 0x1b: return Qt::Key_Escape;
     case 0x7f:
-    case 0x08:
-        return Qt::Key_Backspace;
-    case '\t':
-        return Qt::Key_Tab;
-    case ' ':
-        return Qt::Key_Space;
-    case 0xF700:
-        return Qt::Key_Up;
-    case 0xF701:
-        return Qt::Key_Down;
-    case 0xF702:
-        return Qt::Key_Left;
-    case 0xF703:
-        return Qt::Key_Right;
-    case 0xF728:
-        return Qt::Key_Delete;
-    case 0xF729:
-        return Qt::Key_Home;
-    case 0xF72B:
-        return Qt::Key_End;
-    case 0xF72C:
-        return Qt::Key_PageUp;
-    case 0xF72D:
-        return Qt::Key_PageDown;
-    default:
-        break;
+    case 0x08: return Qt::Key_Backspace;
+    case '\t': return Qt::Key_Tab;
+    case ' ': return Qt::Key_Space;
+    case 0xF700: return Qt::Key_Up;
+    case 0xF701: return Qt::Key_Down;
+    case 0xF702: return Qt::Key_Left;
+    case 0xF703: return Qt::Key_Right;
+    case 0xF728: return Qt::Key_Delete;
+    case 0xF729: return Qt::Key_Home;
+    case 0xF72B: return Qt::Key_End;
+    case 0xF72C: return Qt::Key_PageUp;
+    case 0xF72D: return Qt::Key_PageDown;
+    default: break;
     }
     if (c >= 0xF704 && c <= 0xF70F) // F1 to F12
         return Qt::Key_F1 + int(c - 0xF704);

@@ -25,7 +25,8 @@ std::string NSNumberFormatter::stringForObjectValue(const NSObjectValue& value) 
     const double real = number->doubleValue();
     if (!std::isfinite(real))
         return std::isnan(real) ? "NaN" : real > 0 ? "+\u221E" : "-\u221E";
-    const int maxDigits = numberStyle == NSNumberFormatterStyle::NoStyle ? 0 : int(std::min<NSUInteger>(maximumFractionDigits, 15));
+    const int maxDigits =
+        numberStyle == NSNumberFormatterStyle::NoStyle ? 0 : int(std::min<NSUInteger>(maximumFractionDigits, 15));
     const int minDigits = std::min(maxDigits, int(minimumFractionDigits));
     char text[512];
     std::snprintf(text, sizeof text, "%.*f", maxDigits, real);

@@ -141,7 +141,7 @@ bool NSPasteboard::write(const std::string& mime, const std::vector<std::uint8_t
 bool NSPasteboard::setData(const std::vector<std::uint8_t>& data, const NSPasteboardType& type)
 {
     if (mimeForType(type) == kURIListMime)
-        return false;  // file URLs go through writeFileURLs or setPropertyList
+        return false; // file URLs go through writeFileURLs or setPropertyList
     return write(mimeForType(type), data);
 }
 

@@ -66,9 +66,9 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonPress && object->isWidgetType())
             m_popover.pressOutside(static_cast<QWidget*>(object));
-        else if (event->type() == QEvent::WindowActivate && m_popover.m_anchor &&
-                 object == m_popover.m_anchor->QWidget::window() && m_popover.m_window && m_popover.m_shown &&
-                 !m_popover.m_closingAfterPress)
+        else if (event->type() == QEvent::WindowActivate && m_popover.m_anchor
+                 && object == m_popover.m_anchor->QWidget::window() && m_popover.m_window && m_popover.m_shown
+                 && !m_popover.m_closingAfterPress)
             // Without a window manager to keep it above its window (it is the window's
             // transient), raising the window would hide the popover.
             m_popover.m_window->raise();
@@ -144,8 +144,8 @@ void NSPopover::showRelativeToRect(CGRect rect, NSView* view, NSRectEdge preferr
     place();
     m_window->show();
     // The popover belongs to its anchor's window: window managers keep it above that window.
-    if (QWidget* anchorWindow = view->QWidget::window(); anchorWindow && anchorWindow->windowHandle() &&
-                                                         m_window->windowHandle())
+    if (QWidget* anchorWindow = view->QWidget::window();
+        anchorWindow && anchorWindow->windowHandle() && m_window->windowHandle())
         m_window->windowHandle()->setTransientParent(anchorWindow->windowHandle());
     m_window->raise();
     if (!m_watcher)
@@ -176,18 +176,10 @@ void NSPopover::place()
     const CGRect r = m_anchorRect;
     CGPoint edgeMiddle;
     switch (m_edge) {
-    case NSRectEdge::MinX:
-        edgeMiddle = CGPointMake(CGRectGetMinX(r), CGRectGetMidY(r));
-        break;
-    case NSRectEdge::MaxX:
-        edgeMiddle = CGPointMake(CGRectGetMaxX(r), CGRectGetMidY(r));
-        break;
-    case NSRectEdge::MinY:
-        edgeMiddle = CGPointMake(CGRectGetMidX(r), CGRectGetMinY(r));
-        break;
-    case NSRectEdge::MaxY:
-        edgeMiddle = CGPointMake(CGRectGetMidX(r), CGRectGetMaxY(r));
-        break;
+    case NSRectEdge::MinX: edgeMiddle = CGPointMake(CGRectGetMinX(r), CGRectGetMidY(r)); break;
+    case NSRectEdge::MaxX: edgeMiddle = CGPointMake(CGRectGetMaxX(r), CGRectGetMidY(r)); break;
+    case NSRectEdge::MinY: edgeMiddle = CGPointMake(CGRectGetMidX(r), CGRectGetMinY(r)); break;
+    case NSRectEdge::MaxY: edgeMiddle = CGPointMake(CGRectGetMidX(r), CGRectGetMaxY(r)); break;
     }
     const QPointF edge = view->mapToGlobal(view->qtPointFromBounds(edgeMiddle));
     QPointF origin;
@@ -205,8 +197,10 @@ void NSPopover::place()
     QPoint position = origin.toPoint();
     if (const QScreen* screen = view->screen()) {
         const QRect available = screen->availableGeometry();
-        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - outerWidth)));
-        position.setY(std::clamp(position.y(), available.top(), std::max(available.top(), available.bottom() - outerHeight)));
+        position.setX(
+            std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - outerWidth)));
+        position.setY(
+            std::clamp(position.y(), available.top(), std::max(available.top(), available.bottom() - outerHeight)));
     }
     m_window->move(position);
 }
@@ -216,15 +210,13 @@ void NSPopover::pressOutside(QWidget* target)
     if (!m_shown || m_closingAfterPress || isInside(target, m_window))
         return;
     switch (m_behavior) {
-    case NSPopoverBehavior::ApplicationDefined:
-        return;
+    case NSPopoverBehavior::ApplicationDefined: return;
     case NSPopoverBehavior::Semitransient:
         // Presses in other windows leave it open.
         if (!m_anchor || target->window() != m_anchor->QWidget::window())
             return;
         break;
-    case NSPopoverBehavior::Transient:
-        break;
+    case NSPopoverBehavior::Transient: break;
     }
     if (m_delegate && !m_delegate->popoverShouldClose(this))
         return;

@@ -16,7 +16,7 @@ bool NSResponder::tryToPerform(std::string_view action, NSObject* sender)
 // Each event the responder leaves alone goes on to the next one; the end of the chain drops it
 // (key-downs beep there).
 #define ORBEL_FORWARD_EVENT(member)                                                                                    \
-    void NSResponder::member(const NSEvent& event)                                                                   \
+    void NSResponder::member(const NSEvent& event)                                                                     \
     {                                                                                                                  \
         if (NSResponder* next = nextResponder())                                                                       \
             next->member(event);                                                                                       \

@@ -29,7 +29,8 @@ constexpr std::size_t maximumValueCount = 1 + maximumRecordCount * 12;
 
 std::string defaultPath()
 {
-    const auto folders = NSFileManager::defaultManager().URLsForDirectory(NSApplicationSupportDirectory, NSUserDomainMask);
+    const auto folders =
+        NSFileManager::defaultManager().URLsForDirectory(NSApplicationSupportDirectory, NSUserDomainMask);
     if (folders.empty())
         return {};
     std::string name = "Kadrix";
@@ -95,7 +96,8 @@ std::optional<NSRestorationStore::Record> recordFromValue(const NSObjectValue& v
         record.identifier = *identifier->string();
     if (type && type->string() && NSPropertyListSerialization::isValidString(*type->string()))
         record.typeName = *type->string();
-    if (const NSObjectValue* frame = member(*dictionary, "Frame"); frame && frame->array() && frame->array()->size() == 4) {
+    if (const NSObjectValue* frame = member(*dictionary, "Frame");
+        frame && frame->array() && frame->array()->size() == 4) {
         const NSArray& numbers = *frame->array();
         const auto x = finiteNumber(numbers[0]), y = finiteNumber(numbers[1]);
         const auto w = finiteNumber(numbers[2]), h = finiteNumber(numbers[3]);
@@ -117,9 +119,9 @@ NSObjectValue valueOfRecord(const NSRestorationStore::Record& record)
         dictionary.emplace("Type", record.typeName);
     if (record.windowFrame) {
         const CGRect& frame = *record.windowFrame;
-        dictionary.emplace("Frame", NSArray {NSObjectValue(double(frame.origin.x)), NSObjectValue(double(frame.origin.y)),
-                                             NSObjectValue(double(frame.size.width)),
-                                             NSObjectValue(double(frame.size.height))});
+        dictionary.emplace("Frame",
+                           NSArray{NSObjectValue(double(frame.origin.x)), NSObjectValue(double(frame.origin.y)),
+                                   NSObjectValue(double(frame.size.width)), NSObjectValue(double(frame.size.height))});
     }
     dictionary.emplace("State", record.state);
     return NSObjectValue(std::move(dictionary));
@@ -192,8 +194,8 @@ std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords()
         return records;
     }
     const auto data = contentsOfFile(file, size);
-    const auto list = data ? NSPropertyListSerialization::propertyListWithData(*data, nullptr, maximumValueCount)
-                           : std::nullopt;
+    const auto list =
+        data ? NSPropertyListSerialization::propertyListWithData(*data, nullptr, maximumValueCount) : std::nullopt;
     if (!list || !list->array()) {
         setAside(file, "cannot be restored: the file cannot be read");
         return records;

@@ -78,5 +78,4 @@ private:
     bool m_frozen = false;
     unsigned m_generation = 0;
     std::string m_examinedPath; // the file savedRecords() last looked at
-
 };

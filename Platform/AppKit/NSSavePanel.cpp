@@ -34,11 +34,12 @@ NSModalResponse NSSavePanel::runModal()
 
 void NSSavePanel::beginSheetModalForWindow(QWidget* window, std::function<void(NSModalResponse)> handler)
 {
-    DialogSeam::beginSheet(request(), window,
-                           [this, life = std::weak_ptr<char>(m_life), handler = std::move(handler)](const DialogAnswer& answer) {
-        if (!life.expired())
-            take(answer);
-        if (handler)
-            handler(answer.response);
-    });
+    DialogSeam::beginSheet(
+        request(), window,
+        [this, life = std::weak_ptr<char>(m_life), handler = std::move(handler)](const DialogAnswer& answer) {
+            if (!life.expired())
+                take(answer);
+            if (handler)
+                handler(answer.response);
+        });
 }

@@ -102,7 +102,8 @@ void NSScrollView::installScroller(NSScroller*& slot, NSScroller* scroller)
 
 bool NSScrollView::overlays(const NSScroller* scroller) const
 {
-    return scroller && m_scrollerStyle == NSScrollerStyle::Overlay && scroller->scrollerClassIsCompatibleWithOverlayScrollers();
+    return scroller && m_scrollerStyle == NSScrollerStyle::Overlay
+        && scroller->scrollerClassIsCompatibleWithOverlayScrollers();
 }
 
 void NSScrollView::setScrollerStyle(NSScrollerStyle style)
@@ -174,8 +175,8 @@ void NSScrollView::tile()
         const CGFloat height = NSScroller::scrollerWidthForStyle(scroller->scrollerStyle());
         // Two overlay scrollers do not cross in the corner.
         const CGFloat corner = vertical && overlays(m_verticalScroller) && overlays(scroller)
-                                   ? NSScroller::scrollerWidthForStyle(NSScrollerStyle::Overlay)
-                                   : 0;
+            ? NSScroller::scrollerWidthForStyle(NSScrollerStyle::Overlay)
+            : 0;
         scroller->setFrame(CGRectMake(area.origin.x, area.origin.y, std::max<CGFloat>(0, clipWidth - corner), height));
         scroller->setHidden(!horizontal);
         scroller->raise();
@@ -204,8 +205,8 @@ void NSScrollView::reflectScrolledClipView(NSClipView* clipView)
     // The scroll bar's 0 is the top of the document: the origin for a flipped clip view, its
     // far end for an unflipped one.
     const CGFloat fromTop = m_clipView->isFlipped()
-                                ? visible.origin.y - document.origin.y
-                                : document.origin.y + document.size.height - (visible.origin.y + visible.size.height);
+        ? visible.origin.y - document.origin.y
+        : document.origin.y + document.size.height - (visible.origin.y + visible.size.height);
     m_vertical->setValue(int(std::lround(fromTop)));
     const auto share = [](CGFloat part, CGFloat whole) { return whole > 0 ? std::min<CGFloat>(1, part / whole) : 1; };
     if (NSScroller* scroller = m_horizontalScroller) {
@@ -254,8 +255,9 @@ void NSScrollView::scrollerMoved()
     if (!m_horizontal->isHidden())
         origin.x = document.origin.x + m_horizontal->value();
     if (!m_vertical->isHidden())
-        origin.y = m_clipView->isFlipped() ? document.origin.y + m_vertical->value()
-                                           : document.origin.y + document.size.height - size.height - m_vertical->value();
+        origin.y = m_clipView->isFlipped()
+            ? document.origin.y + m_vertical->value()
+            : document.origin.y + document.size.height - size.height - m_vertical->value();
     m_clipView->scrollToPoint(origin);
     NSNotificationCenter::defaultCenter()->postNotificationName(NSScrollViewDidLiveScrollNotification, this);
 }

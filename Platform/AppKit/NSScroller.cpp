@@ -159,16 +159,16 @@ CGRect NSScroller::rectForPart(NSScrollerPart part) const
         knob.size.width = length;
     }
     switch (part) {
-    case NSScrollerPart::Knob:
-        return knob;
+    case NSScrollerPart::Knob: return knob;
     case NSScrollerPart::DecrementPage: // above or left of the knob
-        return vertical ? CGRectMake(slot.origin.x, CGRectGetMaxY(knob), slot.size.width, CGRectGetMaxY(slot) - CGRectGetMaxY(knob))
-                        : CGRectMake(slot.origin.x, slot.origin.y, knob.origin.x - slot.origin.x, slot.size.height);
+        return vertical
+            ? CGRectMake(slot.origin.x, CGRectGetMaxY(knob), slot.size.width, CGRectGetMaxY(slot) - CGRectGetMaxY(knob))
+            : CGRectMake(slot.origin.x, slot.origin.y, knob.origin.x - slot.origin.x, slot.size.height);
     case NSScrollerPart::IncrementPage: // below or right of the knob
         return vertical ? CGRectMake(slot.origin.x, slot.origin.y, slot.size.width, knob.origin.y - slot.origin.y)
-                        : CGRectMake(CGRectGetMaxX(knob), slot.origin.y, CGRectGetMaxX(slot) - CGRectGetMaxX(knob), slot.size.height);
-    default:
-        return CGRectZero;
+                        : CGRectMake(CGRectGetMaxX(knob), slot.origin.y, CGRectGetMaxX(slot) - CGRectGetMaxX(knob),
+                                     slot.size.height);
+    default: return CGRectZero;
     }
 }
 
@@ -207,8 +207,7 @@ void NSScroller::mouseDown(const NSEvent& event)
             onChange(*this);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -264,7 +263,8 @@ void NSScroller::drawRect(CGRect dirtyRect)
         context->fillRect(bounds());
         // A hairline between the content and the track.
         context->setFillColorWithColor(CGColorCreateGenericGray(0.85, 1));
-        context->fillRect(vertical ? CGRectMake(0, 0, 1, bounds().size.height) : CGRectMake(0, bounds().size.height - 1, bounds().size.width, 1));
+        context->fillRect(vertical ? CGRectMake(0, 0, 1, bounds().size.height)
+                                   : CGRectMake(0, bounds().size.height - 1, bounds().size.width, 1));
     } else if (m_hovered && m_knobAlpha > 0) {
         // Under the pointer an overlay scroller shows its slot too, faintly.
         context->setFillColorWithColor(CGColorCreateGenericGray(0.97, 0.75 * m_knobAlpha));
@@ -279,7 +279,8 @@ void NSScroller::drawRect(CGRect dirtyRect)
         thickness = std::clamp<CGFloat>(thickness, 1, full);
         // Overlay knobs keep to the outer edge (right or bottom), legacy ones sit in the middle.
         if (vertical) {
-            knob.origin.x = overlay ? CGRectGetMaxX(knob) - OverlayInset - thickness : knob.origin.x + (full - thickness) / 2;
+            knob.origin.x =
+                overlay ? CGRectGetMaxX(knob) - OverlayInset - thickness : knob.origin.x + (full - thickness) / 2;
             knob.size.width = thickness;
         } else {
             knob.origin.y = overlay ? knob.origin.y + OverlayInset : knob.origin.y + (full - thickness) / 2;

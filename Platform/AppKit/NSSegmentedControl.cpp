@@ -217,7 +217,8 @@ void NSSegmentedControl::layoutSegments()
     const auto spans = segmentSpans();
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const auto [x, width] = spans[i];
-        m_segments[i].button->setGeometry(int(std::lround(x)), 0, int(std::lround(x + width) - std::lround(x)), height());
+        m_segments[i].button->setGeometry(int(std::lround(x)), 0, int(std::lround(x + width) - std::lround(x)),
+                                          height());
         showSegment(m_segments[i]);
     }
 }
@@ -237,9 +238,7 @@ void NSSegmentedControl::performClickOnSegment(NSInteger segment)
     if (!isEnabled() || !isEnabledForSegment(segment))
         return;
     switch (m_cell->trackingMode()) {
-    case NSSegmentSwitchTracking::SelectOne:
-        setSelected(true, segment);
-        break;
+    case NSSegmentSwitchTracking::SelectOne: setSelected(true, segment); break;
     case NSSegmentSwitchTracking::SelectAny:
         setSelected(!isSelectedForSegment(segment), segment);
         m_lastClicked = segment;

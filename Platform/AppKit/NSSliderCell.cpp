@@ -10,6 +10,4 @@ bool NSSliderCell::continueTracking(CGPoint, CGPoint, NSView*)
     return true;
 }
 
-void NSSliderCell::stopTracking(CGPoint, CGPoint, NSView*, bool)
-{
-}
+void NSSliderCell::stopTracking(CGPoint, CGPoint, NSView*, bool) {}

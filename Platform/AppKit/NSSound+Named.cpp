@@ -20,7 +20,7 @@ struct Voice {
     double start;
     double length;
     double amplitude;
-    double decay;     // seconds for the level to fall by e
+    double decay; // seconds for the level to fall by e
     bool square = false;
 };
 
@@ -39,7 +39,10 @@ const std::vector<Alert>& alerts()
         {"Funk", {{392, 392, 0, 0.12, 0.4, 0.08, true}, {294, 294, 0.14, 0.2, 0.4, 0.1, true}}},
         {"Glass", {{1568, 1568, 0, 0.9, 0.45, 0.35}, {3136, 3136, 0, 0.5, 0.12, 0.2}, {4704, 4704, 0, 0.3, 0.05, 0.1}}},
         {"Hero", {{523, 523, 0, 0.14, 0.35, 0.2}, {659, 659, 0.12, 0.14, 0.35, 0.2}, {784, 784, 0.24, 0.5, 0.4, 0.3}}},
-        {"Morse", {{880, 880, 0, 0.07, 0.4, 1.0, true}, {880, 880, 0.11, 0.07, 0.4, 1.0, true}, {880, 880, 0.22, 0.2, 0.4, 1.0, true}}},
+        {"Morse",
+         {{880, 880, 0, 0.07, 0.4, 1.0, true},
+          {880, 880, 0.11, 0.07, 0.4, 1.0, true},
+          {880, 880, 0.22, 0.2, 0.4, 1.0, true}}},
         {"Ping", {{1318, 1318, 0, 0.8, 0.5, 0.28}, {2636, 2636, 0, 0.3, 0.1, 0.1}}},
         {"Pop", {{900, 300, 0, 0.08, 0.6, 0.03}}},
         {"Purr", {{70, 70, 0, 0.6, 0.45, 0.4, true}, {140, 136, 0, 0.6, 0.2, 0.3}}},
@@ -67,7 +70,7 @@ std::vector<std::int16_t> render(const Alert& alert)
             const double frequency = voice.from + (voice.to - voice.from) * progress;
             phase += 2 * std::numbers::pi * frequency / kRate;
             const double attack = std::min(1.0, t / 0.004);
-            const double release = std::min(1.0, (voice.length - t) / 0.01);   // no click at the end
+            const double release = std::min(1.0, (voice.length - t) / 0.01); // no click at the end
             const double level = voice.amplitude * attack * release * std::exp(-t / voice.decay);
             const double wave = voice.square ? std::tanh(3 * std::sin(phase)) / std::tanh(3.0) : std::sin(phase);
             mix[first + i] += level * wave;

@@ -93,7 +93,8 @@ void NSStepper::setObjectValue(const NSObjectValue& value)
         number = doubleFromText(*text);
     if (std::isnan(number))
         number = m_minValue;
-    NSControl::setObjectValue(NSObjectValue(std::clamp(number, std::min(m_minValue, m_maxValue), std::max(m_minValue, m_maxValue))));
+    NSControl::setObjectValue(
+        NSObjectValue(std::clamp(number, std::min(m_minValue, m_maxValue), std::max(m_minValue, m_maxValue))));
 }
 
 void NSStepper::step(int direction)

@@ -2,7 +2,6 @@
 
 #include "Platform/AppKit/NSControl.h"
 
-
 // Up and down arrows that step a value between minValue and maxValue by increment: a press on
 // the upper half steps up, on the lower half down; past an end the value wraps around to the
 // other end when valueWraps, and stays at the end otherwise. Each step sends the action.

@@ -43,7 +43,8 @@ NSTabViewItem* NSTabView::tabViewItemAtIndex(NSInteger index) const
 
 NSInteger NSTabView::indexOfTabViewItem(const NSTabViewItem* item) const
 {
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const auto& held) { return held.get() == item; });
+    const auto found =
+        std::find_if(m_items.begin(), m_items.end(), [&](const auto& held) { return held.get() == item; });
     return found == m_items.end() ? NSNotFound : NSInteger(found - m_items.begin());
 }
 
@@ -89,7 +90,8 @@ void NSTabView::removeTabViewItem(NSTabViewItem* item)
         view->setParent(nullptr);
     }
     if (m_selected == item)
-        m_selected = m_items.empty() ? nullptr : m_items[std::size_t(std::min(index, numberOfTabViewItems() - 1))].get();
+        m_selected =
+            m_items.empty() ? nullptr : m_items[std::size_t(std::min(index, numberOfTabViewItems() - 1))].get();
     showSelected();
 }
 

@@ -28,7 +28,10 @@ public:
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
     const std::optional<NSSortDescriptor>& sortDescriptorPrototype() const { return m_sortPrototype; }
-    void setSortDescriptorPrototype(std::optional<NSSortDescriptor> prototype) { m_sortPrototype = std::move(prototype); }
+    void setSortDescriptorPrototype(std::optional<NSSortDescriptor> prototype)
+    {
+        m_sortPrototype = std::move(prototype);
+    }
 
     // The table the column is in; nullptr when in none.
     NSTableView* tableView() const { return m_tableView; }

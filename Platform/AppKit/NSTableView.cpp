@@ -68,7 +68,8 @@ public:
         if (role != Qt::EditRole || !m_table.m_dataSource || std::size_t(index.column()) >= m_table.m_columns.size())
             return false;
         m_table.m_dataSource->tableViewSetObjectValue(&m_table, NSObjectValue(value.toString().toStdString()),
-                                                      m_table.m_columns[std::size_t(index.column())].get(), index.row());
+                                                      m_table.m_columns[std::size_t(index.column())].get(),
+                                                      index.row());
         emit dataChanged(index, index);
         return true;
     }
@@ -78,15 +79,16 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (std::size_t(index.column()) < m_table.m_columns.size() && m_table.m_columns[std::size_t(index.column())]->isEditable())
+        if (std::size_t(index.column()) < m_table.m_columns.size()
+            && m_table.m_columns[std::size_t(index.column())]->isEditable())
             flags |= Qt::ItemIsEditable;
         return flags;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-            std::size_t(section) >= m_table.m_columns.size())
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+            || std::size_t(section) >= m_table.m_columns.size())
             return {};
         return QString::fromStdString(m_table.m_columns[std::size_t(section)]->title());
     }
@@ -198,7 +200,8 @@ void NSTableView::addTableColumn(std::shared_ptr<NSTableColumn> column)
 
 void NSTableView::removeTableColumn(NSTableColumn* column)
 {
-    const auto found = std::find_if(m_columns.begin(), m_columns.end(), [&](const auto& c) { return c.get() == column; });
+    const auto found =
+        std::find_if(m_columns.begin(), m_columns.end(), [&](const auto& c) { return c.get() == column; });
     if (found == m_columns.end())
         return;
     (*found)->m_tableView = nullptr;
@@ -251,7 +254,8 @@ void NSTableView::reloadDataForRowIndexes(const NSIndexSet& rows, const NSIndexS
     // Each run of rows and columns asks the data source again for just those cells.
     rows.enumerateRangesUsingBlock([&](NSRange rowRange, bool*) {
         columns.enumerateRangesUsingBlock([&](NSRange columnRange, bool*) {
-            const NSInteger lastRow = std::min<NSInteger>(NSInteger(rowRange.location + rowRange.length) - 1, m_rowCount - 1);
+            const NSInteger lastRow =
+                std::min<NSInteger>(NSInteger(rowRange.location + rowRange.length) - 1, m_rowCount - 1);
             const NSInteger lastColumn =
                 std::min<NSInteger>(NSInteger(columnRange.location + columnRange.length) - 1, numberOfColumns() - 1);
             if (NSInteger(rowRange.location) <= lastRow && NSInteger(columnRange.location) <= lastColumn)
@@ -354,8 +358,8 @@ void NSTableView::selectionChangedInQt()
         return;
     NSMutableIndexSet rows;
     for (const QModelIndex& index : m_qTableView->selectionModel()->selectedRows())
-        if (m_selection.containsIndex(index.row()) || !m_delegate ||
-            m_delegate->tableViewShouldSelectRow(this, index.row()))
+        if (m_selection.containsIndex(index.row()) || !m_delegate
+            || m_delegate->tableViewShouldSelectRow(this, index.row()))
             rows.addIndex(index.row());
     if (rows.count() == 0 && !m_allowsEmptySelection && m_selection.count()) {
         showSelectionInQt();
@@ -365,8 +369,8 @@ void NSTableView::selectionChangedInQt()
     const bool changed = !(rows == m_selection);
     m_selection = rows;
     m_lastSelected = current.isValid() && rows.containsIndex(current.row()) ? current.row()
-                     : rows.count()                                          ? rows.lastIndex()
-                                                                             : -1;
+        : rows.count()                                                      ? rows.lastIndex()
+                                                                            : -1;
     showSelectionInQt();
     if (changed && m_delegate)
         m_delegate->tableViewSelectionDidChange(this);
@@ -409,8 +413,8 @@ void NSTableView::showSortIndicator()
         const auto& prototype = m_columns[std::size_t(i)]->sortDescriptorPrototype();
         if (prototype && prototype->key() == m_sortDescriptors.front().key()) {
             header->setSortIndicatorShown(true);
-            header->setSortIndicator(int(i), m_sortDescriptors.front().ascending() ? Qt::AscendingOrder
-                                                                                  : Qt::DescendingOrder);
+            header->setSortIndicator(int(i),
+                                     m_sortDescriptors.front().ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
             return;
         }
     }

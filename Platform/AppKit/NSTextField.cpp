@@ -161,27 +161,19 @@ void NSTextField::applyLook()
         m_lineEdit->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     Qt::Alignment alignment = Qt::AlignVCenter;
     switch (m_alignment) {
-    case NSTextAlignment::Right:
-        alignment |= Qt::AlignRight;
-        break;
-    case NSTextAlignment::Center:
-        alignment |= Qt::AlignHCenter;
-        break;
-    case NSTextAlignment::Justified:
-        alignment |= Qt::AlignJustify;
-        break;
+    case NSTextAlignment::Right: alignment |= Qt::AlignRight; break;
+    case NSTextAlignment::Center: alignment |= Qt::AlignHCenter; break;
+    case NSTextAlignment::Justified: alignment |= Qt::AlignJustify; break;
     case NSTextAlignment::Left:
-    case NSTextAlignment::Natural:
-        alignment |= Qt::AlignLeft;
-        break;
+    case NSTextAlignment::Natural: alignment |= Qt::AlignLeft; break;
     }
     m_lineEdit->setAlignment(alignment);
     QPalette palette = m_lineEdit->palette();
     if (m_textColor)
         palette.setColor(QPalette::Text, QtBridge::toQColor(*m_textColor->CGColor()));
     const QColor background = !m_drawsBackground ? QColor(Qt::transparent)
-                              : m_backgroundColor ? QtBridge::toQColor(*m_backgroundColor->CGColor())
-                                                  : QApplication::palette().color(QPalette::Base);
+        : m_backgroundColor                      ? QtBridge::toQColor(*m_backgroundColor->CGColor())
+                                                 : QApplication::palette().color(QPalette::Base);
     palette.setColor(QPalette::Base, background);
     m_lineEdit->setPalette(palette);
 }

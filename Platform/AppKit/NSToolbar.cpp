@@ -44,8 +44,8 @@ void NSToolbar::setDelegate(NSToolbarDelegate* delegate)
 std::shared_ptr<NSToolbarItem> NSToolbar::makeItem(const std::string& identifier)
 {
     std::shared_ptr<NSToolbarItem> item;
-    if (identifier == NSToolbarFlexibleSpaceItemIdentifier || identifier == NSToolbarSpaceItemIdentifier ||
-        identifier == NSToolbarSeparatorItemIdentifier)
+    if (identifier == NSToolbarFlexibleSpaceItemIdentifier || identifier == NSToolbarSpaceItemIdentifier
+        || identifier == NSToolbarSeparatorItemIdentifier)
         item = std::make_shared<NSToolbarItem>(identifier);
     else if (m_delegate)
         item = m_delegate->toolbarItemForItemIdentifier(this, identifier, true);
@@ -113,16 +113,10 @@ void NSToolbar::setDisplayMode(NSToolbarDisplayMode mode)
     if (!m_qToolBar)
         return;
     switch (mode) {
-    case NSToolbarDisplayMode::IconOnly:
-        m_qToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        break;
-    case NSToolbarDisplayMode::LabelOnly:
-        m_qToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        break;
+    case NSToolbarDisplayMode::IconOnly: m_qToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly); break;
+    case NSToolbarDisplayMode::LabelOnly: m_qToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly); break;
     case NSToolbarDisplayMode::Default:
-    case NSToolbarDisplayMode::IconAndLabel:
-        m_qToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        break;
+    case NSToolbarDisplayMode::IconAndLabel: m_qToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon); break;
     }
 }
 

@@ -12,7 +12,6 @@
 
 class NSWindow;
 
-
 enum class NSToolbarDisplayMode : NSUInteger {
     Default = 0,
     IconAndLabel = 1,
@@ -23,8 +22,8 @@ enum class NSToolbarDisplayMode : NSUInteger {
 class NSToolbarDelegate {
 public:
     virtual ~NSToolbarDelegate() = default;
-    virtual std::shared_ptr<NSToolbarItem> toolbarItemForItemIdentifier(NSToolbar* toolbar, const std::string& identifier,
-                                                                        bool willBeInsertedIntoToolbar) = 0;
+    virtual std::shared_ptr<NSToolbarItem>
+    toolbarItemForItemIdentifier(NSToolbar* toolbar, const std::string& identifier, bool willBeInsertedIntoToolbar) = 0;
     virtual std::vector<std::string> toolbarDefaultItemIdentifiers(NSToolbar* toolbar) = 0;
     virtual std::vector<std::string> toolbarAllowedItemIdentifiers(NSToolbar* toolbar)
     {

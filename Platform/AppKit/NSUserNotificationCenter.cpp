@@ -52,16 +52,17 @@ void NSUserNotificationCenter::deliverNotification(const std::shared_ptr<NSUserN
         body = QString::fromStdString(notification->subtitle) + (body.isEmpty() ? QString() : "\n" + body);
     QVariantMap hints;
     if (!notification->soundName.empty())
-        hints.insert("sound-name", notification->soundName == NSUserNotificationDefaultSoundName
-                                       ? QStringLiteral("message-new-instant")
-                                       : QString::fromStdString(notification->soundName));
+        hints.insert("sound-name",
+                     notification->soundName == NSUserNotificationDefaultSoundName
+                         ? QStringLiteral("message-new-instant")
+                         : QString::fromStdString(notification->soundName));
     else
         hints.insert("suppress-sound", true);
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(service()), "/org/freedesktop/Notifications",
-                                                       "org.freedesktop.Notifications", "Notify");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromStdString(service()), "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
     const QString appName = QCoreApplication::applicationName();
-    call << appName << quint32(0) << QString() << QString::fromStdString(notification->title) << body
-         << QStringList() << hints << qint32(-1);
+    call << appName << quint32(0) << QString() << QString::fromStdString(notification->title) << body << QStringList()
+         << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, notification] {
         const QDBusPendingReply<quint32> reply = *watcher;

@@ -160,8 +160,8 @@ CGRect NSView::boundsRectFromQt(const QRectF& rect) const
 {
     const CGRect shown = qtShownRect();
     const CGFloat x = rect.x() + shown.origin.x;
-    const CGFloat y = isFlipped() ? rect.y() + shown.origin.y
-                                  : shown.size.height - rect.y() - rect.height() + shown.origin.y;
+    const CGFloat y =
+        isFlipped() ? rect.y() + shown.origin.y : shown.size.height - rect.y() - rect.height() + shown.origin.y;
     return CGRectMake(x, y, rect.width(), rect.height());
 }
 
@@ -204,7 +204,7 @@ void NSView::applyQtGeometry()
     QRectF rect;
     if (m_superview) {
         rect = m_superview->qtRectFromBounds(CGRectIsNull(m_qtCovered) ? m_frame
-                                                                         : convertRectToView(m_qtCovered, m_superview));
+                                                                       : convertRectToView(m_qtCovered, m_superview));
     } else {
         // A content view, or a view inside a plain Qt widget: the parent is an unflipped
         // container whose origin is its lower-left corner.
@@ -331,9 +331,8 @@ void NSView::resizeWithOldSuperviewSize(CGSize oldSize)
     const CGPoint boundsOrigin = m_superview->m_boundsOrigin;
     CGFloat x = frame.origin.x - boundsOrigin.x;
     CGFloat y = frame.origin.y - boundsOrigin.y;
-    resizeAxis(x, frame.size.width, oldSize.width, newSize.width - oldSize.width,
-               m_autoresizingMask & NSViewMinXMargin, m_autoresizingMask & NSViewWidthSizable,
-               m_autoresizingMask & NSViewMaxXMargin);
+    resizeAxis(x, frame.size.width, oldSize.width, newSize.width - oldSize.width, m_autoresizingMask & NSViewMinXMargin,
+               m_autoresizingMask & NSViewWidthSizable, m_autoresizingMask & NSViewMaxXMargin);
     resizeAxis(y, frame.size.height, oldSize.height, newSize.height - oldSize.height,
                m_autoresizingMask & NSViewMinYMargin, m_autoresizingMask & NSViewHeightSizable,
                m_autoresizingMask & NSViewMaxYMargin);
@@ -359,8 +358,8 @@ CGPoint fromSuperview(const NSView& view, CGPoint point, bool superFlipped)
     const CGRect frame = view.frame();
     const CGRect bounds = view.bounds();
     const CGFloat dx = point.x - frame.origin.x;
-    const CGFloat dy = view.isFlipped() == superFlipped ? point.y - frame.origin.y
-                                                        : frame.origin.y + frame.size.height - point.y;
+    const CGFloat dy =
+        view.isFlipped() == superFlipped ? point.y - frame.origin.y : frame.origin.y + frame.size.height - point.y;
     return {bounds.origin.x + dx, bounds.origin.y + dy};
 }
 
@@ -709,9 +708,7 @@ void NSView::display()
     repaint();
 }
 
-void NSView::drawRect(CGRect)
-{
-}
+void NSView::drawRect(CGRect) {}
 
 namespace {
 
@@ -869,8 +866,8 @@ void NSView::updateTrackedAreas(const NSEvent* event, bool left)
     const NSInteger windowNumber = m_window ? m_window->windowNumber() : 0;
     const CGPoint location = event ? event->locationInWindow() : CGPointZero;
     const NSEventModifierFlags flags = event ? event->modifierFlags() : NSEventModifierFlags{};
-    const bool dragging = event && (event->type() == NSEventType::LeftMouseDragged
-                                    || event->type() == NSEventType::RightMouseDragged);
+    const bool dragging =
+        event && (event->type() == NSEventType::LeftMouseDragged || event->type() == NSEventType::RightMouseDragged);
     // A copy: an owner may add or remove areas while it is told.
     const auto areas = m_trackingAreas;
     for (const auto& area : areas) {
@@ -886,9 +883,9 @@ void NSView::updateTrackedAreas(const NSEvent* event, bool left)
             else
                 std::erase(m_areasInside, area.get());
             if (owner && (area->options() & NSTrackingMouseEnteredAndExited)) {
-                const NSEvent crossing = NSEvent::trackingEvent(
-                    inside ? NSEventType::MouseEntered : NSEventType::MouseExited, location, flags, windowNumber,
-                    area.get());
+                const NSEvent crossing =
+                    NSEvent::trackingEvent(inside ? NSEventType::MouseEntered : NSEventType::MouseExited, location,
+                                           flags, windowNumber, area.get());
                 inside ? owner->mouseEntered(crossing) : owner->mouseExited(crossing);
             }
         }
@@ -932,11 +929,10 @@ void NSView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     const CGPoint location = convertPointToView(boundsPointFromQt(event->position()), nullptr);
-    auto nsEvent = NSEvent::mouseEventWithType(pressType(event->button()), location,
-                                               NSEventQt::modifierFlags(event->modifiers()),
-                                               event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0,
-                                               NSEventQt::clickCountForPress(event->button(), event->globalPosition(),
-                                                                             event->timestamp()));
+    auto nsEvent = NSEvent::mouseEventWithType(
+        pressType(event->button()), location, NSEventQt::modifierFlags(event->modifiers()), event->timestamp() / 1000.0,
+        m_window ? m_window->windowNumber() : 0,
+        NSEventQt::clickCountForPress(event->button(), event->globalPosition(), event->timestamp()));
     m_pressClickCount = nsEvent->clickCount();
     if (m_window && event->button() == Qt::LeftButton && acceptsFirstResponder())
         m_window->makeFirstResponder(this);
@@ -955,8 +951,7 @@ void NSView::mouseMoveEvent(QMouseEvent* event)
     const bool dragging = event->buttons() != Qt::NoButton;
     auto nsEvent = NSEvent::mouseEventWithType(dragging ? dragType(event->buttons()) : NSEventType::MouseMoved,
                                                location, NSEventQt::modifierFlags(event->modifiers()),
-                                               event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0,
-                                               0);
+                                               event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0, 0);
     updateTrackedAreas(&*nsEvent, false);
     if (dragging) {
         event->accept();
@@ -972,10 +967,9 @@ void NSView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     const CGPoint location = convertPointToView(boundsPointFromQt(event->position()), nullptr);
     // A release carries the click count of its press, as the platform's does.
-    auto nsEvent = NSEvent::mouseEventWithType(releaseType(event->button()), location,
-                                               NSEventQt::modifierFlags(event->modifiers()),
-                                               event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0,
-                                               m_pressClickCount);
+    auto nsEvent = NSEvent::mouseEventWithType(
+        releaseType(event->button()), location, NSEventQt::modifierFlags(event->modifiers()),
+        event->timestamp() / 1000.0, m_window ? m_window->windowNumber() : 0, m_pressClickCount);
     dispatchEvent(*nsEvent);
 }
 
@@ -1055,9 +1049,7 @@ NSDragOperation NSView::draggingUpdated(const NSDraggingInfo&)
     return m_drag->enteredOperation;
 }
 
-void NSView::draggingExited(const NSDraggingInfo*)
-{
-}
+void NSView::draggingExited(const NSDraggingInfo*) {}
 
 bool NSView::prepareForDragOperation(const NSDraggingInfo&)
 {
@@ -1069,13 +1061,9 @@ bool NSView::performDragOperation(const NSDraggingInfo&)
     return false;
 }
 
-void NSView::concludeDragOperation(const NSDraggingInfo&)
-{
-}
+void NSView::concludeDragOperation(const NSDraggingInfo&) {}
 
-void NSView::draggingEnded(const NSDraggingInfo&)
-{
-}
+void NSView::draggingEnded(const NSDraggingInfo&) {}
 
 bool NSView::acceptsDrag(const QMimeData* data) const
 {
@@ -1143,7 +1131,7 @@ void NSView::dropEvent(QDropEvent* event)
     if (done) {
         concludeDragOperation(info);
         event->setDropAction(qtDropAction(m_drag->enteredOperation != NSDragOperationNone ? m_drag->enteredOperation
-                                                                                        : NSDragOperationCopy));
+                                                                                          : NSDragOperationCopy));
         event->accept();
     } else {
         event->ignore();

@@ -35,8 +35,8 @@ void NSViewController::setView(NSView* view)
     view->setKeptWhenRemoved(true);
     view->m_viewController.reset(this);
     // The controller joins the chain between its view and what was above the view.
-    NSResponder* above = view->superview() ? static_cast<NSResponder*>(view->superview())
-                                           : static_cast<NSResponder*>(view->window());
+    NSResponder* above =
+        view->superview() ? static_cast<NSResponder*>(view->superview()) : static_cast<NSResponder*>(view->window());
     view->linkNextResponder(above);
 }
 

@@ -368,8 +368,8 @@ bool NSWindow::setFrameUsingName(const std::string& name)
     // on the main screen, at the same size.
     const auto screens = NSScreen::screens();
     const bool reachable = screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const auto& screen) {
-        return CGRectIntersectsRect(screen->frame(), frame);
-    });
+                               return CGRectIntersectsRect(screen->frame(), frame);
+                           });
     if (!reachable) {
         const CGRect visible = screens.front()->visibleFrame();
         frame.origin = CGPointMake(visible.origin.x + (visible.size.width - width) * 0.5,
@@ -593,11 +593,8 @@ void NSWindow::sendEvent(const NSEvent& event)
     switch (event.type()) {
     case NSEventType::KeyDown:
     case NSEventType::KeyUp:
-    case NSEventType::FlagsChanged:
-        firstResponder()->dispatchEvent(event);
-        return;
-    default:
-        break;
+    case NSEventType::FlagsChanged: firstResponder()->dispatchEvent(event); return;
+    default: break;
     }
     NSView* target = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr;
     if (!target)

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QUrl>
 
-
 namespace {
 
 NSWorkspace::Opener& opener()
@@ -75,9 +74,9 @@ void NSWorkspace::activateFileViewerSelectingURLs(const std::vector<NSURL>& urls
         openFolders(files);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(fileManagerService()),
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromStdString(fileManagerService()), "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
     // Asynchronous: a file manager that is slow to start never holds the interface up.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));

@@ -19,8 +19,8 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
 {
     if (width == 0 || height == 0 || bitsPerComponent != 8 || !space || space->model() != kCGColorSpaceModelRGB)
         return nullptr;
-    if (width > std::size_t(std::numeric_limits<int>::max() / 4) || height > std::size_t(std::numeric_limits<int>::max())
-        || std::uint64_t(width) * height > kMaximumPixelCount)
+    if (width > std::size_t(std::numeric_limits<int>::max() / 4)
+        || height > std::size_t(std::numeric_limits<int>::max()) || std::uint64_t(width) * height > kMaximumPixelCount)
         return nullptr;
     const auto alpha = CGImageAlphaInfo(bitmapInfo & kCGBitmapAlphaInfoMask);
     const CGBitmapInfo order = bitmapInfo & kCGBitmapByteOrderMask;
@@ -32,7 +32,8 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     if (first)
         format = alpha == kCGImageAlphaPremultipliedFirst ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     else
-        format = alpha == kCGImageAlphaPremultipliedLast ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
+        format =
+            alpha == kCGImageAlphaPremultipliedLast ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
     if (data) {
         if ((first && order != kCGBitmapByteOrder32Host) || (last && order != kCGBitmapByteOrderDefault))
             return nullptr;
@@ -55,7 +56,8 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
             // Memory of the context's own: CGImage's packed rows, transparent to begin with.
             d->ownPixels.assign(width * height, 0u);
             if (!first)
-                format = alpha == kCGImageAlphaPremultipliedLast ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+                format = alpha == kCGImageAlphaPremultipliedLast ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32;
             if (format == QImage::Format_RGB32)
                 std::fill(d->ownPixels.begin(), d->ownPixels.end(), 0xff000000u);
             d->data = d->ownPixels.data();

@@ -27,19 +27,16 @@ CGColor::RGBA CGColor::rgba() const
             out.blue = (1 - UnitInterval::clamped(c[2])) * k;
         }
         break;
-    case kCGColorSpaceModelUnknown:
-        break;
+    case kCGColorSpaceModelUnknown: break;
     }
     return out;
 }
 
 CGColorRef CGColorCreate(const CGColorSpaceRef& space, std::span<const CGFloat> components)
 {
-    if (!space || space->numberOfComponents() == 0
-        || components.size() != space->numberOfComponents() + 1)
+    if (!space || space->numberOfComponents() == 0 || components.size() != space->numberOfComponents() + 1)
         return nullptr;
-    return std::make_shared<const CGColor>(space,
-                                           std::vector<CGFloat>(components.begin(), components.end()));
+    return std::make_shared<const CGColor>(space, std::vector<CGFloat>(components.begin(), components.end()));
 }
 
 CGColorRef CGColorCreateGenericRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
@@ -54,8 +51,7 @@ CGColorRef CGColorCreateGenericGray(CGFloat gray, CGFloat alpha)
                                            std::vector<CGFloat>{gray, alpha});
 }
 
-CGColorRef CGColorCreateGenericCMYK(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black,
-                                    CGFloat alpha)
+CGColorRef CGColorCreateGenericCMYK(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black, CGFloat alpha)
 {
     return std::make_shared<const CGColor>(CGColorSpaceCreateWithName(kCGColorSpaceGenericCMYK),
                                            std::vector<CGFloat>{cyan, magenta, yellow, black, alpha});
@@ -102,6 +98,5 @@ bool CGColorEqualToColor(const CGColorRef& a, const CGColorRef& b)
     if (!a || !b)
         return !a && !b;
     // Element-wise ==, so that a NaN component makes the colours unequal.
-    return CGColorSpaceEqualToColorSpace(a->colorSpace(), b->colorSpace())
-        && a->components() == b->components();
+    return CGColorSpaceEqualToColorSpace(a->colorSpace(), b->colorSpace()) && a->components() == b->components();
 }

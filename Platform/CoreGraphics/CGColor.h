@@ -13,7 +13,9 @@
 class CGColor {
 public:
     CGColor(CGColorSpaceRef space, std::vector<CGFloat> components)
-        : m_space(std::move(space)), m_components(std::move(components)) {}
+        : m_space(std::move(space)), m_components(std::move(components))
+    {
+    }
 
     const CGColorSpaceRef& colorSpace() const { return m_space; }
     // Colour components followed by the alpha.
@@ -39,8 +41,7 @@ using CGColorRef = std::shared_ptr<const CGColor>;
 CGColorRef CGColorCreate(const CGColorSpaceRef& space, std::span<const CGFloat> components);
 CGColorRef CGColorCreateGenericRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
 CGColorRef CGColorCreateGenericGray(CGFloat gray, CGFloat alpha);
-CGColorRef CGColorCreateGenericCMYK(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black,
-                                    CGFloat alpha);
+CGColorRef CGColorCreateGenericCMYK(CGFloat cyan, CGFloat magenta, CGFloat yellow, CGFloat black, CGFloat alpha);
 CGColorRef CGColorCreateCopy(const CGColorRef& color);
 CGColorRef CGColorCreateCopyWithAlpha(const CGColorRef& color, CGFloat alpha);
 

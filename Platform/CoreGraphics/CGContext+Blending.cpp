@@ -8,7 +8,10 @@ namespace {
 
 using Color = std::array<double, 3>;
 
-double luminosity(const Color& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+double luminosity(const Color& c)
+{
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
 
 // Brings a colour moved off the cube back inside it, keeping its luminosity.
 Color clipColor(Color c)
@@ -33,11 +36,14 @@ Color withLuminosity(Color c, double l)
     return clipColor(c);
 }
 
-double saturation(const Color& c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+double saturation(const Color& c)
+{
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
 
 Color withSaturation(Color c, double s)
 {
-    std::array<int, 3> order{0, 1, 2};  // indices from the smallest component to the largest
+    std::array<int, 3> order{0, 1, 2}; // indices from the smallest component to the largest
     std::sort(order.begin(), order.end(), [&](int a, int b) { return c[a] < c[b]; });
     double& smallest = c[order[0]];
     double& middle = c[order[1]];
@@ -65,7 +71,10 @@ Color blend(CGBlendMode mode, const Color& backdrop, const Color& source)
     }
 }
 
-double channel(std::uint32_t word, int shift) { return double((word >> shift) & 0xff) / 255.0; }
+double channel(std::uint32_t word, int shift)
+{
+    return double((word >> shift) & 0xff) / 255.0;
+}
 
 } // namespace
 

@@ -91,7 +91,8 @@ QImage maskCoverage(const CGImage& image)
         const std::uint32_t* in = image.row(y);
         for (std::size_t x = 0; x < image.width(); ++x) {
             const std::uint32_t p = in[x];
-            const std::uint32_t l = (((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114 + 500) / 1000;
+            const std::uint32_t l =
+                (((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114 + 500) / 1000;
             out[x] = (l << 24) | (l << 16) | (l << 8) | l;
         }
     }
@@ -164,7 +165,8 @@ QTransform CGContext::Private::userToQt() const
 
 QImage CGContext::Private::newLayerImage() const
 {
-    const QSize pixels(int(std::ceil(logicalSize.width() * pixelRatio)), int(std::ceil(logicalSize.height() * pixelRatio)));
+    const QSize pixels(int(std::ceil(logicalSize.width() * pixelRatio)),
+                       int(std::ceil(logicalSize.height() * pixelRatio)));
     QImage layer(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     layer.setDevicePixelRatio(pixelRatio);
@@ -342,7 +344,8 @@ QBrush CGContext::Private::brushFor(const PaintSource& source, const QTransform&
     if (!source.pattern)
         return QBrush(QtBridge::toQColor(source.color));
     const CGPattern& pattern = *source.pattern;
-    const qreal patternScale = std::sqrt(std::abs(pattern.matrix.a * pattern.matrix.d - pattern.matrix.b * pattern.matrix.c));
+    const qreal patternScale =
+        std::sqrt(std::abs(pattern.matrix.a * pattern.matrix.d - pattern.matrix.b * pattern.matrix.c));
     const qreal deviceScale = std::sqrt(std::abs(base.determinant())) * pixelRatio;
     const qreal scale = std::max<qreal>(patternScale * deviceScale, 1e-3);
     const int tileWidth = std::clamp(int(std::ceil(pattern.xStep * scale)), 1, 4096);
@@ -395,8 +398,10 @@ QPen CGContext::Private::penFor(const QTransform& world) const
 {
     const GState& gs = state();
     QPen pen(brushFor(gs.stroke, world), std::max<CGFloat>(held(gs.lineWidth, 1), 0));
-    pen.setCapStyle(gs.lineCap == kCGLineCapRound ? Qt::RoundCap : gs.lineCap == kCGLineCapSquare ? Qt::SquareCap : Qt::FlatCap);
-    pen.setJoinStyle(gs.lineJoin == kCGLineJoinRound ? Qt::RoundJoin
+    pen.setCapStyle(gs.lineCap == kCGLineCapRound        ? Qt::RoundCap
+                        : gs.lineCap == kCGLineCapSquare ? Qt::SquareCap
+                                                         : Qt::FlatCap);
+    pen.setJoinStyle(gs.lineJoin == kCGLineJoinRound       ? Qt::RoundJoin
                          : gs.lineJoin == kCGLineJoinBevel ? Qt::BevelJoin
                                                            : Qt::SvgMiterJoin);
     pen.setMiterLimit(std::isfinite(gs.miterLimit) ? std::max<CGFloat>(gs.miterLimit, 1) : 10);
@@ -493,8 +498,8 @@ void CGContext::Private::drawGradientRamp(const CGGradient& ramp, bool radial, C
         // The band between the perpendiculars at both ends, stretched past an end whose colour
         // extends, reaches beyond everything the clip lets through.
         const QRectF userBounds = world.inverted().mapRect(clipBoundsInQt());
-        const qreal reach = std::hypot(userBounds.width(), userBounds.height()) + std::hypot(userBounds.center().x() - start.x, userBounds.center().y() - start.y)
-            + length + 1;
+        const qreal reach = std::hypot(userBounds.width(), userBounds.height())
+            + std::hypot(userBounds.center().x() - start.x, userBounds.center().y() - start.y) + length + 1;
         const QPointF u(dx / length, dy / length), n(-u.y(), u.x());
         const QPointF from = QPointF(start.x, start.y) - (before ? u * reach : QPointF());
         const QPointF to = QPointF(end.x, end.y) + (after ? u * reach : QPointF());
@@ -515,8 +520,9 @@ void CGContext::Private::drawGradientRamp(const CGGradient& ramp, bool radial, C
     // only where the colours extend, and never with a negative radius).
     const QRect pixels = QRectF(clipBoundsInQt().topLeft() * pixelRatio, clipBoundsInQt().bottomRight() * pixelRatio)
                              .toAlignedRect()
-                             .intersected(QRect(QPoint(0, 0), QSize(int(std::ceil(logicalSize.width() * pixelRatio)),
-                                                                    int(std::ceil(logicalSize.height() * pixelRatio)))));
+                             .intersected(QRect(QPoint(0, 0),
+                                                QSize(int(std::ceil(logicalSize.width() * pixelRatio)),
+                                                      int(std::ceil(logicalSize.height() * pixelRatio)))));
     if (pixels.isEmpty())
         return;
     constexpr int kSteps = 1024;
@@ -638,24 +644,42 @@ void CGContext::restoreGState()
 void CGContext::flush() {}
 void CGContext::synchronize() {}
 
-CGInterpolationQuality CGContext::interpolationQuality() const { return d->state().interpolation; }
-void CGContext::setInterpolationQuality(CGInterpolationQuality quality) { d->state().interpolation = quality; }
+CGInterpolationQuality CGContext::interpolationQuality() const
+{
+    return d->state().interpolation;
+}
+void CGContext::setInterpolationQuality(CGInterpolationQuality quality)
+{
+    d->state().interpolation = quality;
+}
 
 void CGContext::concatCTM(const CGAffineTransform& transform)
 {
     d->state().ctm = CGAffineTransformConcat(transform, d->state().ctm);
 }
 
-CGAffineTransform CGContext::getCTM() const { return d->state().ctm; }
+CGAffineTransform CGContext::getCTM() const
+{
+    return d->state().ctm;
+}
 
-void CGContext::rotateCTM(CGFloat angle) { d->state().ctm = CGAffineTransformRotate(d->state().ctm, angle); }
-void CGContext::scaleCTM(CGFloat sx, CGFloat sy) { d->state().ctm = CGAffineTransformScale(d->state().ctm, sx, sy); }
+void CGContext::rotateCTM(CGFloat angle)
+{
+    d->state().ctm = CGAffineTransformRotate(d->state().ctm, angle);
+}
+void CGContext::scaleCTM(CGFloat sx, CGFloat sy)
+{
+    d->state().ctm = CGAffineTransformScale(d->state().ctm, sx, sy);
+}
 void CGContext::translateCTM(CGFloat tx, CGFloat ty)
 {
     d->state().ctm = CGAffineTransformTranslate(d->state().ctm, tx, ty);
 }
 
-CGAffineTransform CGContext::getUserSpaceToDeviceSpaceTransform() const { return d->state().ctm; }
+CGAffineTransform CGContext::getUserSpaceToDeviceSpaceTransform() const
+{
+    return d->state().ctm;
+}
 
 CGPoint CGContext::convertPointToDeviceSpace(CGPoint point) const
 {
@@ -687,8 +711,14 @@ CGRect CGContext::convertRectToUserSpace(CGRect rect) const
     return CGRectApplyAffineTransform(rect, CGAffineTransformInvert(d->state().ctm));
 }
 
-void CGContext::setAlpha(CGFloat alpha) { d->state().alpha = UnitInterval::clamped(alpha); }
-void CGContext::setLineCap(CGLineCap cap) { d->state().lineCap = cap; }
+void CGContext::setAlpha(CGFloat alpha)
+{
+    d->state().alpha = UnitInterval::clamped(alpha);
+}
+void CGContext::setLineCap(CGLineCap cap)
+{
+    d->state().lineCap = cap;
+}
 
 void CGContext::setLineDash(CGFloat phase, std::span<const CGFloat> lengths)
 {
@@ -707,13 +737,34 @@ void CGContext::setLineDash(CGFloat phase, std::span<const CGFloat> lengths)
         gs.dashes.assign(lengths.begin(), lengths.end());
 }
 
-void CGContext::setLineJoin(CGLineJoin join) { d->state().lineJoin = join; }
-void CGContext::setLineWidth(CGFloat width) { d->state().lineWidth = width; }
-void CGContext::setMiterLimit(CGFloat limit) { d->state().miterLimit = limit; }
-void CGContext::setPatternPhase(CGSize phase) { d->state().patternPhase = phase; }
-void CGContext::setBlendMode(CGBlendMode mode) { d->state().blendMode = mode; }
-void CGContext::setShouldAntialias(bool should) { d->state().shouldAntialias = should; }
-void CGContext::setAllowsAntialiasing(bool allows) { d->state().allowsAntialiasing = allows; }
+void CGContext::setLineJoin(CGLineJoin join)
+{
+    d->state().lineJoin = join;
+}
+void CGContext::setLineWidth(CGFloat width)
+{
+    d->state().lineWidth = width;
+}
+void CGContext::setMiterLimit(CGFloat limit)
+{
+    d->state().miterLimit = limit;
+}
+void CGContext::setPatternPhase(CGSize phase)
+{
+    d->state().patternPhase = phase;
+}
+void CGContext::setBlendMode(CGBlendMode mode)
+{
+    d->state().blendMode = mode;
+}
+void CGContext::setShouldAntialias(bool should)
+{
+    d->state().shouldAntialias = should;
+}
+void CGContext::setAllowsAntialiasing(bool allows)
+{
+    d->state().allowsAntialiasing = allows;
+}
 void CGContext::setFlatness(CGFloat) {}
 void CGContext::setRenderingIntent(CGColorRenderingIntent) {}
 void CGContext::setAllowsFontSmoothing(bool) {}
@@ -780,12 +831,30 @@ void setPattern(PaintSource& source, const CGPatternRef& pattern, std::span<cons
 
 } // namespace
 
-void CGContext::setFillColorSpace(const CGColorSpaceRef& space) { setSpace(d->state().fill, space); }
-void CGContext::setStrokeColorSpace(const CGColorSpaceRef& space) { setSpace(d->state().stroke, space); }
-void CGContext::setFillColor(std::span<const CGFloat> components) { setComponents(d->state().fill, components); }
-void CGContext::setStrokeColor(std::span<const CGFloat> components) { setComponents(d->state().stroke, components); }
-void CGContext::setFillColorWithColor(const CGColorRef& color) { setColor(d->state().fill, color); }
-void CGContext::setStrokeColorWithColor(const CGColorRef& color) { setColor(d->state().stroke, color); }
+void CGContext::setFillColorSpace(const CGColorSpaceRef& space)
+{
+    setSpace(d->state().fill, space);
+}
+void CGContext::setStrokeColorSpace(const CGColorSpaceRef& space)
+{
+    setSpace(d->state().stroke, space);
+}
+void CGContext::setFillColor(std::span<const CGFloat> components)
+{
+    setComponents(d->state().fill, components);
+}
+void CGContext::setStrokeColor(std::span<const CGFloat> components)
+{
+    setComponents(d->state().stroke, components);
+}
+void CGContext::setFillColorWithColor(const CGColorRef& color)
+{
+    setColor(d->state().fill, color);
+}
+void CGContext::setStrokeColorWithColor(const CGColorRef& color)
+{
+    setColor(d->state().stroke, color);
+}
 
 void CGContext::setGrayFillColor(CGFloat gray, CGFloat alpha)
 {
@@ -799,7 +868,8 @@ void CGContext::setGrayStrokeColor(CGFloat gray, CGFloat alpha)
 
 void CGContext::setRGBFillColor(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
 {
-    setColor(d->state().fill, CGColorCreate(CGColorSpaceCreateDeviceRGB(), std::vector<CGFloat>{red, green, blue, alpha}));
+    setColor(d->state().fill,
+             CGColorCreate(CGColorSpaceCreateDeviceRGB(), std::vector<CGFloat>{red, green, blue, alpha}));
 }
 
 void CGContext::setRGBStrokeColor(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
@@ -867,8 +937,8 @@ void CGContext::drawTiledImage(CGRect rect, const CGImageRef& image)
     if (CGRectIsNull(r) || !(r.size.width > 0) || !(r.size.height > 0))
         return;
     QBrush brush(QtBridge::toQImage(*image).copy());
-    brush.setTransform(QTransform(r.size.width / CGFloat(image->width()), 0, 0, -r.size.height / CGFloat(image->height()),
-                                  r.origin.x, r.origin.y + r.size.height));
+    brush.setTransform(QTransform(r.size.width / CGFloat(image->width()), 0, 0,
+                                  -r.size.height / CGFloat(image->height()), r.origin.x, r.origin.y + r.size.height));
     const QTransform world = d->userToQt();
     const QRectF area = world.inverted().mapRect(d->clipBoundsInQt());
     d->paint([&](QPainter& p) {
@@ -925,9 +995,9 @@ void CGContext::beginPage(const CGRect* mediaBox)
     const CGRect box = CGRectStandardize(mediaBox ? *mediaBox : d->defaultBox);
     if (CGRectIsNull(box) || !(box.size.width > 0) || !(box.size.height > 0))
         return;
-    QPageLayout layout(QPageSize(QSizeF(box.size.width, box.size.height), QPageSize::Point, QString(),
-                                 QPageSize::ExactMatch),
-                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
+    QPageLayout layout(
+        QPageSize(QSizeF(box.size.width, box.size.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
     layout.setMode(QPageLayout::FullPageMode);
     d->writer->setPageLayout(layout);
     if (!d->pdfPainter->isActive()) {
@@ -991,9 +1061,18 @@ void CGContext::endTransparencyLayer()
                  surface.shadowColor);
 }
 
-CGAffineTransform CGContext::textMatrix() const { return d->textMatrix; }
-void CGContext::setTextMatrix(const CGAffineTransform& matrix) { d->textMatrix = matrix; }
-CGPoint CGContext::textPosition() const { return {d->textMatrix.tx, d->textMatrix.ty}; }
+CGAffineTransform CGContext::textMatrix() const
+{
+    return d->textMatrix;
+}
+void CGContext::setTextMatrix(const CGAffineTransform& matrix)
+{
+    d->textMatrix = matrix;
+}
+CGPoint CGContext::textPosition() const
+{
+    return {d->textMatrix.tx, d->textMatrix.ty};
+}
 
 void CGContext::setTextPosition(CGFloat x, CGFloat y)
 {
@@ -1001,9 +1080,18 @@ void CGContext::setTextPosition(CGFloat x, CGFloat y)
     d->textMatrix.ty = y;
 }
 
-void CGContext::setFont(const CGFontRef& font) { d->state().font = font; }
-void CGContext::setFontSize(CGFloat size) { d->state().fontSize = size; }
-void CGContext::setTextDrawingMode(CGTextDrawingMode mode) { d->state().textDrawingMode = mode; }
+void CGContext::setFont(const CGFontRef& font)
+{
+    d->state().font = font;
+}
+void CGContext::setFontSize(CGFloat size)
+{
+    d->state().fontSize = size;
+}
+void CGContext::setTextDrawingMode(CGTextDrawingMode mode)
+{
+    d->state().textDrawingMode = mode;
+}
 
 void CGContext::showGlyphsAtPositions(std::span<const CGGlyph> glyphs, std::span<const CGPoint> positions)
 {
@@ -1027,8 +1115,10 @@ void CGContext::showGlyphsAtPositions(std::span<const CGGlyph> glyphs, std::span
     }
     const QTransform world = QTransform(1, 0, 0, -1, 0, 0) * QtBridge::toQTransform(d->textMatrix) * d->userToQt();
     const CGTextDrawingMode mode = gs.textDrawingMode;
-    const bool fill = mode == kCGTextFill || mode == kCGTextFillStroke || mode == kCGTextFillClip || mode == kCGTextFillStrokeClip;
-    const bool stroke = mode == kCGTextStroke || mode == kCGTextFillStroke || mode == kCGTextStrokeClip || mode == kCGTextFillStrokeClip;
+    const bool fill =
+        mode == kCGTextFill || mode == kCGTextFillStroke || mode == kCGTextFillClip || mode == kCGTextFillStrokeClip;
+    const bool stroke = mode == kCGTextStroke || mode == kCGTextFillStroke || mode == kCGTextStrokeClip
+        || mode == kCGTextFillStrokeClip;
     const bool clip = mode >= kCGTextFillClip;
     if (fill || stroke) {
         QGlyphRun run;
@@ -1064,7 +1154,10 @@ void CGContext::showGlyphsAtPositions(std::span<const CGGlyph> glyphs, std::span
     }
 }
 
-bool CGContext::isPathEmpty() const { return d->path.isEmpty(); }
+bool CGContext::isPathEmpty() const
+{
+    return d->path.isEmpty();
+}
 
 CGPoint CGContext::getPathCurrentPoint() const
 {
@@ -1101,11 +1194,23 @@ bool CGContext::pathContainsPoint(CGPoint point, CGPathDrawingMode mode) const
     return false;
 }
 
-void CGContext::beginPath() { d->path.clear(); }
-void CGContext::closePath() { d->path.closeSubpath(); }
+void CGContext::beginPath()
+{
+    d->path.clear();
+}
+void CGContext::closePath()
+{
+    d->path.closeSubpath();
+}
 
-void CGContext::moveToPoint(CGFloat x, CGFloat y) { d->path.moveToPoint(&d->state().ctm, x, y); }
-void CGContext::addLineToPoint(CGFloat x, CGFloat y) { d->path.addLineToPoint(&d->state().ctm, x, y); }
+void CGContext::moveToPoint(CGFloat x, CGFloat y)
+{
+    d->path.moveToPoint(&d->state().ctm, x, y);
+}
+void CGContext::addLineToPoint(CGFloat x, CGFloat y)
+{
+    d->path.addLineToPoint(&d->state().ctm, x, y);
+}
 
 void CGContext::addCurveToPoint(CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x, CGFloat y)
 {
@@ -1127,8 +1232,14 @@ void CGContext::addArcToPoint(CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CG
     d->path.addArcToPoint(&d->state().ctm, x1, y1, x2, y2, radius);
 }
 
-void CGContext::addRect(CGRect rect) { d->path.addRect(&d->state().ctm, rect); }
-void CGContext::addEllipseInRect(CGRect rect) { d->path.addEllipseInRect(&d->state().ctm, rect); }
+void CGContext::addRect(CGRect rect)
+{
+    d->path.addRect(&d->state().ctm, rect);
+}
+void CGContext::addEllipseInRect(CGRect rect)
+{
+    d->path.addEllipseInRect(&d->state().ctm, rect);
+}
 
 void CGContext::addPath(const CGPathRef& path)
 {
@@ -1185,9 +1296,18 @@ void CGContext::drawPath(CGPathDrawingMode mode)
     }
 }
 
-void CGContext::fillPath() { drawPath(kCGPathFill); }
-void CGContext::EOFillPath() { drawPath(kCGPathEOFill); }
-void CGContext::strokePath() { drawPath(kCGPathStroke); }
+void CGContext::fillPath()
+{
+    drawPath(kCGPathFill);
+}
+void CGContext::EOFillPath()
+{
+    drawPath(kCGPathEOFill);
+}
+void CGContext::strokePath()
+{
+    drawPath(kCGPathStroke);
+}
 
 void CGContext::fillRect(CGRect rect)
 {

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-
 enum CGLineCap { kCGLineCapButt, kCGLineCapRound, kCGLineCapSquare };
 enum CGLineJoin { kCGLineJoinMiter, kCGLineJoinRound, kCGLineJoinBevel };
 enum CGPathDrawingMode { kCGPathFill, kCGPathEOFill, kCGPathStroke, kCGPathFillStroke, kCGPathEOFillStroke };
@@ -174,7 +173,7 @@ public:
     void setCharacterSpacing(CGFloat spacing);
 
     // Colours, patterns and shadows.
-    void setFillColorSpace(const CGColorSpaceRef& space);  // resets the fill to opaque black
+    void setFillColorSpace(const CGColorSpaceRef& space); // resets the fill to opaque black
     void setStrokeColorSpace(const CGColorSpaceRef& space);
     // Components of the current fill (stroke) colour space, alpha last; ignored when the count
     // does not match the space.
@@ -277,8 +276,8 @@ public:
     // Gradients over the clip, with the kCGGradientDraws... options.
     void drawLinearGradient(const CGGradientRef& gradient, CGPoint startPoint, CGPoint endPoint,
                             CGGradientDrawingOptions options);
-    void drawRadialGradient(const CGGradientRef& gradient, CGPoint startCenter, CGFloat startRadius,
-                            CGPoint endCenter, CGFloat endRadius, CGGradientDrawingOptions options);
+    void drawRadialGradient(const CGGradientRef& gradient, CGPoint startCenter, CGFloat startRadius, CGPoint endCenter,
+                            CGFloat endRadius, CGGradientDrawingOptions options);
 
     struct Private;
     Private& privateData() { return *d; }

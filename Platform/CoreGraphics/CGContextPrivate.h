@@ -128,7 +128,7 @@ struct CGContext::Private {
     std::vector<Surface> surfaces;
     std::uint64_t rootAppliedClipId = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t clipCounter = 0;
-    CGMutablePath path;  // in device space
+    CGMutablePath path; // in device space
     CGAffineTransform textMatrix = CGAffineTransformIdentity;
 
     GState& state() { return states.back(); }

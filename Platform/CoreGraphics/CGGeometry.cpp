@@ -4,13 +4,19 @@
 
 namespace {
 
-CGFloat smaller(CGFloat a, CGFloat b) { return b < a ? b : a; }
-CGFloat larger(CGFloat a, CGFloat b) { return b > a ? b : a; }
+CGFloat smaller(CGFloat a, CGFloat b)
+{
+    return b < a ? b : a;
+}
+CGFloat larger(CGFloat a, CGFloat b)
+{
+    return b > a ? b : a;
+}
 
 bool sameRect(const CGRect& r1, const CGRect& r2)
 {
-    return r1.origin.x == r2.origin.x && r1.origin.y == r2.origin.y
-        && r1.size.width == r2.size.width && r1.size.height == r2.size.height;
+    return r1.origin.x == r2.origin.x && r1.origin.y == r2.origin.y && r1.size.width == r2.size.width
+        && r1.size.height == r2.size.height;
 }
 
 CGRect fromEdges(CGFloat minX, CGFloat minY, CGFloat maxX, CGFloat maxY)
@@ -52,8 +58,14 @@ CGRect CGRectStandardize(const CGRect& rect)
     return result;
 }
 
-CGFloat CGRectGetMinX(const CGRect& rect) { return CGRectStandardize(rect).origin.x; }
-CGFloat CGRectGetMinY(const CGRect& rect) { return CGRectStandardize(rect).origin.y; }
+CGFloat CGRectGetMinX(const CGRect& rect)
+{
+    return CGRectStandardize(rect).origin.x;
+}
+CGFloat CGRectGetMinY(const CGRect& rect)
+{
+    return CGRectStandardize(rect).origin.y;
+}
 
 CGFloat CGRectGetMaxX(const CGRect& rect)
 {
@@ -79,8 +91,14 @@ CGFloat CGRectGetMidY(const CGRect& rect)
     return r.origin.y + r.size.height / 2;
 }
 
-CGFloat CGRectGetWidth(const CGRect& rect) { return CGRectStandardize(rect).size.width; }
-CGFloat CGRectGetHeight(const CGRect& rect) { return CGRectStandardize(rect).size.height; }
+CGFloat CGRectGetWidth(const CGRect& rect)
+{
+    return CGRectStandardize(rect).size.width;
+}
+CGFloat CGRectGetHeight(const CGRect& rect)
+{
+    return CGRectStandardize(rect).size.height;
+}
 
 CGRect CGRectInset(const CGRect& rect, CGFloat dx, CGFloat dy)
 {
@@ -115,8 +133,8 @@ CGRect CGRectIntegral(const CGRect& rect)
         return CGRectIsNull(rect) ? CGRectNull : CGRectInfinite;
     }
     const CGRect r = CGRectStandardize(rect);
-    return fromEdges(std::floor(r.origin.x), std::floor(r.origin.y),
-                     std::ceil(r.origin.x + r.size.width), std::ceil(r.origin.y + r.size.height));
+    return fromEdges(std::floor(r.origin.x), std::floor(r.origin.y), std::ceil(r.origin.x + r.size.width),
+                     std::ceil(r.origin.y + r.size.height));
 }
 
 CGRect CGRectUnion(const CGRect& r1, const CGRect& r2)
@@ -153,8 +171,8 @@ CGRect CGRectIntersection(const CGRect& r1, const CGRect& r2)
     if (!(aMaxX > b.origin.x && bMaxX > a.origin.x && aMaxY > b.origin.y && bMaxY > a.origin.y)) {
         return CGRectNull;
     }
-    return fromEdges(larger(a.origin.x, b.origin.x), larger(a.origin.y, b.origin.y),
-                     smaller(aMaxX, bMaxX), smaller(aMaxY, bMaxY));
+    return fromEdges(larger(a.origin.x, b.origin.x), larger(a.origin.y, b.origin.y), smaller(aMaxX, bMaxX),
+                     smaller(aMaxY, bMaxY));
 }
 
 bool CGRectContainsPoint(const CGRect& rect, const CGPoint& point)
@@ -163,8 +181,8 @@ bool CGRectContainsPoint(const CGRect& rect, const CGPoint& point)
         return false;
     }
     const CGRect r = CGRectStandardize(rect);
-    return point.x >= r.origin.x && point.x < r.origin.x + r.size.width
-        && point.y >= r.origin.y && point.y < r.origin.y + r.size.height;
+    return point.x >= r.origin.x && point.x < r.origin.x + r.size.width && point.y >= r.origin.y
+        && point.y < r.origin.y + r.size.height;
 }
 
 bool CGRectContainsRect(const CGRect& outer, const CGRect& inner)

@@ -22,8 +22,14 @@ struct CGRect {
     CGSize size;
 };
 
-inline constexpr CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
-inline constexpr CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
+inline constexpr CGPoint CGPointMake(CGFloat x, CGFloat y)
+{
+    return {x, y};
+}
+inline constexpr CGSize CGSizeMake(CGFloat width, CGFloat height)
+{
+    return {width, height};
+}
 inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height)
 {
     return {{x, y}, {width, height}};
@@ -35,16 +41,14 @@ inline constexpr CGRect CGRectZero{};
 
 // The "no rectangle" value: what an intersection of disjoint rectangles answers. Any rectangle
 // whose origin has an infinite coordinate counts as null.
-inline constexpr CGRect CGRectNull{{std::numeric_limits<CGFloat>::infinity(),
-                                    std::numeric_limits<CGFloat>::infinity()},
+inline constexpr CGRect CGRectNull{{std::numeric_limits<CGFloat>::infinity(), std::numeric_limits<CGFloat>::infinity()},
                                    {0, 0}};
 
 // The rectangle that contains every other one. Its origin is half the largest value so that
 // origin + size stays finite.
-inline constexpr CGRect CGRectInfinite{{-std::numeric_limits<CGFloat>::max() / 2,
-                                        -std::numeric_limits<CGFloat>::max() / 2},
-                                       {std::numeric_limits<CGFloat>::max(),
-                                        std::numeric_limits<CGFloat>::max()}};
+inline constexpr CGRect CGRectInfinite{
+    {-std::numeric_limits<CGFloat>::max() / 2, -std::numeric_limits<CGFloat>::max() / 2},
+    {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()}};
 
 // --- Classification ---------------------------------------------------------------------
 
@@ -101,6 +105,15 @@ bool CGRectEqualToRect(const CGRect& r1, const CGRect& r2);
 
 // Exact equality, as the comparison functions above (rectangles standardized, all null
 // rectangles equal).
-inline bool operator==(const CGPoint& p1, const CGPoint& p2) { return CGPointEqualToPoint(p1, p2); }
-inline bool operator==(const CGSize& s1, const CGSize& s2) { return CGSizeEqualToSize(s1, s2); }
-inline bool operator==(const CGRect& r1, const CGRect& r2) { return CGRectEqualToRect(r1, r2); }
+inline bool operator==(const CGPoint& p1, const CGPoint& p2)
+{
+    return CGPointEqualToPoint(p1, p2);
+}
+inline bool operator==(const CGSize& s1, const CGSize& s2)
+{
+    return CGSizeEqualToSize(s1, s2);
+}
+inline bool operator==(const CGRect& r1, const CGRect& r2)
+{
+    return CGRectEqualToRect(r1, r2);
+}

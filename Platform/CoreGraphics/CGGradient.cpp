@@ -14,8 +14,7 @@ CGFloat evenLocation(std::size_t index, std::size_t count)
 
 } // namespace
 
-CGGradient::CGGradient(std::vector<Stop> stops)
-    : m_stops(std::move(stops))
+CGGradient::CGGradient(std::vector<Stop> stops) : m_stops(std::move(stops))
 {
     for (auto& stop : m_stops)
         stop.location = UnitInterval::clamped(stop.location);
@@ -58,8 +57,7 @@ CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef&, const std::vect
     return std::make_shared<const CGGradient>(std::move(stops));
 }
 
-CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
-                                                  std::span<const CGFloat> components,
+CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space, std::span<const CGFloat> components,
                                                   std::span<const CGFloat> locations, std::size_t count)
 {
     if (!space || count == 0)

@@ -43,6 +43,5 @@ CGGradientRef CGGradientCreateWithColors(const CGColorSpaceRef& space, const std
                                          std::span<const CGFloat> locations);
 // `components` holds `count` colours of the space (components then alpha each); `locations`
 // is empty (evenly spread) or holds `count` values. nullptr when the arrays are shorter.
-CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space,
-                                                  std::span<const CGFloat> components,
+CGGradientRef CGGradientCreateWithColorComponents(const CGColorSpaceRef& space, std::span<const CGFloat> components,
                                                   std::span<const CGFloat> locations, std::size_t count);

@@ -31,9 +31,13 @@ public:
 
 private:
     CGImage(std::size_t width, std::size_t height, std::vector<std::uint32_t> pixels)
-        : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_data(m_pixels.data()) {}
+        : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_data(m_pixels.data())
+    {
+    }
     CGImage(std::size_t width, std::size_t height, std::unique_ptr<std::uint32_t[]> pixels)
-        : m_width(width), m_height(height), m_buffer(std::move(pixels)), m_data(m_buffer.get()) {}
+        : m_width(width), m_height(height), m_buffer(std::move(pixels)), m_data(m_buffer.get())
+    {
+    }
 
     std::size_t m_width;
     std::size_t m_height;
@@ -44,5 +48,11 @@ private:
 
 using CGImageRef = std::shared_ptr<const CGImage>;
 
-inline std::size_t CGImageGetWidth(const CGImageRef& image) { return image ? image->width() : 0; }
-inline std::size_t CGImageGetHeight(const CGImageRef& image) { return image ? image->height() : 0; }
+inline std::size_t CGImageGetWidth(const CGImageRef& image)
+{
+    return image ? image->width() : 0;
+}
+inline std::size_t CGImageGetHeight(const CGImageRef& image)
+{
+    return image ? image->height() : 0;
+}

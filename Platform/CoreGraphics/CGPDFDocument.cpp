@@ -43,7 +43,8 @@ CGImageRef CGPDFPage::createImage(std::size_t width, std::size_t height) const
         rendered = m_storage->document.render(static_cast<int>(m_pageNumber - 1),
                                               QSize(static_cast<int>(width), static_cast<int>(height)));
     }
-    if (rendered.isNull() || rendered.width() != static_cast<int>(width) || rendered.height() != static_cast<int>(height))
+    if (rendered.isNull() || rendered.width() != static_cast<int>(width)
+        || rendered.height() != static_cast<int>(height))
         return nullptr;
     return QtBridge::toCGImage(rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }

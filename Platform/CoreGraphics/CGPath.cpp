@@ -148,9 +148,7 @@ CGRect CGPath::pathBoundingBox() const
             current = e.points[2];
             bounds.add(current);
             break;
-        case kCGPathElementCloseSubpath:
-            current = start;
-            break;
+        case kCGPathElementCloseSubpath: current = start; break;
         }
     }
     return bounds.rect();
@@ -260,8 +258,8 @@ void CGMutablePath::addQuadCurveToPoint(const CGAffineTransform* m, CGFloat cpx,
     m_currentPoint = p;
 }
 
-void CGMutablePath::addCurveToPoint(const CGAffineTransform* m, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x,
-                                    CGFloat cp2y, CGFloat x, CGFloat y)
+void CGMutablePath::addCurveToPoint(const CGAffineTransform* m, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
+                                    CGFloat x, CGFloat y)
 {
     if (!m_hasCurrentPoint)
         return;
@@ -292,8 +290,7 @@ void CGMutablePath::addRect(const CGAffineTransform* m, CGRect rect)
     closeSubpath();
 }
 
-void CGMutablePath::addRoundedRect(const CGAffineTransform* m, CGRect rect, CGFloat cornerWidth,
-                                   CGFloat cornerHeight)
+void CGMutablePath::addRoundedRect(const CGAffineTransform* m, CGRect rect, CGFloat cornerWidth, CGFloat cornerHeight)
 {
     const CGRect r = standardized(rect);
     if (!usable(r))
@@ -346,8 +343,8 @@ void CGMutablePath::addEllipseInRect(const CGAffineTransform* m, CGRect rect)
     closeSubpath();
 }
 
-void CGMutablePath::addArcSegments(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius,
-                                   CGFloat startAngle, CGFloat sweep)
+void CGMutablePath::addArcSegments(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
+                                   CGFloat sweep)
 {
     const CGPoint start{x + radius * std::cos(startAngle), y + radius * std::sin(startAngle)};
     if (m_hasCurrentPoint) {
@@ -394,8 +391,8 @@ void CGMutablePath::addArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGF
     addArcSegments(m, x, y, radius, startAngle, sweep);
 }
 
-void CGMutablePath::addRelativeArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius,
-                                   CGFloat startAngle, CGFloat delta)
+void CGMutablePath::addRelativeArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
+                                   CGFloat delta)
 {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || radius < 0 || !std::isfinite(startAngle)
         || !std::isfinite(delta))
@@ -415,8 +412,8 @@ void CGMutablePath::addArcToPoint(const CGAffineTransform* m, CGFloat x1, CGFloa
         const CGAffineTransform inverse = CGAffineTransformInvert(*m);
         p0 = CGPointApplyAffineTransform(p0, inverse);
     }
-    const CGFloat ux = p0.x - x1, uy = p0.y - y1;  // towards the current point
-    const CGFloat vx = x2 - x1, vy = y2 - y1;      // towards the second point
+    const CGFloat ux = p0.x - x1, uy = p0.y - y1; // towards the current point
+    const CGFloat vx = x2 - x1, vy = y2 - y1; // towards the second point
     const CGFloat lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
     const CGFloat cross = ux * vy - uy * vx;
     if (radius == 0 || lu == 0 || lv == 0 || std::abs(cross) < 1e-12 * lu * lv) {
@@ -424,8 +421,8 @@ void CGMutablePath::addArcToPoint(const CGAffineTransform* m, CGFloat x1, CGFloa
         return;
     }
     const CGFloat cosTheta = std::clamp((ux * vx + uy * vy) / (lu * lv), CGFloat(-1), CGFloat(1));
-    const CGFloat theta = std::acos(cosTheta);  // the angle at (x1, y1)
-    const CGFloat distance = radius / std::tan(theta / 2);  // from the corner to each tangent point
+    const CGFloat theta = std::acos(cosTheta); // the angle at (x1, y1)
+    const CGFloat distance = radius / std::tan(theta / 2); // from the corner to each tangent point
     const CGPoint t0{x1 + ux / lu * distance, y1 + uy / lu * distance};
     const CGPoint t1{x1 + vx / lv * distance, y1 + vy / lv * distance};
     // The centre lies on the bisector, radius / sin(theta / 2) from the corner.
@@ -538,8 +535,8 @@ void CGPathAddRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGR
         path->addRect(m, rect);
 }
 
-void CGPathAddRoundedRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect,
-                          CGFloat cornerWidth, CGFloat cornerHeight)
+void CGPathAddRoundedRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect, CGFloat cornerWidth,
+                          CGFloat cornerHeight)
 {
     if (path)
         path->addRoundedRect(m, rect, cornerWidth, cornerHeight);
@@ -565,8 +562,8 @@ void CGPathAddRelativeArc(const CGMutablePathRef& path, const CGAffineTransform*
         path->addRelativeArc(m, x, y, radius, startAngle, delta);
 }
 
-void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1,
-                         CGFloat x2, CGFloat y2, CGFloat radius)
+void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1, CGFloat x2,
+                         CGFloat y2, CGFloat radius)
 {
     if (path)
         path->addArcToPoint(m, x1, y1, x2, y2, radius);

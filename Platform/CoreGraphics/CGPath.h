@@ -64,8 +64,8 @@ public:
     void moveToPoint(const CGAffineTransform* m, CGFloat x, CGFloat y);
     void addLineToPoint(const CGAffineTransform* m, CGFloat x, CGFloat y);
     void addQuadCurveToPoint(const CGAffineTransform* m, CGFloat cpx, CGFloat cpy, CGFloat x, CGFloat y);
-    void addCurveToPoint(const CGAffineTransform* m, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
-                         CGFloat x, CGFloat y);
+    void addCurveToPoint(const CGAffineTransform* m, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
+                         CGFloat y);
     void closeSubpath();
 
     // A closed subpath from the bottom-left corner, counter-clockwise in a y-up space.
@@ -79,8 +79,8 @@ public:
     // Counter-clockwise (clockwise false) the arc turns by end - start brought into 0...2π
     // (a full circle when end - start is 2π or more); clockwise the other way. A line joins
     // the current point to the start of the arc.
-    void addArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
-                CGFloat endAngle, bool clockwise);
+    void addArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
+                bool clockwise);
     // Turns by `delta` from startAngle: counter-clockwise when positive.
     void addRelativeArc(const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
                         CGFloat delta);
@@ -117,15 +117,15 @@ void CGPathAddQuadCurveToPoint(const CGMutablePathRef& path, const CGAffineTrans
 void CGPathAddCurveToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat cp1x, CGFloat cp1y,
                            CGFloat cp2x, CGFloat cp2y, CGFloat x, CGFloat y);
 void CGPathAddRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect);
-void CGPathAddRoundedRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect,
-                          CGFloat cornerWidth, CGFloat cornerHeight);
+void CGPathAddRoundedRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect, CGFloat cornerWidth,
+                          CGFloat cornerHeight);
 void CGPathAddEllipseInRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect);
 void CGPathAddArc(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius,
                   CGFloat startAngle, CGFloat endAngle, bool clockwise);
 void CGPathAddRelativeArc(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x, CGFloat y,
                           CGFloat radius, CGFloat startAngle, CGFloat delta);
-void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1,
-                         CGFloat x2, CGFloat y2, CGFloat radius);
+void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1, CGFloat x2,
+                         CGFloat y2, CGFloat radius);
 void CGPathAddPath(const CGMutablePathRef& path, const CGAffineTransform* m, const CGPathRef& other);
 void CGPathCloseSubpath(const CGMutablePathRef& path);
 

@@ -48,8 +48,7 @@ CGShadingRef CGShadingCreateAxial(const CGColorSpaceRef& space, CGPoint start, C
 }
 
 CGShadingRef CGShadingCreateRadial(const CGColorSpaceRef& space, CGPoint start, CGFloat startRadius, CGPoint end,
-                                   CGFloat endRadius, const CGFunctionRef& function, bool extendStart,
-                                   bool extendEnd)
+                                   CGFloat endRadius, const CGFunctionRef& function, bool extendStart, bool extendEnd)
 {
     if (!fits(space, function))
         return nullptr;

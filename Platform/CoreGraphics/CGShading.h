@@ -31,5 +31,4 @@ using CGShadingRef = std::shared_ptr<const CGShading>;
 CGShadingRef CGShadingCreateAxial(const CGColorSpaceRef& space, CGPoint start, CGPoint end,
                                   const CGFunctionRef& function, bool extendStart, bool extendEnd);
 CGShadingRef CGShadingCreateRadial(const CGColorSpaceRef& space, CGPoint start, CGFloat startRadius, CGPoint end,
-                                   CGFloat endRadius, const CGFunctionRef& function, bool extendStart,
-                                   bool extendEnd);
+                                   CGFloat endRadius, const CGFunctionRef& function, bool extendStart, bool extendEnd);

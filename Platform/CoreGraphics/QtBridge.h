@@ -36,10 +36,22 @@ QTransform toQTransform(const CGAffineTransform& transform);
 CGAffineTransform toCGAffineTransform(const QTransform& transform);
 
 // Plain conversions; no axis changes direction.
-inline QPointF toQPointF(CGPoint point) { return {point.x, point.y}; }
-inline QRectF toQRectF(CGRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
-inline CGPoint toCGPoint(QPointF point) { return {point.x(), point.y()}; }
-inline CGRect toCGRect(const QRectF& rect) { return CGRectMake(rect.x(), rect.y(), rect.width(), rect.height()); }
+inline QPointF toQPointF(CGPoint point)
+{
+    return {point.x, point.y};
+}
+inline QRectF toQRectF(CGRect rect)
+{
+    return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+}
+inline CGPoint toCGPoint(QPointF point)
+{
+    return {point.x(), point.y()};
+}
+inline CGRect toCGRect(const QRectF& rect)
+{
+    return CGRectMake(rect.x(), rect.y(), rect.width(), rect.height());
+}
 
 QColor toQColor(const CGColor::RGBA& color);
 QColor toQColor(const CGColor& color);

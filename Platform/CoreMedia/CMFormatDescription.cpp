@@ -91,7 +91,7 @@ public:
     // `end`; the pass stops once all are found.
     template <std::size_t N>
     std::array<std::optional<Box>, N> children(std::uint64_t start, std::uint64_t end,
-                                                 const std::array<std::uint32_t, N>& types)
+                                               const std::array<std::uint32_t, N>& types)
     {
         std::array<std::optional<Box>, N> found;
         std::size_t missing = N;
@@ -178,7 +178,8 @@ std::optional<CMCleanAperture> cleanApertureOfFile(BoxReader& reader)
         const auto mdia = reader.find(box->contentStart, box->end, fourCC("mdia"));
         if (!mdia)
             continue;
-        const auto [hdlr, minf] = reader.children(mdia->contentStart, mdia->end, std::array{fourCC("hdlr"), fourCC("minf")});
+        const auto [hdlr, minf] =
+            reader.children(mdia->contentStart, mdia->end, std::array{fourCC("hdlr"), fourCC("minf")});
         if (!hdlr || reader.number(hdlr->contentStart + 8, 4) != fourCC("vide"))
             continue;
         return minf ? cleanApertureOfTrack(reader, *minf) : std::nullopt;
@@ -211,7 +212,8 @@ std::optional<CMVideoDimensions> pictureSizeOfFile(const std::string& path)
 
 } // namespace
 
-CMFormatDescriptionRef CMVideoFormatDescriptionCreate(CMVideoDimensions dimensions, std::optional<CMCleanAperture> aperture)
+CMFormatDescriptionRef CMVideoFormatDescriptionCreate(CMVideoDimensions dimensions,
+                                                      std::optional<CMCleanAperture> aperture)
 {
     if (dimensions.width <= 0 || dimensions.height <= 0)
         return nullptr;

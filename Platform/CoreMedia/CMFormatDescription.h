@@ -10,8 +10,8 @@
 #include <string>
 
 using CMMediaType = std::uint32_t;
-inline constexpr CMMediaType kCMMediaType_Video = 0x76696465;  // 'vide'
-inline constexpr CMMediaType kCMMediaType_Audio = 0x736f756e;  // 'soun'
+inline constexpr CMMediaType kCMMediaType_Video = 0x76696465; // 'vide'
+inline constexpr CMMediaType kCMMediaType_Audio = 0x736f756e; // 'soun'
 
 struct CMVideoDimensions {
     std::int32_t width = 0;
@@ -32,7 +32,9 @@ struct CMCleanAperture {
 class CMFormatDescription {
 public:
     CMFormatDescription(CMMediaType mediaType, CMVideoDimensions dimensions, std::optional<CMCleanAperture> aperture)
-        : m_mediaType(mediaType), m_dimensions(dimensions), m_aperture(aperture) {}
+        : m_mediaType(mediaType), m_dimensions(dimensions), m_aperture(aperture)
+    {
+    }
 
     CMMediaType mediaType() const { return m_mediaType; }
     CMVideoDimensions dimensions() const { return m_dimensions; }
@@ -49,7 +51,7 @@ using CMFormatDescriptionRef = std::shared_ptr<const CMFormatDescription>;
 
 // nullptr for a size that is not positive.
 CMFormatDescriptionRef CMVideoFormatDescriptionCreate(CMVideoDimensions dimensions,
-                                                     std::optional<CMCleanAperture> aperture = std::nullopt);
+                                                      std::optional<CMCleanAperture> aperture = std::nullopt);
 CMMediaType CMFormatDescriptionGetMediaType(const CMFormatDescriptionRef& description);
 CMVideoDimensions CMVideoFormatDescriptionGetDimensions(const CMFormatDescriptionRef& description);
 

@@ -10,7 +10,9 @@ class CMSampleBuffer {
 public:
     CMSampleBuffer(CMTime presentationTimeStamp, CMTime duration, CMFormatDescriptionRef formatDescription)
         : m_presentationTimeStamp(presentationTimeStamp), m_duration(duration),
-          m_formatDescription(std::move(formatDescription)) {}
+          m_formatDescription(std::move(formatDescription))
+    {
+    }
 
     CMTime presentationTimeStamp() const { return m_presentationTimeStamp; }
     CMTime duration() const { return m_duration; }

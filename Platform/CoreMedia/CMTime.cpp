@@ -37,7 +37,10 @@ CMTime infinityWithSign(int sign, CMTimeEpoch epoch)
     return t;
 }
 
-std::uint32_t roundedFlag(const CMTime& a) { return a.flags & kCMTimeFlags_HasBeenRounded; }
+std::uint32_t roundedFlag(const CMTime& a)
+{
+    return a.flags & kCMTimeFlags_HasBeenRounded;
+}
 
 } // namespace
 
@@ -55,17 +58,12 @@ Int128 roundedQuotient(Int128 n, Int128 d, CMTimeRoundingMethod method)
         return q;
     const int sign = n < 0 ? -1 : 1;
     switch (method) {
-    case CMTimeRoundingMethod::RoundTowardZero:
-        return q;
+    case CMTimeRoundingMethod::RoundTowardZero: return q;
     case CMTimeRoundingMethod::RoundAwayFromZero:
-    case CMTimeRoundingMethod::QuickTime:
-        return q + sign;
-    case CMTimeRoundingMethod::RoundTowardPositiveInfinity:
-        return n > 0 ? q + 1 : q;
-    case CMTimeRoundingMethod::RoundTowardNegativeInfinity:
-        return n < 0 ? q - 1 : q;
-    case CMTimeRoundingMethod::RoundHalfAwayFromZero:
-        break;
+    case CMTimeRoundingMethod::QuickTime: return q + sign;
+    case CMTimeRoundingMethod::RoundTowardPositiveInfinity: return n > 0 ? q + 1 : q;
+    case CMTimeRoundingMethod::RoundTowardNegativeInfinity: return n < 0 ? q - 1 : q;
+    case CMTimeRoundingMethod::RoundHalfAwayFromZero: break;
     }
     const Int128 twice = (r < 0 ? -r : r) * 2;
     return twice >= d ? q + sign : q;
@@ -74,8 +72,7 @@ Int128 roundedQuotient(Int128 n, Int128 d, CMTimeRoundingMethod method)
 // A value num / den too large for its time scale: the scale is halved until the value fits.
 // Exact where 128 bits hold the products, extended precision beyond (the result is rounded
 // anyway); a value that fits no scale becomes an infinity.
-CMTime halvedOrInfinite(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch,
-                        CMTimeRoundingMethod method)
+CMTime halvedOrInfinite(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch, CMTimeRoundingMethod method)
 {
     const Int128 int128Max = static_cast<Int128>((static_cast<unsigned __int128>(1) << 127) - 1);
     const long double limit = 9223372036854775807.0L;
@@ -85,8 +82,8 @@ CMTime halvedOrInfinite(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpo
         if ((num < 0 ? -num : num) <= int128Max / scale && den <= int128Max / timescale) {
             const Int128 value = roundedQuotient(num * scale, den * timescale, method);
             if (value <= kInt64Max && value >= kInt64Min)
-                return CMTime{static_cast<CMTimeValue>(value), scale,
-                              kCMTimeFlags_Valid | kCMTimeFlags_HasBeenRounded, epoch};
+                return CMTime{static_cast<CMTimeValue>(value), scale, kCMTimeFlags_Valid | kCMTimeFlags_HasBeenRounded,
+                              epoch};
             continue;
         }
         const long double v = static_cast<long double>(num) / static_cast<long double>(den) * scale / timescale;
@@ -97,8 +94,8 @@ CMTime halvedOrInfinite(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpo
     return infinityWithSign(num < 0 ? -1 : 1, epoch);
 }
 
-CMTime timeFromValue(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch,
-                     CMTimeRoundingMethod method, bool alreadyRounded)
+CMTime timeFromValue(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch, CMTimeRoundingMethod method,
+                     bool alreadyRounded)
 {
     if (den < 0) {
         num = -num;
@@ -116,8 +113,8 @@ CMTime timeFromValue(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch 
     return halvedOrInfinite(num, den, timescale, epoch, method);
 }
 
-CMTime timeFromRational(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch,
-                        CMTimeRoundingMethod method, bool alreadyRounded)
+CMTime timeFromRational(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch, CMTimeRoundingMethod method,
+                        bool alreadyRounded)
 {
     if (timescale <= 0 || den == 0)
         return kCMTimeInvalid;
@@ -197,14 +194,10 @@ double CMTimeGetSeconds(const CMTime& time)
 {
     switch (kindOf(time)) {
     case Invalid:
-    case Indefinite:
-        return std::numeric_limits<double>::quiet_NaN();
-    case PositiveInfinity:
-        return std::numeric_limits<double>::infinity();
-    case NegativeInfinity:
-        return -std::numeric_limits<double>::infinity();
-    case Numeric:
-        break;
+    case Indefinite: return std::numeric_limits<double>::quiet_NaN();
+    case PositiveInfinity: return std::numeric_limits<double>::infinity();
+    case NegativeInfinity: return -std::numeric_limits<double>::infinity();
+    case Numeric: break;
     }
     return static_cast<double>(time.value) / static_cast<double>(time.timescale);
 }
@@ -254,8 +247,8 @@ CMTime addSigned(const CMTime& a, const CMTime& b, int sign)
 
     const bool rounded = (roundedFlag(a) | roundedFlag(b)) != 0;
     if (a.timescale == b.timescale)
-        return CMTimeMath::timeFromValue(Int128(a.value) + sign * Int128(b.value), 1,
-                                            a.timescale, a.epoch, CMTimeRoundingMethod::Default, rounded);
+        return CMTimeMath::timeFromValue(Int128(a.value) + sign * Int128(b.value), 1, a.timescale, a.epoch,
+                                         CMTimeRoundingMethod::Default, rounded);
     const Int128 num = Int128(a.value) * b.timescale + sign * Int128(b.value) * a.timescale;
     const Int128 den = Int128(a.timescale) * b.timescale;
     const Int128 lcm = den / CMTimeMath::gcd(a.timescale, b.timescale);
@@ -276,9 +269,15 @@ CMTime scaleNonNumeric(const CMTime& time, Kind kind, int factorSign)
 
 } // namespace
 
-CMTime CMTimeAdd(const CMTime& lhs, const CMTime& rhs) { return addSigned(lhs, rhs, 1); }
+CMTime CMTimeAdd(const CMTime& lhs, const CMTime& rhs)
+{
+    return addSigned(lhs, rhs, 1);
+}
 
-CMTime CMTimeSubtract(const CMTime& lhs, const CMTime& rhs) { return addSigned(lhs, rhs, -1); }
+CMTime CMTimeSubtract(const CMTime& lhs, const CMTime& rhs)
+{
+    return addSigned(lhs, rhs, -1);
+}
 
 CMTime CMTimeMultiply(const CMTime& time, std::int32_t multiplier)
 {
@@ -287,8 +286,8 @@ CMTime CMTimeMultiply(const CMTime& time, std::int32_t multiplier)
         return kCMTimeInvalid;
     if (kind != Numeric)
         return scaleNonNumeric(time, kind, multiplier > 0 ? 1 : multiplier < 0 ? -1 : 0);
-    return CMTimeMath::timeFromValue(Int128(time.value) * multiplier, 1, time.timescale,
-                                        time.epoch, CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
+    return CMTimeMath::timeFromValue(Int128(time.value) * multiplier, 1, time.timescale, time.epoch,
+                                     CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
 }
 
 CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier)
@@ -317,14 +316,14 @@ CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier)
         // Every doubling beyond 2^10 of such a product leaves the 64-bit range for good.
         if (exponent > 10 && time.value != 0)
             return infinityWithSign((time.value < 0 ? -1 : 1) * factorSign, time.epoch);
-        return CMTimeMath::timeFromValue(product * (Int128(1) << exponent), 1, time.timescale,
-                                            time.epoch, CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
+        return CMTimeMath::timeFromValue(product * (Int128(1) << exponent), 1, time.timescale, time.epoch,
+                                         CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
     }
     const int shift = -exponent;
     if (shift > 120)
         return CMTime{0, time.timescale, kCMTimeFlags_Valid | kCMTimeFlags_HasBeenRounded, time.epoch};
     return CMTimeMath::timeFromValue(product, Int128(1) << shift, time.timescale, time.epoch,
-                                        CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
+                                     CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
 }
 
 CMTime CMTimeMultiplyByRatio(const CMTime& time, std::int32_t multiplier, std::int32_t divisor)
@@ -365,8 +364,7 @@ CMTime CMTimeMultiplyByRatio(const CMTime& time, std::int32_t multiplier, std::i
     if (reducedDen <= kCMTimeMaxTimescale && reducedNum <= kInt64Max && reducedNum >= kInt64Min)
         return CMTime{static_cast<CMTimeValue>(reducedNum), static_cast<CMTimeScale>(reducedDen),
                       kCMTimeFlags_Valid | roundedFlag(time), time.epoch};
-    return CMTimeMath::timeFromValue(num, div, time.timescale, time.epoch, CMTimeRoundingMethod::Default,
-                                     rounded);
+    return CMTimeMath::timeFromValue(num, div, time.timescale, time.epoch, CMTimeRoundingMethod::Default, rounded);
 }
 
 std::int32_t CMTimeCompare(const CMTime& lhs, const CMTime& rhs)
@@ -391,8 +389,8 @@ CMTime CMTimeAbsoluteValue(const CMTime& time)
         return infinityWithSign(1, time.epoch);
     if (kind != Numeric || time.value >= 0)
         return time;
-    return CMTimeMath::timeFromValue(-Int128(time.value), 1, time.timescale, time.epoch,
-                                        CMTimeRoundingMethod::Default, roundedFlag(time) != 0);
+    return CMTimeMath::timeFromValue(-Int128(time.value), 1, time.timescale, time.epoch, CMTimeRoundingMethod::Default,
+                                     roundedFlag(time) != 0);
 }
 
 CMTime CMTimeMinimum(const CMTime& lhs, const CMTime& rhs)
@@ -408,22 +406,17 @@ CMTime CMTimeMaximum(const CMTime& lhs, const CMTime& rhs)
 std::string CMTimeCopyDescription(const CMTime& time)
 {
     switch (kindOf(time)) {
-    case Invalid:
-        return "{INVALID}";
-    case Indefinite:
-        return "{INDEFINITE}";
-    case PositiveInfinity:
-        return "{+INFINITY}";
-    case NegativeInfinity:
-        return "{-INFINITY}";
-    case Numeric:
-        break;
+    case Invalid: return "{INVALID}";
+    case Indefinite: return "{INDEFINITE}";
+    case PositiveInfinity: return "{+INFINITY}";
+    case NegativeInfinity: return "{-INFINITY}";
+    case Numeric: break;
     }
     char seconds[64];
-    const auto result = std::to_chars(seconds, seconds + sizeof seconds, CMTimeGetSeconds(time),
-                                      std::chars_format::fixed, 3);
-    std::string text = "{" + std::to_string(time.value) + "/" + std::to_string(time.timescale) + " = " +
-                       std::string(seconds, result.ptr);
+    const auto result =
+        std::to_chars(seconds, seconds + sizeof seconds, CMTimeGetSeconds(time), std::chars_format::fixed, 3);
+    std::string text = "{" + std::to_string(time.value) + "/" + std::to_string(time.timescale) + " = "
+        + std::string(seconds, result.ptr);
     if (time.flags & kCMTimeFlags_HasBeenRounded)
         text += ", rounded";
     if (time.epoch != 0)

@@ -50,8 +50,14 @@ inline constexpr CMTime kCMTimeIndefinite{0, 0, kCMTimeFlags_Valid | kCMTimeFlag
 inline constexpr CMTime kCMTimePositiveInfinity{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity, 0};
 inline constexpr CMTime kCMTimeNegativeInfinity{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity, 0};
 
-inline constexpr bool CMTIME_IS_VALID(const CMTime& t) { return (t.flags & kCMTimeFlags_Valid) != 0; }
-inline constexpr bool CMTIME_IS_INVALID(const CMTime& t) { return !CMTIME_IS_VALID(t); }
+inline constexpr bool CMTIME_IS_VALID(const CMTime& t)
+{
+    return (t.flags & kCMTimeFlags_Valid) != 0;
+}
+inline constexpr bool CMTIME_IS_INVALID(const CMTime& t)
+{
+    return !CMTIME_IS_VALID(t);
+}
 inline constexpr bool CMTIME_IS_POSITIVE_INFINITY(const CMTime& t)
 {
     return CMTIME_IS_VALID(t) && (t.flags & kCMTimeFlags_PositiveInfinity) != 0;
@@ -114,12 +120,39 @@ CMTime CMTimeMaximum(const CMTime& lhs, const CMTime& rhs);
 std::string CMTimeCopyDescription(const CMTime& time);
 
 // Comparison and arithmetic of two times through the functions above.
-inline bool operator==(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) == 0; }
-inline bool operator!=(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) != 0; }
-inline bool operator<(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; }
-inline bool operator<=(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) <= 0; }
-inline bool operator>(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) > 0; }
-inline bool operator>=(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) >= 0; }
-inline CMTime operator+(const CMTime& a, const CMTime& b) { return CMTimeAdd(a, b); }
-inline CMTime operator-(const CMTime& a, const CMTime& b) { return CMTimeSubtract(a, b); }
-inline CMTime operator-(const CMTime& a) { return CMTimeMultiply(a, -1); }
+inline bool operator==(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) == 0;
+}
+inline bool operator!=(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) != 0;
+}
+inline bool operator<(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) < 0;
+}
+inline bool operator<=(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) <= 0;
+}
+inline bool operator>(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) > 0;
+}
+inline bool operator>=(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) >= 0;
+}
+inline CMTime operator+(const CMTime& a, const CMTime& b)
+{
+    return CMTimeAdd(a, b);
+}
+inline CMTime operator-(const CMTime& a, const CMTime& b)
+{
+    return CMTimeSubtract(a, b);
+}
+inline CMTime operator-(const CMTime& a)
+{
+    return CMTimeMultiply(a, -1);
+}

@@ -14,10 +14,10 @@ Int128 gcd(Int128 a, Int128 b);
 
 // The time whose value is num / den units of 1/timescale, rounded by the method; a value that
 // does not fit moves to a coarser scale, and one that fits none becomes an infinity.
-CMTime timeFromValue(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch,
-                     CMTimeRoundingMethod method, bool alreadyRounded);
+CMTime timeFromValue(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch, CMTimeRoundingMethod method,
+                     bool alreadyRounded);
 // The time of num / den seconds at the time scale, rounded by the method.
-CMTime timeFromRational(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch,
-                        CMTimeRoundingMethod method, bool alreadyRounded);
+CMTime timeFromRational(Int128 num, Int128 den, CMTimeScale timescale, CMTimeEpoch epoch, CMTimeRoundingMethod method,
+                        bool alreadyRounded);
 
 } // namespace CMTimeMath

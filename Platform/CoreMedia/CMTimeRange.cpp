@@ -19,7 +19,10 @@ bool CMTIMERANGE_IS_EMPTY(const CMTimeRange& range)
     return CMTIMERANGE_IS_VALID(range) && CMTimeCompare(range.duration, kCMTimeZero) == 0;
 }
 
-CMTimeRange CMTimeRangeMake(const CMTime& start, const CMTime& duration) { return {start, duration}; }
+CMTimeRange CMTimeRangeMake(const CMTime& start, const CMTime& duration)
+{
+    return {start, duration};
+}
 
 CMTimeRange CMTimeRangeFromTimeToTime(const CMTime& start, const CMTime& end)
 {
@@ -56,8 +59,8 @@ bool CMTimeRangeContainsTimeRange(const CMTimeRange& range, const CMTimeRange& o
 {
     if (!CMTIMERANGE_IS_VALID(range) || !CMTIMERANGE_IS_VALID(other))
         return false;
-    return CMTimeCompare(other.start, range.start) >= 0 &&
-           CMTimeCompare(CMTimeRangeGetEnd(other), CMTimeRangeGetEnd(range)) <= 0;
+    return CMTimeCompare(other.start, range.start) >= 0
+        && CMTimeCompare(CMTimeRangeGetEnd(other), CMTimeRangeGetEnd(range)) <= 0;
 }
 
 CMTimeRange CMTimeRangeGetIntersection(const CMTimeRange& range, const CMTimeRange& other)

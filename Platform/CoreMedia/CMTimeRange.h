@@ -16,7 +16,10 @@ inline constexpr CMTimeRange kCMTimeRangeInvalid{kCMTimeInvalid, kCMTimeInvalid}
 // Valid when both times are valid, the duration is neither negative nor indefinite and both
 // epochs are 0 for the duration.
 bool CMTIMERANGE_IS_VALID(const CMTimeRange& range);
-inline bool CMTIMERANGE_IS_INVALID(const CMTimeRange& range) { return !CMTIMERANGE_IS_VALID(range); }
+inline bool CMTIMERANGE_IS_INVALID(const CMTimeRange& range)
+{
+    return !CMTIMERANGE_IS_VALID(range);
+}
 bool CMTIMERANGE_IS_INDEFINITE(const CMTimeRange& range);
 bool CMTIMERANGE_IS_EMPTY(const CMTimeRange& range);
 

@@ -10,7 +10,9 @@
 class CFAttributedString {
 public:
     CFAttributedString(std::string string, CTAttributeDictionary attributes)
-        : m_string(std::move(string)), m_attributes(std::move(attributes)) {}
+        : m_string(std::move(string)), m_attributes(std::move(attributes))
+    {
+    }
 
     const std::string& string() const { return m_string; }
     const CTAttributeDictionary& attributes() const { return m_attributes; }

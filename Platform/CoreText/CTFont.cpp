@@ -124,8 +124,9 @@ Face resolveFace(const std::string& name)
         chosen = substituteFamily(full);
     if (chosen.isEmpty()) {
         // No such family: the system's sans-serif font.
-        chosen = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ? QStringLiteral("Liberation Sans")
-                                                                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        chosen = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))
+            ? QStringLiteral("Liberation Sans")
+            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }
     face.family = chosen;
     const std::lock_guard lock(mutex);

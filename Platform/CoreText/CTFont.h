@@ -21,7 +21,9 @@
 class CTFont {
 public:
     CTFont(std::string name, CGFloat size, const CGAffineTransform& matrix)
-        : m_name(std::move(name)), m_size(size), m_matrix(matrix) {}
+        : m_name(std::move(name)), m_size(size), m_matrix(matrix)
+    {
+    }
 
     const std::string& name() const { return m_name; }
     CGFloat size() const { return m_size; }

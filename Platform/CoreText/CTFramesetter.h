@@ -13,7 +13,10 @@ struct CFRange {
     long length = 0;
 };
 
-inline constexpr CFRange CFRangeMake(long location, long length) { return {location, length}; }
+inline constexpr CFRange CFRangeMake(long location, long length)
+{
+    return {location, length};
+}
 
 class CTFramesetter {
 public:

@@ -40,11 +40,26 @@ CVReturn CVPixelBufferUnlockBaseAddress(const CVPixelBufferRef& buffer, CVOption
     return kCVReturnSuccess;
 }
 
-void* CVPixelBufferGetBaseAddress(const CVPixelBufferRef& buffer) { return buffer ? buffer->baseAddress() : nullptr; }
-std::size_t CVPixelBufferGetBytesPerRow(const CVPixelBufferRef& buffer) { return buffer ? buffer->bytesPerRow() : 0; }
-std::size_t CVPixelBufferGetWidth(const CVPixelBufferRef& buffer) { return buffer ? buffer->width() : 0; }
-std::size_t CVPixelBufferGetHeight(const CVPixelBufferRef& buffer) { return buffer ? buffer->height() : 0; }
-OSType CVPixelBufferGetPixelFormatType(const CVPixelBufferRef& buffer) { return buffer ? buffer->pixelFormatType() : 0; }
+void* CVPixelBufferGetBaseAddress(const CVPixelBufferRef& buffer)
+{
+    return buffer ? buffer->baseAddress() : nullptr;
+}
+std::size_t CVPixelBufferGetBytesPerRow(const CVPixelBufferRef& buffer)
+{
+    return buffer ? buffer->bytesPerRow() : 0;
+}
+std::size_t CVPixelBufferGetWidth(const CVPixelBufferRef& buffer)
+{
+    return buffer ? buffer->width() : 0;
+}
+std::size_t CVPixelBufferGetHeight(const CVPixelBufferRef& buffer)
+{
+    return buffer ? buffer->height() : 0;
+}
+OSType CVPixelBufferGetPixelFormatType(const CVPixelBufferRef& buffer)
+{
+    return buffer ? buffer->pixelFormatType() : 0;
+}
 
 CVReturn CVPixelBufferPoolCreate(const CVPixelBufferAttributes& attributes, CVPixelBufferPoolRef* poolOut)
 {
@@ -52,8 +67,8 @@ CVReturn CVPixelBufferPoolCreate(const CVPixelBufferAttributes& attributes, CVPi
         return kCVReturnInvalidArgument;
     *poolOut = nullptr;
     CVPixelBufferRef probe;
-    const CVReturn status = CVPixelBufferCreate(attributes.width, attributes.height, attributes.pixelFormatType,
-                                                nullptr, &probe);
+    const CVReturn status =
+        CVPixelBufferCreate(attributes.width, attributes.height, attributes.pixelFormatType, nullptr, &probe);
     if (status != kCVReturnSuccess)
         return status;
     *poolOut = std::make_shared<CVPixelBufferPool>(attributes);

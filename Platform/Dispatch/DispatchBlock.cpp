@@ -69,7 +69,7 @@ long dispatch_block_wait(const dispatch_block_t& block, dispatch_time_t timeout)
 }
 
 void dispatch_block_notify(const dispatch_block_t& block, const dispatch_queue_t& queue,
-    const dispatch_block_t& notification)
+                           const dispatch_block_t& notification)
 {
     if (!block || !queue || !notification)
         return;

@@ -25,10 +25,11 @@ public:
     dispatch_block_t(std::nullptr_t) noexcept {}
 
     template <class F>
-        requires(!std::same_as<std::remove_cvref_t<F>, dispatch_block_t>
-                 && !std::same_as<std::remove_cvref_t<F>, std::nullptr_t>
-                 && std::invocable<std::remove_cvref_t<F>&>)
-    dispatch_block_t(F&& closure) // NOLINT: implicit, as a block literal is
+    requires(
+        !std::same_as<
+            std::remove_cvref_t<F>,
+            dispatch_block_t> && !std::same_as<std::remove_cvref_t<F>, std::nullptr_t> && std::invocable<std::remove_cvref_t<F>&>)
+        dispatch_block_t(F&& closure) // NOLINT: implicit, as a block literal is
         : m_object(make(std::function<void()>(std::forward<F>(closure))))
     {
     }
@@ -78,4 +79,4 @@ long dispatch_block_wait(const dispatch_block_t& block, dispatch_time_t timeout)
 
 // Submits `notification` to `queue` when `block` has finished; at once when it already has.
 void dispatch_block_notify(const dispatch_block_t& block, const dispatch_queue_t& queue,
-    const dispatch_block_t& notification);
+                           const dispatch_block_t& notification);

@@ -45,8 +45,7 @@ void dispatch_group_leave(const dispatch_group_t& group)
         dispatch_async(queue, block);
 }
 
-void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t& queue,
-    const dispatch_block_t& block)
+void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t& queue, const dispatch_block_t& block)
 {
     if (!group || !queue || !block)
         return;
@@ -57,8 +56,7 @@ void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t&
     });
 }
 
-void dispatch_group_notify(const dispatch_group_t& group, const dispatch_queue_t& queue,
-    const dispatch_block_t& block)
+void dispatch_group_notify(const dispatch_group_t& group, const dispatch_queue_t& queue, const dispatch_block_t& block)
 {
     if (!group || !queue || !block)
         return;

@@ -13,12 +13,10 @@ void dispatch_group_enter(const dispatch_group_t& group);
 void dispatch_group_leave(const dispatch_group_t& group);
 
 // dispatch_async of `block` on `queue`, counted by the group until it has run.
-void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t& queue,
-    const dispatch_block_t& block);
+void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t& queue, const dispatch_block_t& block);
 
 // Submits `block` to `queue` once nothing is outstanding (at once when nothing is).
-void dispatch_group_notify(const dispatch_group_t& group, const dispatch_queue_t& queue,
-    const dispatch_block_t& block);
+void dispatch_group_notify(const dispatch_group_t& group, const dispatch_queue_t& queue, const dispatch_block_t& block);
 
 // Waits until nothing is outstanding: 0 then, non-zero when `timeout` came first.
 long dispatch_group_wait(const dispatch_group_t& group, dispatch_time_t timeout);

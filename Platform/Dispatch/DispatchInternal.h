@@ -36,8 +36,8 @@ std::chrono::steady_clock::time_point timePoint(dispatch_time_t when);
 // Waits on `condition` until `ready()` or `deadline` (NOW: no wait, FOREVER: no limit);
 // answers ready().
 template <class Predicate>
-bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-    dispatch_time_t deadline, Predicate ready)
+bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, dispatch_time_t deadline,
+               Predicate ready)
 {
     if (deadline == DISPATCH_TIME_FOREVER) {
         condition.wait(lock, ready);

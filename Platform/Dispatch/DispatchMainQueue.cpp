@@ -156,7 +156,8 @@ bool dispatch_main_queue_run_until(const std::function<bool()>& predicate, doubl
     using Clock = std::chrono::steady_clock;
     // Not-a-number and negative timeouts check once; huge ones wait about a century at most.
     const double seconds = std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, 3.0e9);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     auto& queue = MainQueue::shared();
     for (;;) {
         queue.drain();

@@ -16,10 +16,7 @@ const char* const drainerName = "DispatchMainQueueDrainer";
 // posted to it. Destroyed with the application, it unplugs the hooks first.
 class MainQueueDrainer : public QObject {
 public:
-    explicit MainQueueDrainer(QObject* application) : QObject(application)
-    {
-        setObjectName(drainerName);
-    }
+    explicit MainQueueDrainer(QObject* application) : QObject(application) { setObjectName(drainerName); }
 
     ~MainQueueDrainer() override
     {
@@ -43,7 +40,8 @@ bool dispatchInstallQtMainQueueIntegration()
     auto* const drainer = new MainQueueDrainer(application);
     dispatch_main_queue_set_event_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     dispatch_main_queue_set_wakeup_hook([drainer] {
-        QMetaObject::invokeMethod(drainer, [] { dispatch_main_queue_drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            drainer, [] { dispatch_main_queue_drain(); }, Qt::QueuedConnection);
     });
     return true;
 }

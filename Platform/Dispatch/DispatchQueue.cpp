@@ -45,7 +45,8 @@ const std::array<dispatch_queue_t, qosCount>& globalQueues()
 
 const dispatch_queue_t& mainQueue()
 {
-    static const auto* const queue = new dispatch_queue_t(std::make_shared<dispatch_queue_s>(QueueKind::main, "main-thread"));
+    static const auto* const queue =
+        new dispatch_queue_t(std::make_shared<dispatch_queue_s>(QueueKind::main, "main-thread"));
     return *queue;
 }
 
@@ -169,12 +170,8 @@ dispatch_queue_s::~dispatch_queue_s()
 void dispatch_queue_s::submit(Work work, bool barrier)
 {
     switch (kind) {
-    case QueueKind::main:
-        mainQueueSubmit(std::move(work));
-        return;
-    case QueueKind::global:
-        poolSubmit(this, qosIndex, std::move(work));
-        return;
+    case QueueKind::main: mainQueueSubmit(std::move(work)); return;
+    case QueueKind::global: poolSubmit(this, qosIndex, std::move(work)); return;
     case QueueKind::serial: {
         std::lock_guard lock(mutex);
         items.push_back(Item{std::move(work), false});
@@ -385,7 +382,7 @@ void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, const d
 }
 
 void dispatch_apply(std::size_t iterations, const dispatch_queue_t& queue,
-    const std::function<void(std::size_t)>& block)
+                    const std::function<void(std::size_t)>& block)
 {
     if (iterations == 0 || !queue || !block)
         return;
@@ -437,8 +434,8 @@ void dispatch_apply(std::size_t iterations, const dispatch_queue_t& queue,
     state->iterations = iterations;
     state->block = &block;
 
-    const std::size_t width = std::min<std::size_t>(iterations,
-        std::max<std::size_t>(2, NSProcessInfo::processInfo().activeProcessorCount()));
+    const std::size_t width = std::min<std::size_t>(
+        iterations, std::max<std::size_t>(2, NSProcessInfo::processInfo().activeProcessorCount()));
     // On a global queue the caller works too; a created concurrent queue keeps its barriers,
     // so there every piece goes through the queue.
     const bool callerWorks = queue->kind == QueueKind::global;
@@ -455,7 +452,7 @@ void dispatch_apply(std::size_t iterations, const dispatch_queue_t& queue,
 }
 
 void dispatch_queue_set_specific(const dispatch_queue_t& queue, const void* key, void* context,
-    dispatch_function_t destructor)
+                                 dispatch_function_t destructor)
 {
     if (!queue || !key)
         return;

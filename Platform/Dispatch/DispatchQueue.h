@@ -76,14 +76,14 @@ void dispatch_barrier_sync(const dispatch_queue_t& queue, const dispatch_block_t
 // concurrent queue, one at a time on a serial one) and returns when all have returned.
 // 0 iterations return at once.
 void dispatch_apply(std::size_t iterations, const dispatch_queue_t& queue,
-    const std::function<void(std::size_t)>& block);
+                    const std::function<void(std::size_t)>& block);
 
 // Queue-specific data: a value stored on a queue under a key (an address). A previous value
 // under the same key is handed to its destructor (when given); so are the values left when the
 // queue is destroyed. A null context removes the key.
 using dispatch_function_t = void (*)(void*);
 void dispatch_queue_set_specific(const dispatch_queue_t& queue, const void* key, void* context,
-    dispatch_function_t destructor);
+                                 dispatch_function_t destructor);
 void* dispatch_queue_get_specific(const dispatch_queue_t& queue, const void* key);
 
 // The value found for `key` from the calling context: the queue of the running block, then its

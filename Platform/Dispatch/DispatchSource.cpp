@@ -153,7 +153,7 @@ void dispatch_source_s::resume()
 }
 
 dispatch_source_t dispatch_source_create(dispatch_source_type_t type, std::uintptr_t, unsigned long,
-    const dispatch_queue_t& queue)
+                                         const dispatch_queue_t& queue)
 {
     if (type != DISPATCH_SOURCE_TYPE_TIMER || !queue)
         return nullptr;
@@ -171,8 +171,8 @@ void dispatch_source_set_event_handler(const dispatch_source_t& source, const di
     previous = std::exchange(source->handler, handler);
 }
 
-void dispatch_source_set_timer(const dispatch_source_t& source, dispatch_time_t start,
-    std::uint64_t interval, std::uint64_t)
+void dispatch_source_set_timer(const dispatch_source_t& source, dispatch_time_t start, std::uint64_t interval,
+                               std::uint64_t)
 {
     if (source)
         source->setTimer(start, interval);

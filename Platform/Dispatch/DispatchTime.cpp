@@ -27,8 +27,7 @@ std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b)
 
 std::int64_t wallNowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -36,9 +35,9 @@ std::int64_t wallNowNanoseconds()
 
 dispatch_time_t dispatch_time_now_nanoseconds()
 {
-    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
+    const std::int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return ns < 1 ? 1 : static_cast<dispatch_time_t>(ns);
 }
 
@@ -66,8 +65,8 @@ dispatch_time_t dispatch_walltime(const struct timespec* when, std::int64_t delt
     const std::int64_t wallNow = wallNowNanoseconds();
     std::int64_t target = wallNow;
     if (when) {
-        target = saturatingAdd(saturatingMultiply(static_cast<std::int64_t>(when->tv_sec),
-                                   static_cast<std::int64_t>(NSEC_PER_SEC)),
+        target = saturatingAdd(
+            saturatingMultiply(static_cast<std::int64_t>(when->tv_sec), static_cast<std::int64_t>(NSEC_PER_SEC)),
             static_cast<std::int64_t>(when->tv_nsec));
     }
     // Both lie within the 64-bit range, so the difference saturates at worst.
@@ -82,11 +81,9 @@ namespace DispatchInternal {
 std::chrono::steady_clock::time_point timePoint(dispatch_time_t when)
 {
     // Finite times are at most 2^63 - 1 nanoseconds.
-    const dispatch_time_t bounded = when > static_cast<dispatch_time_t>(latestFinite)
-        ? static_cast<dispatch_time_t>(latestFinite)
-        : when;
-    return std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(static_cast<std::int64_t>(bounded)));
+    const dispatch_time_t bounded =
+        when > static_cast<dispatch_time_t>(latestFinite) ? static_cast<dispatch_time_t>(latestFinite) : when;
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<std::int64_t>(bounded)));
 }
 
 } // namespace DispatchInternal

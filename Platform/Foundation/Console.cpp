@@ -23,9 +23,8 @@ void fatalError(std::string_view message, ConsoleSourceLocation location)
     else if (const auto platform = file.rfind("Platform/"); platform != std::string_view::npos)
         file.remove_prefix(platform);
     std::fflush(stdout);
-    std::fprintf(stderr, "Fatal error: %.*s: file %.*s, line %u\n", static_cast<int>(message.size()),
-                 message.data(), static_cast<int>(file.size()), file.data(),
-                 static_cast<unsigned>(location.line()));
+    std::fprintf(stderr, "Fatal error: %.*s: file %.*s, line %u\n", static_cast<int>(message.size()), message.data(),
+                 static_cast<int>(file.size()), file.data(), static_cast<unsigned>(location.line()));
     std::fflush(stderr);
     std::abort();
 }

@@ -10,7 +10,8 @@
 using ConsoleSourceLocation = std::source_location;
 #else
 struct ConsoleSourceLocation {
-    static constexpr ConsoleSourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+    static constexpr ConsoleSourceLocation current(const char* file = __builtin_FILE(),
+                                                   unsigned line = __builtin_LINE())
     {
         return {file, line};
     }

@@ -32,7 +32,11 @@ public:
 
     std::size_t hash() const override
     {
-        if constexpr (requires(const T& v) { { std::hash<T>{}(v) } -> std::convertible_to<std::size_t>; })
+        if constexpr (requires(const T& v) {
+                          {
+                              std::hash<T>{}(v)
+                              } -> std::convertible_to<std::size_t>;
+                      })
             return std::hash<T>{}(m_value);
         else if constexpr (std::equality_comparable<T>)
             return 0; // equal values must hash alike; nothing better is known of T
@@ -42,11 +46,15 @@ public:
 
     std::string description() const override
     {
-        if constexpr (requires(std::ostream& stream, const T& v) { stream << v; }) {
+        if constexpr (requires(std::ostream & stream, const T& v) { stream << v; }) {
             std::ostringstream stream;
             stream << m_value;
             return stream.str();
-        } else if constexpr (requires(const T& v) { { v.description() } -> std::convertible_to<std::string>; }) {
+        } else if constexpr (requires(const T& v) {
+                                 {
+                                     v.description()
+                                     } -> std::convertible_to<std::string>;
+                             }) {
             return m_value.description();
         } else {
             return NSObject::description();

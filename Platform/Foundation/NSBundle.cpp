@@ -77,7 +77,7 @@ std::vector<std::string> environmentLanguages()
 // The folder names that may hold a language: "pt_BR" may be "pt_BR", "pt-BR" or "pt".
 std::vector<std::string> candidatesFor(const std::string& language)
 {
-    std::vector<std::string> candidates {language};
+    std::vector<std::string> candidates{language};
     std::string hyphenated = language;
     std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
     std::string underscored = language;
@@ -250,7 +250,7 @@ std::vector<std::string> NSBundle::preferredLocalizations() const
 }
 
 const std::map<std::string, std::string>& NSBundle::stringTable(const std::string& language,
-                                                                 const std::string& table) const
+                                                                const std::string& table) const
 {
     const std::string cacheKey = language + "/" + table;
     std::lock_guard lock(m_tablesMutex);
@@ -265,7 +265,8 @@ const std::map<std::string, std::string>& NSBundle::stringTable(const std::strin
         if (parsed)
             strings = std::move(*parsed);
         else
-            consolePrintLine("The string table " + resourcePath(file) + " cannot be read: " + error.localizedDescription);
+            consolePrintLine("The string table " + resourcePath(file)
+                             + " cannot be read: " + error.localizedDescription);
     }
     return m_tables.emplace(cacheKey, std::move(strings)).first->second;
 }

@@ -11,7 +11,10 @@ namespace {
 constexpr long long kLimitSeconds = 100'000'000'000'000LL;
 constexpr long long kSecondsPerDay = 86400;
 
-bool isSet(NSInteger value) { return value != NSDateComponentUndefined; }
+bool isSet(NSInteger value)
+{
+    return value != NSDateComponentUndefined;
+}
 
 long long floorDivide(long long a, long long b)
 {
@@ -214,8 +217,7 @@ bool NSCalendar::rangeOfUnit(NSCalendarUnit unit, NSDate* startDate, NSTimeInter
         nextFirstDay = daysFromCivil(civil.year + 1, 1, 1);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     const auto start = momentOfWall(firstDay * kSecondsPerDay);
     const auto next = momentOfWall(nextFirstDay * kSecondsPerDay);
@@ -237,7 +239,7 @@ std::optional<NSDate> NSCalendar::startOfDayForDate(const NSDate& date) const
 }
 
 std::optional<NSDate> NSCalendar::dateByAddingComponents(const NSDateComponents& components, const NSDate& date,
-    NSCalendarOptions) const
+                                                         NSCalendarOptions) const
 {
     constexpr long long kElapsedLimit = 4 * kLimitSeconds;
     long long months = 0;
@@ -302,7 +304,7 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& date
 }
 
 NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& fromDate, const NSDate& toDate,
-    NSCalendarOptions) const
+                                        NSCalendarOptions) const
 {
     NSDateComponents result;
     const auto from = momentOf(fromDate);
@@ -334,7 +336,8 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& from
         const Civil b = civilFromDays(wallTo->day);
         const long long monthEstimate = (b.year * 12 + b.month) - (a.year * 12 + a.month);
         if (units & NSCalendarUnitYear) {
-            const auto years = fit(monthEstimate / 12, [&](long long n) { return addWallComponents(current, n * 12, 0); });
+            const auto years =
+                fit(monthEstimate / 12, [&](long long n) { return addWallComponents(current, n * 12, 0); });
             if (!years)
                 return NSDateComponents();
             result.year = static_cast<NSInteger>(*years);
@@ -354,7 +357,8 @@ NSDateComponents NSCalendar::components(NSCalendarUnit units, const NSDate& from
         const auto wallTo = wallTimeOf(toDate);
         if (!wallFrom || !wallTo)
             return NSDateComponents();
-        const auto days = fit(wallTo->day - wallFrom->day, [&](long long n) { return addWallComponents(current, 0, n); });
+        const auto days =
+            fit(wallTo->day - wallFrom->day, [&](long long n) { return addWallComponents(current, 0, n); });
         if (!days)
             return NSDateComponents();
         result.day = static_cast<NSInteger>(*days);
@@ -380,9 +384,8 @@ std::optional<NSDate> NSCalendar::dateFromComponents(const NSDateComponents& com
 {
     if (!isSet(components.year) || !isSet(components.month) || !isSet(components.day))
         return std::nullopt;
-    if (components.year > 1'000'000'000 || components.year < -1'000'000'000
-        || components.month > 1'000'000'000 || components.month < -1'000'000'000
-        || components.day > 1'000'000'000 || components.day < -1'000'000'000)
+    if (components.year > 1'000'000'000 || components.year < -1'000'000'000 || components.month > 1'000'000'000
+        || components.month < -1'000'000'000 || components.day > 1'000'000'000 || components.day < -1'000'000'000)
         return std::nullopt;
     const long long total = components.year * 12 + components.month - 1;
     const long long year = floorDivide(total, 12);

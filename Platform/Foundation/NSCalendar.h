@@ -46,14 +46,14 @@ public:
     // when the month is shorter), then days on the wall clock, then hours, minutes, seconds and
     // nanoseconds as elapsed time.
     std::optional<NSDate> dateByAddingComponents(const NSDateComponents& components, const NSDate& date,
-        NSCalendarOptions options) const;
+                                                 NSCalendarOptions options) const;
 
     // The units year, month, day, hour, minute, second and nanosecond of a date.
     NSDateComponents components(NSCalendarUnit units, const NSDate& date) const;
     // How many of each asked unit, largest first, lead from one date to the other without
     // passing it (negative when toDate is earlier). Unset components when a date cannot be formed.
     NSDateComponents components(NSCalendarUnit units, const NSDate& fromDate, const NSDate& toDate,
-        NSCalendarOptions options) const;
+                                NSCalendarOptions options) const;
     // The first moment of the wall-clock time that the components name (year, month and day
     // required; hour, minute and second default to 0).
     std::optional<NSDate> dateFromComponents(const NSDateComponents& components) const;

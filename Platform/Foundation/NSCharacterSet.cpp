@@ -44,7 +44,8 @@ NSCharacterSet NSCharacterSet::newlineCharacterSet()
 
 NSCharacterSet NSCharacterSet::whitespaceAndNewlineCharacterSet()
 {
-    return NSCharacterSet(Test([](char32_t c) { return isWhitespace(c) || isNewline(c) || inCategories(c, U_GC_Z_MASK); }));
+    return NSCharacterSet(
+        Test([](char32_t c) { return isWhitespace(c) || isNewline(c) || inCategories(c, U_GC_Z_MASK); }));
 }
 
 NSCharacterSet NSCharacterSet::decimalDigitCharacterSet()
@@ -95,9 +96,8 @@ NSCharacterSet NSCharacterSet::characterSetWithCharactersInString(std::string_vi
         members.push_back(UnicodeText::decode(characters, offset));
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
-    return NSCharacterSet(Test([members = std::move(members)](char32_t c) {
-        return std::binary_search(members.begin(), members.end(), c);
-    }));
+    return NSCharacterSet(Test(
+        [members = std::move(members)](char32_t c) { return std::binary_search(members.begin(), members.end(), c); }));
 }
 
 NSCharacterSet NSCharacterSet::characterSetWithRange(char32_t first, char32_t count)

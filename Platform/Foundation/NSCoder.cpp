@@ -243,10 +243,7 @@ private:
         return false;
     }
     // A count of items that each take at least `smallest` bytes.
-    bool count(std::uint64_t& n, std::size_t smallest)
-    {
-        return varint(n) && n <= left() / smallest;
-    }
+    bool count(std::uint64_t& n, std::size_t smallest) { return varint(n) && n <= left() / smallest; }
     bool fixed(std::uint64_t& v)
     {
         if (left() < 8)
@@ -291,12 +288,9 @@ private:
         auto made = std::make_shared<Node>();
         std::uint64_t bits = 0;
         switch (tag) {
-        case TagNull:
-            break;
+        case TagNull: break;
         case TagFalse:
-        case TagTrue:
-            made->value = tag == TagTrue;
-            break;
+        case TagTrue: made->value = tag == TagTrue; break;
         case TagInteger:
             if (!fixed(bits))
                 return nullptr;
@@ -357,8 +351,7 @@ private:
             made->value = std::move(object);
             break;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
         }
         return made;
     }
@@ -385,11 +378,26 @@ void NSCoder::encodeObject(const NSObjectValue&, const std::string&) {}
 void NSCoder::encodeBool(bool, const std::string&) {}
 void NSCoder::encodeInteger(NSInteger, const std::string&) {}
 void NSCoder::encodeDouble(double, const std::string&) {}
-bool NSCoder::containsValueForKey(const std::string&) const { return false; }
-std::optional<NSObjectValue> NSCoder::decodeObjectForKey(const std::string&) { return std::nullopt; }
-bool NSCoder::decodeBoolForKey(const std::string&) { return false; }
-NSInteger NSCoder::decodeIntegerForKey(const std::string&) { return 0; }
-double NSCoder::decodeDoubleForKey(const std::string&) { return 0; }
+bool NSCoder::containsValueForKey(const std::string&) const
+{
+    return false;
+}
+std::optional<NSObjectValue> NSCoder::decodeObjectForKey(const std::string&)
+{
+    return std::nullopt;
+}
+bool NSCoder::decodeBoolForKey(const std::string&)
+{
+    return false;
+}
+NSInteger NSCoder::decodeIntegerForKey(const std::string&)
+{
+    return 0;
+}
+double NSCoder::decodeDoubleForKey(const std::string&)
+{
+    return 0;
+}
 
 std::int32_t NSCoder::decodeInt32ForKey(const std::string& key)
 {
@@ -410,7 +418,7 @@ float NSCoder::decodeFloatForKey(const std::string& key)
 bool NSKeyedArchiver::registerFactory(const std::string& name, const std::type_info& type, Encoder encode,
                                       Decoder decode)
 {
-    auto entry = std::make_shared<const Registry::Entry>(Registry::Entry {name, std::move(encode), std::move(decode)});
+    auto entry = std::make_shared<const Registry::Entry>(Registry::Entry{name, std::move(encode), std::move(decode)});
     Registry& registry = Registry::shared();
     std::lock_guard lock(registry.mutex);
     registry.byType.insert_or_assign(std::type_index(type), entry);
@@ -448,7 +456,7 @@ std::optional<NSData> NSKeyedArchiver::archivedDataWithFields(const std::functio
 {
     NSKeyedArchiver archiver;
     auto node = std::make_shared<Node>();
-    node->value = ObjectNode {fieldsClassName, {}};
+    node->value = ObjectNode{fieldsClassName, {}};
     archiver.m_current = node;
     if (encode)
         encode(archiver);
@@ -465,8 +473,7 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
     }
     auto node = std::make_shared<Node>();
     switch (value.type()) {
-    case NSObjectValue::Type::Null:
-        break;
+    case NSObjectValue::Type::Null: break;
     case NSObjectValue::Type::Number: {
         const NSNumber& number = *value.number();
         if (number.isBoolean())
@@ -477,15 +484,9 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
             node->value = number.doubleValue();
         break;
     }
-    case NSObjectValue::Type::String:
-        node->value = *value.string();
-        break;
-    case NSObjectValue::Type::Data:
-        node->value = *value.data();
-        break;
-    case NSObjectValue::Type::Date:
-        node->value = *value.date();
-        break;
+    case NSObjectValue::Type::String: node->value = *value.string(); break;
+    case NSObjectValue::Type::Data: node->value = *value.data(); break;
+    case NSObjectValue::Type::Date: node->value = *value.date(); break;
     case NSObjectValue::Type::Array: {
         std::vector<NodePointer> elements;
         for (const auto& element : *value.array()) {
@@ -515,7 +516,7 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
             m_failed = true; // a class that cannot be read back is not written
             return nullptr;
         }
-        node->value = ObjectNode {entry->name, {}};
+        node->value = ObjectNode{entry->name, {}};
         const NodePointer outer = m_current;
         const int outerDepth = m_depth;
         m_current = node;

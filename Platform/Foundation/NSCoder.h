@@ -92,7 +92,9 @@ public:
                       "an archivable class is an NSObject that adopts NSCoding");
         return registerFactory(
             name, typeid(T),
-            [](const NSObject& object, NSCoder& coder) { dynamic_cast<const NSCoding&>(object).encodeWithCoder(coder); },
+            [](const NSObject& object, NSCoder& coder) {
+                dynamic_cast<const NSCoding&>(object).encodeWithCoder(coder);
+            },
             [](NSCoder& coder) -> std::shared_ptr<NSObject> { return T::initWithCoder(coder); });
     }
 

@@ -20,8 +20,14 @@ NSDate NSDate::dateWithTimeIntervalSince1970(NSTimeInterval seconds)
 }
 
 // About four thousand years either way, as the platform answers.
-NSDate NSDate::distantFuture() { return NSDate(63113904000.0); }
-NSDate NSDate::distantPast() { return NSDate(-63114076800.0); }
+NSDate NSDate::distantFuture()
+{
+    return NSDate(63113904000.0);
+}
+NSDate NSDate::distantPast()
+{
+    return NSDate(-63114076800.0);
+}
 
 NSTimeInterval NSDate::timeIntervalSince1970() const
 {

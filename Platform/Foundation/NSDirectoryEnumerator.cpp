@@ -41,7 +41,7 @@ NSDirectoryEnumerator::FolderHandle::~FolderHandle()
 }
 
 NSDirectoryEnumerator::NSDirectoryEnumerator(const NSURL& folder, NSDirectoryEnumerationOptions options,
-    ErrorHandler errorHandler)
+                                             ErrorHandler errorHandler)
     : m_options(options), m_errorHandler(std::move(errorHandler))
 {
     // The starting folder may be a link to one; nothing below it is followed.
@@ -53,8 +53,8 @@ bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std
 {
     const auto report = [&](int code, const std::string& reason) {
         NSError error("NSCocoaErrorDomain", code,
-            "The folder \xE2\x80\x9C" + std::filesystem::path(path).filename().string()
-                + "\xE2\x80\x9D couldn\xE2\x80\x99t be opened. " + reason);
+                      "The folder \xE2\x80\x9C" + std::filesystem::path(path).filename().string()
+                          + "\xE2\x80\x9D couldn\xE2\x80\x99t be opened. " + reason);
         if (m_errorHandler && !m_errorHandler(NSURL::fileURLWithPath(path, true), error))
             m_stopped = true;
     };
@@ -72,7 +72,8 @@ bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std
         report(257, std::strerror(errno));
         return false;
     }
-    if (!m_visited.insert({static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)}).second)
+    if (!m_visited.insert({static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)})
+             .second)
         return false;
 
     // The listing reads through its own descriptor, so that the folder's stays for its items.
@@ -107,7 +108,8 @@ bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std
         } else {
             const int code = errno;
             NSError error("NSCocoaErrorDomain", 257,
-                "The file \xE2\x80\x9C" + itemName + "\xE2\x80\x9D couldn\xE2\x80\x99t be examined. " + std::strerror(code));
+                          "The file \xE2\x80\x9C" + itemName + "\xE2\x80\x9D couldn\xE2\x80\x99t be examined. "
+                              + std::strerror(code));
             if (m_errorHandler && !m_errorHandler(NSURL::fileURLWithPath(frame.path + "/" + itemName, false), error))
                 m_stopped = true;
         }
@@ -116,7 +118,7 @@ bool NSDirectoryEnumerator::enter(const std::string& path, int parent, const std
     ::closedir(listing);
     frame.folder = std::move(folder);
     std::sort(frame.entries.begin(), frame.entries.end(),
-        [](const Entry& a, const Entry& b) { return a.name < b.name; });
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
     m_stack.push_back(std::move(frame));
     return true;
 }

@@ -11,5 +11,7 @@ struct NSError {
 
     NSError() = default;
     NSError(std::string domain, long code, std::string description)
-        : domain(std::move(domain)), code(code), localizedDescription(std::move(description)) {}
+        : domain(std::move(domain)), code(code), localizedDescription(std::move(description))
+    {
+    }
 };

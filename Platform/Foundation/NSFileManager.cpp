@@ -101,7 +101,8 @@ bool NSFileManager::createDirectoryAtURL(const NSURL& url, bool withIntermediate
     return createDirectoryAtPath(url.path(), withIntermediateDirectories, error);
 }
 
-bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, NSError* error) const
+bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
+                                          NSError* error) const
 {
     const std::string description = "The folder " + quoted(path) + " couldn\xE2\x80\x99t be created.";
     if (path.empty())
@@ -130,8 +131,8 @@ bool NSFileManager::moveItemAtURL(const NSURL& source, const NSURL& destination,
     if (!somethingAt(source.path()))
         return fail(error, NSFileNoSuchFileError, description + " No such file or directory.");
     if (somethingAt(destination.path()))
-        return fail(error, NSFileWriteFileExistsError, description + " An item named " + quoted(destination.path())
-                + " already exists.");
+        return fail(error, NSFileWriteFileExistsError,
+                    description + " An item named " + quoted(destination.path()) + " already exists.");
     std::error_code cause;
     fs::rename(source.path(), destination.path(), cause);
     if (cause)
@@ -139,7 +140,8 @@ bool NSFileManager::moveItemAtURL(const NSURL& source, const NSURL& destination,
     return true;
 }
 
-std::vector<NSURL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directory, NSSearchPathDomainMask domains) const
+std::vector<NSURL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directory,
+                                                   NSSearchPathDomainMask domains) const
 {
     if (!(domains & NSUserDomainMask))
         return {};
@@ -160,8 +162,9 @@ std::vector<NSURL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directo
     return {NSURL::fileURLWithPath(path, true)};
 }
 
-std::unique_ptr<NSDirectoryEnumerator> NSFileManager::enumeratorAtURL(const NSURL& url,
-    NSDirectoryEnumerationOptions options, NSDirectoryEnumerator::ErrorHandler errorHandler) const
+std::unique_ptr<NSDirectoryEnumerator>
+NSFileManager::enumeratorAtURL(const NSURL& url, NSDirectoryEnumerationOptions options,
+                               NSDirectoryEnumerator::ErrorHandler errorHandler) const
 {
     if (!url.isFileURL() || url.path().empty())
         return nullptr;
@@ -169,7 +172,7 @@ std::unique_ptr<NSDirectoryEnumerator> NSFileManager::enumeratorAtURL(const NSUR
 }
 
 std::vector<NSURL> NSFileManager::contentsOfDirectoryAtURL(const NSURL& url, NSDirectoryEnumerationOptions options,
-    NSError* error) const
+                                                           NSError* error) const
 {
     if (!url.isFileURL()) {
         fail(error, kUnsupportedSchemeError, "The location is not a file.");
@@ -182,12 +185,12 @@ std::vector<NSURL> NSFileManager::contentsOfDirectoryAtURL(const NSURL& url, NSD
     }
     bool failed = false;
     NSDirectoryEnumerator walk(url, options | NSDirectoryEnumerationSkipsSubdirectoryDescendants,
-        [&](const NSURL&, const NSError& cause) {
-            failed = true;
-            if (error)
-                *error = cause;
-            return false;
-        });
+                               [&](const NSURL&, const NSError& cause) {
+                                   failed = true;
+                                   if (error)
+                                       *error = cause;
+                                   return false;
+                               });
     std::vector<NSURL> items = walk.allObjects();
     if (failed)
         return {};

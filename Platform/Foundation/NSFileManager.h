@@ -72,12 +72,13 @@ public:
     virtual std::vector<NSURL> URLsForDirectory(NSSearchPathDirectory directory, NSSearchPathDomainMask domains) const;
 
     // A walk of the folder; none for a location that is not a file location.
-    virtual std::unique_ptr<NSDirectoryEnumerator> enumeratorAtURL(const NSURL& url,
-        NSDirectoryEnumerationOptions options, NSDirectoryEnumerator::ErrorHandler errorHandler = {}) const;
+    virtual std::unique_ptr<NSDirectoryEnumerator>
+    enumeratorAtURL(const NSURL& url, NSDirectoryEnumerationOptions options,
+                    NSDirectoryEnumerator::ErrorHandler errorHandler = {}) const;
 
     // The folder's direct items, in name order; an empty list and an error when it cannot be read.
     std::vector<NSURL> contentsOfDirectoryAtURL(const NSURL& url, NSDirectoryEnumerationOptions options,
-        NSError* error) const;
+                                                NSError* error) const;
 
     std::string currentDirectoryPath() const;
 };

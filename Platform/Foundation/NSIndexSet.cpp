@@ -30,7 +30,8 @@ void NSIndexSet::insertSpan(NSInteger start, NSInteger end)
 {
     if (start >= end)
         return;
-    auto first = std::find_if(m_ranges.begin(), m_ranges.end(), [&](const NSRange& r) { return NSMaxRange(r) >= start; });
+    auto first =
+        std::find_if(m_ranges.begin(), m_ranges.end(), [&](const NSRange& r) { return NSMaxRange(r) >= start; });
     auto last = first;
     NSInteger newStart = start;
     NSInteger newEnd = end;
@@ -114,7 +115,7 @@ NSInteger NSIndexSet::indexLessThanIndex(NSInteger index) const
 bool NSIndexSet::containsIndex(NSInteger index) const
 {
     auto r = std::upper_bound(m_ranges.begin(), m_ranges.end(), index,
-        [](NSInteger value, const NSRange& range) { return value < range.location; });
+                              [](NSInteger value, const NSRange& range) { return value < range.location; });
     if (r == m_ranges.begin())
         return false;
     --r;
@@ -134,7 +135,7 @@ bool NSIndexSet::containsIndexesInRange(NSRange range) const
 bool NSIndexSet::containsIndexes(const NSIndexSet& other) const
 {
     return std::all_of(other.m_ranges.begin(), other.m_ranges.end(),
-        [this](const NSRange& r) { return containsIndexesInRange(r); });
+                       [this](const NSRange& r) { return containsIndexesInRange(r); });
 }
 
 bool NSIndexSet::intersectsIndexesInRange(NSRange range) const
@@ -161,7 +162,7 @@ void NSIndexSet::enumerateRangesUsingBlock(const std::function<void(NSRange, boo
 }
 
 void NSIndexSet::enumerateRangesWithOptions(NSEnumerationOptions options,
-    const std::function<void(NSRange, bool*)>& block) const
+                                            const std::function<void(NSRange, bool*)>& block) const
 {
     // A copy, so that the block may change a mutable set it was called on.
     const std::vector<NSRange> ranges = m_ranges;
@@ -181,7 +182,7 @@ void NSIndexSet::enumerateIndexesUsingBlock(const std::function<void(NSInteger, 
 }
 
 void NSIndexSet::enumerateIndexesWithOptions(NSEnumerationOptions options,
-    const std::function<void(NSInteger, bool*)>& block) const
+                                             const std::function<void(NSInteger, bool*)>& block) const
 {
     bool stop = false;
     enumerateRangesWithOptions(options, [&](NSRange range, bool* stopRanges) {

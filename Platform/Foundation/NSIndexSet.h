@@ -49,10 +49,10 @@ public:
     // The runs of consecutive indexes, in ascending order (descending with NSEnumerationReverse).
     void enumerateRangesUsingBlock(const std::function<void(NSRange range, bool* stop)>& block) const;
     void enumerateRangesWithOptions(NSEnumerationOptions options,
-        const std::function<void(NSRange range, bool* stop)>& block) const;
+                                    const std::function<void(NSRange range, bool* stop)>& block) const;
     void enumerateIndexesUsingBlock(const std::function<void(NSInteger index, bool* stop)>& block) const;
     void enumerateIndexesWithOptions(NSEnumerationOptions options,
-        const std::function<void(NSInteger index, bool* stop)>& block) const;
+                                     const std::function<void(NSInteger index, bool* stop)>& block) const;
 
     NSMutableIndexSet mutableCopy() const;
 

@@ -8,10 +8,10 @@
 struct NSKeyValueObservingOptions {
     NSUInteger rawValue = 0;
 
-    static const NSKeyValueObservingOptions New;     // the new value in each change record
-    static const NSKeyValueObservingOptions Old;     // the value before the change
+    static const NSKeyValueObservingOptions New; // the new value in each change record
+    static const NSKeyValueObservingOptions Old; // the value before the change
     static const NSKeyValueObservingOptions Initial; // one record at once, when the observer is added
-    static const NSKeyValueObservingOptions Prior;   // one record before each change as well as after
+    static const NSKeyValueObservingOptions Prior; // one record before each change as well as after
 
     constexpr bool contains(NSKeyValueObservingOptions other) const
     {

@@ -27,8 +27,8 @@ public:
     using ValuePointer = std::shared_ptr<Value>;
 
     NSMapTable(NSPointerFunctionsOptions keyOptions, NSPointerFunctionsOptions valueOptions, NSUInteger capacity = 0)
-        : m_weakKeys(keyOptions == NSPointerFunctionsWeakMemory)
-        , m_weakValues(valueOptions == NSPointerFunctionsWeakMemory)
+        : m_weakKeys(keyOptions == NSPointerFunctionsWeakMemory),
+          m_weakValues(valueOptions == NSPointerFunctionsWeakMemory)
     {
         (void)capacity; // a tree needs no initial capacity
     }

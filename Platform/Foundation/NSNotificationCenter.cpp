@@ -14,7 +14,7 @@ struct NSNotificationCenter::Registration {
     std::shared_ptr<NSObject> token; // block registrations own their token until removed
 
     std::recursive_mutex deliveryMutex; // held while telling; see the class comment
-    bool active = true;                 // guarded by deliveryMutex
+    bool active = true; // guarded by deliveryMutex
 
     bool matches(const NSNotification& n) const
     {
@@ -138,5 +138,5 @@ void NSNotificationCenter::postNotification(const NSNotification& notification)
 void NSNotificationCenter::postNotificationName(const std::string& name, NSObject* object,
                                                 std::optional<NSDictionary> userInfo)
 {
-    postNotification(NSNotification {name, object, std::move(userInfo)});
+    postNotification(NSNotification{name, object, std::move(userInfo)});
 }

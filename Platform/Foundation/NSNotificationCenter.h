@@ -44,8 +44,8 @@ public:
     void addObserver(T* observer, void (T::*selector)(const NSNotification&), const std::optional<std::string>& name,
                      const NSObject* object)
     {
-        addObserver(observer, [observer, selector](const NSNotification& n) { (observer->*selector)(n); }, name,
-                    object);
+        addObserver(
+            observer, [observer, selector](const NSNotification& n) { (observer->*selector)(n); }, name, object);
     }
 
     // The block form: answers the registration's token, which removeObserver takes. With a

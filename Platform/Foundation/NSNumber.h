@@ -20,11 +20,12 @@ public:
 
     // Unsigned values beyond the signed range saturate at the largest signed 64-bit value.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    NSNumber(T value) : m_kind(Kind::Integer), m_integer(saturated(value)) {}
+    requires(!std::same_as<T, bool>) NSNumber(T value) : m_kind(Kind::Integer), m_integer(saturated(value)) {}
 
     template <std::floating_point T>
-    NSNumber(T value) : m_kind(Kind::Real), m_real(static_cast<double>(value)) {}
+    NSNumber(T value) : m_kind(Kind::Real), m_real(static_cast<double>(value))
+    {
+    }
 
     static NSNumber numberWithBool(bool value) { return NSNumber(value); }
     static NSNumber numberWithInteger(NSInteger value) { return NSNumber(value); }
@@ -70,5 +71,5 @@ private:
 
     Kind m_kind = Kind::Integer;
     NSInteger m_integer = 0; // Boolean and Integer
-    double m_real = 0;       // Real
+    double m_real = 0; // Real
 };

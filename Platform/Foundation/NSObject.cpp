@@ -280,9 +280,7 @@ bool NSObject::setValueForKey(const NSObjectValue&, const std::string&)
     return false;
 }
 
-void NSObject::observeValueForKeyPath(const std::string&, NSObject*, const NSDictionary&, void*)
-{
-}
+void NSObject::observeValueForKeyPath(const std::string&, NSObject*, const NSDictionary&, void*) {}
 
 std::size_t NSObject::observationCountForKey(const std::string& key) const
 {

@@ -62,8 +62,7 @@ public:
     // Registers `observer` for changes of `keyPath` with the given options; `context` is handed
     // back with each record. With Initial, the observer is told at once, before this returns.
     // Adding the same registration twice makes two.
-    void addObserver(NSObject* observer, const std::string& keyPath, NSKeyValueObservingOptions options,
-                     void* context);
+    void addObserver(NSObject* observer, const std::string& keyPath, NSKeyValueObservingOptions options, void* context);
     // Removes the most recent matching registration; nothing happens when there is none.
     void removeObserver(NSObject* observer, const std::string& keyPath, void* context);
     void removeObserver(NSObject* observer, const std::string& keyPath);

@@ -5,10 +5,7 @@
 #include <ctime>
 #include <ostream>
 
-NSObjectValue::NSObjectValue(NSArray array)
-    : m_storage(std::make_shared<const NSArray>(std::move(array)))
-{
-}
+NSObjectValue::NSObjectValue(NSArray array) : m_storage(std::make_shared<const NSArray>(std::move(array))) {}
 
 NSObjectValue::NSObjectValue(NSDictionary dictionary)
     : m_storage(std::make_shared<const NSDictionary>(std::move(dictionary)))
@@ -37,8 +34,7 @@ bool NSObjectValue::isPropertyList() const
 {
     switch (type()) {
     case Type::Null:
-    case Type::Object:
-        return false;
+    case Type::Object: return false;
     case Type::Array:
         for (const auto& element : *array())
             if (!element.isPropertyList())
@@ -49,8 +45,7 @@ bool NSObjectValue::isPropertyList() const
             if (!element.isPropertyList())
                 return false;
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -59,22 +54,14 @@ bool NSObjectValue::isEqual(const NSObjectValue& other) const
     if (type() != other.type())
         return false;
     switch (type()) {
-    case Type::Null:
-        return true;
-    case Type::Number:
-        return *number() == *other.number();
-    case Type::String:
-        return *string() == *other.string();
-    case Type::Data:
-        return *data() == *other.data();
-    case Type::Date:
-        return *date() == *other.date();
-    case Type::Array:
-        return array() == other.array() || *array() == *other.array();
-    case Type::Dictionary:
-        return dictionary() == other.dictionary() || *dictionary() == *other.dictionary();
-    case Type::Object:
-        return (*object())->isEqual(**other.object());
+    case Type::Null: return true;
+    case Type::Number: return *number() == *other.number();
+    case Type::String: return *string() == *other.string();
+    case Type::Data: return *data() == *other.data();
+    case Type::Date: return *date() == *other.date();
+    case Type::Array: return array() == other.array() || *array() == *other.array();
+    case Type::Dictionary: return dictionary() == other.dictionary() || *dictionary() == *other.dictionary();
+    case Type::Object: return (*object())->isEqual(**other.object());
     }
     return false;
 }
@@ -120,12 +107,12 @@ std::string dateText(const NSDate& date)
     if (!(seconds > -6.0e13 && seconds < 6.0e13)) // beyond any calendar year gmtime can name
         return std::to_string(date.timeIntervalSinceReferenceDate());
     const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     if (!gmtime_r(&time, &parts))
         return std::to_string(date.timeIntervalSinceReferenceDate());
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return buffer;
 }
 
@@ -139,15 +126,9 @@ void indentTo(std::string& out, int indent)
 void NSObjectValue::describe(std::string& out, int indent, bool nested) const
 {
     switch (type()) {
-    case Type::Null:
-        out += "<null>";
-        return;
-    case Type::Number:
-        out += number()->stringValue();
-        return;
-    case Type::String:
-        out += nested ? quoted(*string()) : *string();
-        return;
+    case Type::Null: out += "<null>"; return;
+    case Type::Number: out += number()->stringValue(); return;
+    case Type::String: out += nested ? quoted(*string()) : *string(); return;
     case Type::Data: {
         static const char* hex = "0123456789abcdef";
         out.push_back('<');
@@ -162,9 +143,7 @@ void NSObjectValue::describe(std::string& out, int indent, bool nested) const
         out.push_back('>');
         return;
     }
-    case Type::Date:
-        out += dateText(*date());
-        return;
+    case Type::Date: out += dateText(*date()); return;
     case Type::Array: {
         out += "(\n";
         const auto& elements = *array();
@@ -189,9 +168,7 @@ void NSObjectValue::describe(std::string& out, int indent, bool nested) const
         indentTo(out, indent);
         out += "}";
         return;
-    case Type::Object:
-        out += (*object())->description();
-        return;
+    case Type::Object: out += (*object())->description(); return;
     }
 }
 

@@ -38,8 +38,10 @@ public:
     NSObjectValue(const NSNumber& number) : m_storage(number) {}
     NSObjectValue(bool value) : m_storage(NSNumber(value)) {}
     template <class T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    NSObjectValue(T value) : m_storage(NSNumber(value)) {}
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) NSObjectValue(T value)
+        : m_storage(NSNumber(value))
+    {
+    }
     NSObjectValue(std::string text) : m_storage(std::move(text)) {}
     NSObjectValue(std::string_view text) : m_storage(std::string(text)) {}
     NSObjectValue(const char* text) : m_storage(std::string(text ? text : "")) {}
@@ -50,8 +52,10 @@ public:
     // A null pointer gives the null value.
     NSObjectValue(std::shared_ptr<NSObject> object);
     template <class T>
-        requires std::is_base_of_v<NSObject, T>
-    NSObjectValue(std::shared_ptr<T> object) : NSObjectValue(std::shared_ptr<NSObject>(std::move(object))) {}
+    requires std::is_base_of_v<NSObject, T> NSObjectValue(std::shared_ptr<T> object)
+        : NSObjectValue(std::shared_ptr<NSObject>(std::move(object)))
+    {
+    }
 
     // A value of any copyable type, wrapped in an object (the platform's NSValue); it compares
     // with == when the type has it, by identity otherwise. Read back with boxedValue<T>().

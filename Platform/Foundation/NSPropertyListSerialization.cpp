@@ -148,8 +148,8 @@ bool parseWhole(std::string_view text, T& value, int base = 10)
 std::optional<NSDate> parseDate(std::string_view text)
 {
     text = trimmed(text);
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || text[19] != 'Z')
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':'
+        || text[19] != 'Z')
         return std::nullopt;
     const auto field = [&](std::size_t at, std::size_t length, unsigned& value) {
         const auto part = text.substr(at, length);
@@ -157,8 +157,8 @@ std::optional<NSDate> parseDate(std::string_view text)
             && parseWhole(part, value);
     };
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour)
-        || !field(14, 2, minute) || !field(17, 2, second))
+    if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour) || !field(14, 2, minute)
+        || !field(17, 2, second))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
@@ -181,8 +181,8 @@ std::string formatDate(const NSDate& date)
     const CivilDate civil = civilFromDays(dayNumber + referenceDay);
     char text[96]; // room for any value the format arguments could take
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(civil.year),
-                  civil.month, civil.day, static_cast<long long>(inDay / 3600),
-                  static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
+                  civil.month, civil.day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
+                  static_cast<long long>(inDay % 60));
     return text;
 }
 
@@ -238,7 +238,7 @@ std::string formatReal(double value)
         return "nan";
     if (std::isinf(value))
         return value > 0 ? "+infinity" : "-infinity";
-    std::array<char, 32> text {};
+    std::array<char, 32> text{};
     const auto result = std::to_chars(text.data(), text.data() + text.size(), value); // shortest exact form
     return std::string(text.data(), result.ptr);
 }
@@ -643,12 +643,8 @@ private:
                 return false;
             m_out += "</string>\n";
             return true;
-        case NSObjectValue::Type::Data:
-            leaf(depth, "data", encodeBase64(*value.data()));
-            return true;
-        case NSObjectValue::Type::Date:
-            leaf(depth, "date", formatDate(*value.date()));
-            return true;
+        case NSObjectValue::Type::Data: leaf(depth, "data", encodeBase64(*value.data())); return true;
+        case NSObjectValue::Type::Date: leaf(depth, "date", formatDate(*value.date())); return true;
         case NSObjectValue::Type::Array: {
             const NSArray& array = *value.array();
             indent(depth);
@@ -685,8 +681,7 @@ private:
             m_out += "</dict>\n";
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -715,10 +710,8 @@ bool isValidValue(const NSObjectValue& value, int depth)
     switch (value.type()) {
     case NSObjectValue::Type::Number:
     case NSObjectValue::Type::Data:
-    case NSObjectValue::Type::Date:
-        return true;
-    case NSObjectValue::Type::String:
-        return NSPropertyListSerialization::isValidString(*value.string());
+    case NSObjectValue::Type::Date: return true;
+    case NSObjectValue::Type::String: return NSPropertyListSerialization::isValidString(*value.string());
     case NSObjectValue::Type::Array:
         return std::all_of(value.array()->begin(), value.array()->end(),
                            [depth](const NSObjectValue& element) { return isValidValue(element, depth + 1); });
@@ -726,8 +719,7 @@ bool isValidValue(const NSObjectValue& value, int depth)
         return std::all_of(value.dictionary()->begin(), value.dictionary()->end(), [depth](const auto& entry) {
             return NSPropertyListSerialization::isValidString(entry.first) && isValidValue(entry.second, depth + 1);
         });
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -33,7 +33,10 @@ constexpr NSInteger saturatingSubtract(NSInteger a, NSInteger b)
 
 } // namespace NSRangeArithmetic
 
-constexpr NSRange NSMakeRange(NSInteger location, NSInteger length) { return {location, length}; }
+constexpr NSRange NSMakeRange(NSInteger location, NSInteger length)
+{
+    return {location, length};
+}
 
 // One past the last index (location + length, saturated).
 constexpr NSInteger NSMaxRange(NSRange range)
@@ -46,7 +49,10 @@ constexpr bool NSLocationInRange(NSInteger location, NSRange range)
     return location >= range.location && location < NSMaxRange(range);
 }
 
-constexpr bool NSEqualRanges(NSRange a, NSRange b) { return a == b; }
+constexpr bool NSEqualRanges(NSRange a, NSRange b)
+{
+    return a == b;
+}
 
 // The indexes that both ranges hold; (0, 0) when they hold none in common.
 constexpr NSRange NSIntersectionRange(NSRange a, NSRange b)

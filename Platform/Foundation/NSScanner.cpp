@@ -9,13 +9,19 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -95,8 +101,8 @@ bool NSScanner::scanSigned(long long minimum, long long maximum, long long* valu
     }
     if (p >= m_string.size() || !isDigit(m_string[p]))
         return false;
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1
-                                              : static_cast<unsigned long long>(maximum);
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1 : static_cast<unsigned long long>(maximum);
     unsigned long long magnitude = 0;
     bool overflow = false;
     for (; p < m_string.size() && isDigit(m_string[p]); ++p) {
@@ -126,8 +132,8 @@ bool NSScanner::scanUnsigned(unsigned long long maximum, bool hexadecimal, unsig
     std::size_t p = afterSkipped(m_location);
     const unsigned base = hexadecimal ? 16 : 10;
     const auto digitValue = [&](char c) { return hexadecimal ? hexDigitValue(c) : (isDigit(c) ? c - '0' : -1); };
-    if (hexadecimal && p + 2 < m_string.size() && m_string[p] == '0' && (m_string[p + 1] == 'x' || m_string[p + 1] == 'X')
-        && hexDigitValue(m_string[p + 2]) >= 0)
+    if (hexadecimal && p + 2 < m_string.size() && m_string[p] == '0'
+        && (m_string[p + 1] == 'x' || m_string[p + 1] == 'X') && hexDigitValue(m_string[p + 2]) >= 0)
         p += 2;
     if (p >= m_string.size() || digitValue(m_string[p]) < 0)
         return false;
@@ -186,11 +192,13 @@ bool NSScanner::scanFloating(bool hexadecimal, bool single, double* value, float
     }
     const std::string token = m_string.substr(start, p - start);
     if (single) {
-        const float result = cLocale() ? strtof_l(token.c_str(), nullptr, cLocale()) : std::strtof(token.c_str(), nullptr);
+        const float result =
+            cLocale() ? strtof_l(token.c_str(), nullptr, cLocale()) : std::strtof(token.c_str(), nullptr);
         if (singleValue)
             *singleValue = result;
     } else {
-        const double result = cLocale() ? strtod_l(token.c_str(), nullptr, cLocale()) : std::strtod(token.c_str(), nullptr);
+        const double result =
+            cLocale() ? strtod_l(token.c_str(), nullptr, cLocale()) : std::strtod(token.c_str(), nullptr);
         if (value)
             *value = result;
     }

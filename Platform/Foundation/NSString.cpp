@@ -187,17 +187,24 @@ std::string render(const Placeholder& p, const NSFormatArgument& argument, std::
     if (c == '@' || c == 's' || c == 'S' || argument.text())
         return padded(argument.description(), p);
     switch (c) {
-    case 'd': case 'i': case 'D':
-        return printfValue(printfDirective(p, "-+ 0", "ll", 'd'), static_cast<long long>(integerOf(argument)));
-    case 'u': case 'U': case 'o': case 'O': case 'x': case 'X': {
+    case 'd':
+    case 'i':
+    case 'D': return printfValue(printfDirective(p, "-+ 0", "ll", 'd'), static_cast<long long>(integerOf(argument)));
+    case 'u':
+    case 'U':
+    case 'o':
+    case 'O':
+    case 'x':
+    case 'X': {
         const char conversion = c == 'U' ? 'u' : c == 'O' ? 'o' : c;
-        const auto value = argument.unsignedInteger() ? *argument.unsignedInteger()
-                                                      : static_cast<NSUInteger>(integerOf(argument));
+        const auto value =
+            argument.unsignedInteger() ? *argument.unsignedInteger() : static_cast<NSUInteger>(integerOf(argument));
         return printfValue(printfDirective(p, "-#0", "ll", conversion), static_cast<unsigned long long>(value));
     }
-    case 'c': case 'C': {
-        const auto value = argument.unsignedInteger() ? *argument.unsignedInteger()
-                                                      : static_cast<NSUInteger>(integerOf(argument));
+    case 'c':
+    case 'C': {
+        const auto value =
+            argument.unsignedInteger() ? *argument.unsignedInteger() : static_cast<NSUInteger>(integerOf(argument));
         Placeholder text = p;
         text.precision = -1;
         return padded(codePointText(value), text);
@@ -260,8 +267,7 @@ std::string NSString::stringWithFormat(std::string_view format, const std::vecto
     return stringWithFormat(format, arguments, ".");
 }
 
-std::string NSString::localizedStringWithFormat(std::string_view format,
-                                                const std::vector<NSFormatArgument>& arguments)
+std::string NSString::localizedStringWithFormat(std::string_view format, const std::vector<NSFormatArgument>& arguments)
 {
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     return stringWithFormat(format, arguments, separator.empty() ? "." : separator);

@@ -17,12 +17,15 @@ public:
     NSFormatArgument(const char* text) : m_value(std::string(text ? text : "(null)")) {}
     NSFormatArgument(bool value) : m_value(NSInteger(value ? 1 : 0)) {}
     template <std::signed_integral T>
-    NSFormatArgument(T value) : m_value(NSInteger(value)) {}
+    NSFormatArgument(T value) : m_value(NSInteger(value))
+    {
+    }
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    NSFormatArgument(T value) : m_value(NSUInteger(value)) {}
+    requires(!std::same_as<T, bool>) NSFormatArgument(T value) : m_value(NSUInteger(value)) {}
     template <std::floating_point T>
-    NSFormatArgument(T value) : m_value(double(value)) {}
+    NSFormatArgument(T value) : m_value(double(value))
+    {
+    }
     NSFormatArgument(const NSNumber& number);
     // A number stays a number; anything else gives its text form.
     NSFormatArgument(const NSObjectValue& value);

@@ -116,9 +116,12 @@ private:
 
     static int hexDigit(char c)
     {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     }
 
@@ -223,8 +226,8 @@ std::optional<std::map<std::string, std::string>> NSStringsFile::parse(const NSD
     Parser parser(utf8);
     if (!parser.parse(table)) {
         if (error)
-            *error = NSError("NSCocoaErrorDomain", 3840,
-                             "Line " + std::to_string(parser.line()) + ": " + parser.problem());
+            *error =
+                NSError("NSCocoaErrorDomain", 3840, "Line " + std::to_string(parser.line()) + ": " + parser.problem());
         return std::nullopt;
     }
     return table;

@@ -50,6 +50,6 @@ public:
 private:
     bool m_isFile = false;
     bool m_isDirectory = false;
-    std::string m_path;  // file URLs
-    std::string m_text;  // other schemes
+    std::string m_path; // file URLs
+    std::string m_text; // other schemes
 };

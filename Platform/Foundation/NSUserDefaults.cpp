@@ -54,7 +54,8 @@ bool NSUserDefaults::State::save()
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     NSError error;
-    const bool written = data && NSDataWriteToURLAtomically(*data, NSURL::fileURLWithPath(file.string(), false), &error);
+    const bool written =
+        data && NSDataWriteToURLAtomically(*data, NSURL::fileURLWithPath(file.string(), false), &error);
     std::lock_guard lock(mutex);
     if (written) {
         savedChanges = snapshotChanges;

@@ -18,8 +18,9 @@ const std::vector<UTTypeDeclaration>& table()
 {
     static const std::vector<UTTypeDeclaration> types = [] {
         std::vector<UTTypeDeclaration> t;
-        const auto add = [&t](const char* identifier, std::initializer_list<const char*> parents, const char* description,
-                             std::initializer_list<const char*> extensions, std::initializer_list<uint32_t> codes = {}) {
+        const auto add = [&t](const char* identifier, std::initializer_list<const char*> parents,
+                              const char* description, std::initializer_list<const char*> extensions,
+                              std::initializer_list<uint32_t> codes = {}) {
             UTTypeDeclaration type;
             type.identifier = identifier;
             type.conformsTo.assign(parents.begin(), parents.end());
@@ -131,13 +132,13 @@ bool conforms(std::string_view a, std::string_view b, int depth)
     if (!type)
         return false;
     return std::any_of(type->conformsTo.begin(), type->conformsTo.end(),
-        [&](const std::string& parent) { return conforms(parent, b, depth + 1); });
+                       [&](const std::string& parent) { return conforms(parent, b, depth + 1); });
 }
 
 } // namespace
 
 std::optional<std::string> UTTypeCreatePreferredIdentifierForTag(std::string_view tagClass, std::string_view tag,
-    std::optional<std::string_view> conformingTo)
+                                                                 std::optional<std::string_view> conformingTo)
 {
     if (tag.empty())
         return std::nullopt;
@@ -151,7 +152,8 @@ std::optional<std::string> UTTypeCreatePreferredIdentifierForTag(std::string_vie
         return std::nullopt;
     for (const auto& type : table()) {
         const bool tagged = byExtension
-            ? std::find(type.filenameExtensions.begin(), type.filenameExtensions.end(), extension) != type.filenameExtensions.end()
+            ? std::find(type.filenameExtensions.begin(), type.filenameExtensions.end(), extension)
+                != type.filenameExtensions.end()
             : std::find(type.osTypes.begin(), type.osTypes.end(), code) != type.osTypes.end();
         if (tagged && (!conformingTo || UTTypeConformsTo(type.identifier, *conformingTo)))
             return type.identifier;
@@ -207,8 +209,7 @@ uint32_t UTGetOSTypeFromString(std::string_view text)
 
 bool UTTypeEqual(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }

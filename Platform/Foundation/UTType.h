@@ -66,8 +66,9 @@ struct UTTypeDeclaration {
 // The type of a tag (an extension or a four-character code, the latter written as its four
 // characters), conforming to conformingTo when given: the table's first such type, else a dynamic
 // identifier. None for an empty tag or an unknown tag class.
-std::optional<std::string> UTTypeCreatePreferredIdentifierForTag(std::string_view tagClass, std::string_view tag,
-    std::optional<std::string_view> conformingTo = std::nullopt);
+std::optional<std::string>
+UTTypeCreatePreferredIdentifierForTag(std::string_view tagClass, std::string_view tag,
+                                      std::optional<std::string_view> conformingTo = std::nullopt);
 // The first tag of the class that the type declares ("mov" for a QuickTime movie), or none.
 std::optional<std::string> UTTypeCopyPreferredTagWithClass(std::string_view identifier, std::string_view tagClass);
 

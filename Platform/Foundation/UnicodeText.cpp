@@ -84,8 +84,9 @@ std::string mapped(std::string_view text, CaseMapping mapping)
     std::u16string result(source.size() + 8, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = mapping(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()),
-            reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), "", &status);
+        const int32_t length =
+            mapping(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()),
+                    reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), "", &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             result.assign(static_cast<std::size_t>(length), u'\0');
             continue;

@@ -44,8 +44,9 @@ private:
 
     friend CGImageDestinationRef CGImageDestinationCreateWithURL(const NSURL&, const std::string&, std::size_t,
                                                                  const CGImageDestinationOptions*);
-    friend CGImageDestinationRef CGImageDestinationCreateWithData(
-        std::shared_ptr<std::vector<std::uint8_t>>, const std::string&, std::size_t, const CGImageDestinationOptions*);
+    friend CGImageDestinationRef CGImageDestinationCreateWithData(std::shared_ptr<std::vector<std::uint8_t>>,
+                                                                  const std::string&, std::size_t,
+                                                                  const CGImageDestinationOptions*);
     friend void CGImageDestinationAddImage(const CGImageDestinationRef&, const CGImageRef&,
                                            const CGImageDestinationProperties*);
     friend bool CGImageDestinationFinalize(const CGImageDestinationRef&);

@@ -72,9 +72,11 @@ SourceRef convert(const CGImage& image, int width, int height)
     const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
     int fittedWidth = width, fittedHeight = height;
     if (imageWidth * h > w * imageHeight) // wider than the file: margins above and below
-        fittedHeight = static_cast<int>(std::clamp<std::uint64_t>((w * imageHeight * 2 + imageWidth) / (imageWidth * 2), 1, h));
+        fittedHeight =
+            static_cast<int>(std::clamp<std::uint64_t>((w * imageHeight * 2 + imageWidth) / (imageWidth * 2), 1, h));
     else if (imageWidth * h < w * imageHeight) // taller: margins left and right
-        fittedWidth = static_cast<int>(std::clamp<std::uint64_t>((h * imageWidth * 2 + imageHeight) / (imageHeight * 2), 1, w));
+        fittedWidth =
+            static_cast<int>(std::clamp<std::uint64_t>((h * imageWidth * 2 + imageHeight) / (imageHeight * 2), 1, w));
     const int left = (width - fittedWidth) / 2;
     const int top = (height - fittedHeight) / 2;
     source->hasTransparency = fittedWidth != width || fittedHeight != height;
@@ -85,7 +87,8 @@ SourceRef convert(const CGImage& image, int width, int height)
         const std::size_t sy = static_cast<std::size_t>(y) * imageHeight / static_cast<std::size_t>(fittedHeight);
         const std::uint32_t* row = image.row(sy);
         unsigned char* out = source->rgba.data()
-            + (static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left)) * 4;
+            + (static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left))
+                * 4;
         for (int x = 0; x < fittedWidth; ++x, out += 4) {
             const std::uint32_t p = row[columns[std::size_t(x)]];
             if ((p >> 24) < 128) {
@@ -176,14 +179,16 @@ Change changeOver(const Source& frame, const unsigned char* shown, int width, in
             if (kept[i] || frame.rgba[i * 4 + 3] == 0)
                 change.hasKept = true;
             else
-                std::memcpy(change.rgba.data() + (static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)) * 4,
+                std::memcpy(change.rgba.data()
+                                + (static_cast<std::size_t>(y) * std::size_t(box.width) + std::size_t(x)) * 4,
                             frame.rgba.data() + i * 4, 4);
         }
     return change;
 }
 
 // The mean squared difference of the drawn pixels (opaque) from the palette's colours given them.
-double fitError(const std::vector<unsigned char>& rgba, const std::vector<unsigned char>& indices, const liq_palette& palette)
+double fitError(const std::vector<unsigned char>& rgba, const std::vector<unsigned char>& indices,
+                const liq_palette& palette)
 {
     double squared = 0;
     std::size_t count = 0;
@@ -540,7 +545,8 @@ struct GIFFileWriter::Private {
             for (int y = 0; y < box.height; ++y) {
                 const unsigned char* row = indices.data() + static_cast<std::size_t>(y) * std::size_t(box.width);
                 unsigned char* shown = canvas.data()
-                    + (static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width) + std::size_t(box.left)) * 4;
+                    + (static_cast<std::size_t>(box.top + y) * static_cast<std::size_t>(width) + std::size_t(box.left))
+                        * 4;
                 for (int x = 0; x < box.width; ++x, shown += 4) {
                     const int index = row[x];
                     if (index == encoded.transparentIndex || index >= static_cast<int>(entries->count))
@@ -608,9 +614,9 @@ struct GIFFileWriter::Private {
         const long loops = std::clamp<long>(loopCount, 0, 65535);
         const unsigned char loop[3] = {1, static_cast<unsigned char>(loops & 0xff),
                                        static_cast<unsigned char>((loops >> 8) & 0xff)};
-        return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-               EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
-               EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+        return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR
+            && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR
+            && EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
 
     bool write(Encoded& encoded)
@@ -633,8 +639,10 @@ struct GIFFileWriter::Private {
             || EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, map.get()) == GIF_ERROR)
             return false;
         for (int y = 0; y < box.height; ++y)
-            if (EGifPutLine(gif, encoded.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width),
-                            box.width) == GIF_ERROR)
+            if (EGifPutLine(gif,
+                            encoded.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width),
+                            box.width)
+                == GIF_ERROR)
                 return false;
         return true;
     }
@@ -663,8 +671,9 @@ std::unique_ptr<GIFFileWriter> GIFFileWriter::create(const NSURL& url, long loop
     if (!d->file) {
         std::filesystem::path folder = std::filesystem::path(url.path()).parent_path();
         if (error)
-            *error = NSError(kPOSIXDomain, errorNumber,
-                             "No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
+            *error =
+                NSError(kPOSIXDomain, errorNumber,
+                        "No file can be written in \"" + (folder.empty() ? std::string(".") : folder.string()) + "\".");
         return nullptr;
     }
     d->buffer.reserve(Private::kBufferSize + 256);
@@ -688,7 +697,10 @@ bool GIFFileWriter::addImage(const CGImageRef& image, double delaySeconds)
     return false;
 }
 
-std::size_t GIFFileWriter::frameCount() const { return d->frames; }
+std::size_t GIFFileWriter::frameCount() const
+{
+    return d->frames;
+}
 
 bool GIFFileWriter::finish(NSError* error)
 {

@@ -20,8 +20,7 @@ namespace {
 
 // The byte order of a pixel word in memory, as libjpeg-turbo's extended colour spaces name it.
 constexpr J_COLOR_SPACE kWordLayout = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-constexpr J_COLOR_SPACE kWordLayoutNoAlpha =
-    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kWordLayoutNoAlpha = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 struct ErrorManager {
     jpeg_error_mgr manager;
@@ -44,7 +43,11 @@ void installErrorManager(ErrorManager& errors)
 
 class Compressor {
 public:
-    Compressor() { installErrorManager(errors); info.err = &errors.manager; }
+    Compressor()
+    {
+        installErrorManager(errors);
+        info.err = &errors.manager;
+    }
     ~Compressor()
     {
         if (created)
@@ -57,13 +60,17 @@ public:
     ErrorManager errors;
     jpeg_compress_struct info{};
     bool created = false;
-    unsigned char* buffer = nullptr;  // allocated by libjpeg's memory destination
+    unsigned char* buffer = nullptr; // allocated by libjpeg's memory destination
     unsigned long size = 0;
 };
 
 class Decompressor {
 public:
-    Decompressor() { installErrorManager(errors); info.err = &errors.manager; }
+    Decompressor()
+    {
+        installErrorManager(errors);
+        info.err = &errors.manager;
+    }
     ~Decompressor()
     {
         if (created)
@@ -195,7 +202,8 @@ CGImageRef decode(std::span<const std::uint8_t> data)
         // component subsampled at most 4 times each way still has a block per 32 x 32 pixels:
         // a file too short for that many bits is refused before the picture is allocated.
         constexpr std::uint64_t mostPixelsPerBit = 64 * 16;
-        if (!decompressor.info.arith_code && std::uint64_t(width) * height > std::uint64_t(data.size()) * 8 * mostPixelsPerBit)
+        if (!decompressor.info.arith_code
+            && std::uint64_t(width) * height > std::uint64_t(data.size()) * 8 * mostPixelsPerBit)
             return nullptr;
         // Scaling is off, so the output has the image's own size.
         std::vector<std::uint32_t> pixels(width * height);

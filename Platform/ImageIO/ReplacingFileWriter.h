@@ -24,8 +24,7 @@ public:
     // nullptr when the target is a folder, has no file name, or no temporary file can be
     // created beside it (a missing or unwritable folder, no free inode); `errorNumber`, when given, then
     // holds the errno that says why (EISDIR for a folder, EINVAL for no file name).
-    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target,
-                                                       int* errorNumber = nullptr);
+    static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target, int* errorNumber = nullptr);
 
     ~ReplacingFileWriter();
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
@@ -43,8 +42,8 @@ public:
 
     enum class Claim {
         Claimed, // the file now stands at the location; the writer is done
-        Taken,   // something stands at the location and stays: try another one
-        Failed,  // the file cannot be put anywhere; the temporary file is removed
+        Taken, // something stands at the location and stays: try another one
+        Failed, // the file cannot be put anywhere; the temporary file is removed
     };
     // Flushes (once) and puts the file at `location`, a name in the target's folder, only when
     // nothing stands there at all: no file, folder or link, even a dangling one. Any failure

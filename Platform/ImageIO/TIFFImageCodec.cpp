@@ -15,8 +15,8 @@ namespace {
 
 // A growable in-memory file for libtiff's client I/O.
 struct MemoryFile {
-    const std::uint8_t* readData = nullptr;  // reading
-    std::vector<std::uint8_t>* writeData = nullptr;  // writing
+    const std::uint8_t* readData = nullptr; // reading
+    std::vector<std::uint8_t>* writeData = nullptr; // writing
     std::size_t size = 0;
     std::size_t offset = 0;
 };
@@ -126,13 +126,11 @@ bool couldHold(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::size_
     case COMPRESSION_CCITTRLE:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
-    case COMPRESSION_CCITTRLEW:
-        return std::uint64_t(height) <= bytes * 8; // a row costs a bit at least
+    case COMPRESSION_CCITTRLEW: return std::uint64_t(height) <= bytes * 8; // a row costs a bit at least
     case COMPRESSION_OJPEG:
     case COMPRESSION_JPEG:
         return std::uint64_t(width) * height <= bytes * 8 * 64 * 16; // a bit per block, as in JPEG files
-    default:
-        break;
+    default: break;
     }
     std::uint64_t expansion = 0;
     switch (compression) {

@@ -170,7 +170,10 @@ bool copyPackets(AVFormatContext& input, AVFormatContext& output, const std::vec
 
 } // namespace
 
-MP4Metadata::MP4Metadata(NSURL url, std::map<std::string, std::string> tags) : m_url(std::move(url)), m_tags(std::move(tags)) {}
+MP4Metadata::MP4Metadata(NSURL url, std::map<std::string, std::string> tags)
+    : m_url(std::move(url)), m_tags(std::move(tags))
+{
+}
 
 MP4Metadata::~MP4Metadata() = default;
 

@@ -63,7 +63,6 @@ bool MIKMediaInfo::writeAsFormat(MIKExportFormat format, const NSURL& url) const
     if (report.empty() || url.path().empty())
         return false;
     const auto writer = ReplacingFileWriter::create(url.path());
-    return writer
-        && writer->write(std::span(reinterpret_cast<const std::uint8_t*>(report.data()), report.size()))
+    return writer && writer->write(std::span(reinterpret_cast<const std::uint8_t*>(report.data()), report.size()))
         && writer->commit();
 }

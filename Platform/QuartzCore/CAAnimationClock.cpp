@@ -55,7 +55,7 @@ void startDriver()
     if (!app || QThread::currentThread() != app->thread())
         return;
     if (!driver())
-        driver() = new TickDriver;  // owned by the application, destroyed with it
+        driver() = new TickDriver; // owned by the application, destroyed with it
     if (driver()->parent() != app)
         driver()->setParent(app);
     if (driver()->state() != QAbstractAnimation::Running)

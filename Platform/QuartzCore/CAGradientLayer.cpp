@@ -83,7 +83,8 @@ void CAGradientLayer::drawContent(CGContext& context, const State& state)
     if (colors.size() == 1)
         colors.push_back(colors.front());
     std::vector<CGFloat> locations;
-    if (const auto* given = std::get_if<std::vector<double>>(find("locations")); given && given->size() == colors.size())
+    if (const auto* given = std::get_if<std::vector<double>>(find("locations"));
+        given && given->size() == colors.size())
         locations.assign(given->begin(), given->end());
     const CGGradientRef gradient = CGGradientCreateWithColors(nullptr, colors, locations);
     if (!gradient)

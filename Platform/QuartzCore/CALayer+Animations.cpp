@@ -21,8 +21,7 @@ void CALayer::addAnimation(const CAAnimationRef& animation, const std::string& k
     if (copy->beginTime() == 0)
         copy->setBeginTime(CACurrentMediaTime());
     if (auto* transition = dynamic_cast<CATransition*>(copy.get()); transition && !transition->previousContents())
-        transition->setPreviousContents(m_state.contents ? m_state.contents
-                                                         : (m_backing ? m_backing->image : nullptr));
+        transition->setPreviousContents(m_state.contents ? m_state.contents : (m_backing ? m_backing->image : nullptr));
     const std::string name = key.empty() ? "animation-" + std::to_string(++m_animationCounter) : key;
     removeAnimationForKey(name);
     auto running = std::make_shared<RunningAnimation>();

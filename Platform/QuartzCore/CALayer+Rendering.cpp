@@ -21,9 +21,9 @@ namespace {
 bool isDrawable(const State& s)
 {
     const CGFloat values[] = {s.bounds.origin.x, s.bounds.origin.y, s.bounds.size.width, s.bounds.size.height,
-                              s.position.x, s.position.y, s.anchorPoint.x, s.anchorPoint.y,
-                              s.transform.m11, s.transform.m12, s.transform.m21, s.transform.m22,
-                              s.transform.m41, s.transform.m42, s.borderWidth, s.cornerRadius};
+                              s.position.x,      s.position.y,      s.anchorPoint.x,     s.anchorPoint.y,
+                              s.transform.m11,   s.transform.m12,   s.transform.m21,     s.transform.m22,
+                              s.transform.m41,   s.transform.m42,   s.borderWidth,       s.cornerRadius};
     for (CGFloat v : values)
         if (!std::isfinite(v))
             return false;
@@ -57,8 +57,12 @@ CGRect gravityRect(const std::string& gravity, CGSize size, const CGRect& b, boo
         std::swap(top, bottom);
     const bool left = gravity == kCAGravityLeft || gravity == kCAGravityTopLeft || gravity == kCAGravityBottomLeft;
     const bool right = gravity == kCAGravityRight || gravity == kCAGravityTopRight || gravity == kCAGravityBottomRight;
-    const CGFloat x = left ? CGRectGetMinX(b) : right ? CGRectGetMaxX(b) - size.width : CGRectGetMidX(b) - size.width / 2;
-    const CGFloat y = bottom ? CGRectGetMinY(b) : top ? CGRectGetMaxY(b) - size.height : CGRectGetMidY(b) - size.height / 2;
+    const CGFloat x = left ? CGRectGetMinX(b)
+        : right            ? CGRectGetMaxX(b) - size.width
+                           : CGRectGetMidX(b) - size.width / 2;
+    const CGFloat y = bottom ? CGRectGetMinY(b)
+        : top                ? CGRectGetMaxY(b) - size.height
+                             : CGRectGetMidY(b) - size.height / 2;
     return CGRectMake(x, y, size.width, size.height);
 }
 
@@ -118,8 +122,8 @@ void CALayer::renderOwnContent(CGContext& context, const State& state, bool flip
 {
     const CGRect& b = state.bounds;
     const auto place = [&](const CGImageRef& picture) {
-        const CGSize natural = CGSizeMake(CGFloat(picture->width()) / m_contentsScale,
-                                          CGFloat(picture->height()) / m_contentsScale);
+        const CGSize natural =
+            CGSizeMake(CGFloat(picture->width()) / m_contentsScale, CGFloat(picture->height()) / m_contentsScale);
         return gravityRect(m_contentsGravity, natural, b, flippedScreen);
     };
     if (!state.transition) {
@@ -151,10 +155,14 @@ void CALayer::renderOwnContent(CGContext& context, const State& state, bool flip
     CGFloat dx = 0, dy = 0;
     const std::string& from = t.subtype;
     CGFloat up = flippedScreen ? -1 : 1;
-    if (from == kCATransitionFromRight) dx = b.size.width;
-    else if (from == kCATransitionFromTop) dy = up * b.size.height;
-    else if (from == kCATransitionFromBottom) dy = -up * b.size.height;
-    else dx = -b.size.width;
+    if (from == kCATransitionFromRight)
+        dx = b.size.width;
+    else if (from == kCATransitionFromTop)
+        dy = up * b.size.height;
+    else if (from == kCATransitionFromBottom)
+        dy = -up * b.size.height;
+    else
+        dx = -b.size.width;
     context.saveGState();
     context.clipToRect(b);
     const bool oldMoves = t.type == kCATransitionPush || t.type == kCATransitionReveal;
@@ -294,7 +302,8 @@ void CALayer::renderFadedGroup(CGContext& context, const State& state, bool flip
     for (const auto& sublayer : m_sublayers)
         if (!sublayer->m_hidden) {
             const State sub = sublayer->stateAt(now);
-            area = CGRectUnion(area, CGRectApplyAffineTransform(sub.bounds, placement(sub, state.bounds, m_geometryFlipped)));
+            area = CGRectUnion(area,
+                               CGRectApplyAffineTransform(sub.bounds, placement(sub, state.bounds, m_geometryFlipped)));
         }
     area = CGRectIntegral(area);
     const CGContextRef offscreen = makeBitmap(area.size, scale);
@@ -359,8 +368,8 @@ void CALayer::renderPart(CGContext& context, const State& state, bool flippedScr
         drawPart(context, state, flippedScreen, part, image, mask);
         return;
     }
-    const bool cheap = part == Part::Over ? !hasBorder(state)
-                                          : drawsCheaply(state, part == Part::Whole, image, mask, m_masksToBounds);
+    const bool cheap =
+        part == Part::Over ? !hasBorder(state) : drawsCheaply(state, part == Part::Whole, image, mask, m_masksToBounds);
     if (cheap || !drawPartFromCache(context, state, flippedScreen, part, image, mask))
         drawPart(context, state, flippedScreen, part, image, mask);
 }
@@ -422,14 +431,15 @@ bool CALayer::drawPartFromCache(CGContext& context, const State& state, bool fli
     CGRect area = b;
     if (image && part != Part::Over && !m_masksToBounds) {
         // Contents may reach past the bounds (a centred picture larger than the layer).
-        const CGSize natural = CGSizeMake(CGFloat(image->width()) / m_contentsScale, CGFloat(image->height()) / m_contentsScale);
+        const CGSize natural =
+            CGSizeMake(CGFloat(image->width()) / m_contentsScale, CGFloat(image->height()) / m_contentsScale);
         area = CGRectUnion(area, gravityRect(m_contentsGravity, natural, b, flippedScreen));
     }
     const QRectF onDevice = toDevice.mapRect(QtBridge::toQRectF(area));
     // Pictures larger than a screen would cost more memory than drawing them costs time; a layer
     // placed far away is drawn (or rather clipped) as it is, its pixels beyond whole numbers.
-    if (!(onDevice.width() * onDevice.height() < 16.0 * 1024 * 1024) || onDevice.width() > 8192 || onDevice.height() > 8192
-        || !(std::abs(onDevice.left()) < 1e8 && std::abs(onDevice.top()) < 1e8))
+    if (!(onDevice.width() * onDevice.height() < 16.0 * 1024 * 1024) || onDevice.width() > 8192
+        || onDevice.height() > 8192 || !(std::abs(onDevice.left()) < 1e8 && std::abs(onDevice.top()) < 1e8))
         return false;
 
     RenderCache::PictureKey key;
@@ -458,15 +468,15 @@ bool CALayer::drawPartFromCache(CGContext& context, const State& state, bool fli
     const bool sameLook = picture.image && picture.key == key;
     // A moving layer keeps its picture unless it is shown much larger or smaller than made.
     const qreal growth = sameLook ? scaleOf(toDevice) / scaleOf(picture.madeFor) : 0;
-    const bool reusable = sameLook
-        && (sameUpToWholePixels(picture.madeFor, toDevice) || (moving && growth > 0.8 && growth < 1.25));
+    const bool reusable =
+        sameLook && (sameUpToWholePixels(picture.madeFor, toDevice) || (moving && growth > 0.8 && growth < 1.25));
     if (!reusable) {
         // On the device's pixel grid, with a pixel to spare around it: a picture shown turned
         // later fades out at its edges rather than stopping sharply.
         const QRect pixels = onDevice.toAlignedRect().adjusted(-1, -1, 1, 1);
-        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(pixels.width()), std::size_t(pixels.height()),
-                                                          8, 0, CGColorSpaceCreateDeviceRGB(),
-                                                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+        const CGContextRef bitmap = CGBitmapContextCreate(
+            nullptr, std::size_t(pixels.width()), std::size_t(pixels.height()), 8, 0, CGColorSpaceCreateDeviceRGB(),
+            kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
         if (!bitmap)
             return false;
         const QTransform toPicture = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());

@@ -19,8 +19,8 @@ namespace {
 const std::set<std::string>& animatableKeys()
 {
     static const std::set<std::string> keys = {
-        "bounds", "position", "anchorPoint", "zPosition", "opacity", "backgroundColor", "borderColor",
-        "borderWidth", "cornerRadius", "transform", "contents",
+        "bounds", "position", "anchorPoint", "zPosition", "opacity", "backgroundColor", "borderColor", "borderWidth",
+        "cornerRadius", "transform", "contents",
         // Text and gradient layers.
         "foregroundColor", "fontSize", "colors", "locations", "startPoint", "endPoint"};
     return keys;
@@ -44,36 +44,62 @@ namespace CALayerInternal {
 
 CAValue getKey(const State& s, const std::string& path)
 {
-    if (path == "bounds") return s.bounds;
-    if (path == "bounds.origin") return s.bounds.origin;
-    if (path == "bounds.origin.x") return double(s.bounds.origin.x);
-    if (path == "bounds.origin.y") return double(s.bounds.origin.y);
-    if (path == "bounds.size") return s.bounds.size;
-    if (path == "bounds.size.width") return double(s.bounds.size.width);
-    if (path == "bounds.size.height") return double(s.bounds.size.height);
-    if (path == "position") return s.position;
-    if (path == "position.x") return double(s.position.x);
-    if (path == "position.y") return double(s.position.y);
-    if (path == "anchorPoint") return s.anchorPoint;
-    if (path == "zPosition") return double(s.zPosition);
-    if (path == "opacity") return s.opacity;
-    if (path == "backgroundColor") return s.backgroundColor ? CAValue(s.backgroundColor) : CAValue();
-    if (path == "borderColor") return s.borderColor ? CAValue(s.borderColor) : CAValue();
-    if (path == "borderWidth") return double(s.borderWidth);
-    if (path == "cornerRadius") return double(s.cornerRadius);
-    if (path == "transform") return s.transform;
+    if (path == "bounds")
+        return s.bounds;
+    if (path == "bounds.origin")
+        return s.bounds.origin;
+    if (path == "bounds.origin.x")
+        return double(s.bounds.origin.x);
+    if (path == "bounds.origin.y")
+        return double(s.bounds.origin.y);
+    if (path == "bounds.size")
+        return s.bounds.size;
+    if (path == "bounds.size.width")
+        return double(s.bounds.size.width);
+    if (path == "bounds.size.height")
+        return double(s.bounds.size.height);
+    if (path == "position")
+        return s.position;
+    if (path == "position.x")
+        return double(s.position.x);
+    if (path == "position.y")
+        return double(s.position.y);
+    if (path == "anchorPoint")
+        return s.anchorPoint;
+    if (path == "zPosition")
+        return double(s.zPosition);
+    if (path == "opacity")
+        return s.opacity;
+    if (path == "backgroundColor")
+        return s.backgroundColor ? CAValue(s.backgroundColor) : CAValue();
+    if (path == "borderColor")
+        return s.borderColor ? CAValue(s.borderColor) : CAValue();
+    if (path == "borderWidth")
+        return double(s.borderWidth);
+    if (path == "cornerRadius")
+        return double(s.cornerRadius);
+    if (path == "transform")
+        return s.transform;
     if (path.rfind("transform.", 0) == 0) {
         const CATransform3DAffineParts p = CATransform3DGetAffineParts(s.transform);
-        if (path == "transform.rotation" || path == "transform.rotation.z") return p.angle;
-        if (path == "transform.scale") return (p.sx + p.sy) / 2;
-        if (path == "transform.scale.x") return p.sx;
-        if (path == "transform.scale.y") return p.sy;
-        if (path == "transform.translation") return CGSizeMake(p.tx, p.ty);
-        if (path == "transform.translation.x") return p.tx;
-        if (path == "transform.translation.y") return p.ty;
+        if (path == "transform.rotation" || path == "transform.rotation.z")
+            return p.angle;
+        if (path == "transform.scale")
+            return (p.sx + p.sy) / 2;
+        if (path == "transform.scale.x")
+            return p.sx;
+        if (path == "transform.scale.y")
+            return p.sy;
+        if (path == "transform.translation")
+            return CGSizeMake(p.tx, p.ty);
+        if (path == "transform.translation.x")
+            return p.tx;
+        if (path == "transform.translation.y")
+            return p.ty;
         return {};
     }
-    if (path == "contents") return s.contents ? CAValue(s.contents) : CAValue();
+    if (path == "contents")
+        return s.contents ? CAValue(s.contents) : CAValue();
     if (const auto found = s.extra.find(path); found != s.extra.end())
         return found->second;
     return {};
@@ -85,48 +111,165 @@ bool setKey(State& s, const std::string& path, const CAValue& v)
     const CGPoint* point = as<CGPoint>(v);
     const CGSize* size = as<CGSize>(v);
     const bool none = std::holds_alternative<std::monostate>(v);
-    if (path == "bounds") { if (auto r = as<CGRect>(v)) { s.bounds = *r; return true; } return false; }
-    if (path == "bounds.origin") { if (point) { s.bounds.origin = *point; return true; } return false; }
-    if (path == "bounds.origin.x") { if (number) { s.bounds.origin.x = *number; return true; } return false; }
-    if (path == "bounds.origin.y") { if (number) { s.bounds.origin.y = *number; return true; } return false; }
-    if (path == "bounds.size") { if (size) { s.bounds.size = *size; return true; } return false; }
-    if (path == "bounds.size.width") { if (number) { s.bounds.size.width = *number; return true; } return false; }
-    if (path == "bounds.size.height") { if (number) { s.bounds.size.height = *number; return true; } return false; }
-    if (path == "position") { if (point) { s.position = *point; return true; } return false; }
-    if (path == "position.x") { if (number) { s.position.x = *number; return true; } return false; }
-    if (path == "position.y") { if (number) { s.position.y = *number; return true; } return false; }
-    if (path == "anchorPoint") { if (point) { s.anchorPoint = *point; return true; } return false; }
-    if (path == "zPosition") { if (number) { s.zPosition = *number; return true; } return false; }
-    if (path == "opacity") { if (number) { s.opacity = std::clamp(*number, 0.0, 1.0); return true; } return false; }
-    if (path == "borderWidth") { if (number) { s.borderWidth = *number; return true; } return false; }
-    if (path == "cornerRadius") { if (number) { s.cornerRadius = *number; return true; } return false; }
+    if (path == "bounds") {
+        if (auto r = as<CGRect>(v)) {
+            s.bounds = *r;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.origin") {
+        if (point) {
+            s.bounds.origin = *point;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.origin.x") {
+        if (number) {
+            s.bounds.origin.x = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.origin.y") {
+        if (number) {
+            s.bounds.origin.y = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.size") {
+        if (size) {
+            s.bounds.size = *size;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.size.width") {
+        if (number) {
+            s.bounds.size.width = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "bounds.size.height") {
+        if (number) {
+            s.bounds.size.height = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "position") {
+        if (point) {
+            s.position = *point;
+            return true;
+        }
+        return false;
+    }
+    if (path == "position.x") {
+        if (number) {
+            s.position.x = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "position.y") {
+        if (number) {
+            s.position.y = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "anchorPoint") {
+        if (point) {
+            s.anchorPoint = *point;
+            return true;
+        }
+        return false;
+    }
+    if (path == "zPosition") {
+        if (number) {
+            s.zPosition = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "opacity") {
+        if (number) {
+            s.opacity = std::clamp(*number, 0.0, 1.0);
+            return true;
+        }
+        return false;
+    }
+    if (path == "borderWidth") {
+        if (number) {
+            s.borderWidth = *number;
+            return true;
+        }
+        return false;
+    }
+    if (path == "cornerRadius") {
+        if (number) {
+            s.cornerRadius = *number;
+            return true;
+        }
+        return false;
+    }
     if (path == "backgroundColor" || path == "borderColor") {
         CGColorRef& target = path == "backgroundColor" ? s.backgroundColor : s.borderColor;
-        if (auto color = as<CGColorRef>(v)) { target = *color; return true; }
-        if (none) { target = nullptr; return true; }
+        if (auto color = as<CGColorRef>(v)) {
+            target = *color;
+            return true;
+        }
+        if (none) {
+            target = nullptr;
+            return true;
+        }
         return false;
     }
     if (path == "contents") {
-        if (auto image = as<CGImageRef>(v)) { s.contents = *image; return true; }
-        if (none) { s.contents = nullptr; return true; }
+        if (auto image = as<CGImageRef>(v)) {
+            s.contents = *image;
+            return true;
+        }
+        if (none) {
+            s.contents = nullptr;
+            return true;
+        }
         return false;
     }
-    if (path == "transform") { if (auto t = as<CATransform3D>(v)) { s.transform = *t; return true; } return false; }
+    if (path == "transform") {
+        if (auto t = as<CATransform3D>(v)) {
+            s.transform = *t;
+            return true;
+        }
+        return false;
+    }
     if (path.rfind("transform.", 0) == 0) {
         CATransform3DAffineParts p = CATransform3DGetAffineParts(s.transform);
         if (path == "transform.translation") {
-            if (!size) return false;
+            if (!size)
+                return false;
             p.tx = size->width;
             p.ty = size->height;
         } else {
-            if (!number) return false;
-            if (path == "transform.rotation" || path == "transform.rotation.z") p.angle = *number;
-            else if (path == "transform.scale") p.sx = p.sy = *number;
-            else if (path == "transform.scale.x") p.sx = *number;
-            else if (path == "transform.scale.y") p.sy = *number;
-            else if (path == "transform.translation.x") p.tx = *number;
-            else if (path == "transform.translation.y") p.ty = *number;
-            else return false;
+            if (!number)
+                return false;
+            if (path == "transform.rotation" || path == "transform.rotation.z")
+                p.angle = *number;
+            else if (path == "transform.scale")
+                p.sx = p.sy = *number;
+            else if (path == "transform.scale.x")
+                p.sx = *number;
+            else if (path == "transform.scale.y")
+                p.sy = *number;
+            else if (path == "transform.translation.x")
+                p.tx = *number;
+            else if (path == "transform.translation.y")
+                p.ty = *number;
+            else
+                return false;
         }
         s.transform = CATransform3DMakeWithAffineParts(p);
         return true;
@@ -168,16 +311,10 @@ CGContextRef makeBitmap(CGSize size, CGFloat scale)
 CALayer::CALayer() = default;
 
 CALayer::CALayer(const CALayer& other)
-    : std::enable_shared_from_this<CALayer>(),
-      m_state(other.m_state),
-      m_hidden(other.m_hidden),
-      m_masksToBounds(other.m_masksToBounds),
-      m_geometryFlipped(other.m_geometryFlipped),
-      m_needsDisplayOnBoundsChange(other.m_needsDisplayOnBoundsChange),
-      m_autoresizingMask(other.m_autoresizingMask),
-      m_contentsGravity(other.m_contentsGravity),
-      m_contentsScale(other.m_contentsScale),
-      m_name(other.m_name)
+    : std::enable_shared_from_this<CALayer>(), m_state(other.m_state), m_hidden(other.m_hidden),
+      m_masksToBounds(other.m_masksToBounds), m_geometryFlipped(other.m_geometryFlipped),
+      m_needsDisplayOnBoundsChange(other.m_needsDisplayOnBoundsChange), m_autoresizingMask(other.m_autoresizingMask),
+      m_contentsGravity(other.m_contentsGravity), m_contentsScale(other.m_contentsScale), m_name(other.m_name)
 {
 }
 
@@ -201,17 +338,50 @@ std::shared_ptr<CALayer> CALayer::makeCopy() const
 
 // Geometry -------------------------------------------------------------------------------
 
-void CALayer::setBounds(CGRect bounds) { changeValue("bounds", bounds); }
-void CALayer::setPosition(CGPoint position) { changeValue("position", position); }
-void CALayer::setAnchorPoint(CGPoint anchorPoint) { changeValue("anchorPoint", anchorPoint); }
-void CALayer::setZPosition(CGFloat zPosition) { changeValue("zPosition", double(zPosition)); }
-void CALayer::setTransform(const CATransform3D& transform) { changeValue("transform", transform); }
-void CALayer::setOpacity(float opacity) { changeValue("opacity", double(opacity)); }
-void CALayer::setBackgroundColor(CGColorRef color) { changeValue("backgroundColor", color ? CAValue(color) : CAValue()); }
-void CALayer::setBorderColor(CGColorRef color) { changeValue("borderColor", color ? CAValue(color) : CAValue()); }
-void CALayer::setBorderWidth(CGFloat width) { changeValue("borderWidth", double(width)); }
-void CALayer::setCornerRadius(CGFloat radius) { changeValue("cornerRadius", double(radius)); }
-void CALayer::setContents(CGImageRef contents) { changeValue("contents", contents ? CAValue(contents) : CAValue()); }
+void CALayer::setBounds(CGRect bounds)
+{
+    changeValue("bounds", bounds);
+}
+void CALayer::setPosition(CGPoint position)
+{
+    changeValue("position", position);
+}
+void CALayer::setAnchorPoint(CGPoint anchorPoint)
+{
+    changeValue("anchorPoint", anchorPoint);
+}
+void CALayer::setZPosition(CGFloat zPosition)
+{
+    changeValue("zPosition", double(zPosition));
+}
+void CALayer::setTransform(const CATransform3D& transform)
+{
+    changeValue("transform", transform);
+}
+void CALayer::setOpacity(float opacity)
+{
+    changeValue("opacity", double(opacity));
+}
+void CALayer::setBackgroundColor(CGColorRef color)
+{
+    changeValue("backgroundColor", color ? CAValue(color) : CAValue());
+}
+void CALayer::setBorderColor(CGColorRef color)
+{
+    changeValue("borderColor", color ? CAValue(color) : CAValue());
+}
+void CALayer::setBorderWidth(CGFloat width)
+{
+    changeValue("borderWidth", double(width));
+}
+void CALayer::setCornerRadius(CGFloat radius)
+{
+    changeValue("cornerRadius", double(radius));
+}
+void CALayer::setContents(CGImageRef contents)
+{
+    changeValue("contents", contents ? CAValue(contents) : CAValue());
+}
 
 CGRect CALayer::frame() const
 {
@@ -223,8 +393,9 @@ void CALayer::setFrame(CGRect frame)
     frame = CGRectStandardize(frame);
     const CGPoint anchor = m_state.anchorPoint;
     // Both changes belong to one frame change: the host hears of them once.
-    changeValue("position", CGPointMake(frame.origin.x + anchor.x * frame.size.width,
-                                        frame.origin.y + anchor.y * frame.size.height));
+    changeValue(
+        "position",
+        CGPointMake(frame.origin.x + anchor.x * frame.size.width, frame.origin.y + anchor.y * frame.size.height));
     // Under a transform the frame is the box around the turned bounds: the bounds take the size
     // that the transform maps onto the frame's (a layer turned a quarter and scaled by 2, given a
     // 400 by 200 frame, gets 100 by 200 bounds).
@@ -397,8 +568,8 @@ void CALayer::insertSublayerAtIndex(const std::shared_ptr<CALayer>& layer, std::
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling)
 {
-    const auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
-                                 [&](const auto& l) { return l.get() == sibling; });
+    const auto it =
+        std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& l) { return l.get() == sibling; });
     if (it == m_sublayers.end())
         return addSublayer(layer);
     insertSublayerAtIndex(layer, std::size_t(it - m_sublayers.begin()));
@@ -406,8 +577,8 @@ void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const C
 
 void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const CALayer* sibling)
 {
-    const auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
-                                 [&](const auto& l) { return l.get() == sibling; });
+    const auto it =
+        std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& l) { return l.get() == sibling; });
     if (it == m_sublayers.end())
         return insertSublayerAtIndex(layer, 0);
     insertSublayerAtIndex(layer, std::size_t(it - m_sublayers.begin()) + 1);
@@ -415,8 +586,8 @@ void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const C
 
 void CALayer::replaceSublayer(const CALayer* oldLayer, const std::shared_ptr<CALayer>& newLayer)
 {
-    const auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
-                                 [&](const auto& l) { return l.get() == oldLayer; });
+    const auto it =
+        std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& l) { return l.get() == oldLayer; });
     if (it == m_sublayers.end() || it->get() == newLayer.get())
         return;
     const auto index = std::size_t(it - m_sublayers.begin());
@@ -704,7 +875,9 @@ CGImageRef CALayer::ensureBackingStore(const State& state, bool flippedScreen)
         || m_backing->scale != m_contentsScale || m_backing->flippedScreen != flippedScreen
         || m_backing->extra.size() != state.extra.size()
         || !std::equal(state.extra.begin(), state.extra.end(), m_backing->extra.begin(),
-                       [](const auto& a, const auto& b) { return a.first == b.first && CAValueEqual(a.second, b.second); });
+                       [](const auto& a, const auto& b) {
+                           return a.first == b.first && CAValueEqual(a.second, b.second);
+                       });
     if (!stale)
         return m_backing->image;
     // Drawn for what is on screen now (sizes and colours in flight included).

@@ -243,7 +243,6 @@ public:
     };
 
 protected:
-
     CALayer(const CALayer& other);
     virtual std::shared_ptr<CALayer> makeCopy() const;
 

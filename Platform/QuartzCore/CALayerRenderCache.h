@@ -31,10 +31,10 @@ struct CALayer::RenderCache {
 
         bool operator==(const PictureKey& o) const
         {
-            return part == o.part && CGRectEqualToRect(bounds, o.bounds) && background == o.background && border == o.border
-                && borderWidth == o.borderWidth && cornerRadius == o.cornerRadius && image == o.image && mask == o.mask
-                && gravity == o.gravity && contentsScale == o.contentsScale && masksToBounds == o.masksToBounds
-                && flippedScreen == o.flippedScreen;
+            return part == o.part && CGRectEqualToRect(bounds, o.bounds) && background == o.background
+                && border == o.border && borderWidth == o.borderWidth && cornerRadius == o.cornerRadius
+                && image == o.image && mask == o.mask && gravity == o.gravity && contentsScale == o.contentsScale
+                && masksToBounds == o.masksToBounds && flippedScreen == o.flippedScreen;
         }
     };
 
@@ -49,7 +49,7 @@ struct CALayer::RenderCache {
         QTransform lastShownAt;
     };
 
-    Picture pictures[2];  // the whole look, or what lies under the sublayers; the border over them
+    Picture pictures[2]; // the whole look, or what lies under the sublayers; the border over them
     // The mask's picture and what it was made for.
     CGImageRef mask;
     const CALayer* maskLayer = nullptr;

@@ -127,16 +127,24 @@ void CATextLayer::drawContent(CGContext& context, const State& state)
         string.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
         Qt::TextElideMode elide = Qt::ElideNone;
-        if (m_truncation == kCATruncationStart) elide = Qt::ElideLeft;
-        else if (m_truncation == kCATruncationMiddle) elide = Qt::ElideMiddle;
-        else if (m_truncation == kCATruncationEnd) elide = Qt::ElideRight;
+        if (m_truncation == kCATruncationStart)
+            elide = Qt::ElideLeft;
+        else if (m_truncation == kCATruncationMiddle)
+            elide = Qt::ElideMiddle;
+        else if (m_truncation == kCATruncationEnd)
+            elide = Qt::ElideRight;
 
         QTextOption option;
-        if (alignment == kCAAlignmentRight) option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-        else if (alignment == kCAAlignmentCenter) option.setAlignment(Qt::AlignHCenter);
-        else if (alignment == kCAAlignmentJustified) option.setAlignment(Qt::AlignJustify);
-        else if (alignment == kCAAlignmentLeft) option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-        else option.setAlignment(Qt::AlignLeading);
+        if (alignment == kCAAlignmentRight)
+            option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        else if (alignment == kCAAlignmentCenter)
+            option.setAlignment(Qt::AlignHCenter);
+        else if (alignment == kCAAlignmentJustified)
+            option.setAlignment(Qt::AlignJustify);
+        else if (alignment == kCAAlignmentLeft)
+            option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        else
+            option.setAlignment(Qt::AlignLeading);
         option.setWrapMode(m_wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
 
         const auto layOut = [&](const QString& s, QTextLayout& layout, qreal& y, bool stopAtHeight) {
@@ -172,7 +180,8 @@ void CATextLayer::drawContent(CGContext& context, const State& state)
             const QTextLine line = layout.lineAt(i);
             QString part = string.mid(line.textStart(), line.textLength());
             const bool last = line.y() + line.height() <= height + 1e-6
-                && (i + 1 == layout.lineCount() || layout.lineAt(i + 1).y() + layout.lineAt(i + 1).height() > height + 1e-6);
+                && (i + 1 == layout.lineCount()
+                    || layout.lineAt(i + 1).y() + layout.lineAt(i + 1).height() > height + 1e-6);
             if (m_wrapped && !last) {
                 if (line.y() + line.height() > height + 1e-6)
                     break;

@@ -124,8 +124,8 @@ CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& a)
 
 bool CATransform3DIsAffine(const CATransform3D& t)
 {
-    return t.m13 == 0 && t.m14 == 0 && t.m23 == 0 && t.m24 == 0 && t.m31 == 0 && t.m32 == 0 && t.m33 == 1
-        && t.m34 == 0 && t.m43 == 0 && t.m44 == 1;
+    return t.m13 == 0 && t.m14 == 0 && t.m23 == 0 && t.m24 == 0 && t.m31 == 0 && t.m32 == 0 && t.m33 == 1 && t.m34 == 0
+        && t.m43 == 0 && t.m44 == 1;
 }
 
 CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t)

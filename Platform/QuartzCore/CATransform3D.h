@@ -16,7 +16,10 @@ inline constexpr CATransform3D CATransform3DIdentity{};
 
 bool CATransform3DIsIdentity(const CATransform3D& t);
 bool CATransform3DEqualToTransform(const CATransform3D& a, const CATransform3D& b);
-inline bool operator==(const CATransform3D& a, const CATransform3D& b) { return CATransform3DEqualToTransform(a, b); }
+inline bool operator==(const CATransform3D& a, const CATransform3D& b)
+{
+    return CATransform3DEqualToTransform(a, b);
+}
 
 CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz);
 CATransform3D CATransform3DMakeScale(CGFloat sx, CGFloat sy, CGFloat sz);

@@ -4,7 +4,10 @@
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 bool sameColor(const CGColorRef& a, const CGColorRef& b)
 {
@@ -22,7 +25,10 @@ CGColorRef blend(const CGColorRef& a, const CGColorRef& b, double t)
                                    lerp(x.alpha, y.alpha, t));
 }
 
-CAValue step(const CAValue& from, const CAValue& to, double t) { return t < 0.5 ? from : to; }
+CAValue step(const CAValue& from, const CAValue& to, double t)
+{
+    return t < 0.5 ? from : to;
+}
 
 } // namespace
 

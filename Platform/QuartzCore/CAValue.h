@@ -10,8 +10,8 @@
 
 // A value of an animatable layer property, as animations carry it (fromValue, toValue,
 // keyframe values) and as layers answer it by key path. Empty means "no value".
-using CAValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, CATransform3D, CGColorRef,
-                             CGImageRef, std::vector<double>, std::vector<CGColorRef>>;
+using CAValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, CATransform3D, CGColorRef, CGImageRef,
+                             std::vector<double>, std::vector<CGColorRef>>;
 
 // Equal kinds and equal contents (colours by their components, images by identity).
 bool CAValueEqual(const CAValue& a, const CAValue& b);

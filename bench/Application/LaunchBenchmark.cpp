@@ -95,9 +95,10 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     const fs::path movie = work / "movie-1080p.mp4";
     if (!Bench::makeOnce(movie, [](const fs::path& out) {
-            return std::vector<std::string>{"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                            "testsrc2=size=1920x1080:rate=30", "-t", "20", "-c:v", "libx264",
-                                            "-preset", "veryfast", "-pix_fmt", "yuv420p", "-y", out.string()};
+            return std::vector<std::string>{
+                "ffmpeg",  "-v", "error",     "-f",      "lavfi",   "-i",       "testsrc2=size=1920x1080:rate=30",
+                "-t",      "20", "-c:v",      "libx264", "-preset", "veryfast", "-pix_fmt",
+                "yuv420p", "-y", out.string()};
         })) {
         std::cerr << "cannot make the 1080p movie\n";
         return 1;

@@ -51,8 +51,10 @@ bool makeSmallMovies(const fs::path& folder)
     fs::create_directories(folder);
     const fs::path original = folder.parent_path() / "small-original.mp4";
     const bool made = makeOnce(original, [](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25", "-t", "2",
-                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", part.string()};
+        return {
+            "ffmpeg",     "-v", "error", "-y",      "-f",      "lavfi",    "-i",       "testsrc2=size=320x180:rate=25",
+            "-t",         "2",  "-c:v",  "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+            part.string()};
     });
     if (!made)
         return false;
@@ -126,16 +128,23 @@ fs::path batchMovie(const fs::path& work, int i)
 
 bool makeBatchMovies(const fs::path& work)
 {
-    static const char* const pictures[batchMovieCount] = {"testsrc2", "testsrc", "smptehdbars", "rgbtestsrc",
-        "cellauto=rule=110", "life=mold=10:ratio=0.2", "smptebars", "yuvtestsrc"};
+    static const char* const pictures[batchMovieCount] = {"testsrc2",   "testsrc",           "smptehdbars",
+                                                          "rgbtestsrc", "cellauto=rule=110", "life=mold=10:ratio=0.2",
+                                                          "smptebars",  "yuvtestsrc"};
     fs::create_directories(work);
     for (int i = 0; i < batchMovieCount; ++i) {
         std::string source = pictures[i];
         source += (source.find('=') == std::string::npos ? "=" : ":") + std::string("size=1920x1080:rate=30");
         if (!makeOnce(batchMovie(work, i), [&](const fs::path& part) -> std::vector<std::string> {
-                return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source + ",noise=alls=4:allf=t,format=yuv420p",
-                        "-t", "60", "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
-                        "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0", part.string()};
+                return {"ffmpeg",       "-v",
+                        "error",        "-y",
+                        "-f",           "lavfi",
+                        "-i",           source + ",noise=alls=4:allf=t,format=yuv420p",
+                        "-t",           "60",
+                        "-c:v",         "libx264",
+                        "-preset",      "veryfast",
+                        "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0",
+                        part.string()};
             }))
             return false;
     }

@@ -22,7 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 struct GslSolver {
     explicit GslSolver(std::size_t n) : workspace(gsl_poly_complex_workspace_alloc(n)), roots(2 * (n - 1)) {}

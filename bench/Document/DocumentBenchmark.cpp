@@ -52,9 +52,16 @@ std::optional<fs::path> makeMovie(const fs::path& work, const std::string& size,
     fs::create_directories(work);
     const fs::path movie = work / ("movie-" + size + "-" + std::to_string(seconds) + "s.mp4");
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30", "-t",
-                std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", part.string()};
+        return {"ffmpeg",       "-v",
+                "error",        "-y",
+                "-f",           "lavfi",
+                "-i",           "testsrc2=size=" + size + ":rate=30",
+                "-t",           std::to_string(seconds),
+                "-c:v",         "libx264",
+                "-preset",      "veryfast",
+                "-pix_fmt",     "yuv420p",
+                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3",
+                part.string()};
     });
     return made ? std::optional<fs::path>(movie) : std::nullopt;
 }
@@ -86,8 +93,8 @@ bool seekExactly(Document& document, double seconds)
         finished = completed;
         done = true;
     });
-    return runUntil([&] { return done; }, 30) && finished &&
-           CMTimeCompare(document.movie()->player()->currentTime(), time) == 0;
+    return runUntil([&] { return done; }, 30) && finished
+        && CMTimeCompare(document.movie()->player()->currentTime(), time) == 0;
 }
 
 // The resident size now, in megabytes.
@@ -215,8 +222,8 @@ int main(int argc, char** argv)
 
             const fs::path png = options.work / "ffmpeg-frame.png";
             start = Clock::now();
-            Bench::run({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(at), "-i", hd->string(), "-frames:v",
-                        "1", png.string()});
+            Bench::run({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(at), "-i", hd->string(), "-frames:v", "1",
+                        png.string()});
             theirs.push_back(secondsSince(start));
         }
         document->close();
@@ -232,8 +239,9 @@ int main(int argc, char** argv)
         auto document = openDocument(*uhd);
         if (!document)
             return 1;
-        runUntil([&] { return document->movie()->avplayer()->currentItem()->status() == AVPlayerItemStatus::ReadyToPlay; },
-                 30);
+        runUntil(
+            [&] { return document->movie()->avplayer()->currentItem()->status() == AVPlayerItemStatus::ReadyToPlay; },
+            30);
         const auto player = document->movie()->avplayer();
         const AVPlayerPlaybackStatistics before = player->playbackStatistics();
         const auto start = Clock::now();

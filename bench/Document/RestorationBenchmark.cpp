@@ -37,11 +37,11 @@ NSData documentState(int grabs)
 
 NSObjectValue record(int index, const NSData& state)
 {
-    return NSDictionary {
+    return NSDictionary{
         {"Identifier", "7F3C1E2A-55B0-4C1D-9E7A-" + std::to_string(100000000000 + index)},
         {"Path", "/home/someone/Movies/Holidays/A long movie title, part " + std::to_string(index) + ".mp4"},
         {"Type", "public.mpeg-4"},
-        {"Frame", NSArray {120.0, 340.0, 1280.0, 780.0}},
+        {"Frame", NSArray{120.0, 340.0, 1280.0, 780.0}},
         {"State", state},
     };
 }
@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     const fs::path file = work / "Restoration.plist";
     NSRestorationStore::shared().setPath(file.string());
 
-    const double perGrab = double(listText({record(0, documentState(1000))}).size() - listText({record(0, {})}).size()) / 1000;
+    const double perGrab =
+        double(listText({record(0, documentState(1000))}).size() - listText({record(0, {})}).size()) / 1000;
     std::printf("a grab takes %.0f bytes in the file; a record without grabs %zu bytes\n", perGrab,
                 listText({record(0, {})}).size() - listText({}).size());
 

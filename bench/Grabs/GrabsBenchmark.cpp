@@ -59,9 +59,16 @@ std::optional<fs::path> benchmarkMovie(const fs::path& work)
     fs::create_directories(work);
     const fs::path movie = work / "movie-1080p30-10s.mp4";
     const bool made = makeOnce(movie, [](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "10",
-                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
-                "keyint=250:min-keyint=250:scenecut=0:bframes=3", part.string()};
+        return {"ffmpeg",       "-v",
+                "error",        "-y",
+                "-f",           "lavfi",
+                "-i",           "testsrc2=size=1920x1080:rate=30",
+                "-t",           "10",
+                "-c:v",         "libx264",
+                "-preset",      "veryfast",
+                "-pix_fmt",     "yuv420p",
+                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3",
+                part.string()};
     });
     return made ? std::optional<fs::path>(movie) : std::nullopt;
 }
@@ -84,7 +91,8 @@ int main(int argc, char** argv)
     std::vector<GrabItemRef> items;
     for (int k = 0; k < grabCount; ++k) {
         // (k + 1/2) tenths of a second: frame 3k + 1 at 30 fps.
-        items.push_back(std::make_shared<GrabItem>(CMTime{2 * k + 1, 20, kCMTimeFlags_Valid, 0}, MovieEdition::identity));
+        items.push_back(
+            std::make_shared<GrabItem>(CMTime{2 * k + 1, 20, kCMTimeFlags_Valid, 0}, MovieEdition::identity));
     }
 
     const fs::path oursFolder = work / "grabs";
@@ -94,9 +102,9 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         freshFolder(theirsFolder);
         auto start = Clock::now();
-        const bool extracted = Bench::run({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf",
-                                           "select=not(mod(n-1\\,3))", "-fps_mode", "passthrough",
-                                           (theirsFolder / "frame-%03d.png").string()});
+        const bool extracted =
+            Bench::run({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf", "select=not(mod(n-1\\,3))",
+                        "-fps_mode", "passthrough", (theirsFolder / "frame-%03d.png").string()});
         theirs.push_back(secondsSince(start));
         if (!extracted || filesIn(theirsFolder) != grabCount) {
             std::fprintf(stderr, "the ffmpeg reference failed (%zu files)\n", filesIn(theirsFolder));

@@ -100,8 +100,9 @@ private:
             return found->second;
         if (m_labels.size() >= 4096)
             m_labels.clear();
-        const CGContextRef bitmap = CGBitmapContextCreate(nullptr, std::size_t(labelWidth), std::size_t(labelHeight), 8,
-                                                          0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
+        const CGContextRef bitmap =
+            CGBitmapContextCreate(nullptr, std::size_t(labelWidth), std::size_t(labelHeight), 8, 0,
+                                  CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
         if (!bitmap)
             return nullptr;
         static const NSAttributeDictionary text =
@@ -158,7 +159,7 @@ struct Run {
     int maxLive = 0;
     NSInteger maxOnScreen = 0;
     NSInteger maxPlaced = 0;
-    int strayCells = 0;  // scroll steps that left placed cells off screen (or places empty)
+    int strayCells = 0; // scroll steps that left placed cells off screen (or places empty)
     int unaccounted = 0; // steps with cell widgets neither placed nor pooled
 
     // One step: the event, the relayout it queued, and the window painted, on the main thread.
@@ -204,8 +205,8 @@ bool benchmark(NSInteger cells, const char* screenshot)
 {
     BenchSource source;
     source.count = cells;
-    auto window = std::make_unique<NSWindow>(CGRectMake(100, 60, 1000, 700),
-                                             NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    auto window =
+        std::make_unique<NSWindow>(CGRectMake(100, 60, 1000, 700), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     window->setTitle("Grid benchmark");
     GridView* grid = GridView::create(CGRectMake(0, 0, 1000, 700));
     NSScrollView* scroll = grid->scrollView();
@@ -254,12 +255,13 @@ bool benchmark(NSInteger cells, const char* screenshot)
         reloadStep(reload);
 
     Series selectAll{"select all"};
-    run.step(selectAll, [&] { grid->selectAllCells(); }, false);
+    run.step(
+        selectAll, [&] { grid->selectAllCells(); }, false);
 
     Series wheel{"wheel step"};
     for (int i = 0; i < 300; ++i) {
-        const NSEvent event = NSEvent::scrollEvent(CGPointMake(400, 300), {}, window->windowNumber(), 0,
-                                                   i < 200 ? -3 : 3, false);
+        const NSEvent event =
+            NSEvent::scrollEvent(CGPointMake(400, 300), {}, window->windowNumber(), 0, i < 200 ? -3 : 3, false);
         run.step(wheel, [&] { scroll->scrollWheel(event); });
     }
 
@@ -282,11 +284,13 @@ bool benchmark(NSInteger cells, const char* screenshot)
     Series zoomOut{"zoom out"};
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 10 && grid->zoomFactor() < grid->zoomMax(); ++i) {
-            run.step(zoomIn, [&] { grid->zoomIn(nullptr); }, false);
+            run.step(
+                zoomIn, [&] { grid->zoomIn(nullptr); }, false);
             settle(0.05);
         }
         for (int i = 0; i < 30 && grid->zoomFactor() > grid->zoomMin(); ++i) {
-            run.step(zoomOut, [&] { grid->zoomOut(nullptr); }, false);
+            run.step(
+                zoomOut, [&] { grid->zoomOut(nullptr); }, false);
             settle(0.05);
         }
     }
@@ -336,7 +340,8 @@ bool benchmark(NSInteger cells, const char* screenshot)
                 long(cells), "reload", reload.percentile(0.5), reload.percentile(0.95), reload.max(), reload.ms.size(),
                 reloadMet ? "met" : "NOT met");
     const bool bounded = run.strayCells == 0 && run.unaccounted == 0;
-    std::printf("  verdict %ld cells: live cells the screen's plus the pool: %s\n", long(cells), bounded ? "met" : "NOT met");
+    std::printf("  verdict %ld cells: live cells the screen's plus the pool: %s\n", long(cells),
+                bounded ? "met" : "NOT met");
     std::printf("  verdict %ld cells: last row reached: %s\n", long(cells), lastShown ? "met" : "NOT met");
     window->close();
     return fast && reloadMet && bounded && lastShown;

@@ -53,7 +53,8 @@ CGImageRef picture()
     std::vector<std::uint32_t> pixels(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            pixels[std::size_t(y * 32 + x)] = 0xff000000u | std::uint32_t(x * 8) << 16 | std::uint32_t(y * 8) << 8 | 0x80;
+            pixels[std::size_t(y * 32 + x)] =
+                0xff000000u | std::uint32_t(x * 8) << 16 | std::uint32_t(y * 8) << 8 | 0x80;
     return CGImage::create(32, 32, std::move(pixels));
 }
 
@@ -96,7 +97,8 @@ CALayerRef buildTree(std::vector<CALayerRef>& cells)
             }
             break;
         }
-        layer->setFrame(CGRectMake(10 + (i % kColumns) * kCell + 3, 10 + (i / kColumns) * kCell + 3, kCell - 6, kCell - 6));
+        layer->setFrame(
+            CGRectMake(10 + (i % kColumns) * kCell + 3, 10 + (i / kColumns) * kCell + 3, kCell - 6, kCell - 6));
         root->addSublayer(layer);
         cells.push_back(layer);
     }
@@ -111,11 +113,11 @@ double threadCpuSeconds()
 }
 
 struct Measures {
-    std::vector<double> frameTimes;  // seconds since the start, one per paint
+    std::vector<double> frameTimes; // seconds since the start, one per paint
     std::vector<double> paintSeconds;
     // Processor time of the main thread in each paint: what the paint costs whatever else runs.
     std::vector<double> paintCpuSeconds;
-    double longestHold = 0;          // seconds the heartbeat came late by, at most
+    double longestHold = 0; // seconds the heartbeat came late by, at most
 };
 
 class LayerHost : public QWidget {
@@ -134,7 +136,8 @@ public:
     {
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
             // Turning (every picture drawn rotated) or sliding sideways (drawn upright).
-            auto turn = CABasicAnimation::animationWithKeyPath(spin ? "transform.rotation.z" : "transform.translation.x");
+            auto turn =
+                CABasicAnimation::animationWithKeyPath(spin ? "transform.rotation.z" : "transform.translation.x");
             turn->setFromValue(0.0);
             turn->setToValue(spin ? M_PI : 6.0);
             auto fade = CABasicAnimation::animationWithKeyPath("opacity");
@@ -216,9 +219,7 @@ private:
                 p.fillRect(cell, gradient);
                 break;
             }
-            case 2:
-                p.drawImage(cell, image);
-                break;
+            case 2: p.drawImage(cell, image); break;
             default:
                 p.setPen(i % 4 == 0 ? QPen(Qt::white, 2) : Qt::NoPen);
                 p.setBrush(colour);
@@ -314,10 +315,11 @@ Result run(QApplication& app, bool useLayers, bool spin, double seconds, const c
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-30s %5.1f fps | paint median %5.2f ms (processor %5.2f ms), 99%% %5.2f ms, worst %6.2f ms | gap between"
-                " frames 99%% %5.2f ms, worst %6.2f ms | longest hold of the main thread %6.2f ms\n",
-                name, r.fps, r.medianPaint * 1e3, r.medianPaintCpu * 1e3, r.p99Paint * 1e3, r.worstPaint * 1e3,
-                r.p99FrameGap * 1e3, r.worstFrameGap * 1e3, r.longestHold * 1e3);
+    std::printf(
+        "%-30s %5.1f fps | paint median %5.2f ms (processor %5.2f ms), 99%% %5.2f ms, worst %6.2f ms | gap between"
+        " frames 99%% %5.2f ms, worst %6.2f ms | longest hold of the main thread %6.2f ms\n",
+        name, r.fps, r.medianPaint * 1e3, r.medianPaintCpu * 1e3, r.p99Paint * 1e3, r.worstPaint * 1e3,
+        r.p99FrameGap * 1e3, r.worstFrameGap * 1e3, r.longestHold * 1e3);
 }
 
 void printVerdicts(const char* scene, const Result& r)
@@ -421,8 +423,8 @@ bool writeStill(const QString& folder, const QString& reference, const QString& 
         }
     if (differing > 0)
         differences.save(folder + "/" + name + "-differences.png");
-    std::printf("still %-22s pixels off by more than 2: %6ld, by more than 32: %5ld, most %3d of 255\n", qPrintable(name),
-                differing, far, worst);
+    std::printf("still %-22s pixels off by more than 2: %6ld, by more than 32: %5ld, most %3d of 255\n",
+                qPrintable(name), differing, far, worst);
     return true;
 }
 
@@ -448,7 +450,8 @@ void writeStills(const QString& folder, const QString& reference)
         });
     };
     // A scene at rest, turned, moved (the nudges after one another) and faded.
-    const auto stillsOf = [&](LayerHost& host, const QString& scene, double degrees, std::initializer_list<double> nudges) {
+    const auto stillsOf = [&](LayerHost& host, const QString& scene, double degrees,
+                              std::initializer_list<double> nudges) {
         writeStill(folder, reference, scene, shot(host));
         turn(host.cells(), degrees);
         // The first frame after a change of place shows the pictures from before, moved.

@@ -50,11 +50,29 @@ fs::path makeMovie(const fs::path& work)
     // alike (unlabelled, ffmpeg would take BT.601 and players BT.709).
     const fs::path target = work / "noisy1080-bt709.mp4";
     const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-            "testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t,format=yuv420p", "-t", std::to_string(seconds),
-            "-c:v", "libx264", "-preset", "veryfast", "-colorspace", "bt709", "-color_primaries", "bt709",
-            "-color_trc", "bt709", "-x264-params",
-            "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0", part.string()};
+        return {"ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t,format=yuv420p",
+                "-t",
+                std::to_string(seconds),
+                "-c:v",
+                "libx264",
+                "-preset",
+                "veryfast",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                "-x264-params",
+                "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0",
+                part.string()};
     });
     if (!made) {
         std::fprintf(stderr, "ffmpeg failed to make %s\n", target.c_str());
@@ -105,8 +123,8 @@ std::vector<unsigned char> readAll(const fs::path& file)
 double psnr(const fs::path& gif, const std::vector<unsigned char>& reference, const fs::path& scratch)
 {
     const fs::path raw = scratch / "decoded.rgb";
-    if (!run({"ffmpeg", "-v", "error", "-y", "-i", gif.string(), "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
-            "rgb24", raw.string()}))
+    if (!run({"ffmpeg", "-v", "error", "-y", "-i", gif.string(), "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+              raw.string()}))
         return NAN;
     const auto decoded = readAll(raw);
     if (decoded.size() != reference.size())
@@ -133,7 +151,9 @@ double childCPUSeconds()
 // /tmp/gifski-peer gifski` puts it.
 std::optional<fs::path> findGifski(const std::string& given)
 {
-    const auto executable = [](const fs::path& path) { return ::access(path.c_str(), X_OK) == 0 && !fs::is_directory(path); };
+    const auto executable = [](const fs::path& path) {
+        return ::access(path.c_str(), X_OK) == 0 && !fs::is_directory(path);
+    };
     if (!given.empty())
         return executable(given) ? std::optional<fs::path>(given) : std::nullopt;
     if (const char* path = std::getenv("PATH")) {
@@ -177,26 +197,28 @@ int main(int argc, char** argv)
 
     // 1. The contact sheet.
     if (only != "gif" && only != "gif-encoders") {
-        std::printf("contact sheet of a 1920x1080 60 s movie, 12 exact frames in 4x3 cells of 320x200; %d rounds\n", rounds);
-    std::vector<double> sheetOurs, sheetTheirs, sheetRatios;
-    for (int round = 0; round < rounds; ++round) {
-        auto task = std::make_shared<ThumbnailsTask>(movie, NSURL::fileURLWithPath((out / "sheet.jpg").string()));
-        task->setClipRange(movie->timeRange());
-        const double ours = runTask(task);
-        const double theirs = timed({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
-            "select='" + selectExpression(sheetFrames) + "',scale=320:200,tile=4x3:padding=2:margin=2", "-frames:v",
-            "1", "-q:v", "2", (out / "sheet-ffmpeg.jpg").string()});
-        if (ours < 0 || theirs < 0)
-            return 1;
-        sheetOurs.push_back(ours);
-        sheetTheirs.push_back(theirs);
-        sheetRatios.push_back(ours / theirs);
-        std::printf("  round %d: ThumbnailsTask %6.2f s   ffmpeg select,scale,tile %6.2f s   ratio %.2f\n", round + 1,
-            ours, theirs, ours / theirs);
-        std::fflush(stdout);
-    }
-    std::printf("contact sheet: ours median %.2f s, ffmpeg median %.2f s, ratio median %.2f; goal at most 0.50\n\n",
-        median(sheetOurs), median(sheetTheirs), median(sheetRatios));
+        std::printf("contact sheet of a 1920x1080 60 s movie, 12 exact frames in 4x3 cells of 320x200; %d rounds\n",
+                    rounds);
+        std::vector<double> sheetOurs, sheetTheirs, sheetRatios;
+        for (int round = 0; round < rounds; ++round) {
+            auto task = std::make_shared<ThumbnailsTask>(movie, NSURL::fileURLWithPath((out / "sheet.jpg").string()));
+            task->setClipRange(movie->timeRange());
+            const double ours = runTask(task);
+            const double theirs =
+                timed({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
+                       "select='" + selectExpression(sheetFrames) + "',scale=320:200,tile=4x3:padding=2:margin=2",
+                       "-frames:v", "1", "-q:v", "2", (out / "sheet-ffmpeg.jpg").string()});
+            if (ours < 0 || theirs < 0)
+                return 1;
+            sheetOurs.push_back(ours);
+            sheetTheirs.push_back(theirs);
+            sheetRatios.push_back(ours / theirs);
+            std::printf("  round %d: ThumbnailsTask %6.2f s   ffmpeg select,scale,tile %6.2f s   ratio %.2f\n",
+                        round + 1, ours, theirs, ours / theirs);
+            std::fflush(stdout);
+        }
+        std::printf("contact sheet: ours median %.2f s, ffmpeg median %.2f s, ratio median %.2f; goal at most 0.50\n\n",
+                    median(sheetOurs), median(sheetTheirs), median(sheetRatios));
     }
     if (only == "sheet")
         return 0;
@@ -212,12 +234,13 @@ int main(int argc, char** argv)
     const std::string scaling = "scale=" + std::to_string(gifWidth) + ":" + std::to_string(gifHeight) + ":flags=area";
     const double childCPUBefore = childCPUSeconds();
     const double extraction = timed({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
-        "select='" + selectExpression(gifFrames) + "'," + scaling + "+full_chroma_int", "-vsync", "0",
-        (framesFolder / "f%03d.png").string()});
+                                     "select='" + selectExpression(gifFrames) + "'," + scaling + "+full_chroma_int",
+                                     "-vsync", "0", (framesFolder / "f%03d.png").string()});
     const double extractionCPU = childCPUSeconds() - childCPUBefore;
     const fs::path referencePath = out / "reference.rgb";
-    if (extraction < 0 || !run({"ffmpeg", "-v", "error", "-y", "-i", (framesFolder / "f%03d.png").string(), "-f",
-                              "rawvideo", "-pix_fmt", "rgb24", referencePath.string()}))
+    if (extraction < 0
+        || !run({"ffmpeg", "-v", "error", "-y", "-i", (framesFolder / "f%03d.png").string(), "-f", "rawvideo",
+                 "-pix_fmt", "rgb24", referencePath.string()}))
         return 1;
     const auto reference = readAll(referencePath);
     std::vector<fs::path> framePaths;
@@ -234,23 +257,24 @@ int main(int argc, char** argv)
     // For comparison with earlier figures: ffmpeg's area scaling with its default chroma.
     const fs::path plainReferencePath = out / "reference-plain-area.rgb";
     if (!run({"ffmpeg", "-v", "error", "-y", "-i", moviePath.string(), "-vf",
-            "select='" + selectExpression(gifFrames) + "'," + scaling, "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
-            "rgb24", plainReferencePath.string()}))
+              "select='" + selectExpression(gifFrames) + "'," + scaling, "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
+              "rgb24", plainReferencePath.string()}))
         return 1;
     const auto plainReference = readAll(plainReferencePath);
 
     const std::optional<fs::path> gifski = findGifski(gifskiOption);
     std::printf("time-lapse GIF of %d frames of noisy 1920x1080 footage at %d pixels wide; %d rounds\n", gifFrames,
-        gifWidth, rounds);
+                gifWidth, rounds);
     std::printf("source frames: ffmpeg select + area scale to %dx%d PNG in %.2f s (%.2f s processor)\n", gifWidth,
-        gifHeight, extraction, extractionCPU);
+                gifHeight, extraction, extractionCPU);
     std::string peerName = "gifski";
     if (gifski) {
         std::printf("peer: %s at its default quality (90), --fps 5\n", gifski->c_str());
     } else {
         peerName = "ffmpeg";
-        std::printf("peer: gifski NOT FOUND (give --gifski PATH, put it in PATH, or run\n"
-                    "  npm install --prefix /tmp/gifski-peer gifski); falling back to ffmpeg's palettegen/paletteuse\n");
+        std::printf(
+            "peer: gifski NOT FOUND (give --gifski PATH, put it in PATH, or run\n"
+            "  npm install --prefix /tmp/gifski-peer gifski); falling back to ffmpeg's palettegen/paletteuse\n");
     }
     std::fflush(stdout);
     // "gif-encoders": our writer and the peer alone, without the task.
@@ -294,8 +318,17 @@ int main(int argc, char** argv)
             for (const fs::path& frame : framePaths)
                 peer.push_back(frame.string());
         } else {
-            peer = {"ffmpeg", "-v", "error", "-y", "-framerate", "5", "-i", (framesFolder / "f%03d.png").string(),
-                "-filter_complex", "split[a][b];[a]palettegen[p];[b][p]paletteuse", peerGIF.string()};
+            peer = {"ffmpeg",
+                    "-v",
+                    "error",
+                    "-y",
+                    "-framerate",
+                    "5",
+                    "-i",
+                    (framesFolder / "f%03d.png").string(),
+                    "-filter_complex",
+                    "split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                    peerGIF.string()};
         }
         const double theirs = timed(peer);
         const double theirsCPU = childCPUSeconds() - peerCPUBefore;
@@ -312,7 +345,7 @@ int main(int argc, char** argv)
             std::snprintf(taskFigures, sizeof taskFigures, "%6.2f s (%.2f s processor)", ours, oursCPU);
         std::printf("  round %d: TimeLapseTask %s | our writer on the PNG frames %6.2f s (%.2f s processor) | "
                     "%s %6.2f s (%.2f s processor)\n",
-            round + 1, taskFigures, writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
+                    round + 1, taskFigures, writerTime, writerCPU, peerName.c_str(), theirs, theirsCPU);
         std::fflush(stdout);
     }
 
@@ -330,21 +363,25 @@ int main(int argc, char** argv)
     std::printf("  our writer on the PNG frames     %5.2f dB  %5.2f MB\n", writerQuality, writerSize);
     std::printf("  %-32s %5.2f dB  %5.2f MB\n", (peerName + " on the PNG frames").c_str(), peerQuality, peerSize);
     std::printf("  (against ffmpeg's area frames with its default chroma: task %.2f dB, writer %.2f dB, %s %.2f dB)\n",
-        psnr(taskGIF, plainReference, out), psnr(writerGIF, plainReference, out), peerName.c_str(),
-        psnr(peerGIF, plainReference, out));
+                psnr(taskGIF, plainReference, out), psnr(writerGIF, plainReference, out), peerName.c_str(),
+                psnr(peerGIF, plainReference, out));
     const double taskTime = median(taskTimes), writerTime = median(writerTimes), peerTime = median(peerTimes);
-    std::printf("time medians: TimeLapseTask %.2f s (%.2f s processor); our writer %.2f s (%.2f s processor); %s %.2f s (%.2f s "
+    std::printf("time medians: TimeLapseTask %.2f s (%.2f s processor); our writer %.2f s (%.2f s processor); %s %.2f "
+                "s (%.2f s "
                 "processor); extraction + %s %.2f s\n",
-        taskTime, median(taskCPUs), writerTime, median(writerCPUs), peerName.c_str(), peerTime, median(peerCPUs), peerName.c_str(),
-        extraction + peerTime);
+                taskTime, median(taskCPUs), writerTime, median(writerCPUs), peerName.c_str(), peerTime,
+                median(peerCPUs), peerName.c_str(), extraction + peerTime);
     std::printf("goal PSNR no lower than %s's: task %.2f dB vs %.2f dB (writer %.2f dB): %s\n", peerName.c_str(),
-        taskQuality, peerQuality, writerQuality, verdict(taskQuality >= peerQuality && writerQuality >= peerQuality));
+                taskQuality, peerQuality, writerQuality,
+                verdict(taskQuality >= peerQuality && writerQuality >= peerQuality));
     std::printf("goal file at most 1.5 times %s's: task %.2f, writer %.2f times: %s\n", peerName.c_str(),
-        taskSize / peerSize, writerSize / peerSize, verdict(taskSize <= 1.5 * peerSize && writerSize <= 1.5 * peerSize));
+                taskSize / peerSize, writerSize / peerSize,
+                verdict(taskSize <= 1.5 * peerSize && writerSize <= 1.5 * peerSize));
     std::printf("goal no more time, encoding the same frames: our writer %.2f s vs %s %.2f s (ratio %.2f): %s\n",
-        writerTime, peerName.c_str(), peerTime, writerTime / peerTime, verdict(writerTime <= peerTime));
+                writerTime, peerName.c_str(), peerTime, writerTime / peerTime, verdict(writerTime <= peerTime));
     if (!encodersOnly)
-        std::printf("goal no more time, movie to GIF: TimeLapseTask %.2f s vs extraction + %s %.2f s (ratio %.2f): %s\n",
+        std::printf(
+            "goal no more time, movie to GIF: TimeLapseTask %.2f s vs extraction + %s %.2f s (ratio %.2f): %s\n",
             taskTime, peerName.c_str(), extraction + peerTime, taskTime / (extraction + peerTime),
             verdict(taskTime <= extraction + peerTime));
     return 0;

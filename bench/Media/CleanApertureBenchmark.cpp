@@ -70,23 +70,29 @@ int main(int argc, char** argv)
     // The samples come before the header, so that growing the header moves none of them.
     const fs::path plain = options.work / "plain.mov";
     if (!makeOnce(plain, [](const fs::path& part) {
-            return std::vector<std::string>{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5",
-                                            "-frames:v", "3", "-c:v", "mpeg4", part.string()};
+            return std::vector<std::string>{
+                "ffmpeg",    "-v", "error", "-y",    "-f",         "lavfi", "-i", "testsrc=size=64x48:rate=5",
+                "-frames:v", "3",  "-c:v",  "mpeg4", part.string()};
         }))
         return 1;
     std::ifstream in(plain, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t moov = findBox(bytes, 0, bytes.size(), "moov");
-    const std::size_t mvhd = moov == std::string::npos ? moov : findBox(bytes, moov + 8, moov + bigEndian(bytes, moov), "mvhd");
+    const std::size_t mvhd =
+        moov == std::string::npos ? moov : findBox(bytes, moov + 8, moov + bigEndian(bytes, moov), "mvhd");
     if (mvhd == std::string::npos) {
         std::fprintf(stderr, "no movie header in %s\n", plain.c_str());
         return 1;
     }
     std::string padding;
     for (std::uint32_t i = 0; i < emptyBoxes; ++i)
-        padding += std::string("\0\0\0\x08" "free", 8);
+        padding += std::string("\0\0\0\x08"
+                               "free",
+                               8);
     for (std::uint32_t i = 0; i < emptyTracks; ++i)
-        padding += std::string("\0\0\0\x08" "trak", 8);
+        padding += std::string("\0\0\0\x08"
+                               "trak",
+                               8);
     bytes.insert(mvhd + bigEndian(bytes, mvhd), padding);
     putBigEndian(bytes, moov, bigEndian(bytes, moov) + std::uint32_t(padding.size()));
     const fs::path padded = options.work / "padded.mov";
@@ -105,7 +111,8 @@ int main(int argc, char** argv)
     described = CMVideoFormatDescriptionCreateForMovieFile(NSURL::fileURLWithPath(padded.string())) != nullptr;
     const double wholeDescription = secondsSince(start);
     std::printf("header of %zu bytes (%u empty boxes, %u empty tracks)\n", padding.size(), emptyBoxes, emptyTracks);
-    std::printf("clean aperture: %.4f s median of %d, %zu box headers read\n", median(seconds), options.runs, boxesRead);
+    std::printf("clean aperture: %.4f s median of %d, %zu box headers read\n", median(seconds), options.runs,
+                boxesRead);
     std::printf("format description (FFmpeg's opening included): %.4f s, %s\n", wholeDescription,
                 described ? "described" : "not described");
     return 0;

@@ -39,8 +39,14 @@ std::size_t entriesIn(const char* folder)
     return count;
 }
 
-std::size_t threadCount() { return entriesIn("/proc/self/task"); }
-std::size_t openFileCount() { return entriesIn("/proc/self/fd"); }
+std::size_t threadCount()
+{
+    return entriesIn("/proc/self/task");
+}
+std::size_t openFileCount()
+{
+    return entriesIn("/proc/self/fd");
+}
 
 // After handing freed memory back to the system: what the allocator keeps for later is not
 // what the cycles left behind.
@@ -70,7 +76,8 @@ bool openAndShow(const fs::path& path, double* seconds)
         return false;
     const auto player = movie->player();
     bool shown = false;
-    const auto token = player->addPictureHandler([&](const AVPlayerPicture& picture) { shown = picture.image != nullptr; });
+    const auto token =
+        player->addPictureHandler([&](const AVPlayerPicture& picture) { shown = picture.image != nullptr; });
     dispatch_main_queue_run_until([&] { return shown || player->currentPicture().image != nullptr; }, 60);
     *seconds = secondsSince(start);
     player->removePictureHandler(token);
@@ -121,10 +128,19 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     const fs::path movie = work / "movie-1080p30-10s.mp4";
     const bool made = makeOnce(movie, [](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi",
-                "-i", "sine=frequency=440:sample_rate=48000", "-t", "10", "-c:v", "libx264", "-preset", "veryfast",
-                "-pix_fmt", "yuv420p", "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac",
-                "-shortest", part.string()};
+        return {"ffmpeg",       "-v",
+                "error",        "-y",
+                "-f",           "lavfi",
+                "-i",           "testsrc2=size=1920x1080:rate=30",
+                "-f",           "lavfi",
+                "-i",           "sine=frequency=440:sample_rate=48000",
+                "-t",           "10",
+                "-c:v",         "libx264",
+                "-preset",      "veryfast",
+                "-pix_fmt",     "yuv420p",
+                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3",
+                "-c:a",         "aac",
+                "-shortest",    part.string()};
     });
     if (!made) {
         std::fprintf(stderr, "ffmpeg could not make the movie\n");
@@ -135,8 +151,8 @@ int main(int argc, char** argv)
     std::vector<double> ours, reference;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        const bool probed = run({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "compact",
-                                 "-o", "/dev/null", movie.string()});
+        const bool probed = run({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "compact", "-o",
+                                 "/dev/null", movie.string()});
         const bool decoded = run({"ffmpeg", "-v", "error", "-i", movie.string(), "-frames:v", "1", "-f", "null", "-"});
         if (!probed || !decoded) {
             std::fprintf(stderr, "the ffmpeg reference failed\n");

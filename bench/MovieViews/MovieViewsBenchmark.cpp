@@ -104,10 +104,19 @@ fs::path makeMovie(const fs::path& work, int seconds)
 {
     const fs::path movie = work / ("movie-1080p30-gop60-" + std::to_string(seconds) + "s.mp4");
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi",
-                "-i", "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds), "-c:v", "libx264",
-                "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
-                "keyint=60:min-keyint=60:scenecut=0:bframes=3", "-c:a", "aac", "-shortest", part.string()};
+        return {"ffmpeg",       "-v",
+                "error",        "-y",
+                "-f",           "lavfi",
+                "-i",           "testsrc2=size=1920x1080:rate=30",
+                "-f",           "lavfi",
+                "-i",           "sine=frequency=440:sample_rate=48000",
+                "-t",           std::to_string(seconds),
+                "-c:v",         "libx264",
+                "-preset",      "veryfast",
+                "-pix_fmt",     "yuv420p",
+                "-x264-params", "keyint=60:min-keyint=60:scenecut=0:bframes=3",
+                "-c:a",         "aac",
+                "-shortest",    part.string()};
     });
     return made ? movie : fs::path();
 }

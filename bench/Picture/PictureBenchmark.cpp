@@ -41,22 +41,29 @@ Movie makeMovie(const fs::path& work, const std::string& name, const std::string
 {
     Movie movie{name, work / (name + ".mp4"), ""};
     const bool made = makeOnce(movie.path, [&](const fs::path& part) {
-        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "testsrc2=s=" + size + ":r=30:d=" + std::to_string(kFrames / 30 + 1)};
+        std::vector<std::string> argv = {
+            "ffmpeg", "-v",    "error", "-y",
+            "-f",     "lavfi", "-i",    "testsrc2=s=" + size + ":r=30:d=" + std::to_string(kFrames / 30 + 1)};
         if (hdr) {
-            argv.insert(argv.end(), {"-vf", "format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=smpte2084:p=bt2020:"
-                                            "m=bt2020nc:r=tv:npl=400,format=yuv420p10le",
-                                     "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                                     "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
-                                     "max-cll=1000,400"});
+            argv.insert(argv.end(),
+                        {"-vf",
+                         "format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=smpte2084:p=bt2020:"
+                         "m=bt2020nc:r=tv:npl=400,format=yuv420p10le",
+                         "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                         "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+                         "max-cll=1000,400"});
         } else if (tenBit) {
-            argv.insert(argv.end(), {"-vf", "format=yuv420p10le,setparams=colorspace=bt709:color_primaries=bt709:"
-                                            "color_trc=bt709:range=tv",
-                                     "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"});
+            argv.insert(argv.end(),
+                        {"-vf",
+                         "format=yuv420p10le,setparams=colorspace=bt709:color_primaries=bt709:"
+                         "color_trc=bt709:range=tv",
+                         "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"});
         } else {
-            argv.insert(argv.end(), {"-vf", "format=yuv420p,setparams=colorspace=bt709:color_primaries=bt709:"
-                                            "color_trc=bt709:range=tv",
-                                     "-c:v", "libx264", "-preset", "ultrafast"});
+            argv.insert(argv.end(),
+                        {"-vf",
+                         "format=yuv420p,setparams=colorspace=bt709:color_primaries=bt709:"
+                         "color_trc=bt709:range=tv",
+                         "-c:v", "libx264", "-preset", "ultrafast"});
         }
         argv.push_back(part.string());
         return argv;
@@ -155,7 +162,8 @@ int main(int argc, char** argv)
             pathOnly = true;
     fs::create_directories(work);
     if (pathOnly) {
-        std::printf("cores: %llu\n", static_cast<unsigned long long>(NSProcessInfo::processInfo().activeProcessorCount()));
+        std::printf("cores: %llu\n",
+                    static_cast<unsigned long long>(NSProcessInfo::processInfo().activeProcessorCount()));
         picturePath(makeMovie(work, "hevc-2160p-hdr10", "3840x2160", true, true), 5, 10);
         return 0;
     }
@@ -179,8 +187,8 @@ int main(int argc, char** argv)
         char referenceText[32] = "failed";
         if (reference)
             std::snprintf(referenceText, sizeof referenceText, "%.1f", 1000 * *reference / kFrames);
-        std::printf("%-28s %10.1f %10.1f %10s%s\n", movie.name.c_str(), 1000 * full / kFrames,
-                    1000 * small / kFrames, referenceText, failures ? "  (failures)" : "");
+        std::printf("%-28s %10.1f %10.1f %10s%s\n", movie.name.c_str(), 1000 * full / kFrames, 1000 * small / kFrames,
+                    referenceText, failures ? "  (failures)" : "");
     }
     std::printf("goal: 4K HEVC 10-bit HDR10 at full size within 33 ms a picture, decoding included (%.1f ms): %s\n",
                 uhdFull, uhdFull <= 33 ? "met" : "NOT met");

@@ -113,7 +113,10 @@ void stopBusyCore(pid_t child)
     waitpid(child, &status, 0);
 }
 
-double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
+double sum(const std::vector<double>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0);
+}
 
 // Decoding from the keyframe before a target to the target with FFmpeg itself: seek back to
 // the keyframe, decode every picture until the one shown at the target comes out.
@@ -122,8 +125,8 @@ public:
     // `threads` 0: FFmpeg's own choice (one more than the cores).
     DirectDecoder(const std::string& path, int threads)
     {
-        if (avformat_open_input(&m_input, path.c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(m_input, nullptr) < 0)
+        if (avformat_open_input(&m_input, path.c_str(), nullptr, nullptr) < 0
+            || avformat_find_stream_info(m_input, nullptr) < 0)
             return;
         m_stream = av_find_best_stream(m_input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_stream < 0)
@@ -257,10 +260,37 @@ int main(int argc, char** argv)
     const std::string length = std::to_string(movieSeconds);
     const std::string source = std::string("testsrc2=size=1920x1080:rate=30") + (noisy ? ",noise=alls=6:allf=t" : "");
     const bool made = makeOnce(movie, [&](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-f", "lavfi",
-                "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-preset", "veryfast",
-                "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3", "-c:a", "aac", "-shortest",
+        return {"ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                source,
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=frequency=440:sample_rate=48000",
+                "-t",
+                length,
+                "-c:v",
+                "libx264",
+                "-preset",
+                "veryfast",
+                "-pix_fmt",
+                "yuv420p",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                "-x264-params",
+                "keyint=250:min-keyint=250:scenecut=0:bframes=3",
+                "-c:a",
+                "aac",
+                "-shortest",
                 part.string()};
     });
     if (!made) {
@@ -309,8 +339,7 @@ int main(int argc, char** argv)
         while (!repositioned() && secondsSince(start) < 30)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    std::vector<std::vector<Measure>> seekRuns(targets.size()), directRuns(targets.size()),
-        perCoreRuns(targets.size());
+    std::vector<std::vector<Measure>> seekRuns(targets.size()), directRuns(targets.size()), perCoreRuns(targets.size());
     std::vector<int> directDecoded(targets.size());
     int mismatches = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -362,8 +391,8 @@ int main(int argc, char** argv)
     };
     std::vector<double> seekTimes, directTimes, cpuRatios, cpuWithRepositionRatios, perCoreRatios;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        perCoreRatios.push_back(medianOf(seekRuns[i], &Measure::seconds) /
-                                std::max(medianOf(perCoreRuns[i], &Measure::seconds), 1e-9));
+        perCoreRatios.push_back(medianOf(seekRuns[i], &Measure::seconds)
+                                / std::max(medianOf(perCoreRuns[i], &Measure::seconds), 1e-9));
         seekTimes.push_back(medianOf(seekRuns[i], &Measure::seconds));
         directTimes.push_back(medianOf(directRuns[i], &Measure::seconds));
         const double directCpu = std::max(medianOf(directRuns[i], &Measure::cpu), 1e-9);
@@ -372,8 +401,8 @@ int main(int argc, char** argv)
     }
     std::printf("\nexact seeks to %d random times, %d round%s (one group of pictures is 250 frames, 8.3 s):\n", seeks,
                 rounds, rounds == 1 ? "" : "s");
-    std::printf("  %-44s median %7.1f ms   total %7.2f s\n", "player (request to completion, picture on main):",
-                1000 * median(seekTimes), sum(seekTimes));
+    std::printf("  %-44s median %7.1f ms   total %7.2f s\n",
+                "player (request to completion, picture on main):", 1000 * median(seekTimes), sum(seekTimes));
     std::printf("  %-44s median %7.1f ms   total %7.2f s   (median %.0f pictures decoded)\n",
                 "FFmpeg decoding from the keyframe before:", 1000 * median(directTimes), sum(directTimes),
                 median(std::vector<double>(directDecoded.begin(), directDecoded.end())));

@@ -60,10 +60,16 @@ void makeMovies(const fs::path& work)
     for (int i = 0; i < movieCount; ++i) {
         const fs::path target = moviePath(work, i);
         const bool made = makeOnce(target, [&](const fs::path& part) -> std::vector<std::string> {
-            return {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                std::string(sources[i]) + ",noise=alls=4:allf=t,format=yuv420p", "-t", std::to_string(seconds),
-                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
-                "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0", part.string()};
+            return {"ffmpeg",       "-v",
+                    "error",        "-y",
+                    "-f",           "lavfi",
+                    "-i",           std::string(sources[i]) + ",noise=alls=4:allf=t,format=yuv420p",
+                    "-t",           std::to_string(seconds),
+                    "-c:v",         "libx264",
+                    "-preset",      "veryfast",
+                    "-pix_fmt",     "yuv420p",
+                    "-x264-params", "keyint=250:min-keyint=250:scenecut=0:bframes=3:b-adapt=0",
+                    part.string()};
         });
         if (!made) {
             std::fprintf(stderr, "ffmpeg failed to make %s\n", target.c_str());
@@ -120,7 +126,7 @@ double ffmpegSelect(const fs::path& work)
         fs::remove_all(out);
         fs::create_directories(out);
         commands.push_back({"ffmpeg", "-v", "error", "-y", "-i", moviePath(work, i).string(), "-vf",
-            "select='" + expression + "'", "-vsync", "0", (out / "%03d.png").string()});
+                            "select='" + expression + "'", "-vsync", "0", (out / "%03d.png").string()});
     }
     return runAllTimed(commands, movieCount);
 }
@@ -140,7 +146,7 @@ double ffmpegSeparate(const fs::path& work)
             char name[32];
             std::snprintf(name, sizeof name, "%d-%03zu.png", i, j + 1);
             commands.push_back({"ffmpeg", "-v", "error", "-y", "-ss", seek, "-i", moviePath(work, i).string(),
-                "-frames:v", "1", (out / name).string()});
+                                "-frames:v", "1", (out / name).string()});
         }
     return runAllTimed(commands, 8);
 }
@@ -209,7 +215,7 @@ int batchChild(const fs::path& work, bool pause)
     for (const auto& task : tasks)
         allSucceeded = allSucceeded && task->state() == TaskState::Succeeded;
     std::printf("%f %ld %f %f %zu %d\n", figures.seconds, figures.peakKilobytes, figures.cpuWhileStopped,
-        figures.stopToIdle, figures.files, allSucceeded ? 1 : 0);
+                figures.stopToIdle, figures.files, allSucceeded ? 1 : 0);
     return allSucceeded ? 0 : 1;
 }
 
@@ -224,7 +230,8 @@ std::optional<BatchFigures> runBatchChild(const char* self, const fs::path& work
     BatchFigures f;
     int succeeded = 0;
     std::istringstream in(result.standardOutput);
-    if (!result.succeeded() || !(in >> f.seconds >> f.peakKilobytes >> f.cpuWhileStopped >> f.stopToIdle >> f.files >> succeeded)) {
+    if (!result.succeeded()
+        || !(in >> f.seconds >> f.peakKilobytes >> f.cpuWhileStopped >> f.stopToIdle >> f.files >> succeeded)) {
         std::fprintf(stderr, "our batch failed:\n%s%s\n", result.standardOutput.c_str(), result.standardError.c_str());
         return std::nullopt;
     }
@@ -263,7 +270,8 @@ int main(int argc, char** argv)
         select.push_back(theirs);
         ratios.push_back(batch->seconds / theirs);
         peak = std::max(peak, batch->peakKilobytes);
-        std::printf("  round %d: task manager %6.2f s (%zu files, peak %ld MB)   ffmpeg select x8 %6.2f s   ratio %.2f\n",
+        std::printf(
+            "  round %d: task manager %6.2f s (%zu files, peak %ld MB)   ffmpeg select x8 %6.2f s   ratio %.2f\n",
             round + 1, batch->seconds, batch->files, batch->peakKilobytes / 1024, theirs, batch->seconds / theirs);
         std::fflush(stdout);
     }
@@ -271,7 +279,7 @@ int main(int argc, char** argv)
     std::printf("task manager (default concurrency): median %6.2f s\n", median(ours));
     std::printf("ffmpeg select filter, 8 at once:    median %6.2f s\n", median(select));
     std::printf("ratio ours/select: median %.2f (from %.2f to %.2f); goal at most 0.50\n", median(ratios),
-        ratios.front(), ratios.back());
+                ratios.front(), ratios.back());
     std::printf("peak memory of the whole batch: %ld MB; goal below 1536 MB\n", peak / 1024);
 
     const auto paused = runBatchChild(argv[0], work, true);
@@ -279,15 +287,15 @@ int main(int argc, char** argv)
         return 1;
     std::printf("stopping every task 3 s in: processor time idle %.2f s after the stop, %.3f s of processor time "
                 "in the following second; goal idle within 0.50 s\n",
-        paused->stopToIdle, paused->cpuWhileStopped);
+                paused->stopToIdle, paused->cpuWhileStopped);
     std::printf("resumed batch: %zu files (each frame written once: %s), %.2f s including the 1.5 s stop\n",
-        paused->files, paused->files == movieCount * framesPerMovie ? "yes" : "NO", paused->seconds);
+                paused->files, paused->files == movieCount * framesPerMovie ? "yes" : "NO", paused->seconds);
 
     // Last: on a loaded machine the 800 runs take many minutes.
     if (separateRuns) {
         const double separate = ffmpegSeparate(work);
         std::printf("800 separate ffmpeg -ss runs, 8 at a time: %6.2f s (ours/that %.2f)\n", separate,
-            median(ours) / separate);
+                    median(ours) / separate);
     }
 
     return 0;

@@ -109,8 +109,9 @@ TEST(Application, AttentionRequestsAndBeepsGoThroughTheirHooks)
     const NSInteger first = NSApp()->requestUserAttention(NSRequestUserAttentionType::InformationalRequest);
     const NSInteger second = NSApp()->requestUserAttention(NSRequestUserAttentionType::CriticalRequest);
     EXPECT_NE(first, second);
-    EXPECT_EQ(requests, (std::vector<NSRequestUserAttentionType>{NSRequestUserAttentionType::InformationalRequest,
-                                                                 NSRequestUserAttentionType::CriticalRequest}));
+    EXPECT_EQ(requests,
+              (std::vector<NSRequestUserAttentionType>{NSRequestUserAttentionType::InformationalRequest,
+                                                       NSRequestUserAttentionType::CriticalRequest}));
     NSApp()->setUserAttentionHandler(nullptr);
     // Without a hook the desktop is asked; nothing fails without a display.
     NSApp()->requestUserAttention(NSRequestUserAttentionType::CriticalRequest);

@@ -39,8 +39,7 @@ public:
 };
 
 struct Scene {
-    std::unique_ptr<NSWindow> window = std::make_unique<NSWindow>(CGRectMake(0, 0, 200, 100),
-                                                                  NSWindowStyleMaskTitled);
+    std::unique_ptr<NSWindow> window = std::make_unique<NSWindow>(CGRectMake(0, 0, 200, 100), NSWindowStyleMaskTitled);
     DropView* view = new DropView(CGRectMake(20, 10, 100, 50));
     Scene() { window->contentView()->addSubview(view); }
 
@@ -81,8 +80,7 @@ TEST(DragDestination, FileNamesOfARegisteredTypeAreDropped)
     // Only local files count; names that are not UTF-8 keep their bytes.
     EXPECT_EQ(scene.view->filenames,
               (std::vector<std::string>{"/tmp/first movie.mov", "/tmp/second.mp4", "/tmp/\xffraw-bytes.mkv"}));
-    EXPECT_EQ(scene.view->types,
-              (std::vector<std::string>{"NSFilenamesPboardType", "public.file-url", "public.url"}));
+    EXPECT_EQ(scene.view->types, (std::vector<std::string>{"NSFilenamesPboardType", "public.file-url", "public.url"}));
     // Qt's (10, 20) in the view is (10, 30) of the view, (30, 40) of the window.
     EXPECT_EQ(scene.view->enteredLocation, CGPointMake(30, 40));
 }
@@ -100,8 +98,10 @@ TEST(DragDestination, OtherTypesAndUnregisteredViewsAreRefused)
         {"a web link for a file view", {"NSFilenamesPboardType"}, "text/uri-list", "http://example.com/a.mov\r\n"},
         {"a mail address for a file view", {"public.file-url"}, "text/uri-list", "mailto:someone@example.com\r\n"},
         {"files for a view that registered nothing", {}, "text/uri-list", "file:///tmp/a.mov\r\n"},
-        {"another program's private type", {"com.orbel.kadrix.GIFTableViewDragAndDrop"},
-         "application/x-orbel-pasteboard.com.other.Type", "1"},
+        {"another program's private type",
+         {"com.orbel.kadrix.GIFTableViewDragAndDrop"},
+         "application/x-orbel-pasteboard.com.other.Type",
+         "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

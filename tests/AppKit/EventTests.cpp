@@ -14,8 +14,7 @@
 namespace {
 
 struct Scene {
-    std::unique_ptr<NSWindow> window = std::make_unique<NSWindow>(CGRectMake(0, 0, 200, 100),
-                                                                  NSWindowStyleMaskTitled);
+    std::unique_ptr<NSWindow> window = std::make_unique<NSWindow>(CGRectMake(0, 0, 200, 100), NSWindowStyleMaskTitled);
     RecordingView* view = new RecordingView(CGRectMake(20, 10, 100, 50), true);
     Scene()
     {
@@ -24,8 +23,8 @@ struct Scene {
     }
 };
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPointF position, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier, ulong time = 0)
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, ulong time = 0)
 {
     QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons, modifiers);
     event.setTimestamp(time);
@@ -105,7 +104,7 @@ TEST(Modifiers, QtModifiersBecomeThePlatformsBits)
     const Case cases[] = {
         {Qt::NoModifier, 0},
         {Qt::ShiftModifier, 0x20000},
-        {Qt::ControlModifier, 0x100000},  // Command is Control here
+        {Qt::ControlModifier, 0x100000}, // Command is Control here
         {Qt::MetaModifier, 0x40000},
         {Qt::AltModifier, 0x80000},
         {Qt::ControlModifier | Qt::ShiftModifier, 0x120000},
@@ -126,11 +125,9 @@ TEST(Modifiers, SingleQueriesTestABitAndOnlyQueriesTheWholeValue)
         {"nothing", 0, false, false, false, false, false, false, false, false, false, false, true},
         {"device bits only", 0x0100, false, false, false, false, false, false, false, false, false, false, false},
         {"shift", 0x20000, true, false, false, false, false, true, false, false, false, false, false},
-        {"shift and a device bit", 0x20008, true, false, false, false, false, false, false, false, false, false,
-         false},
+        {"shift and a device bit", 0x20008, true, false, false, false, false, false, false, false, false, false, false},
         {"shift and command", 0x120000, true, true, false, false, false, false, false, false, false, false, false},
-        {"caps lock and command", 0x110000, false, true, true, false, false, false, false, false, false, false,
-         false},
+        {"caps lock and command", 0x110000, false, true, true, false, false, false, false, false, false, false, false},
         {"command", 0x100000, false, true, false, false, false, false, true, false, false, false, false},
         {"caps lock", 0x10000, false, false, true, false, false, false, false, true, false, false, false},
         {"control", 0x40000, false, false, false, true, false, false, false, false, true, false, false},
@@ -164,8 +161,8 @@ TEST(MouseEvents, SyntheticPressesCarryTheWindowAndThePointUnchanged)
 {
     NSWindow window(CGRectMake(0, 0, 100, 100), NSWindowStyleMaskTitled);
     for (const bool right : {false, true}) {
-        const auto event = right ? rightMouseDownAtLocation({12.5, 40}, window)
-                                 : leftMouseDownAtLocation({12.5, 40}, window);
+        const auto event =
+            right ? rightMouseDownAtLocation({12.5, 40}, window) : leftMouseDownAtLocation({12.5, 40}, window);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->type(), right ? NSEventType::RightMouseDown : NSEventType::LeftMouseDown);
         EXPECT_EQ(event->windowNumber(), window.windowNumber());
@@ -182,12 +179,10 @@ TEST(MouseEvents, QtPressesBecomeYUpEventsWithClickCounts)
 {
     Scene scene;
     // Qt's (5, 10) in the view is 10 from its top: y 40 of 50 in the view, 50 in the window.
-    sendMouse(scene.view, QEvent::MouseButtonPress, {5, 10}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier,
-              1000);
+    sendMouse(scene.view, QEvent::MouseButtonPress, {5, 10}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier, 1000);
     sendMouse(scene.view, QEvent::MouseMove, {6, 12}, Qt::NoButton, Qt::LeftButton, Qt::NoModifier, 1010);
     sendMouse(scene.view, QEvent::MouseButtonRelease, {6, 12}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, 1020);
-    sendMouse(scene.view, QEvent::MouseButtonDblClick, {6, 12}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
-              1100);
+    sendMouse(scene.view, QEvent::MouseButtonDblClick, {6, 12}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, 1100);
     sendMouse(scene.view, QEvent::MouseButtonPress, {6, 12}, Qt::RightButton, Qt::RightButton, Qt::NoModifier, 5000);
     ASSERT_EQ(scene.view->calls,
               (std::vector<std::string>{"mouseDown", "mouseDragged", "mouseUp", "mouseDown", "rightMouseDown"}));
@@ -227,9 +222,9 @@ TEST(MouseEvents, TrackingAreasTellTheirOwnerOfEntriesExitsAndMoves)
     sendMouse(scene.view, QEvent::MouseMove, {5, 45}, Qt::NoButton, Qt::NoButton);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(scene.view, &leave);
-    EXPECT_EQ(scene.view->calls, (std::vector<std::string>{"mouseEntered", "mouseMoved", "mouseMoved",
-                                                           "mouseExited", "mouseEntered", "mouseMoved",
-                                                           "mouseExited"}));
+    EXPECT_EQ(scene.view->calls,
+              (std::vector<std::string>{"mouseEntered", "mouseMoved", "mouseMoved", "mouseExited", "mouseEntered",
+                                        "mouseMoved", "mouseExited"}));
     ASSERT_FALSE(scene.view->events.empty());
     EXPECT_EQ(scene.view->events[0].trackingArea(), scene.view->trackingAreas().front().get());
 }

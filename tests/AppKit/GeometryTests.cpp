@@ -36,10 +36,10 @@ TEST(ViewGeometry, NestedFramesAreYUpUnlessTheSuperviewIsFlipped)
         const char* name;
         bool outerFlipped;
         bool innerFlipped;
-        QRect outerQt;        // the outer view in the content view, Qt pixels
-        QRect innerQt;        // the inner view in the outer view
-        CGPoint innerOrigin;  // the inner view's (0, 0) in window coordinates
-        CGPoint innerTop;     // the inner view's point (0, 10) in window coordinates
+        QRect outerQt; // the outer view in the content view, Qt pixels
+        QRect innerQt; // the inner view in the outer view
+        CGPoint innerOrigin; // the inner view's (0, 0) in window coordinates
+        CGPoint innerTop; // the inner view's point (0, 10) in window coordinates
     };
     const Case cases[] = {
         {"both up", false, false, QRect(10, 230, 100, 50), QRect(5, 35, 20, 10), {15, 25}, {15, 35}},
@@ -94,8 +94,8 @@ TEST(ViewGeometry, AutoresizingFollowsTheMaskOnEachAxis)
         {"flexible width and height", NSViewWidthSizable | NSViewHeightSizable, false, CGRectMake(10, 10, 130, 80),
          QRect(10, 60, 130, 80)},
         // Both margins share the change in proportion to their sizes (10 and 60 of 70).
-        {"both margins", NSViewMinXMargin | NSViewMaxXMargin, false,
-         CGRectMake(10 + 100.0 * 10 / 70, 10, 30, 30), QRect(24, 110, 30, 30)},
+        {"both margins", NSViewMinXMargin | NSViewMaxXMargin, false, CGRectMake(10 + 100.0 * 10 / 70, 10, 30, 30),
+         QRect(24, 110, 30, 30)},
         // In a flipped superview the minimum-y margin is the top one.
         {"flipped, top margin", NSViewMinYMargin, true, CGRectMake(10, 60, 30, 30), QRect(10, 60, 30, 30)},
         {"flipped, not sizable", NSViewNotSizable, true, CGRectMake(10, 10, 30, 30), QRect(10, 10, 30, 30)},

@@ -97,8 +97,8 @@ TEST(ResponderChain, AnActionReachesTheFirstResponderThatPerformsIt)
 {
     struct Case {
         const char* name;
-        const char* performer;  // who registers the action
-        const char* expected;   // the log line
+        const char* performer; // who registers the action
+        const char* expected; // the log line
     };
     const Case cases[] = {
         {"the focused view", "leaf", "leaf act:"},
@@ -184,8 +184,8 @@ TEST(ResponderChain, UnhandledKeysGoUpTheChainAndBeepAtItsEnd)
     scene.container->addSubview(handler);
     handler->addSubview(passer);
     ASSERT_TRUE(scene.window->makeFirstResponder(passer));
-    const auto key = NSEvent::keyEventWithType(NSEventType::KeyDown, {}, {}, 0, scene.window->windowNumber(), "x",
-                                               "x", false, NSEventVirtualKey::X);
+    const auto key = NSEvent::keyEventWithType(NSEventType::KeyDown, {}, {}, 0, scene.window->windowNumber(), "x", "x",
+                                               false, NSEventVirtualKey::X);
     scene.window->sendEvent(*key);
     EXPECT_EQ(handler->calls, (std::vector<std::string>{"keyDown"}));
     EXPECT_EQ(beeps, 0);

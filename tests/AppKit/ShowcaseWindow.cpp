@@ -47,8 +47,9 @@ NSView* controlRow(CGRect frame, std::initializer_list<QWidget*> widgets)
 
 std::unique_ptr<NSWindow> makeShowcaseWindow()
 {
-    auto window = std::make_unique<NSWindow>(CGRectMake(200, 200, 480, 320), NSWindowStyleMaskTitled
-                                                 | NSWindowStyleMaskClosable | NSWindowStyleMaskResizable);
+    auto window =
+        std::make_unique<NSWindow>(CGRectMake(200, 200, 480, 320),
+                                   NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskResizable);
     window->setTitle("Kadrix");
     NSView* content = window->contentView();
 

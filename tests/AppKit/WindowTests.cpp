@@ -28,8 +28,8 @@ namespace {
 
 std::unique_ptr<NSWindow> closableWindow()
 {
-    auto window = std::make_unique<NSWindow>(CGRectMake(50, 50, 200, 100),
-                                             NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    auto window =
+        std::make_unique<NSWindow>(CGRectMake(50, 50, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     window->makeKeyAndOrderFront();
     return window;
 }

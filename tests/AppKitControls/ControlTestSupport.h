@@ -41,8 +41,7 @@ public:
 
 // Sends a Qt mouse event to the widget under a point of the view's y-up coordinates, as the
 // window system would: the view's Qt conversion is what is under test.
-inline void sendMouse(NSView& view, QEvent::Type type, CGPoint point, Qt::MouseButton button,
-                      Qt::MouseButtons buttons)
+inline void sendMouse(NSView& view, QEvent::Type type, CGPoint point, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     const QPointF local = view.qtPointFromBounds(point);
     QWidget* target = view.childAt(local.toPoint());

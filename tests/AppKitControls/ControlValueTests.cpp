@@ -65,9 +65,19 @@ TEST(ControlValue, TextsReadAsNumbersFromTheirStartAsThePlatformDoes)
         NSInteger integer;
         double real;
     } cases[] = {
-        {"3.7", 3, 3.7},   {"abc", 0, 0},       {"", 0, 0},         {"  12px", 12, 12},   {"-4.5", -4, -4.5},
-        {"+8", 8, 8},      {"1e3", 1, 1000},    {".5", 0, 0.5},     {"7abc", 7, 7},       {"- 3", 0, 0},
-        {"99999999999999999999", NSIntegerMax, 1e20}, {"1e999", 1, HUGE_VAL}, {"-1e999", -1, -HUGE_VAL},
+        {"3.7", 3, 3.7},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"  12px", 12, 12},
+        {"-4.5", -4, -4.5},
+        {"+8", 8, 8},
+        {"1e3", 1, 1000},
+        {".5", 0, 0.5},
+        {"7abc", 7, 7},
+        {"- 3", 0, 0},
+        {"99999999999999999999", NSIntegerMax, 1e20},
+        {"1e999", 1, HUGE_VAL},
+        {"-1e999", -1, -HUGE_VAL},
         {"1e-999", 1, 0},
     };
     NSControl control(CGRectMake(0, 0, 50, 20));

@@ -138,10 +138,12 @@ TEST(FilePromiseDrag, WritesTheFilesOnlyWhenTheDropAsksAndOnlyOnce)
     EXPECT_EQ(writes, 1);
 
     // Another drag gets a folder of its own.
-    NSFilePromiseDrag other([](const std::string& folder) {
-        OrbelTest::writeFile(std::filesystem::path(folder) / "Movie-00.00.01.png", "other");
-        return std::vector<std::string>{"Movie-00.00.01.png"};
-    }, {});
+    NSFilePromiseDrag other(
+        [](const std::string& folder) {
+            OrbelTest::writeFile(std::filesystem::path(folder) / "Movie-00.00.01.png", "other");
+            return std::vector<std::string>{"Movie-00.00.01.png"};
+        },
+        {});
     const QList<QUrl> otherUrls = other.makeMimeData()->urls();
     ASSERT_EQ(otherUrls.size(), 1);
     EXPECT_NE(otherUrls[0], urls[0]);

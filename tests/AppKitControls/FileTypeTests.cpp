@@ -6,10 +6,9 @@ TEST(BitmapFileType, FollowsTheExtensionTableInAnyCase)
 {
     using T = NSBitmapImageFileType;
     const std::pair<const char*, std::optional<T>> cases[] = {
-        {"png", T::PNG},        {"PNG", T::PNG},    {"jpg", T::JPEG},   {"JpEg", T::JPEG},
-        {"tiff", T::TIFF},      {"gif", T::GIF},    {"bmp", T::BMP},    {"jp2", T::JPEG2000},
-        {"J2K", T::JPEG2000},   {"tif", std::nullopt}, {"", std::nullopt}, {"png ", std::nullopt},
-        {"jpe", std::nullopt},  {"mov", std::nullopt},
+        {"png", T::PNG},    {"PNG", T::PNG},        {"jpg", T::JPEG},      {"JpEg", T::JPEG},     {"tiff", T::TIFF},
+        {"gif", T::GIF},    {"bmp", T::BMP},        {"jp2", T::JPEG2000},  {"J2K", T::JPEG2000},  {"tif", std::nullopt},
+        {"", std::nullopt}, {"png ", std::nullopt}, {"jpe", std::nullopt}, {"mov", std::nullopt},
     };
     for (const auto& [extension, expected] : cases) {
         SCOPED_TRACE(extension);

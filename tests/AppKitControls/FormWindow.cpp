@@ -60,8 +60,8 @@ FormWindow FormWindow::make()
     FormWindow form;
     auto model = std::make_shared<Model>();
     form.keepAlive = model;
-    form.window = std::make_unique<NSWindow>(CGRectMake(200, 200, 560, 400),
-                                             NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    form.window =
+        std::make_unique<NSWindow>(CGRectMake(200, 200, 560, 400), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     form.window->setTitle("Grabs");
     NSView* content = form.window->contentView();
     content->addSubview(new Backdrop(content->bounds()));

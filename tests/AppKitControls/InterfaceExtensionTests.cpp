@@ -240,15 +240,16 @@ TEST(ShareMenuPlacement, AtTheTopOfAViewTheMenuStandsOnItsTopEdge)
     };
     const std::vector<Case> cases = {
         {plainAnchor, [](const QRect& m, const QRect& a) { return m.bottom() < a.top() + 2 && m.left() == a.left(); }},
-        {flippedAnchor, [](const QRect& m, const QRect& a) { return m.top() >= a.bottom() - 1 && m.left() == a.left(); }},
+        {flippedAnchor,
+         [](const QRect& m, const QRect& a) { return m.top() >= a.bottom() - 1 && m.left() == a.left(); }},
     };
     for (const Case& c : cases) {
         showAtTopOfView(menu, c.anchor);
         ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return menu.qMenu()->isVisible(); }, 5000));
         const QRect anchorRect(c.anchor->mapToGlobal(QPoint(0, 0)), c.anchor->size());
         EXPECT_TRUE(c.placed(menu.qMenu()->geometry(), anchorRect))
-            << "menu at " << menu.qMenu()->geometry().top() << ".." << menu.qMenu()->geometry().bottom()
-            << ", anchor " << anchorRect.top() << ".." << anchorRect.bottom();
+            << "menu at " << menu.qMenu()->geometry().top() << ".." << menu.qMenu()->geometry().bottom() << ", anchor "
+            << anchorRect.top() << ".." << anchorRect.bottom();
         menu.qMenu()->hide();
     }
 }

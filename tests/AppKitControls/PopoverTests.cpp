@@ -38,7 +38,10 @@ struct PopoverFixture {
         popover.setBehavior(NSPopoverBehavior::Semitransient);
         popover.setDelegate(&delegate);
     }
-    void settle() { dispatch_main_queue_run_until([] { return false; }, 0.05); }
+    void settle()
+    {
+        dispatch_main_queue_run_until([] { return false; }, 0.05);
+    }
     void click(NSView& view, CGPoint point)
     {
         ControlTest::press(view, point);

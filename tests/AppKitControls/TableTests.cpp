@@ -117,7 +117,8 @@ TEST(Table, ShowsTheDataSourcesValuesByColumnIdentifierWithTheDelegatesColours)
     const auto* model = f.table.qTableView()->model();
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Name");
     EXPECT_EQ(model->data(model->index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-    EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid()) << "playable rows keep the table's colour";
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid())
+        << "playable rows keep the table's colour";
 }
 
 TEST(Table, ReloadKeepsTheSelectionAndDropsRowsThatNoLongerExist)

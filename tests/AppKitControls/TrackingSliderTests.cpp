@@ -15,12 +15,9 @@ namespace {
 const char* name(State state)
 {
     switch (state) {
-    case State::WillStart:
-        return "WillStart";
-    case State::Continue:
-        return "Continue";
-    case State::DidStop:
-        return "DidStop";
+    case State::WillStart: return "WillStart";
+    case State::Continue: return "Continue";
+    case State::DidStop: return "DidStop";
     }
     return "?";
 }

@@ -77,8 +77,8 @@ TEST(Launch, FilesAndFoldersGivenAtLaunchOpenAndTheDropWindowStaysAway)
     OrbelTest::writeFile(folder / "Clips" / "a.mp4", "3");
     OrbelTest::writeFile(folder / "Clips" / ".b.mp4", "4");
     Program program;
-    program.app.setLaunchFiles({(folder / "given.mov").string(), (folder / "notes.txt").string(),
-                                (folder / "Clips").string()});
+    program.app.setLaunchFiles(
+        {(folder / "given.mov").string(), (folder / "notes.txt").string(), (folder / "Clips").string()});
     NSApp()->finishLaunching();
     EXPECT_EQ(program.documents.opened,
               (std::vector<std::string>{(folder / "given.mov").string(), (folder / "Clips" / "a.mp4").string()}));
@@ -198,12 +198,20 @@ TEST(QuitConfirmations, DocumentsThenTasksAndTheFirstButtonKeepsTheProgram)
     };
     const Case cases[] = {
         {"nothing running", 0, 0, {}, {}, NSApplicationTerminateReply::Now},
-        {"two documents and three tasks, quit twice", 2, 3, {1, 1},
-         {"Movies being processed: 2", "Batch tasks running: 3"}, NSApplicationTerminateReply::Now},
+        {"two documents and three tasks, quit twice",
+         2,
+         3,
+         {1, 1},
+         {"Movies being processed: 2", "Batch tasks running: 3"},
+         NSApplicationTerminateReply::Now},
         {"one document, cancel", 1, 3, {0}, {"Movies being processed: 1"}, NSApplicationTerminateReply::Cancel},
         {"tasks only, cancel", 0, 1, {0}, {"Batch tasks running: 1"}, NSApplicationTerminateReply::Cancel},
-        {"documents quit, tasks cancel", 4, 2, {1, 0},
-         {"Movies being processed: 4", "Batch tasks running: 2"}, NSApplicationTerminateReply::Cancel},
+        {"documents quit, tasks cancel",
+         4,
+         2,
+         {1, 0},
+         {"Movies being processed: 4", "Batch tasks running: 2"},
+         NSApplicationTerminateReply::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,12 +366,11 @@ TEST(Menus, ThePlayerAndTheGrabsHaveTheirItemsAndPanelsTakeTheKeysWithoutABar)
         bool hasKey;
     };
     const Case cases[] = {
-        {"playPause:", true},         {"seekToPreviousFrame:", true}, {"seekToNextFrame:", true},
-        {"seekToStart:", true},       {"seekToEnd:", true},           {"seekToClipStart:", true},
-        {"seekToClipEnd:", true},     {"setClipStart:", true},        {"setClipEnd:", true},
-        {"grabImage:", true},         {"showAutoPopover:", true},     {"copy:", true},
-        {"delete:", true},            {"selectAll:", true},           {"deselectAll:", true},
-        {"exportAllAsGIF:", false},   {"removeAll:", false},
+        {"playPause:", true},  {"seekToPreviousFrame:", true}, {"seekToNextFrame:", true}, {"seekToStart:", true},
+        {"seekToEnd:", true},  {"seekToClipStart:", true},     {"seekToClipEnd:", true},   {"setClipStart:", true},
+        {"setClipEnd:", true}, {"grabImage:", true},           {"showAutoPopover:", true}, {"copy:", true},
+        {"delete:", true},     {"selectAll:", true},           {"deselectAll:", true},     {"exportAllAsGIF:", false},
+        {"removeAll:", false},
     };
     std::set<QKeySequence> keys;
     for (const Case& c : cases) {

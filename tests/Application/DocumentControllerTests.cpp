@@ -38,7 +38,10 @@ protected:
         NSRestorationStore::shared().reset();
         NSRestorationStore::shared().setPath({});
     }
-    static void settle() { dispatch_main_queue_run_until([] { return false; }, 0.2); }
+    static void settle()
+    {
+        dispatch_main_queue_run_until([] { return false; }, 0.2);
+    }
 
     fs::path folder;
     fs::path movie;

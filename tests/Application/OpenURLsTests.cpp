@@ -56,11 +56,11 @@ TEST(DocumentControllerOpening, FilesGivenDirectlyGoByTheirExtension)
         bool opens;
     };
     const Case cases[] = {
-        {".hidden.mov", "movie", true},     // hidden, but chosen by the user
-        {"holiday", "movie", false},        // no extension
-        {"holiday.txt", "movie", false},    // not a movie type
-        {"fake.mp4", "plain text", true},   // the contents are not looked at
-        {"Clip.MKV", "movie", true},        // case does not matter
+        {".hidden.mov", "movie", true}, // hidden, but chosen by the user
+        {"holiday", "movie", false}, // no extension
+        {"holiday.txt", "movie", false}, // not a movie type
+        {"fake.mp4", "plain text", true}, // the contents are not looked at
+        {"Clip.MKV", "movie", true}, // case does not matter
     };
     std::vector<NSURL> urls;
     std::vector<std::string> expected;

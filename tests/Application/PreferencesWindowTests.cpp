@@ -106,7 +106,8 @@ TEST(PreferencesWindow, TheGeneralPanelShowsItsTextsAndWhichBoxesAreTicked)
     animation.setState(NSControlStateValueOn);
     sound.setState(NSControlStateValueOff);
     const char* folder = std::getenv("ORBEL_SCREENSHOT_DIR");
-    const std::filesystem::path shots = folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots";
+    const std::filesystem::path shots =
+        folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots";
     const QImage picture = OrbelTest::takeWindowScreenshot(window, shots / "preferences-general.png");
     ASSERT_FALSE(picture.isNull());
 

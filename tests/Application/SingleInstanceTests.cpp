@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -22,9 +21,8 @@ namespace {
 bool handOverFromElsewhere(const std::vector<std::string>& paths, const std::function<bool()>& received)
 {
     auto result = std::async(std::launch::async, [paths] { return SingleInstance::handOver(paths, 5); });
-    dispatch_main_queue_run_until([&] {
-        return received() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }, 10);
+    dispatch_main_queue_run_until(
+        [&] { return received() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
     return result.get();
 }
 
@@ -101,7 +99,7 @@ namespace {
 int unfinishedHandOver()
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SingleInstance::socketPath().c_str());
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
@@ -131,9 +129,9 @@ TEST(SingleInstance, HandOversThatNeverFinishAreDroppedAfterTheTimeLimit)
     const int first = unfinishedHandOver();
     const int second = unfinishedHandOver();
     ASSERT_TRUE(first >= 0 && second >= 0);
-    EXPECT_TRUE(dispatch_main_queue_run_until([&] {
-        return closedByListener(first) && closedByListener(second) && instance.pendingConnectionCount() == 0;
-    }, 20));
+    EXPECT_TRUE(dispatch_main_queue_run_until(
+        [&] { return closedByListener(first) && closedByListener(second) && instance.pendingConnectionCount() == 0; },
+        20));
     EXPECT_EQ(calls, 0);
     ::close(first);
     ::close(second);
@@ -156,20 +154,23 @@ TEST(SingleInstance, OnlyAFewHandOversAreHeldAtOnceTheOldestGoingFirst)
         peers.push_back(unfinishedHandOver());
         ASSERT_GE(peers.back(), 0);
         // Each one accepted before the next comes.
-        ASSERT_TRUE(dispatch_main_queue_run_until([&] {
-            mostHeld = std::max(mostHeld, instance.pendingConnectionCount());
-            return instance.pendingConnectionCount() == std::min<std::size_t>(peers.size(), 3);
-        }, 20));
+        ASSERT_TRUE(dispatch_main_queue_run_until(
+            [&] {
+                mostHeld = std::max(mostHeld, instance.pendingConnectionCount());
+                return instance.pendingConnectionCount() == std::min<std::size_t>(peers.size(), 3);
+            },
+            20));
     }
     EXPECT_EQ(mostHeld, 3u);
-    EXPECT_TRUE(dispatch_main_queue_run_until([&] { return closedByListener(peers[0]) && closedByListener(peers[1]); }, 20));
+    EXPECT_TRUE(
+        dispatch_main_queue_run_until([&] { return closedByListener(peers[0]) && closedByListener(peers[1]); }, 20));
     for (std::size_t i = 2; i < peers.size(); ++i)
         EXPECT_FALSE(closedByListener(peers[i])) << i;
 
     // A real launch still hands its files over, in place of the oldest waiting.
     EXPECT_TRUE(handOverFromElsewhere({"/tmp/e.mov"}, [&] { return received.size() == 1; }));
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], (std::vector<std::string> {"/tmp/e.mov"}));
+    EXPECT_EQ(received[0], (std::vector<std::string>{"/tmp/e.mov"}));
     EXPECT_TRUE(closedByListener(peers[2]));
     EXPECT_LE(instance.pendingConnectionCount(), 3u);
     for (int fd : peers)

@@ -41,13 +41,13 @@ int main(int argc, char** argv)
 
     const fs::path movies = OrbelTest::freshFolder("Movies");
     const char* const sources[] = {"testsrc2", "smptebars", "mandelbrot", "rgbtestsrc", "testsrc", "yuvtestsrc"};
-    const char* const names[] = {"Harbour at dawn.mp4", "Colour bars.mov", "Fractal zoom.mp4", "Primaries.m4v",
-                                 "Counter.mp4", "Gradients.mov"};
+    const char* const names[] = {"Harbour at dawn.mp4", "Colour bars.mov", "Fractal zoom.mp4",
+                                 "Primaries.m4v",       "Counter.mp4",     "Gradients.mov"};
     for (int i = 0; i < 6; ++i) {
-        const auto result = OrbelTest::runProcess(
-            {OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-f", "lavfi", "-i",
-             std::string(sources[i]) + "=size=640x360:rate=25", "-t", std::to_string(8 + 3 * i), "-c:v", "libx264",
-             "-preset", "ultrafast", "-pix_fmt", "yuv420p", (movies / names[i]).string()});
+        const auto result = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-f",
+                                                   "lavfi", "-i", std::string(sources[i]) + "=size=640x360:rate=25",
+                                                   "-t", std::to_string(8 + 3 * i), "-c:v", "libx264", "-preset",
+                                                   "ultrafast", "-pix_fmt", "yuv420p", (movies / names[i]).string()});
         if (!result.succeeded()) {
             std::fprintf(stderr, "ffmpeg failed: %s\n", result.standardError.c_str());
             return 1;

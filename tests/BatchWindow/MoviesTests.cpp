@@ -121,8 +121,9 @@ TEST(BatchWindowForm, ControllerWithoutTheFormHasNoOutlets)
 TEST(BatchWindowMovies, AFolderIsWalkedToFullDepthWithoutHiddenItemsOrLoops)
 {
     const auto controller = makeController();
-    const fs::path tree = moviesFolder("tree", {"a.mp4", "one/b.mov", "one/two/three/c.m4v", ".hidden.mp4",
-                                                ".cache/d.mp4", "one/.e.mp4", "folder.mov/f.mp4"});
+    const fs::path tree = moviesFolder(
+        "tree",
+        {"a.mp4", "one/b.mov", "one/two/three/c.m4v", ".hidden.mp4", ".cache/d.mp4", "one/.e.mp4", "folder.mov/f.mp4"});
     fs::create_directory_symlink(tree / "one", tree / "one" / "two" / "loop");
     fs::create_symlink(tree / "a.mp4", tree / "one" / "link.mkv");
     OrbelTest::writeFile(tree / "notes.txt", "not a movie");
@@ -248,17 +249,12 @@ TEST(BatchWindowCounts, TheLabelsCountWhatTheSplitterPlans)
     };
     // The movie lasts 5 s: one frame every second gives the 4 times strictly inside it.
     const Case cases[] = {
-        {1, 1, 12, rows({0, 1}), 24},
-        {1, 1, 12, rows({0}), 12},
+        {1, 1, 12, rows({0, 1}), 24},    {1, 1, 12, rows({0}), 12},
         {1, 1, 12, rows({0, 1, 2}), 36}, // a number of frames counts whatever the duration
-        {1, 1, 0, rows({0, 1}), 0},
-        {1, 1, -3, rows({0, 1}), 0},
-        {0, 1, 12, rows({0, 1}), 8},
-        {0, 2, 12, rows({0}), 1},
-        {0, 0.5, 12, rows({0}), 9},
-        {0, 5, 12, rows({0}), 0},
-        {0, 0, 12, rows({0}), 0},
-        {0, 1, 12, rows({2}), 0}, // no duration: no interval fits
+        {1, 1, 0, rows({0, 1}), 0},      {1, 1, -3, rows({0, 1}), 0},
+        {0, 1, 12, rows({0, 1}), 8},     {0, 2, 12, rows({0}), 1},
+        {0, 0.5, 12, rows({0}), 9},      {0, 5, 12, rows({0}), 0},
+        {0, 0, 12, rows({0}), 0},        {0, 1, 12, rows({2}), 0}, // no duration: no interval fits
         {0, 1, 12, NSIndexSet(), 0},
     };
     for (const Case& c : cases) {
@@ -269,7 +265,8 @@ TEST(BatchWindowCounts, TheLabelsCountWhatTheSplitterPlans)
         controller->changeSettings(nullptr);
         NSInteger fromSplitter = 0;
         for (const NSInteger index : c.selection)
-            fromSplitter += controller->settingsSplitterForMovie(*controller->movies()[std::size_t(index)]).timesCount();
+            fromSplitter +=
+                controller->settingsSplitterForMovie(*controller->movies()[std::size_t(index)]).timesCount();
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " every " + std::to_string(c.every) + " frames "
                      + std::to_string(c.frames));
         EXPECT_EQ(fromSplitter, c.total);

@@ -27,9 +27,11 @@ using namespace BatchTest;
 
 namespace {
 
-std::string cellText(BatchWindowController& controller, NSTableView* table, const std::string& identifier, NSInteger row)
+std::string cellText(BatchWindowController& controller, NSTableView* table, const std::string& identifier,
+                     NSInteger row)
 {
-    const NSObjectValue value = controller.tableViewObjectValue(table, table->tableColumnWithIdentifier(identifier), row);
+    const NSObjectValue value =
+        controller.tableViewObjectValue(table, table->tableColumnWithIdentifier(identifier), row);
     if (const std::string* text = value.string())
         return *text;
     return value.isNull() ? "(none)" : value.description();
@@ -64,8 +66,9 @@ TEST(BatchWindowTables, MovieCellsAndTheirColours)
     const fs::path folder = moviesFolder("cells", {"Holiday.mp4"});
     fs::create_symlink(OrbelTest::fixturePath(OrbelTest::FixtureMovie::OddSize), folder / "odd.mp4");
     fs::create_symlink(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Rotated90), folder / "phone.mp4");
-    loadAndWait(*controller, {folder / "Holiday.mp4", folder / "odd.mp4", unplayableMovie(folder, "broken.mov"),
-                              folder / "phone.mp4"});
+    loadAndWait(
+        *controller,
+        {folder / "Holiday.mp4", folder / "odd.mp4", unplayableMovie(folder, "broken.mov"), folder / "phone.mp4"});
     NSTableView* movies = controller->moviesTableView();
     ASSERT_EQ(controller->numberOfRowsInTableView(movies), 4);
 
@@ -136,12 +139,8 @@ TEST(BatchWindowTables, TaskCellsAsTheTasksStand)
     };
     // "%.0f" rounds halves to even, as printf does.
     const Case cases[] = {
-        {0.5, 3, "50%", "2", "3"},
-        {0.125, 8, "12%", "1", "8"},
-        {0.375, 4, "38%", "2", "4"},
-        {1.0, 0, "100%", "0", "0"},
-        {0.0, 12, "0%", "0", "12"},
-        {0.005, 100, "0%", "0", "100"},
+        {0.5, 3, "50%", "2", "3"},  {0.125, 8, "12%", "1", "8"}, {0.375, 4, "38%", "2", "4"},
+        {1.0, 0, "100%", "0", "0"}, {0.0, 12, "0%", "0", "12"},  {0.005, 100, "0%", "0", "100"},
     };
     std::vector<std::shared_ptr<HeldTask>> tasks;
     for (const Case& c : cases) {
@@ -202,8 +201,8 @@ TEST(BatchWindowTables, AHeaderClickSortsByFileNameAndASecondReversesIt)
 TEST(BatchWindowDrops, DroppedMoviesGoBeforeTheRowAndFoldersAreWalked)
 {
     const auto controller = makeController();
-    const fs::path folder = moviesFolder("drops", {"1.mp4", "2.mp4", "3.mp4", "new/x.mp4", "new/y.mp4",
-                                                   "deep/one/two/z.mov", "deep/.hidden/h.mp4"});
+    const fs::path folder = moviesFolder(
+        "drops", {"1.mp4", "2.mp4", "3.mp4", "new/x.mp4", "new/y.mp4", "deep/one/two/z.mov", "deep/.hidden/h.mp4"});
     loadAndWait(*controller, {folder / "1.mp4", folder / "2.mp4", folder / "3.mp4"});
     NSTableView* movies = controller->moviesTableView();
 
@@ -219,8 +218,7 @@ TEST(BatchWindowDrops, DroppedMoviesGoBeforeTheRowAndFoldersAreWalked)
 
     // A row past the end is held to the end; a folder gives the movies at every depth.
     ASSERT_TRUE(dropAndWait(*controller, FileDrop({folder / "deep"}), 99));
-    EXPECT_EQ(filenames(*controller),
-              (std::vector<std::string>{"1.mp4", "x.mp4", "y.mp4", "2.mp4", "3.mp4", "z.mov"}));
+    EXPECT_EQ(filenames(*controller), (std::vector<std::string>{"1.mp4", "x.mp4", "y.mp4", "2.mp4", "3.mp4", "z.mov"}));
     ASSERT_TRUE(dropAndWait(*controller, FileDrop({folder / "new" / "x.mp4"}), -4));
     EXPECT_EQ(filenames(*controller).front(), "x.mp4");
     EXPECT_EQ(movies->numberOfRows(), 7);
@@ -230,8 +228,8 @@ TEST(BatchWindowDrops, DroppedMoviesGoBeforeTheRowAndFoldersAreWalked)
     EXPECT_TRUE(dropAndWait(*controller, FileDrop({folder / "notes.txt"}), 0));
     QMimeData text;
     text.setText("just text");
-    EXPECT_TRUE(controller->tableViewAcceptDrop(movies, NSDraggingInfo(&text, CGPointZero, NSDragOperationCopy, nullptr),
-                                                0, NSTableViewDropAbove));
+    EXPECT_TRUE(controller->tableViewAcceptDrop(
+        movies, NSDraggingInfo(&text, CGPointZero, NSDragOperationCopy, nullptr), 0, NSTableViewDropAbove));
     EXPECT_EQ(controller->loadingsInProgress(), 0);
     EXPECT_EQ(controller->movies().size(), 7u);
 }

@@ -60,9 +60,8 @@ const std::shared_ptr<TasksManager>& manager()
 std::size_t filesWithExtension(const fs::path& folder, const std::string& extension)
 {
     const auto names = OrbelTest::fileNames(folder);
-    return std::size_t(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
-        return fs::path(name).extension() == extension;
-    }));
+    return std::size_t(std::count_if(names.begin(), names.end(),
+                                     [&](const std::string& name) { return fs::path(name).extension() == extension; }));
 }
 
 // How many grab tasks work at once, and the most that did. Each task is held at the start of
@@ -77,7 +76,8 @@ public:
         m_most = std::max(m_most, ++m_working);
         m_reached = m_reached || m_working >= m_together;
         m_condition.notify_all();
-        m_condition.wait_for(lock, std::chrono::duration<double>(OrbelTest::patienceSeconds), [this] { return m_reached; });
+        m_condition.wait_for(lock, std::chrono::duration<double>(OrbelTest::patienceSeconds),
+                             [this] { return m_reached; });
     }
     void leave()
     {
@@ -136,7 +136,8 @@ struct Batch {
     std::shared_ptr<BatchWindowController> controller;
     fs::path exports = OrbelTest::freshFolder("exports");
 
-    Batch(std::vector<std::string> names, NSInteger frames, std::shared_ptr<BatchWindowController> madeController = makeController())
+    Batch(std::vector<std::string> names, NSInteger frames,
+          std::shared_ptr<BatchWindowController> madeController = makeController())
         : controller(std::move(madeController))
     {
         const fs::path folder = moviesFolder("movies", names);
@@ -166,8 +167,8 @@ TEST(BatchWindowLaunch, WithoutAnExportFolderItBeepsAndMakesNothing)
     int beeps = 0;
     NSApp()->setBeepHandler([&] { ++beeps; });
     int added = 0;
-    const auto token = NC->addObserverForName(std::string(TasksManagerDidAddTasksNotification), manager().get(), nullptr,
-                                              [&](const NSNotification&) { ++added; });
+    const auto token = NC->addObserverForName(std::string(TasksManagerDidAddTasksNotification), manager().get(),
+                                              nullptr, [&](const NSNotification&) { ++added; });
     batch.controller->launchGrabTasks(nullptr);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(added, 0);
@@ -181,8 +182,8 @@ TEST(BatchWindowLaunch, WithoutASelectionTheManagerStillAnnouncesAnEmptyAddition
     Batch batch({"a.mp4"}, 3);
     batch.controller->moviesTableView()->deselectAll();
     std::vector<NSUInteger> added;
-    const auto token = NC->addObserverForName(std::string(TasksManagerDidAddTasksNotification), manager().get(), nullptr,
-                                              [&](const NSNotification& n) {
+    const auto token = NC->addObserverForName(std::string(TasksManagerDidAddTasksNotification), manager().get(),
+                                              nullptr, [&](const NSNotification& n) {
                                                   const auto* rows = n.userInfo->at("Indexes").boxedValue<NSIndexSet>();
                                                   added.push_back(rows ? rows->count() : 99);
                                               });

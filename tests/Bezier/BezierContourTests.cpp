@@ -7,7 +7,10 @@
 
 namespace {
 
-std::shared_ptr<BezierCurve> straight(CGPoint from, CGPoint to) { return std::make_shared<BezierCurve>(Segment(from, to)); }
+std::shared_ptr<BezierCurve> straight(CGPoint from, CGPoint to)
+{
+    return std::make_shared<BezierCurve>(Segment(from, to));
+}
 
 std::shared_ptr<BezierContour> polygon(const std::vector<CGPoint>& points)
 {
@@ -18,7 +21,10 @@ std::shared_ptr<BezierContour> polygon(const std::vector<CGPoint>& points)
     return contour;
 }
 
-std::shared_ptr<BezierContour> unitSquare() { return polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}); }
+std::shared_ptr<BezierContour> unitSquare()
+{
+    return polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+}
 
 } // namespace
 

@@ -21,6 +21,15 @@ inline Polynomial real(std::initializer_list<CGFloat> coefficients)
 } // namespace BezierTestSupport
 
 // Readable failures: gtest finds these by the argument's type.
-inline void PrintTo(const Complex& z, std::ostream* os) { *os << z.description(); }
-inline void PrintTo(const Polynomial& p, std::ostream* os) { *os << p.description(); }
-inline void PrintTo(const CubicBezier& curve, std::ostream* os) { *os << curve.description(); }
+inline void PrintTo(const Complex& z, std::ostream* os)
+{
+    *os << z.description();
+}
+inline void PrintTo(const Polynomial& p, std::ostream* os)
+{
+    *os << p.description();
+}
+inline void PrintTo(const CubicBezier& curve, std::ostream* os)
+{
+    *os << curve.description();
+}

@@ -16,7 +16,10 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-std::complex<double> toStd(const Complex& z) { return {z.real, z.imag}; }
+std::complex<double> toStd(const Complex& z)
+{
+    return {z.real, z.imag};
+}
 
 // Relative to the reference's modulus (absolute near zero).
 ::testing::AssertionResult isNear(const Complex& ours, std::complex<double> reference, double relative)
@@ -29,7 +32,10 @@ std::complex<double> toStd(const Complex& z) { return {z.real, z.imag}; }
                                          << reference.imag() << "), error " << error;
 }
 
-bool sameBits(double a, double b) { return std::signbit(a) == std::signbit(b) && (a == b || (a != a && b != b)); }
+bool sameBits(double a, double b)
+{
+    return std::signbit(a) == std::signbit(b) && (a == b || (a != a && b != b));
+}
 
 struct ElementaryFunction {
     const char* name;
@@ -52,7 +58,8 @@ TEST(Complex, DivisionTakesSmithsBranchByTheLargerDivisorPart)
         {{6, 0}, {2, 0}, {3, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(isNear(c.z / c.w, toStd(c.z) / toStd(c.w), 1e-15)) << c.z.description() << " / " << c.w.description();
+        EXPECT_TRUE(isNear(c.z / c.w, toStd(c.z) / toStd(c.w), 1e-15))
+            << c.z.description() << " / " << c.w.description();
     for (const Case& c : cases)
         EXPECT_EQ(c.z / c.w, c.expected);
 }

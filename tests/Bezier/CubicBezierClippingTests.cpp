@@ -10,7 +10,10 @@ namespace {
 
 const CubicBezier arch({0, 0}, {1, 2}, {3, 2}, {4, 0});
 
-CubicBezier pointCurve(const CGPoint& p) { return {p, p, p, p}; }
+CubicBezier pointCurve(const CGPoint& p)
+{
+    return {p, p, p, p};
+}
 
 } // namespace
 

@@ -19,8 +19,8 @@ using State = Triangle::CollinearityState;
 long long cross(const CGPoint& o, const CGPoint& a, const CGPoint& b)
 {
     const auto ox = static_cast<long long>(o.x), oy = static_cast<long long>(o.y);
-    return (static_cast<long long>(a.x) - ox) * (static_cast<long long>(b.y) - oy) -
-           (static_cast<long long>(a.y) - oy) * (static_cast<long long>(b.x) - ox);
+    return (static_cast<long long>(a.x) - ox) * (static_cast<long long>(b.y) - oy)
+        - (static_cast<long long>(a.y) - oy) * (static_cast<long long>(b.x) - ox);
 }
 
 // The strict corners of the hull by brute force: a point is a corner when some line through it
@@ -43,9 +43,9 @@ std::set<std::pair<double, double>> bruteForceCorners(const std::vector<CGPoint>
                 if (j == i || k == i || j == k)
                     continue;
                 // Between two others on their segment.
-                if (cross(unique[j], unique[k], p) == 0 &&
-                    std::min(unique[j].x, unique[k].x) <= p.x && p.x <= std::max(unique[j].x, unique[k].x) &&
-                    std::min(unique[j].y, unique[k].y) <= p.y && p.y <= std::max(unique[j].y, unique[k].y))
+                if (cross(unique[j], unique[k], p) == 0 && std::min(unique[j].x, unique[k].x) <= p.x
+                    && p.x <= std::max(unique[j].x, unique[k].x) && std::min(unique[j].y, unique[k].y) <= p.y
+                    && p.y <= std::max(unique[j].y, unique[k].y))
                     corner = false;
                 for (std::size_t l = 0; l < unique.size() && corner; ++l) {
                     if (l == i || l == j || l == k || cross(unique[j], unique[k], unique[l]) == 0)

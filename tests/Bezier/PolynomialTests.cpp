@@ -21,7 +21,10 @@ Polynomial randomPolynomial(std::mt19937_64& random, int degree)
     return Polynomial(c);
 }
 
-double distance(const Complex& a, const Complex& b) { return (a - b).abs(); }
+double distance(const Complex& a, const Complex& b)
+{
+    return (a - b).abs();
+}
 
 } // namespace
 
@@ -32,12 +35,8 @@ TEST(Polynomial, ConstructionTrimsOnlyExactZerosFromTheTop)
         std::size_t kept;
     };
     const Case cases[] = {
-        {{{1, 0}, {0, 0}, {0, 0}}, 1},
-        {{{0, 0}, {0, 0}}, 0},
-        {{{0, 0}, {1, 0}}, 2},
-        {{{1, 0}, {1e-20, 0}}, 2},
-        {{{1, 0}, {0, -0.0}}, 1},
-        {{}, 0},
+        {{{1, 0}, {0, 0}, {0, 0}}, 1}, {{{0, 0}, {0, 0}}, 0},    {{{0, 0}, {1, 0}}, 2},
+        {{{1, 0}, {1e-20, 0}}, 2},     {{{1, 0}, {0, -0.0}}, 1}, {{}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Polynomial(c.given).coeffs.size(), c.kept);

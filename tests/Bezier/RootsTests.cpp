@@ -32,8 +32,8 @@ Polynomial fromRoots(const std::vector<Complex>& roots)
             return (a - e).abs() < (b - e).abs();
         });
         if ((*nearest - e).abs() > tolerance)
-            return ::testing::AssertionFailure() << "no root near " << e.description() << ", nearest "
-                                                 << nearest->description();
+            return ::testing::AssertionFailure()
+                << "no root near " << e.description() << ", nearest " << nearest->description();
         found.erase(nearest);
     }
     return ::testing::AssertionSuccess();
@@ -112,7 +112,8 @@ TEST(Roots, MullerSearches)
     EXPECT_EQ(none.curIter, 0);
 
     Solver solver;
-    const Complex root = solver.muller(Complex(1), Complex(0), Complex(-1), [](const Complex& z) { return z * z + 1.0; });
+    const Complex root =
+        solver.muller(Complex(1), Complex(0), Complex(-1), [](const Complex& z) { return z * z + 1.0; });
     EXPECT_TRUE(root.isSimilarTo(Complex(0, -1)));
     EXPECT_TRUE(solver.success);
     EXPECT_EQ(solver.curIter, 1);

@@ -60,8 +60,8 @@ NSTextField* label(const std::string& text, CGRect frame)
 ComponentsWindow ComponentsWindow::make()
 {
     ComponentsWindow result;
-    result.window = std::make_unique<NSWindow>(CGRectMake(200, 200, 640, 420),
-                                               NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    result.window =
+        std::make_unique<NSWindow>(CGRectMake(200, 200, 640, 420), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     result.window->setTitle("Components");
     NSView* content = result.window->contentView();
 

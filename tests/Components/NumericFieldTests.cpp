@@ -26,14 +26,8 @@ struct StepperFixture {
         field.setAction("fieldChanged:");
         stepper.setControl(&field);
     }
-    void up()
-    {
-        stepper.stepUp();
-    }
-    void down()
-    {
-        stepper.stepDown();
-    }
+    void up() { stepper.stepUp(); }
+    void down() { stepper.stepDown(); }
     NSTextField field{CGRectMake(0, 0, 80, 22)};
     IncrementStepper stepper{CGRectMake(0, 0, 19, 27)};
     Owner owner{field};
@@ -50,10 +44,10 @@ TEST(NumberFormatter, EmptyTextReadsAsTheDefault)
         std::optional<double> number; // none: no number object (the platform's empty value)
     };
     const std::vector<Case> cases = {
-        {true, "", true, 5},             // the default even below the minimum of 10
+        {true, "", true, 5}, // the default even below the minimum of 10
         {true, " ", true, std::nullopt}, // spaces are not empty: the platform's reading
         {true, "12", true, 12},
-        {true, "3", false, std::nullopt},  // below the minimum
+        {true, "3", false, std::nullopt}, // below the minimum
         {true, "25", false, std::nullopt}, // above the maximum
         {false, "20", true, 20},
     };
@@ -144,11 +138,7 @@ TEST(IncrementStepper, StepsRoundThenAddOrSubtract)
         double expected;
     };
     const std::vector<Case> cases = {
-        {1.234, {+1}, 1.33},
-        {1.234, {-1}, 1.13},
-        {1.0, {+1, +1}, 1.2},
-        {1.0, {-1, -1}, 0.8},
-        {1.0, {+1, -1}, 1.0},
+        {1.234, {+1}, 1.33}, {1.234, {-1}, 1.13}, {1.0, {+1, +1}, 1.2}, {1.0, {-1, -1}, 0.8}, {1.0, {+1, -1}, 1.0},
     };
     for (const Case& c : cases) {
         StepperFixture f;

@@ -59,7 +59,8 @@ public:
         m_cancelled = std::make_shared<bool>(false);
         const double due = std::max(m_loop.now, m_started + delay());
         auto self = shared_from_this();
-        m_loop.submit(due, [self, closure = std::move(closure)] { closure(); }, m_cancelled);
+        m_loop.submit(
+            due, [self, closure = std::move(closure)] { closure(); }, m_cancelled);
     }
     void cancel() override
     {

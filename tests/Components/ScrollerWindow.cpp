@@ -48,7 +48,8 @@ NSScrollView* scrollView(CGRect frame, NSScrollerStyle style, bool visual)
 ScrollerWindow ScrollerWindow::make()
 {
     ScrollerWindow made;
-    made.window.reset(new NSWindow(CGRectMake(100, 100, 640, 340), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable));
+    made.window.reset(
+        new NSWindow(CGRectMake(100, 100, 640, 340), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable));
     made.window->setTitle("Scrollers");
     auto* content = new ColoredView(CGRectMake(0, 0, 640, 340));
     content->setBackgroundColor(NSColor::colorWithWhite(0.86, 1));

@@ -89,7 +89,8 @@ TEST(SidebarItem, ImagesAreFoundAsNamedImagesAre)
         CGImageRef image;
         QRgb colour;
     };
-    const std::vector<Case> cases = {{"on", item.imageOn(), qRgb(255, 0, 0)}, {"off", item.imageOff(), qRgb(0, 0, 255)}};
+    const std::vector<Case> cases = {{"on", item.imageOn(), qRgb(255, 0, 0)},
+                                     {"off", item.imageOff(), qRgb(0, 0, 255)}};
     for (const Case& c : cases) {
         ASSERT_TRUE(c.image) << c.state;
         EXPECT_EQ(CGImageGetWidth(c.image), 20u) << c.state;

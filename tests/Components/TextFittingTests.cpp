@@ -78,9 +78,8 @@ TEST(TextAttributes, NothingIsCached)
 TEST(TextAttributes, LayerAlignmentModes)
 {
     const std::vector<std::pair<long, std::string>> cases = {
-        {0, kCAAlignmentLeft},      {1, kCAAlignmentRight},   {2, kCAAlignmentCenter},
-        {3, kCAAlignmentJustified}, {4, kCAAlignmentNatural}, {5, kCAAlignmentLeft},
-        {-1, kCAAlignmentLeft},
+        {0, kCAAlignmentLeft},    {1, kCAAlignmentRight}, {2, kCAAlignmentCenter}, {3, kCAAlignmentJustified},
+        {4, kCAAlignmentNatural}, {5, kCAAlignmentLeft},  {-1, kCAAlignmentLeft},
     };
     for (const auto& [raw, mode] : cases)
         EXPECT_EQ(caalignment(static_cast<NSTextAlignment>(raw)), mode) << raw;

@@ -74,9 +74,12 @@ TEST(VisualScroller, FloatsOverTheContentInTheOverlayStyle)
         NSScrollerStyle style;
         bool overlays;
     } cases[] = {
-        {"visual, overlay", [] { return new VisualScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Overlay, true},
-        {"visual, legacy", [] { return new VisualScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Legacy, false},
-        {"custom, overlay", [] { return new CustomScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Overlay, false},
+        {"visual, overlay", [] { return new VisualScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Overlay,
+         true},
+        {"visual, legacy", [] { return new VisualScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Legacy,
+         false},
+        {"custom, overlay", [] { return new CustomScroller(CGRectMake(0, 0, 14, 100)); }, NSScrollerStyle::Overlay,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,12 +116,15 @@ TEST(VisualScroller, ShowsWhileTheContentScrollsThenFades)
     // It stays through the rest (a busy machine can only make the rest look longer, so the check
     // is one-sided; Qt's coarse timers may fire up to a twentieth early), then fades away.
     const auto scrolled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() < 1; },
-                                             4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
-    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scrolled);
+    ASSERT_TRUE(
+        OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() < 1; },
+                                     4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
+    const auto shown =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scrolled);
     EXPECT_GE(shown.count(), NSScroller::overlayRestMilliseconds * 9 / 10);
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() == 0; },
-                                             4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
+    ASSERT_TRUE(
+        OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() == 0; },
+                                     4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
     EXPECT_TRUE(scroller->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // A tile that does not move the content does not bring it back.
@@ -136,8 +142,9 @@ TEST(VisualScroller, PointerOnTheScrollerKeepsItShown)
     OrbelTest::runEventLoopFor(2 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds));
     EXPECT_EQ(scroller->knobAlpha(), 1);
     scroller->mouseExited(*enter);
-    EXPECT_TRUE(OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() == 0; },
-                         4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
+    EXPECT_TRUE(
+        OrbelTest::runEventLoopUntil([&] { return scroller->knobAlpha() == 0; },
+                                     4 * (NSScroller::overlayRestMilliseconds + NSScroller::overlayFadeMilliseconds)));
 }
 
 TEST(VisualScroller, KnobFollowsTheVisiblePart)
@@ -149,11 +156,11 @@ TEST(VisualScroller, KnobFollowsTheVisiblePart)
         double value;
         CGRect knob;
     } cases[] = {
-        {0.5, 0, CGRectMake(0, 100, 15, 97)},   // at the top (y up: the high end)
-        {0.5, 1, CGRectMake(0, 3, 15, 97)},     // at the bottom
+        {0.5, 0, CGRectMake(0, 100, 15, 97)}, // at the top (y up: the high end)
+        {0.5, 1, CGRectMake(0, 3, 15, 97)}, // at the bottom
         {0.5, 0.5, CGRectMake(0, 51.5, 15, 97)},
-        {0.01, 0, CGRectMake(0, 177, 15, 20)},  // never shorter than 20 points
-        {1, 0.5, CGRectZero},                   // nothing to scroll: no knob
+        {0.01, 0, CGRectMake(0, 177, 15, 20)}, // never shorter than 20 points
+        {1, 0.5, CGRectZero}, // nothing to scroll: no knob
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.proportion << " at " << c.value);

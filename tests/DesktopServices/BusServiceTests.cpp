@@ -73,10 +73,7 @@ protected:
         ASSERT_TRUE(m_bus.provide(service, path, object));
     }
 
-    static bool waitFor(const std::function<bool()>& condition)
-    {
-        return dispatch_main_queue_run_until(condition, 10);
-    }
+    static bool waitFor(const std::function<bool()>& condition) { return dispatch_main_queue_run_until(condition, 10); }
 
     std::vector<std::string> opened;
 
@@ -93,9 +90,9 @@ TEST_F(FileViewer, ShowsTheFilesThroughTheDesktopsFileManager)
 {
     FakeFileManager fake;
     provide("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", &fake);
-    NSWorkspace::sharedWorkspace().activateFileViewerSelectingURLs(
-        {NSURL::fileURLWithPath("/tmp/grabs/a b.png"), NSURL::URLWithString("https://example.org/"),
-         NSURL::fileURLWithPath("/tmp/grabs/c.png")});
+    NSWorkspace::sharedWorkspace().activateFileViewerSelectingURLs({NSURL::fileURLWithPath("/tmp/grabs/a b.png"),
+                                                                    NSURL::URLWithString("https://example.org/"),
+                                                                    NSURL::fileURLWithPath("/tmp/grabs/c.png")});
     ASSERT_TRUE(waitFor([&] { return fake.calls == 1; }));
     EXPECT_EQ(fake.shown, (QStringList{"file:///tmp/grabs/a%20b.png", "file:///tmp/grabs/c.png"}));
     EXPECT_TRUE(opened.empty());

@@ -58,7 +58,7 @@ TEST(Screens, TasksReadTheScaleTheMainThreadKeepsUpToDate)
 TEST(Screens, FramesHaveTheirOriginAtTheBottomLeftOfThePrimaryScreen)
 {
     const auto screens = NSScreen::screens();
-    ASSERT_FALSE(screens.empty());  // the offscreen platform has one
+    ASSERT_FALSE(screens.empty()); // the offscreen platform has one
     const auto main = NSScreen::mainScreen();
     ASSERT_TRUE(main);
     EXPECT_EQ(main->frame().origin, CGPointZero);

@@ -52,7 +52,8 @@ std::vector<std::uint8_t> wav(int rate, double seconds)
 std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     const std::string path = (OrbelTest::sandboxDirectory() / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -112,7 +113,7 @@ TEST(Sounds, StopEndsThemUnfinished)
         EXPECT_TRUE(sound->stop());
         EXPECT_EQ(listener->stopped, 1);
     } else {
-        EXPECT_EQ(listener->finished, 1);  // no device: over as soon as it began
+        EXPECT_EQ(listener->finished, 1); // no device: over as soon as it began
     }
     EXPECT_FALSE(sound->stop());
     sound->setVolume(7);

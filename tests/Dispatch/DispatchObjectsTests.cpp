@@ -358,8 +358,8 @@ TEST(DispatchSource, ReleasingTheLastReferenceStopsTheTimer)
     Counter fired;
     std::weak_ptr<dispatch_source_s> weak;
     {
-        const dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0,
-            dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0));
+        const dispatch_source_t source =
+            dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0));
         weak = source;
         dispatch_source_set_event_handler(source, [&] { fired.add(); });
         dispatch_source_set_timer(source, DISPATCH_TIME_NOW, 5 * NSEC_PER_MSEC, 0);

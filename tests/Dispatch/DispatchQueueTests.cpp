@@ -341,10 +341,10 @@ TEST(DispatchQueue, AfterWaitsForItsTime)
     Latch done;
     double elapsed = 0;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 200 * static_cast<std::int64_t>(NSEC_PER_MSEC)),
-        dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [&] {
-            elapsed = secondsSince(start);
-            done.open();
-        });
+                   dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [&] {
+                       elapsed = secondsSince(start);
+                       done.open();
+                   });
     ASSERT_TRUE(done.waitOpen());
     EXPECT_GE(elapsed, 0.2);
 
@@ -426,7 +426,8 @@ TEST(DispatchQueue, SpecificDataIsFoundThroughTheTargetChain)
     EXPECT_EQ(seenInOuter, &outerValue);
 
     void* seenOnPool = &mainValue;
-    dispatch_sync(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), [&] { seenOnPool = dispatch_get_specific(&otherKey); });
+    dispatch_sync(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0),
+                  [&] { seenOnPool = dispatch_get_specific(&otherKey); });
     EXPECT_EQ(seenOnPool, nullptr);
     dispatch_queue_set_specific(dispatch_get_main_queue(), &key, nullptr, nullptr);
 }
@@ -539,7 +540,8 @@ TEST(DispatchQueue, GlobalQueuesByClass)
     EXPECT_STREQ(dispatch_queue_get_label(dispatch_get_main_queue()), "main-thread");
     EXPECT_STREQ(dispatch_queue_get_label(dispatch_queue_create("label", DISPATCH_QUEUE_SERIAL)), "label");
     EXPECT_STREQ(dispatch_queue_get_label(dispatch_queue_create(nullptr, DISPATCH_QUEUE_SERIAL)), "");
-    EXPECT_NE(dispatch_queue_create("same", DISPATCH_QUEUE_SERIAL), dispatch_queue_create("same", DISPATCH_QUEUE_SERIAL));
+    EXPECT_NE(dispatch_queue_create("same", DISPATCH_QUEUE_SERIAL),
+              dispatch_queue_create("same", DISPATCH_QUEUE_SERIAL));
 }
 
 TEST(DispatchQueue, NullHandlesAndBlocksDoNothing)

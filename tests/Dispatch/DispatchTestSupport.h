@@ -56,8 +56,7 @@ public:
     {
         const int now = ++m_inside;
         int seen = m_largest.load();
-        while (now > seen && !m_largest.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !m_largest.compare_exchange_weak(seen, now)) {}
     }
     void leave() { --m_inside; }
     int largest() const { return m_largest.load(); }

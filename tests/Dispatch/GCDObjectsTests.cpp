@@ -427,8 +427,6 @@ TEST(GCDObjcSync, AnswersTheResultNestsAndExcludes)
 
     // Unsynchronised increments under the lock from many blocks: exact only with exclusion.
     long counter = 0;
-    GCDQueue::Default().apply(2000u, [&](unsigned) {
-        GCDObjcSync(&object, [&] { ++counter; });
-    });
+    GCDQueue::Default().apply(2000u, [&](unsigned) { GCDObjcSync(&object, [&] { ++counter; }); });
     EXPECT_EQ(counter, 2000);
 }

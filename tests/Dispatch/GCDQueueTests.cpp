@@ -31,11 +31,13 @@ TEST(GCDQueue, EqualityIsTheCaseOrTheVeryQueue)
         {"UserInteractive, UserInitiated", GCDQueue::UserInteractive(), GCDQueue::UserInitiated(), false},
         {"Default, Main", GCDQueue::Default(), GCDQueue::Main(), false},
         {"Custom, its copy", serial, copy, true},
-        {"Custom(q), Custom(q)", GCDQueue::Custom(serial.dispatchQueue()), GCDQueue::Custom(serial.dispatchQueue()), true},
+        {"Custom(q), Custom(q)", GCDQueue::Custom(serial.dispatchQueue()), GCDQueue::Custom(serial.dispatchQueue()),
+         true},
         {"two queues with one label", serial, sameLabel, false},
         {"serial, concurrent", serial, concurrent, false},
         {"Custom(main queue), Main", GCDQueue::Custom(dispatch_get_main_queue()), GCDQueue::Main(), false},
-        {"Custom(utility queue), Utility", GCDQueue::Custom(GCDQueue::Utility().dispatchQueue()), GCDQueue::Utility(), false},
+        {"Custom(utility queue), Utility", GCDQueue::Custom(GCDQueue::Utility().dispatchQueue()), GCDQueue::Utility(),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +107,8 @@ TEST(GCDQueue, IsCurrentExecutionContextFollowsTheRunningQueue)
     };
     const auto look = [&] {
         return Seen{outer.isCurrentExecutionContext(), inner.isCurrentExecutionContext(),
-            other.isCurrentExecutionContext(), GCDQueue::Main().isCurrentExecutionContext(),
-            GCDQueue::Utility().isCurrentExecutionContext()};
+                    other.isCurrentExecutionContext(), GCDQueue::Main().isCurrentExecutionContext(),
+                    GCDQueue::Utility().isCurrentExecutionContext()};
     };
     Seen inInner{};
     Seen inOuter{};
@@ -293,12 +295,14 @@ TEST(GCDBlock, NotifyChainsRunInOrderAndAfterFinishAtOnce)
         order.push_back(step);
     };
     Latch done;
-    GCDBlock::async(GCDQueue::Utility(), [&] { log(1); })
-        .notify(GCDQueue::Default(), [&] { log(2); })
-        .notify(GCDQueue::createSerial("s"), [&] {
-            log(3);
-            done.open();
-        });
+    GCDBlock::async(GCDQueue::Utility(), [&] {
+        log(1);
+    }).notify(GCDQueue::Default(), [&] {
+          log(2);
+      }).notify(GCDQueue::createSerial("s"), [&] {
+        log(3);
+        done.open();
+    });
     ASSERT_TRUE(done.waitOpen());
     {
         std::lock_guard lock(mutex);

@@ -105,7 +105,8 @@ TEST(DocumentKeyboard, TheMenusReachThePlayerAndTheGrabsOfTheKeyWindow)
     grabs.setSelection(NSIndexSet(NSInteger(1)));
     NSPasteboard::generalPasteboard().clearContents();
     ASSERT_TRUE(perform("copy:"));
-    EXPECT_TRUE(runUntil([&] { return NSPasteboard::generalPasteboard().dataForType(NSPasteboardTypePNG).has_value(); }));
+    EXPECT_TRUE(
+        runUntil([&] { return NSPasteboard::generalPasteboard().dataForType(NSPasteboardTypePNG).has_value(); }));
     ASSERT_TRUE(perform("delete:"));
     ASSERT_EQ(grabs.items().size(), 1u);
     EXPECT_EQ(CMTimeCompare(grabs.items()[0]->time(), seconds(1.0)), 0);

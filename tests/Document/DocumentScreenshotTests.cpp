@@ -60,7 +60,8 @@ void expectTimeline(const QImage& picture, NSWindow& window, MovieSlideBar& bar,
         const QColor line = colourAt(picture, window, bar, {grip + 0.5, middle});
         const QColor between = colourAt(picture, window, bar, {grip + 1.5, middle});
         expectColour(line, Qt::black, 3, "grip");
-        EXPECT_GE(OrbelTest::colourDistance(line, between), 40) << "between the grips: " << OrbelTest::colourName(between);
+        EXPECT_GE(OrbelTest::colourDistance(line, between), 40)
+            << "between the grips: " << OrbelTest::colourName(between);
     }
 }
 
@@ -134,8 +135,7 @@ TEST(DocumentScreenshots, MovieStripAndGIFPanel)
     if (CGRectGetMinX(picture) - CGRectGetMinX(area) >= 4)
         expectColour(colourAt(gif, panelWindow, preview, {CGRectGetMinX(area) + 2, CGRectGetMidY(area)}), Qt::black, 3,
                      "beside the picture");
-    const QImage previewed =
-        OrbelTest::partOfPicture(gif, panelWindow, preview, preview.qtRectFromBounds(picture));
+    const QImage previewed = OrbelTest::partOfPicture(gif, panelWindow, preview, preview.qtRectFromBounds(picture));
     EXPECT_NEAR(meanGrey(previewed), meanGrey(QtBridge::toQImage(*shown)), 6);
     document->sheetController()->cancelExportation(nullptr);
     settle();

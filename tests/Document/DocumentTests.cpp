@@ -54,7 +54,8 @@ class NotificationCounter : public NSObject {
 public:
     explicit NotificationCounter(const std::string& name)
     {
-        NC->addObserver(this, [this](const NSNotification& n) { senders.push_back(n.object); }, name, nullptr);
+        NC->addObserver(
+            this, [this](const NSNotification& n) { senders.push_back(n.object); }, name, nullptr);
     }
     ~NotificationCounter() override { NC->removeObserver(this); }
     std::vector<NSObject*> senders;
@@ -65,8 +66,8 @@ protected:
     void SetUp() override
     {
         CAAnimationClock::useManualTime();
-        for (const char* key : {EnableFlashAnimation, EnableFlashSound, PreferredImageFormat, TimeLapseInterval,
-                                TimeLapseMaxSizeKey})
+        for (const char* key :
+             {EnableFlashAnimation, EnableFlashSound, PreferredImageFormat, TimeLapseInterval, TimeLapseMaxSizeKey})
             Defaults->removeObjectForKey(key);
         folder = OrbelTest::freshFolder("document");
     }
@@ -104,9 +105,9 @@ TEST_F(DocumentEndToEnd, AMovieThatCannotBePlayedOpensWithItsNoticeAndNothingToD
     EXPECT_FALSE(document.unplayableLabel()->isHidden());
     EXPECT_TRUE(document.grabButton()->isHidden());
     EXPECT_EQ(document.state(), DocumentState::Grabbing);
-    for (const char* action : {"selectAll:", "deselectAll:", "removeSelection:", "removeAll:", "grabImage:",
-                               "showExportMenu:", "showShareMenu:", "exportAsImage:", "exportAllAsImage:",
-                               "exportAllAsGIF:", "copySelectedItem:"}) {
+    for (const char* action :
+         {"selectAll:", "deselectAll:", "removeSelection:", "removeAll:", "grabImage:", "showExportMenu:",
+          "showShareMenu:", "exportAsImage:", "exportAllAsImage:", "exportAllAsGIF:", "copySelectedItem:"}) {
         auto item = menuItem(action);
         EXPECT_FALSE(document.validateMenuItem(*item)) << action;
     }
@@ -166,10 +167,13 @@ TEST_F(DocumentEndToEnd, GrabsExportsGIFCopyRestorationAndClosing)
         SCOPED_TRACE("automatic grabs");
         std::vector<std::size_t> additions;
         NSObject observer;
-        NC->addObserver(&observer, [&](const NSNotification& n) {
-            if (n.userInfo && n.userInfo->count(GrabsItemsKey))
-                additions.push_back(n.userInfo->at(GrabsItemsKey).array()->size());
-        }, std::string(GrabsManagerItemsDidAddNotification), manager.get());
+        NC->addObserver(
+            &observer,
+            [&](const NSNotification& n) {
+                if (n.userInfo && n.userInfo->count(GrabsItemsKey))
+                    additions.push_back(n.userInfo->at(GrabsItemsKey).array()->size());
+            },
+            std::string(GrabsManagerItemsDidAddNotification), manager.get());
         GeneratePopoverController& popover = document.generatePopoverController();
         popover.setTimeRange(CMTimeRangeFromTimeToTime(seconds(1), seconds(5)));
         popover.setFramesCount(4);
@@ -311,8 +315,8 @@ TEST_F(DocumentEndToEnd, GrabsExportsGIFCopyRestorationAndClosing)
         DialogScript script;
         script.answer(DialogAnswer::ok({gif.string()}));
         panel->validateExportation(nullptr);
-        ASSERT_TRUE(runUntil([&] { return document.sheetController() == nullptr && !document.isProcessing()
-                                          && fs::exists(gif); }));
+        ASSERT_TRUE(runUntil(
+            [&] { return document.sheetController() == nullptr && !document.isProcessing() && fs::exists(gif); }));
         ASSERT_EQ(script.requests().size(), 1u);
         EXPECT_EQ(script.requests()[0].kind, DialogRequest::Kind::SavePanel);
         EXPECT_EQ(script.requests()[0].allowedFileTypes, std::vector<std::string>{"gif"});
@@ -496,9 +500,7 @@ TEST_F(DocumentEndToEnd, FlashSettingsAndSelectionBeforeAGrab)
     // Selecting one grab moves the player to it.
     ASSERT_TRUE(seekExactly(document, seconds(3.0)));
     document.grabsManager()->setSelection(NSIndexSet(NSInteger(0)));
-    EXPECT_TRUE(runUntil([&] {
-        return CMTimeCompare(document.movie()->player()->currentTime(), seconds(1.0)) == 0;
-    }));
+    EXPECT_TRUE(runUntil([&] { return CMTimeCompare(document.movie()->player()->currentTime(), seconds(1.0)) == 0; }));
     // Removing the selection runs both handlers.
     document.removeSelection(nullptr);
     EXPECT_EQ(document.grabsField()->stringValue(), Document::grabsCountText(0));
@@ -529,12 +531,16 @@ TEST_F(DocumentEndToEnd, MenuValidationFollowsTheGrabsAndTheSelection)
         std::vector<const char*> enabled;
         std::vector<const char*> disabled;
     } cases[] = {
-        {{}, {"selectAll:", "removeAll:", "exportAllAsImage:", "exportAllAsGIF:", "grabImage:"},
-         {"deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:", "copySelectedItem:"}},
-        {{1}, {"selectAll:", "deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:",
-               "copySelectedItem:"},
+        {{},
+         {"selectAll:", "removeAll:", "exportAllAsImage:", "exportAllAsGIF:", "grabImage:"},
+         {"deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:",
+          "copySelectedItem:"}},
+        {{1},
+         {"selectAll:", "deselectAll:", "removeSelection:", "showExportMenu:", "exportAsImage:", "showShareMenu:",
+          "copySelectedItem:"},
          {}},
-        {{0, 1}, {"deselectAll:", "removeSelection:", "exportAsImage:", "removeAll:"},
+        {{0, 1},
+         {"deselectAll:", "removeSelection:", "exportAsImage:", "removeAll:"},
          {"selectAll:", "showShareMenu:", "copySelectedItem:"}},
     };
     for (const auto& c : cases) {
@@ -603,8 +609,8 @@ TEST(DocumentStateNames, RawValuesAndProcessing)
         const char* raw;
         bool processing;
     } cases[] = {
-        {DocumentState::Grabbing, "Grabbing", false},   {DocumentState::Selecting, "Selecting", false},
-        {DocumentState::Exporting, "Exporting", true},  {DocumentState::Restoring, "Restoring", true},
+        {DocumentState::Grabbing, "Grabbing", false},    {DocumentState::Selecting, "Selecting", false},
+        {DocumentState::Exporting, "Exporting", true},   {DocumentState::Restoring, "Restoring", true},
         {DocumentState::Generating, "Generating", true},
     };
     for (const auto& c : cases) {

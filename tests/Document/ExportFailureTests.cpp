@@ -44,7 +44,8 @@ protected:
         document->exportAllAsImage(item.get());
         EXPECT_TRUE(runUntil([&] {
             return script.requests().size() == 2
-                || (expectedFiles != 0 && OrbelTest::fileNames(into).size() == expectedFiles && !document->isProcessing());
+                || (expectedFiles != 0 && OrbelTest::fileNames(into).size() == expectedFiles
+                    && !document->isProcessing());
         }));
         EXPECT_TRUE(runUntil([&] { return !document->isProcessing(); }));
         settle(0.1);
@@ -90,8 +91,7 @@ TEST_F(ExportFailure, TheAlertNamesTheRealCause)
     const auto pastTheEnd = std::make_shared<GrabItem>(seconds(4.0), MovieEdition());
     manager->addItems({readable});
 
-    const std::string folderNotWritable =
-        local(MB, "Document.ExportDidFailledAlert.InformativeText.FolderNotWritable");
+    const std::string folderNotWritable = local(MB, "Document.ExportDidFailledAlert.InformativeText.FolderNotWritable");
     const std::string diskFull = local(MB, "Document.ExportDidFailledAlert.InformativeText.DiskFull");
     const std::string writeFailed = local(MB, "Document.ExportDidFailledAlert.InformativeText.WriteFailed");
     const std::string frameUnreadable = local(MB, "Document.ExportDidFailledAlert.InformativeText.FrameUnreadable");
@@ -180,7 +180,10 @@ TEST_F(ExportFailure, AGIFThatCannotBeWrittenOrHasNoPictureSaysWhy)
     } cases[] = {
         {"a folder under a file", {readable}, file / "grabs.gif", GrabsExportFailure::FolderNotWritable},
         {"no grab with a picture", {pastTheEnd}, folder / "none.gif", GrabsExportFailure::FrameUnreadable},
-        {"one grab without a picture", {readable, pastTheEnd}, folder / "some.gif", GrabsExportFailure::FrameUnreadable},
+        {"one grab without a picture",
+         {readable, pastTheEnd},
+         folder / "some.gif",
+         GrabsExportFailure::FrameUnreadable},
         {"every grab with its picture", {readable}, folder / "all.gif", GrabsExportFailure::None},
     };
     for (const auto& c : cases) {
@@ -188,9 +191,8 @@ TEST_F(ExportFailure, AGIFThatCannotBeWrittenOrHasNoPictureSaysWhy)
         DialogScript script;
         script.answerButton(0);
         exporter.exportItemsAsGIF(c.items, OrbelTest::fileURL(c.location));
-        ASSERT_TRUE(runUntil([&] {
-            return !document->isProcessing() && (!script.requests().empty() || fs::exists(c.location));
-        }));
+        ASSERT_TRUE(runUntil(
+            [&] { return !document->isProcessing() && (!script.requests().empty() || fs::exists(c.location)); }));
         settle(0.1);
         EXPECT_EQ(exporter.failure(), c.failure);
         if (c.failure == GrabsExportFailure::None) {

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<GrabItemRef> threeItems()
 {
-    return {std::make_shared<GrabItem>(seconds(1), MovieEdition()), std::make_shared<GrabItem>(seconds(2), MovieEdition()),
+    return {std::make_shared<GrabItem>(seconds(1), MovieEdition()),
+            std::make_shared<GrabItem>(seconds(2), MovieEdition()),
             std::make_shared<GrabItem>(seconds(3), MovieEdition())};
 }
 

@@ -25,11 +25,7 @@ TEST(GeneratePopover, TimesAreTheMiddlesOfEqualParts)
         NSInteger count;
         std::vector<double> times;
     } cases[] = {
-        {2, 10, 4, {3, 5, 7, 9}},
-        {0, 10, 1, {5}},
-        {0, 10, 0, {}},
-        {0, 10, -3, {}},
-        {0, 0, 3, {0, 0, 0}},
+        {2, 10, 4, {3, 5, 7, 9}}, {0, 10, 1, {5}}, {0, 10, 0, {}}, {0, 10, -3, {}}, {0, 0, 3, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         popover.setTimeRange(CMTimeRangeFromTimeToTime(seconds(c.start), seconds(c.end)));
@@ -50,7 +46,8 @@ TEST(GeneratePopover, TimesAreTheMiddlesOfEqualParts)
 
 TEST(GeneratePopover, AMovieResetsTheRangeAndTheBoundsStayOrdered)
 {
-    const MovieRef movie = Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Index25)));
+    const MovieRef movie =
+        Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Index25)));
     GeneratePopoverController popover;
     popover.setMovie(movie);
     EXPECT_EQ(popover.startTextField()->stringValue(), "00:00:00:000");
@@ -79,7 +76,10 @@ TEST(GeneratePopover, AMovieResetsTheRangeAndTheBoundsStayOrdered)
 TEST(GeneratePopover, GeneratingSendsTheActionToTheTarget)
 {
     struct Target : NSResponder {
-        Target() { registerAction("generateAutoGrabs:", [this](NSObject* sender) { senders.push_back(sender); }); }
+        Target()
+        {
+            registerAction("generateAutoGrabs:", [this](NSObject* sender) { senders.push_back(sender); });
+        }
         std::vector<NSObject*> senders;
     };
     GeneratePopoverController popover;

@@ -72,8 +72,8 @@ protected:
     }
     NSEvent key(std::uint16_t code)
     {
-        return *NSEvent::keyEventWithType(NSEventType::KeyDown, {0, 0}, {}, 0, window->windowNumber(), "", "",
-                                          false, code);
+        return *NSEvent::keyEventWithType(NSEventType::KeyDown, {0, 0}, {}, 0, window->windowNumber(), "", "", false,
+                                          code);
     }
     // A press and release in the middle of cell k's thumbnail.
     void click(std::size_t k, NSEventModifierFlags flags = {})
@@ -163,14 +163,14 @@ TEST_F(Strip, PointerSelection)
         std::initializer_list<NSInteger> after;
     } cases[] = {
         {{}, 3, {}, {3}},
-        {{1, 5}, 5, {}, {1, 5}},                 // a plain press on a selected cell keeps the selection
+        {{1, 5}, 5, {}, {1, 5}}, // a plain press on a selected cell keeps the selection
         {{1, 5}, 2, {}, {2}},
         {{}, 4, shift, {4}},
         {{5}, 2, shift, {2, 3, 4, 5}},
-        {{1, 7}, 4, shift, {1, 2, 3, 4, 7}},     // anchored at the lowest selected index
+        {{1, 7}, 4, shift, {1, 2, 3, 4, 7}}, // anchored at the lowest selected index
         {{3}, 3, command, {}},
         {{3}, 5, command, {3, 5}},
-        {{3}, 5, command | shift, {3, 5}},       // command is tested first
+        {{3}, 5, command | shift, {3, 5}}, // command is tested first
     };
     for (const auto& c : cases) {
         manager->setSelection(indexes(c.before));

@@ -99,8 +99,8 @@ TEST_F(UnplayableDocument, TheNoticeSaysWhyAndTheControlsThatCouldOnlyFailAreDis
         const std::string notice = local(MB, c.noticeKey);
         EXPECT_NE(notice, c.noticeKey) << "a text of the application's strings";
         EXPECT_EQ(noticeOf(document), notice);
-        for (NSButton* button : {document.grabButton(), document.autoGrabsButton(), document.exportButton(),
-                                 document.shareButton()})
+        for (NSButton* button :
+             {document.grabButton(), document.autoGrabsButton(), document.exportButton(), document.shareButton()})
             EXPECT_FALSE(button->isEnabled()) << button->title();
         MovieViewController& player = *document.movieViewController();
         for (NSButton* button : {player.playPauseButton(), player.nextFrameButton(), player.previousFrameButton(),

@@ -105,8 +105,8 @@ TEST_F(Documents, ClosingTheWindowClosesTheDocumentOnTheNextTurn)
 TEST_F(Documents, TheOpenPanelOpensEveryChosenFileAndAlertsForTheOthers)
 {
     DialogScript script;
-    script.answer(DialogAnswer::ok({(folder / "first.mp4").string(), (folder / "notes.txt").string(),
-                                    (folder / "second.mov").string()}));
+    script.answer(DialogAnswer::ok(
+        {(folder / "first.mp4").string(), (folder / "notes.txt").string(), (folder / "second.mov").string()}));
     script.answerButton(0);
     NSObject sender;
     EXPECT_TRUE(controller.performAction("openDocument:", &sender));

@@ -41,8 +41,8 @@ protected:
     TestDocument* open(TestDocumentController& controller, const fs::path& name)
     {
         NSError error;
-        auto* document = dynamic_cast<TestDocument*>(
-            controller.openDocumentWithContentsOfURL(fileURL(folder / name), true, &error));
+        auto* document =
+            dynamic_cast<TestDocument*>(controller.openDocumentWithContentsOfURL(fileURL(folder / name), true, &error));
         EXPECT_NE(document, nullptr) << error.localizedDescription;
         return document;
     }
@@ -174,7 +174,7 @@ TEST_F(RestorationFile, ANameThatIsNotUTF8KeepsTheFileWellFormedAndComesBack)
     const auto reopened = controller.reopenDocumentsForRestoration();
     ASSERT_EQ(reopened.size(), 2u);
     EXPECT_EQ(reopened[0]->fileURL().path(), (folder / latin1).string());
-    EXPECT_EQ(static_cast<TestDocument*>(reopened[0])->numbers, (std::vector<long> {4, 5}));
+    EXPECT_EQ(static_cast<TestDocument*>(reopened[0])->numbers, (std::vector<long>{4, 5}));
     EXPECT_EQ(reopened[1]->fileURL().path(), (folder / utf8).string());
     drainMainQueue();
     EXPECT_EQ(xmlError(store), std::nullopt);
@@ -187,8 +187,9 @@ TEST_F(RestorationFile, AnEarlierFileWithTheRawBytesOfANameIsStillRead)
     // As files written before names were kept as bytes hold them.
     const std::string path = (folder / "caf\xe9.mp4").string();
     writeFile(path, "movie");
-    writeFile(store, "<plist version=\"1.0\"><array><dict><key>Path</key><string>" + path
-                         + "</string></dict></array></plist>");
+    writeFile(store,
+              "<plist version=\"1.0\"><array><dict><key>Path</key><string>" + path
+                  + "</string></dict></array></plist>");
     const auto records = NSRestorationStore::shared().savedRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].fileURL.path(), path);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace OrbelTest;
 
 namespace {
@@ -35,8 +34,8 @@ protected:
     TestDocument* open(TestDocumentController& controller, const char* name)
     {
         NSError error;
-        auto* document = dynamic_cast<TestDocument*>(
-            controller.openDocumentWithContentsOfURL(fileURL(folder / name), true, &error));
+        auto* document =
+            dynamic_cast<TestDocument*>(controller.openDocumentWithContentsOfURL(fileURL(folder / name), true, &error));
         EXPECT_NE(document, nullptr) << error.localizedDescription;
         return document;
     }
@@ -67,7 +66,7 @@ TEST(KeyedFields, RoundTripAndRefuseOtherArchives)
     int calls = 0;
     const auto rootArchive = NSKeyedArchiver::archivedDataWithRootObject(NSObjectValue("root"));
     ASSERT_TRUE(rootArchive);
-    for (const NSData& foreign : {*rootArchive, NSData {}, NSData {1, 2, 3}, NSData(data->begin(), data->end() - 1)})
+    for (const NSData& foreign : {*rootArchive, NSData{}, NSData{1, 2, 3}, NSData(data->begin(), data->end() - 1)})
         EXPECT_FALSE(NSKeyedUnarchiver::unarchiveFieldsWithData(foreign, [&](NSCoder&) { ++calls; }));
     EXPECT_EQ(calls, 0);
 }
@@ -106,8 +105,8 @@ TEST_F(Restoration, OpenDocumentsComeBackAfterAQuitWithTheirWindowsAndState)
     auto* b = dynamic_cast<TestDocument*>(reopened[1]);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->fileURL().lastPathComponent(), "a.mp4");
-    EXPECT_EQ(a->numbers, (std::vector<long> {1, 2, 3}));
-    EXPECT_EQ(b->numbers, (std::vector<long> {7}));
+    EXPECT_EQ(a->numbers, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(b->numbers, (std::vector<long>{7}));
     EXPECT_EQ(a->restores, 1);
     EXPECT_TRUE(a->windowForSheet()->isVisible());
     EXPECT_EQ(a->windowForSheet()->frame().size.width, movedFrame.size.width);
@@ -150,8 +149,8 @@ TEST_F(Restoration, AUserCloseDropsTheRecordAndAMissingFileIsForgotten)
 TEST_F(Restoration, AStoreFileFromOutsideIsNeverTrusted)
 {
     std::filesystem::create_directories(store.parent_path());
-    const std::string goodRecord = "<dict><key>Path</key><string>" + (folder / "a.mp4").string() +
-                                   "</string><key>Type</key><string>public.mpeg-4</string></dict>";
+    const std::string goodRecord = "<dict><key>Path</key><string>" + (folder / "a.mp4").string()
+        + "</string><key>Type</key><string>public.mpeg-4</string></dict>";
     const struct {
         const char* what;
         std::string contents;
@@ -159,13 +158,14 @@ TEST_F(Restoration, AStoreFileFromOutsideIsNeverTrusted)
     } cases[] = {
         {"garbage", "\x01\x02 not a list", 0},
         {"a dictionary at the root", "<plist version=\"1.0\"><dict/></plist>", 0},
-        {"relative and missing paths", "<plist version=\"1.0\"><array><dict><key>Path</key><string>a.mp4</string></dict>"
-                                       "<dict><key>Type</key><string>x</string></dict><string>odd</string></array></plist>",
+        {"relative and missing paths",
+         "<plist version=\"1.0\"><array><dict><key>Path</key><string>a.mp4</string></dict>"
+         "<dict><key>Type</key><string>x</string></dict><string>odd</string></array></plist>",
          0},
         {"an absurd frame and foreign state",
-         "<plist version=\"1.0\"><array><dict><key>Path</key><string>" + (folder / "a.mp4").string() +
-             "</string><key>Frame</key><array><real>0</real><real>0</real><real>1e300</real><real>-5</real></array>"
-             "<key>State</key><data>AQID</data></dict></array></plist>",
+         "<plist version=\"1.0\"><array><dict><key>Path</key><string>" + (folder / "a.mp4").string()
+             + "</string><key>Frame</key><array><real>0</real><real>0</real><real>1e300</real><real>-5</real></array>"
+               "<key>State</key><data>AQID</data></dict></array></plist>",
          1},
         {"one good record among bad ones",
          "<plist version=\"1.0\"><array><integer>3</integer>" + goodRecord + "</array></plist>", 1},

@@ -10,7 +10,10 @@
 // makes a plain window.
 class TestDocument : public NSDocument {
 public:
-    TestDocument() { registerAction("ping:", [this](NSObject*) { ++pings; }); }
+    TestDocument()
+    {
+        registerAction("ping:", [this](NSObject*) { ++pings; });
+    }
     std::string windowNibName() const override { return "TestDocument"; }
     bool readFromURL(const NSURL& url, const std::string& typeName, NSError* error) override;
     void loadWindowNib(NSWindowController& controller) override;

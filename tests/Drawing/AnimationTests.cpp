@@ -14,7 +14,7 @@ TEST(Animation, DisablingRunsTheWorkInATransactionOfItsOwn)
         CATransaction::setCompletionBlock([&] { ++completions; });
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(completions, 1);  // committed before the call returned
+    EXPECT_EQ(completions, 1); // committed before the call returned
     EXPECT_EQ(CATransaction::depth(), 0);
     EXPECT_FALSE(CATransaction::disableActions());
 
@@ -35,7 +35,7 @@ TEST(Animation, DurationsHoldForTheWorkAndWhatItNests)
     CATransactions::animateWithDuration(0.6, [] {
         EXPECT_EQ(CATransaction::animationDuration(), 0.6);
         CATransactions::disableAnimation([] {
-            EXPECT_EQ(CATransaction::animationDuration(), 0.6);  // inherited
+            EXPECT_EQ(CATransaction::animationDuration(), 0.6); // inherited
             EXPECT_TRUE(CATransaction::disableActions());
         });
         EXPECT_FALSE(CATransaction::disableActions());

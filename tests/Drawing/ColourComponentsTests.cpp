@@ -55,13 +55,12 @@ TEST(RGBAComponents, RejectsOtherTextsAndReportsOnlyAWrongLength)
         const char* text;
         bool reported;
     } cases[] = {
-        {"#12345", true},     // five characters
-        {"#1234567", true},   // seven
-        {"#12", true},        // two
-        {"FFFFFF", false},    // no "#"
-        {"#", false},         // no digits
-        {"", false},
-        {"#GGG", false},      // no hexadecimal digits
+        {"#12345", true}, // five characters
+        {"#1234567", true}, // seven
+        {"#12", true}, // two
+        {"FFFFFF", false}, // no "#"
+        {"#", false}, // no digits
+        {"", false},        {"#GGG", false}, // no hexadecimal digits
         {"x#FFF", false},
     };
     for (const auto& c : cases) {

@@ -115,7 +115,7 @@ TEST(CGGradients, StopsOfBothConstructors)
 
     const auto located = CGGradients::gradientWithColors({CGColors::white(), CGColors::black()}, {0.25, 0.75});
     ASSERT_TRUE(located);
-    EXPECT_EQ(located->colorAt(0.1).red, 1);   // the first colour before its location
+    EXPECT_EQ(located->colorAt(0.1).red, 1); // the first colour before its location
     EXPECT_EQ(located->colorAt(0.5).red, 0.5);
     EXPECT_EQ(located->colorAt(0.9).red, 0);
 

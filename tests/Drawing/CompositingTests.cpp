@@ -15,7 +15,10 @@ using RGB = std::array<double, 3>;
 // The W3C compositing rules for the modes the painter lacks, written out for checking.
 namespace Reference {
 
-double lum(RGB c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+double lum(RGB c)
+{
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
 
 RGB setLum(RGB c, double l)
 {
@@ -32,7 +35,10 @@ RGB setLum(RGB c, double l)
     return out;
 }
 
-double sat(RGB c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+double sat(RGB c)
+{
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
 
 RGB setSat(RGB c, double s)
 {
@@ -69,12 +75,12 @@ TEST(Compositing, PerPixelBlendModesFollowTheirFormulas)
 {
     // Opaque backdrops and sources of every kind: grays, saturated and dull colours, black, white.
     const std::pair<RGB, RGB> pairs[] = {
-        {{0.2, 0.4, 0.8}, {0.9, 0.1, 0.3}}, {{1, 1, 1}, {0.5, 0.2, 0.9}}, {{0, 0, 0}, {0.3, 0.6, 0.1}},
-        {{0.9, 0.8, 0.1}, {0.1, 0.9, 0.9}}, {{0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}}, {{0.1, 0.9, 0.4}, {1, 0, 0}},
+        {{0.2, 0.4, 0.8}, {0.9, 0.1, 0.3}}, {{1, 1, 1}, {0.5, 0.2, 0.9}},           {{0, 0, 0}, {0.3, 0.6, 0.1}},
+        {{0.9, 0.8, 0.1}, {0.1, 0.9, 0.9}}, {{0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}},     {{0.1, 0.9, 0.4}, {1, 0, 0}},
         {{0.6, 0.3, 0.3}, {0.2, 0.2, 0.2}}, {{0.05, 0.05, 0.9}, {0.95, 0.95, 0.1}},
     };
-    for (const CGBlendMode mode : {kCGBlendModeHue, kCGBlendModeSaturation, kCGBlendModeColor, kCGBlendModeLuminosity,
-                                   kCGBlendModePlusDarker}) {
+    for (const CGBlendMode mode :
+         {kCGBlendModeHue, kCGBlendModeSaturation, kCGBlendModeColor, kCGBlendModeLuminosity, kCGBlendModePlusDarker}) {
         SCOPED_TRACE(int(mode));
         const auto image = CGImages::drawWithWidth(Int(std::size(pairs)), 1, [&](CGContext& c) {
             for (std::size_t i = 0; i < std::size(pairs); ++i) {
@@ -107,7 +113,7 @@ TEST(Compositing, PerPixelBlendingWeighsAlphaAndKeepsToTheClip)
     const double as = 153.0 / 255;
     const auto image = CGImages::drawWithWidth(4, 1, [&](CGContext& c) {
         setFillColorWithRGBA(c, backdrop[0], backdrop[1], backdrop[2]);
-        fillRect(c, CGRectMake(0, 0, 3, 1));  // the last pixel stays transparent
+        fillRect(c, CGRectMake(0, 0, 3, 1)); // the last pixel stays transparent
         clipToRect(c, CGRectMake(0, 0, 1, 1));
         setBlendMode(c, kCGBlendModeLuminosity);
         setFillColorWithRGBA(c, source[0], source[1], source[2], as);
@@ -120,7 +126,7 @@ TEST(Compositing, PerPixelBlendingWeighsAlphaAndKeepsToTheClip)
     EXPECT_NEAR(redOf(blended) / 255.0, as * mixed[0], 1.0 / 255 + 1e-9);
     EXPECT_NEAR(greenOf(blended) / 255.0, (1 - as) + as * mixed[1], 1.0 / 255 + 1e-9);
     EXPECT_NEAR(blueOf(blended) / 255.0, as * mixed[2], 1.0 / 255 + 1e-9);
-    EXPECT_EQ(image->pixel(1, 0), argb(255, 0, 255, 0));  // outside the clip
+    EXPECT_EQ(image->pixel(1, 0), argb(255, 0, 255, 0)); // outside the clip
     EXPECT_EQ(image->pixel(3, 0), 0u);
 
     // Over nothing the source is laid as it is, inside a transparency layer too.
@@ -163,12 +169,12 @@ TEST(Compositing, AnUncolouredPatternTakesTheColourItIsSetWith)
         SCOPED_TRACE(x);
         EXPECT_EQ(image->pixel(x, 46), argb(255, 255, 0, 0));
         EXPECT_EQ(image->pixel(x, 38), argb(255, 255, 0, 0));
-        EXPECT_EQ(image->pixel(x + 4, 46), 0u);  // the cell's empty part
+        EXPECT_EQ(image->pixel(x + 4, 46), 0u); // the cell's empty part
         EXPECT_EQ(image->pixel(x, 42), 0u);
         const std::uint32_t blue = image->pixel(x, 30);
         EXPECT_NEAR(double(alphaOf(blue)), 128, 1);
         EXPECT_EQ(redOf(blue) + greenOf(blue), 0u);
         EXPECT_NEAR(double(blueOf(blue)), 128, 1);
-        EXPECT_EQ(image->pixel(x, 14), argb(255, 0, 255, 0));  // a coloured cell keeps its colours
+        EXPECT_EQ(image->pixel(x, 14), argb(255, 0, 255, 0)); // a coloured cell keeps its colours
     }
 }

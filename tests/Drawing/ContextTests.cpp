@@ -28,7 +28,7 @@ TEST(DrawingContext, YPointsUp)
 {
     const auto image = draw(20, 30, [](CGContext& c) {
         setFillColorWithRGBA(c, 1, 0, 0);
-        fillRect(c, CGRectMake(0, 0, 5, 10));  // the lower-left corner
+        fillRect(c, CGRectMake(0, 0, 5, 10)); // the lower-left corner
     });
     ASSERT_TRUE(image);
     // Rows are stored top first: the rectangle fills the last ten rows.
@@ -44,7 +44,7 @@ TEST(DrawingContext, ColourSettersDefaultToOpaque)
         fillRect(c, CGRectMake(0, 0, 1, 1));
         setFillColorWithRGBA(c, 1, 0, 0);
         fillRect(c, CGRectMake(1, 0, 1, 1));
-        setFillColorWithCMYK(c, 0, 1, 1, 0);  // red ink
+        setFillColorWithCMYK(c, 0, 1, 1, 0); // red ink
         fillRect(c, CGRectMake(2, 0, 1, 1));
     });
     ASSERT_TRUE(image);
@@ -69,7 +69,7 @@ TEST(DrawingContext, ScalingByANumberOrAPoint)
         scaleCTM(c, 2);
         fillRect(c, CGRectMake(0, 0, 2, 2));
     });
-    EXPECT_TRUE(painted(*both, 3, 6));   // x 3, y 3 from the bottom
+    EXPECT_TRUE(painted(*both, 3, 6)); // x 3, y 3 from the bottom
     EXPECT_FALSE(painted(*both, 4, 9));
     EXPECT_FALSE(painted(*both, 0, 5));
 
@@ -77,9 +77,9 @@ TEST(DrawingContext, ScalingByANumberOrAPoint)
         scaleCTM(c, CGPointMake(2, 3));
         fillRect(c, CGRectMake(0, 0, 2, 2));
     });
-    EXPECT_TRUE(painted(*separate, 3, 4));   // y 5 from the bottom
+    EXPECT_TRUE(painted(*separate, 3, 4)); // y 5 from the bottom
     EXPECT_FALSE(painted(*separate, 4, 9));
-    EXPECT_FALSE(painted(*separate, 3, 3));  // y 6 from the bottom
+    EXPECT_FALSE(painted(*separate, 3, 3)); // y 6 from the bottom
     EXPECT_TRUE(getCTM(*CGContexts::createRGBBitmapContext(1, 1)) == CGAffineTransformIdentity);
 }
 
@@ -347,8 +347,8 @@ TEST(DrawingContext, CoordinateConversions)
 TEST(DrawingContext, CallerBuffersInTheirOwnLayout)
 {
     std::vector<std::uint8_t> rgba(4 * 2 * 2, 0);
-    const auto context = CGBitmapContextCreate(rgba.data(), 2, 2, 8, 8, CGColorSpaceCreateDeviceRGB(),
-                                               kCGImageAlphaPremultipliedLast);
+    const auto context =
+        CGBitmapContextCreate(rgba.data(), 2, 2, 8, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
     ASSERT_TRUE(context);
     setFillColorWithRGBA(*context, 1, 0, 0);
     fillRect(*context, CGRectMake(0, 0, 1, 1));
@@ -365,8 +365,8 @@ TEST(DrawingContext, CallerBuffersInTheirOwnLayout)
     // Rows too short, other depths, gray spaces and other layouts are refused.
     EXPECT_FALSE(CGBitmapContextCreate(words.data(), 2, 2, 8, 4, CGColorSpaceCreateDeviceRGB(),
                                        kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host));
-    EXPECT_FALSE(CGBitmapContextCreate(nullptr, 2, 2, 16, 0, CGColorSpaceCreateDeviceRGB(),
-                                       kCGImageAlphaPremultipliedFirst));
+    EXPECT_FALSE(
+        CGBitmapContextCreate(nullptr, 2, 2, 16, 0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst));
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 2, 2, 8, 0, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone));
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 2, 2, 8, 0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaFirst));
     EXPECT_FALSE(CGBitmapContextCreateImage(nullptr));
@@ -382,7 +382,7 @@ TEST(DrawingContext, ValuesOutOfReachDrawNothingOrAreHeld)
         scaleCTM(c, nan);
         fillRect(c, CGRectMake(0, 0, 10, 10));
         restoreGState(c);
-        translateCTM(c, huge * 10, 0);  // infinite
+        translateCTM(c, huge * 10, 0); // infinite
         fillRect(c, CGRectMake(0, 0, 10, 10));
         drawRadialGradient(c, CGGradients::gradientWithStartingColor(CGColors::red(), CGColors::blue()),
                            CGPointMake(0, 0), 5);

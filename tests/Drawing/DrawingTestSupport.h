@@ -11,10 +11,22 @@
 
 namespace DrawingTest {
 
-inline std::uint32_t alphaOf(std::uint32_t p) { return p >> 24; }
-inline std::uint32_t redOf(std::uint32_t p) { return (p >> 16) & 0xff; }
-inline std::uint32_t greenOf(std::uint32_t p) { return (p >> 8) & 0xff; }
-inline std::uint32_t blueOf(std::uint32_t p) { return p & 0xff; }
+inline std::uint32_t alphaOf(std::uint32_t p)
+{
+    return p >> 24;
+}
+inline std::uint32_t redOf(std::uint32_t p)
+{
+    return (p >> 16) & 0xff;
+}
+inline std::uint32_t greenOf(std::uint32_t p)
+{
+    return (p >> 8) & 0xff;
+}
+inline std::uint32_t blueOf(std::uint32_t p)
+{
+    return p & 0xff;
+}
 
 // A premultiplied word from straight components.
 inline std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
@@ -30,8 +42,8 @@ inline CGImageRef patternImage(std::size_t width, std::size_t height, bool opaqu
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t a = opaque ? 255 : std::uint32_t((x * 37 + y * 11) % 256);
-            pixels[y * width + x] = argb(a, std::uint32_t(x * 7 % 256), std::uint32_t(y * 13 % 256),
-                                         std::uint32_t((x + y) * 5 % 256));
+            pixels[y * width + x] =
+                argb(a, std::uint32_t(x * 7 % 256), std::uint32_t(y * 13 % 256), std::uint32_t((x + y) * 5 % 256));
         }
     return CGImage::create(width, height, std::move(pixels));
 }

@@ -17,9 +17,8 @@ CGGradientRef redToBlue()
 
 TEST(Gradients, VerticalRunsFromTheBottomAndKeepsItsClip)
 {
-    const auto image = CGImages::drawWithWidth(10, 100, [](CGContext& c) {
-        drawVerticalGradient(c, redToBlue(), CGRectMake(0, 0, 10, 100));
-    });
+    const auto image = CGImages::drawWithWidth(
+        10, 100, [](CGContext& c) { drawVerticalGradient(c, redToBlue(), CGRectMake(0, 0, 10, 100)); });
     // The first colour at the bottom (the last row), the last at the top.
     EXPECT_GT(redOf(image->pixel(5, 99)), 245u);
     EXPECT_LT(blueOf(image->pixel(5, 99)), 10u);
@@ -47,9 +46,8 @@ TEST(Gradients, VerticalRunsFromTheBottomAndKeepsItsClip)
 
 TEST(Gradients, HorizontalRunsFromTheLeft)
 {
-    const auto image = CGImages::drawWithWidth(100, 4, [](CGContext& c) {
-        drawHorizontalGradient(c, redToBlue(), CGRectMake(0, 0, 100, 4));
-    });
+    const auto image = CGImages::drawWithWidth(
+        100, 4, [](CGContext& c) { drawHorizontalGradient(c, redToBlue(), CGRectMake(0, 0, 100, 4)); });
     EXPECT_GT(redOf(image->pixel(0, 2)), 245u);
     EXPECT_GT(blueOf(image->pixel(99, 2)), 245u);
     EXPECT_NEAR(double(redOf(image->pixel(50, 2))), 127, 6);
@@ -57,9 +55,8 @@ TEST(Gradients, HorizontalRunsFromTheLeft)
 
 TEST(Gradients, TheFirstColourExtendsBeforeTheStartAndNothingAfterTheEnd)
 {
-    const auto image = CGImages::drawWithWidth(100, 2, [](CGContext& c) {
-        drawLinearGradient(c, redToBlue(), CGPointMake(30, 0), CGPointMake(70, 0));
-    });
+    const auto image = CGImages::drawWithWidth(
+        100, 2, [](CGContext& c) { drawLinearGradient(c, redToBlue(), CGPointMake(30, 0), CGPointMake(70, 0)); });
     EXPECT_EQ(image->pixel(5, 1), 0xffff0000u);
     EXPECT_EQ(image->pixel(29, 1), 0xffff0000u);
     EXPECT_GT(blueOf(image->pixel(69, 1)), 240u);
@@ -86,21 +83,19 @@ TEST(Gradients, TheFirstColourExtendsBeforeTheStartAndNothingAfterTheEnd)
 
 TEST(Gradients, RadialFromTheCentreToTheRadius)
 {
-    const auto image = CGImages::drawWithWidth(40, 40, [](CGContext& c) {
-        drawRadialGradient(c, redToBlue(), CGPointMake(20, 20), 10);
-    });
+    const auto image = CGImages::drawWithWidth(
+        40, 40, [](CGContext& c) { drawRadialGradient(c, redToBlue(), CGPointMake(20, 20), 10); });
     // Pixel centres lie at least half a diagonal from the centre point.
     EXPECT_GT(redOf(image->pixel(20, 20)), 230u);
-    const std::uint32_t edge = image->pixel(29, 20);  // 9.5 from the centre
+    const std::uint32_t edge = image->pixel(29, 20); // 9.5 from the centre
     EXPECT_GT(blueOf(edge), 220u);
     // Outside the radius nothing is painted.
     EXPECT_EQ(alphaOf(image->pixel(31, 20)), 0u);
     EXPECT_EQ(alphaOf(image->pixel(2, 2)), 0u);
 
     // A ring between two radii: inside the smaller one the first colour extends.
-    const auto ring = CGImages::drawWithWidth(40, 40, [](CGContext& c) {
-        drawRadialGradient(c, redToBlue(), CGPointMake(20, 20), 5, 15);
-    });
+    const auto ring = CGImages::drawWithWidth(
+        40, 40, [](CGContext& c) { drawRadialGradient(c, redToBlue(), CGPointMake(20, 20), 5, 15); });
     EXPECT_EQ(ring->pixel(20, 20), 0xffff0000u);
     EXPECT_NE(alphaOf(ring->pixel(33, 20)), 0u);
     EXPECT_EQ(alphaOf(ring->pixel(36, 20)), 0u);
@@ -116,9 +111,8 @@ TEST(Gradients, RadialFromTheCentreToTheRadius)
 TEST(Gradients, BothConstructorsDrawAlike)
 {
     const auto draw = [](const CGGradientRef& gradient) {
-        return CGImages::drawWithWidth(64, 8, [&](CGContext& c) {
-            drawHorizontalGradient(c, gradient, CGRectMake(0, 0, 64, 8));
-        });
+        return CGImages::drawWithWidth(
+            64, 8, [&](CGContext& c) { drawHorizontalGradient(c, gradient, CGRectMake(0, 0, 64, 8)); });
     };
     const auto a = draw(CGGradients::gradientWithStartingColor(CGColors::white(), CGColors::orange()));
     const auto b = draw(CGGradients::gradientWithColors({CGColors::white(), CGColors::orange()}, {0, 1}));

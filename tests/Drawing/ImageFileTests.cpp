@@ -19,14 +19,13 @@ using namespace OrbelTest;
 // The largest block asked of operator new since the last reset: whether a decoder allocated
 // the picture a file declares is seen here, whatever it answers afterwards.
 namespace {
-std::atomic<std::size_t> largestAllocation {0};
+std::atomic<std::size_t> largestAllocation{0};
 }
 
 void* operator new(std::size_t size)
 {
     std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
@@ -75,7 +74,7 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
 // A PNG of a few dozen bytes whose header declares a grey picture of the given size.
 std::vector<std::uint8_t> tinyPNGDeclaring(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::uint8_t> out {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
         putBigEndian(out, std::uint32_t(body.size()));
         body.insert(body.begin(), type, type + 4);

@@ -16,9 +16,11 @@ TEST(ImageWriteFailures, AMissingFolderPrintsTheLocation)
     const auto folder = freshFolder("missing");
     const auto path = folder / "no such folder" / "grab.png";
     bool written = true;
-    const std::string printed = printedBy([&] { written = writeAsPNGToFileURL(*patternImage(4, 4, true), fileURL(path)); });
+    const std::string printed =
+        printedBy([&] { written = writeAsPNGToFileURL(*patternImage(4, 4, true), fileURL(path)); });
     EXPECT_FALSE(written);
-    EXPECT_EQ(printed, "CGImageDestinationCreateWithURL cannot create dest at URL " + fileURL(path).absoluteString() + "\n");
+    EXPECT_EQ(printed,
+              "CGImageDestinationCreateWithURL cannot create dest at URL " + fileURL(path).absoluteString() + "\n");
 }
 
 TEST(ImageWriteFailures, AFolderAtTheLocationIsNeverRemoved)
@@ -44,10 +46,10 @@ TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
     const auto folder = freshFolder("read-only");
     const auto path = folder / "grab.png";
     writeFile(path, "the previous grab");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
-                                             | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
-                                             | std::filesystem::perms::others_read
-                                             | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                     | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
+                                     | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     // The folders above are the test's own; let the ordinary user below reach this one.
     std::filesystem::permissions(OrbelTest::sandboxDirectory(),
                                  std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
@@ -58,7 +60,7 @@ TEST(ImageWriteFailures, AReadOnlyFolderKeepsThePreviousFile)
         if (!becomeOrdinaryUser())
             return 2;
         if (readFile(path).empty())
-            return 4;  // the folder must be readable, only not writable
+            return 4; // the folder must be readable, only not writable
         if (writeAsPNGToFileURL(*image, fileURL(path)))
             return 3;
         return 0;

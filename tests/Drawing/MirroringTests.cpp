@@ -19,7 +19,7 @@ TEST(Mirroring, KeepsTheExtentAndSwapsColumnsOrRows)
         const char* direction;
         CIImage (*mirror)(const CIImage&);
         bool opaque;
-        bool swapsColumns;  // else rows
+        bool swapsColumns; // else rows
     } cases[] = {
         {"horizontal", horizontallyMirroredImage, false, true},
         {"vertical", verticallyMirroredImage, true, false},

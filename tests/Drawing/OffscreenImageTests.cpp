@@ -70,8 +70,9 @@ TEST(OffscreenImages, NoContextNoBlock)
     for (const auto& c : refused) {
         bool ran = false;
         CGImageRef image;
-        EXPECT_EQ(printedBy([&] { image = CGImages::drawWithWidth(c.width, c.height, [&](CGContext&) { ran = true; }); }),
-                  kNoContext);
+        EXPECT_EQ(
+            printedBy([&] { image = CGImages::drawWithWidth(c.width, c.height, [&](CGContext&) { ran = true; }); }),
+            kNoContext);
         EXPECT_FALSE(image);
         EXPECT_FALSE(ran);
     }

@@ -153,15 +153,15 @@ TEST(PDFDocument, APageIsDrawnThroughTheTransformAtTheDeviceResolution)
     scaleCTM(*context, 2);
     drawPDFPage(*context, CGPDFDocumentGetPage(document, 1));
     const auto image = CGBitmapContextCreateImage(context);
-    const auto red = pixelFromBottom(*image, 80, 70);  // the block's middle: (40, 25) on the page
+    const auto red = pixelFromBottom(*image, 80, 70); // the block's middle: (40, 25) on the page
     EXPECT_EQ(alphaOf(red), 255u);
     EXPECT_GT(redOf(red), 200u);
     EXPECT_LT(blueOf(red), 60u);
     // The block's edges are sharp at the device's resolution: one pixel inside and outside.
     EXPECT_GT(redOf(pixelFromBottom(*image, 21, 70)), 200u);
     EXPECT_LT(redOf(pixelFromBottom(*image, 80, 102)) * alphaOf(pixelFromBottom(*image, 80, 102)), 255u * 255u);
-    EXPECT_NE(pixelFromBottom(*image, 80, 30), red);  // y 5 on the page: below the block
-    EXPECT_EQ(alphaOf(pixelFromBottom(*image, 80, 10)), 0u);  // below the page
+    EXPECT_NE(pixelFromBottom(*image, 80, 30), red); // y 5 on the page: below the block
+    EXPECT_EQ(alphaOf(pixelFromBottom(*image, 80, 10)), 0u); // below the page
     EXPECT_NE(pixelFromBottom(*image, 300, 70), red);
 
     // Magnified far beyond what could be rendered whole, the page is still drawn.

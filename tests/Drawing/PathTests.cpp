@@ -26,7 +26,7 @@ TEST(Paths, RoundedRectanglesOfRadiusZeroArePlainRectangles)
     const auto round = CGPaths::pathWithRect(rect, 5);
     EXPECT_FALSE(isEmpty(*round));
     EXPECT_TRUE(near(round->pathBoundingBox(), rect, 1e-6));
-    EXPECT_FALSE(round->containsPoint(CGPointMake(1.2, 2.2), false));  // the corner is cut
+    EXPECT_FALSE(round->containsPoint(CGPointMake(1.2, 2.2), false)); // the corner is cut
     EXPECT_TRUE(round->containsPoint(CGPointMake(16, 12), false));
 
     // Radii beyond half the smaller side are held there; a negative or NaN radius is 0.

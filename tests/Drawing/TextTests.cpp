@@ -53,7 +53,8 @@ CGImageRef drawText(const std::string& text, CGRect rect, CGFloat size, std::opt
 CFRange visibleRange(const std::string& text, CGRect rect, CGFloat size)
 {
     const CTTextAttributes attributes(std::nullopt, size, nullptr, std::nullopt);
-    const auto framesetter = CTFramesetterCreateWithAttributedString(CFAttributedStringCreate(text, attributes.dictionary()));
+    const auto framesetter =
+        CTFramesetterCreateWithAttributedString(CFAttributedStringCreate(text, attributes.dictionary()));
     const auto frame = CTFramesetterCreateFrame(framesetter, CFRangeMake(0, 0), CGPathCreateWithRect(rect, nullptr));
     return CTFrameGetVisibleStringRange(frame);
 }
@@ -81,9 +82,8 @@ TEST(Text, ArialAndHelveticaUseAFreeFontOfTheSameMetrics)
     // A bold face by its PostScript name is heavier than the plain one.
     const auto regular = drawText("H", CGRectMake(10, 10, 180, 180), 100);
     const CTTextAttributes boldAttributes("Arial-BoldMT", 100, CGColors::black(), std::nullopt);
-    const auto bold = CGImages::drawWithWidth(200, 200, [&](CGContext& c) {
-        drawString(c, "H", CGRectMake(10, 10, 180, 180), boldAttributes.dictionary());
-    });
+    const auto bold = CGImages::drawWithWidth(
+        200, 200, [&](CGContext& c) { drawString(c, "H", CGRectMake(10, 10, 180, 180), boldAttributes.dictionary()); });
     EXPECT_GT(inkInRow(*bold, inkBox(*bold).top + 20), inkInRow(*regular, inkBox(*regular).top + 20));
     // Names no font answers to fall back on the sans-serif font.
     EXPECT_FALSE(CTFontCopyFamilyName(CTFontCreateWithName("No Such Font 42", 12, nullptr)).empty());
@@ -92,14 +92,14 @@ TEST(Text, ArialAndHelveticaUseAFreeFontOfTheSameMetrics)
 
 TEST(Text, LinesHangFromTheTopUprightInsideTheRectangle)
 {
-    const CGRect rect = CGRectMake(20, 20, 160, 160);  // rows 20 to 180 of the image
+    const CGRect rect = CGRectMake(20, 20, 160, 160); // rows 20 to 180 of the image
     const auto image = drawText("T", rect, 60);
     const InkBox box = inkBox(*image);
     ASSERT_FALSE(box.empty());
     EXPECT_GE(box.left, 20);
     EXPECT_LE(box.right, 180);
     EXPECT_GE(box.top, 20);
-    EXPECT_LE(box.top, 40);  // the first line starts at the top of the rectangle
+    EXPECT_LE(box.top, 40); // the first line starts at the top of the rectangle
     // Upright: the crossbar of the T is at the top of its ink.
     EXPECT_GT(inkInRow(*image, box.top + 1), 3 * inkInRow(*image, box.bottom - 1));
 }
@@ -167,12 +167,13 @@ TEST(Text, ColourFromTheAttributesAndBlackWithoutOne)
     const CTTextAttributes plain("Arial", 60, nullptr, std::nullopt);
     for (const auto* attributes : {&red, &plain}) {
         const auto image = CGImages::drawWithWidth(100, 100, [&](CGContext& c) {
-            setFillColorWithRGBA(c, 0, 1, 0);  // the fill colour does not colour text
+            setFillColorWithRGBA(c, 0, 1, 0); // the fill colour does not colour text
             drawString(c, "I", CGRectMake(0, 0, 100, 100), attributes->dictionary());
         });
         const InkBox box = inkBox(*image);
         ASSERT_FALSE(box.empty());
-        const std::uint32_t p = image->pixel(std::size_t((box.left + box.right) / 2), std::size_t((box.top + box.bottom) / 2));
+        const std::uint32_t p =
+            image->pixel(std::size_t((box.left + box.right) / 2), std::size_t((box.top + box.bottom) / 2));
         EXPECT_EQ(p, attributes == &red ? 0xffff0000u : 0xff000000u);
     }
 }
@@ -201,8 +202,8 @@ TEST(CTTextAttributes, ParagraphStyleFollowsTheAlignment)
     const auto style = attributes.paragraphStyle();
     ASSERT_TRUE(style);
     CTTextAlignment alignment = kCTTextAlignmentLeft;
-    ASSERT_TRUE(CTParagraphStyleGetValueForSpecifier(style, kCTParagraphStyleSpecifierAlignment, sizeof alignment,
-                                                     &alignment));
+    ASSERT_TRUE(
+        CTParagraphStyleGetValueForSpecifier(style, kCTParagraphStyleSpecifierAlignment, sizeof alignment, &alignment));
     EXPECT_EQ(alignment, kCTTextAlignmentCenter);
     // A buffer of another size is not written.
     std::uint32_t wide = 0;
@@ -249,7 +250,7 @@ TEST(Text, ClippingModesClipToTheGlyphsOrTheirStroke)
             c.setFontSize(100);
             c.setLineWidth(6);
             c.setTextDrawingMode(mode);
-            setFillColorWithRGBA(c, 0, 0, 0, 0);  // the text itself leaves no ink
+            setFillColorWithRGBA(c, 0, 0, 0, 0); // the text itself leaves no ink
             setStrokeColorWithRGBA(c, 0, 0, 0, 0);
             const CGPoint origin = CGPointMake(30, 20);
             c.showGlyphsAtPositions(std::span(&glyph, 1), std::span(&origin, 1));
@@ -272,8 +273,8 @@ TEST(Text, ClippingModesClipToTheGlyphsOrTheirStroke)
     std::size_t onlyGlyph = 0, onlyStroke = 0, bothMissing = 0, glyphCount = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         glyphCount += glyphs[i];
-        onlyGlyph += glyphs[i] && !stroke[i];  // the middle of the stem
-        onlyStroke += stroke[i] && !glyphs[i];  // the outer half of the stroke
+        onlyGlyph += glyphs[i] && !stroke[i]; // the middle of the stem
+        onlyStroke += stroke[i] && !glyphs[i]; // the outer half of the stroke
         bothMissing += (glyphs[i] || stroke[i]) && !both[i];
     }
     EXPECT_GT(glyphCount, 500u);

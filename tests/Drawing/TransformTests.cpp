@@ -41,8 +41,8 @@ TEST(Transforms, ProductsAndInPlaceFormsAgree)
     EXPECT_TRUE(scaled == CGAffineTransformMake(3, 6, 9, 12, 5, 6));
     const CGPoint p = CGPointMake(2, -1);
     const CGPoint rotatedPoint = CGPointApplyAffineTransform(p, rotated);
-    const CGPoint rotatedFirst = CGPointApplyAffineTransform(
-        CGPointApplyAffineTransform(p, CGAffineTransforms::withRad(1)), t);
+    const CGPoint rotatedFirst =
+        CGPointApplyAffineTransform(CGPointApplyAffineTransform(p, CGAffineTransforms::withRad(1)), t);
     EXPECT_NEAR(rotatedPoint.x, rotatedFirst.x, 1e-12);
     EXPECT_NEAR(rotatedPoint.y, rotatedFirst.y, 1e-12);
     // Concatenating maps by t first, then by u.
@@ -55,15 +55,19 @@ TEST(Transforms, ProductsAndInPlaceFormsAgree)
         void (*inPlace)(CGAffineTransform&);
         CGAffineTransform (*returning)(const CGAffineTransform&);
     } pairs[] = {
-        {[](CGAffineTransform& x) { translateInPlace(x, 2); }, [](const CGAffineTransform& x) { return translate(x, 2); }},
+        {[](CGAffineTransform& x) { translateInPlace(x, 2); },
+         [](const CGAffineTransform& x) { return translate(x, 2); }},
         {[](CGAffineTransform& x) { translateInPlace(x, CGPointMake(2, 3)); },
          [](const CGAffineTransform& x) { return translate(x, CGPointMake(2, 3)); }},
-        {[](CGAffineTransform& x) { translateInPlace(x, 2, 3); }, [](const CGAffineTransform& x) { return translate(x, 2, 3); }},
+        {[](CGAffineTransform& x) { translateInPlace(x, 2, 3); },
+         [](const CGAffineTransform& x) { return translate(x, 2, 3); }},
         {[](CGAffineTransform& x) { scaleInPlace(x, 2); }, [](const CGAffineTransform& x) { return scale(x, 2); }},
         {[](CGAffineTransform& x) { scaleInPlace(x, CGPointMake(2, 3)); },
          [](const CGAffineTransform& x) { return scale(x, CGPointMake(2, 3)); }},
-        {[](CGAffineTransform& x) { scaleInPlace(x, 2, 3); }, [](const CGAffineTransform& x) { return scale(x, 2, 3); }},
-        {[](CGAffineTransform& x) { rotateInPlace(x, 0.7); }, [](const CGAffineTransform& x) { return rotate(x, 0.7); }},
+        {[](CGAffineTransform& x) { scaleInPlace(x, 2, 3); },
+         [](const CGAffineTransform& x) { return scale(x, 2, 3); }},
+        {[](CGAffineTransform& x) { rotateInPlace(x, 0.7); },
+         [](const CGAffineTransform& x) { return rotate(x, 0.7); }},
     };
     for (const auto& pair : pairs) {
         CGAffineTransform changed = t;

@@ -40,18 +40,18 @@ TEST(ViewContext, ViewsDrawWithYUpAndLeaveThePainterAsItWas)
         CGContextCurrentScope scope(painter, 20);
         CGContext& c = *CGContexts::getCurrentGraphicsContext();
         setFillColorWithRGBA(c, 0, 0, 1);
-        fillRect(c, CGRectMake(0, 0, 20, 4));  // the bottom of the view
+        fillRect(c, CGRectMake(0, 0, 20, 4)); // the bottom of the view
         setFillColorWithRGBA(c, 0, 1, 0);
         clipToRect(c, CGRectMake(0, 16, 20, 4));
-        fillRect(c, CGRectMake(0, 0, 20, 20));  // only its top, through the clip
+        fillRect(c, CGRectMake(0, 0, 20, 20)); // only its top, through the clip
     }
     EXPECT_EQ(painter.worldTransform(), before);
     EXPECT_FALSE(painter.hasClipping());
     painter.end();
-    EXPECT_EQ(surface.pixel(15, 23), 0xff0000ffu);  // rows 21 to 24 of the window
-    EXPECT_EQ(surface.pixel(15, 6), 0xff00ff00u);   // rows 5 to 8
+    EXPECT_EQ(surface.pixel(15, 23), 0xff0000ffu); // rows 21 to 24 of the window
+    EXPECT_EQ(surface.pixel(15, 6), 0xff00ff00u); // rows 5 to 8
     EXPECT_EQ(surface.pixel(15, 14), 0u);
-    EXPECT_EQ(surface.pixel(5, 23), 0u);             // left of the view
+    EXPECT_EQ(surface.pixel(5, 23), 0u); // left of the view
 }
 
 TEST(ViewContext, TheBridgeConversions)

@@ -187,7 +187,7 @@ TEST(MapTables, StrongAndWeakValues)
     EXPECT_EQ(strong.allKeys().size(), 1u);
     EXPECT_EQ(strong.allValues().front()->value, 2);
     value.reset();
-    EXPECT_EQ(strong.count(), 1u);     // the strong table keeps the value alive
+    EXPECT_EQ(strong.count(), 1u); // the strong table keeps the value alive
     strong.removeAllObjects();
     EXPECT_EQ(weakValues.count(), 0u); // once nobody holds the value, its entry is gone
     EXPECT_TRUE(weakValues.allValues().empty());

@@ -19,8 +19,7 @@ TEST(FilesConcurrency, FirstUseFromManyThreads)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             ++ready;
-            while (ready.load() < kThreads) {
-            }
+            while (ready.load() < kThreads) {}
             const std::string name = "clip" + std::to_string(t) + (t % 2 ? ".MOV" : ".mkv");
             if (!conformsToUTIID(NSURL::fileURLWithPath("/movies/" + name, false), kUTTypeMovie))
                 ++failures;

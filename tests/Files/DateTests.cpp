@@ -69,10 +69,10 @@ TEST_F(Dates, AddingDaysKeepsTheWallClockAcrossDaylightSaving)
         NSDate expected;
     };
     const Case cases[] = {
-        {"noon before spring forward", utc(2024, 3, 30, 11, 0), 1, utc(2024, 3, 31, 10, 0)},   // 23 hours
-        {"noon before fall back", utc(2024, 10, 26, 10, 0), 1, utc(2024, 10, 27, 11, 0)},       // 25 hours
+        {"noon before spring forward", utc(2024, 3, 30, 11, 0), 1, utc(2024, 3, 31, 10, 0)}, // 23 hours
+        {"noon before fall back", utc(2024, 10, 26, 10, 0), 1, utc(2024, 10, 27, 11, 0)}, // 25 hours
         {"back across spring forward", utc(2024, 3, 31, 10, 0), -1, utc(2024, 3, 30, 11, 0)},
-        {"02:30 into the skipped hour", utc(2024, 3, 30, 1, 30), 1, utc(2024, 3, 31, 1, 30)},  // shows 03:30
+        {"02:30 into the skipped hour", utc(2024, 3, 30, 1, 30), 1, utc(2024, 3, 31, 1, 30)}, // shows 03:30
         {"02:30 into the repeated hour", utc(2024, 10, 26, 0, 30), 1, utc(2024, 10, 27, 0, 30)}, // first 02:30
         {"a week across the change", utc(2024, 3, 28, 7, 15), 7, utc(2024, 4, 4, 6, 15)},
         {"leap day", utc(2024, 2, 28, 12, 0), 1, utc(2024, 2, 29, 12, 0)},
@@ -151,9 +151,9 @@ TEST_F(Dates, OtherComponents)
     hours.hour = 2;
     EXPECT_EQ(dateByAddingComponents(calendar, hours, utc(2024, 3, 31, 0, 30)), utc(2024, 3, 31, 2, 30));
 
-    const NSDateComponents fields = calendar.components(
-        NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute,
-        utc(2024, 3, 31, 1, 5));
+    const NSDateComponents fields = calendar.components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay
+                                                            | NSCalendarUnitHour | NSCalendarUnitMinute,
+                                                        utc(2024, 3, 31, 1, 5));
     EXPECT_EQ(fields.year, 2024);
     EXPECT_EQ(fields.month, 3);
     EXPECT_EQ(fields.day, 31);
@@ -161,8 +161,8 @@ TEST_F(Dates, OtherComponents)
     EXPECT_EQ(fields.minute, 5);
     EXPECT_EQ(fields.second, NSDateComponentUndefined);
 
-    const NSDateComponents between = calendar.components(NSCalendarUnitDay | NSCalendarUnitHour,
-        utc(2024, 3, 30, 11, 0), utc(2024, 4, 1, 13, 0), NSCalendarOptions(0));
+    const NSDateComponents between = calendar.components(
+        NSCalendarUnitDay | NSCalendarUnitHour, utc(2024, 3, 30, 11, 0), utc(2024, 4, 1, 13, 0), NSCalendarOptions(0));
     EXPECT_EQ(between.day, 2); // to 12:00 on the wall clock, 47 hours later
     EXPECT_EQ(between.hour, 3);
 

@@ -13,12 +13,8 @@ TEST(FileFormats, RawValuesAndExtensions)
         const char* dotted;
     };
     const ImageCase images[] = {
-        {0, ImageFormat::PNG, ".png"},
-        {1, ImageFormat::JPG, ".jpg"},
-        {2, ImageFormat::TIFF, ".tiff"},
-        {3, std::nullopt, nullptr},
-        {-1, std::nullopt, nullptr},
-        {NSNotFound, std::nullopt, nullptr},
+        {0, ImageFormat::PNG, ".png"}, {1, ImageFormat::JPG, ".jpg"}, {2, ImageFormat::TIFF, ".tiff"},
+        {3, std::nullopt, nullptr},    {-1, std::nullopt, nullptr},   {NSNotFound, std::nullopt, nullptr},
     };
     for (const auto& c : images) {
         SCOPED_TRACE(c.raw);
@@ -49,8 +45,9 @@ TEST(FileFormats, HashIsTheRawValue)
 TEST(TypeTable, MoviesByExtensionOnly)
 {
     // The open panel's ten extensions and the containers FFmpeg reads, in any case.
-    const char* movies[] = {"mov", "qt", "mp4", "m4v", "3g", "3g2", "3gp2", "3gpp", "sdv", "4k", "mkv", "webm", "avi",
-        "mpg", "mpeg", "ts", "m2ts", "mts", "wmv", "flv", "ogv", "MOV", "Mp4", "MKV", "3GPP", "4K", "3gp"};
+    const char* movies[] = {"mov", "qt",  "mp4",  "m4v", "3g",  "3g2",  "3gp2", "3gpp", "sdv",
+                            "4k",  "mkv", "webm", "avi", "mpg", "mpeg", "ts",   "m2ts", "mts",
+                            "wmv", "flv", "ogv",  "MOV", "Mp4", "MKV",  "3GPP", "4K",   "3gp"};
     for (const char* extension : movies) {
         SCOPED_TRACE(extension);
         const auto type = FileUTI::withFileExtension(extension);
@@ -58,13 +55,16 @@ TEST(TypeTable, MoviesByExtensionOnly)
         EXPECT_TRUE(type->conformsToUTIID(kUTTypeMovie));
         EXPECT_TRUE(type->conformsToUTIID(kUTTypeData));
         EXPECT_FALSE(type->conformsToUTIID(kUTTypeImage));
-        EXPECT_TRUE(conformsToUTIID(NSURL::fileURLWithPath(std::string("/nowhere/clip.") + extension, false), kUTTypeMovie));
+        EXPECT_TRUE(
+            conformsToUTIID(NSURL::fileURLWithPath(std::string("/nowhere/clip.") + extension, false), kUTTypeMovie));
     }
 
-    const char* others[] = {"png", "jpg", "tiff", "gif", "txt", "mp3", "m4a", "wav", "pdf", "app", "movie", "xyz", "m4"};
+    const char* others[] = {"png", "jpg", "tiff", "gif",   "txt", "mp3", "m4a",
+                            "wav", "pdf", "app",  "movie", "xyz", "m4"};
     for (const char* extension : others) {
         SCOPED_TRACE(extension);
-        EXPECT_FALSE(conformsToUTIID(NSURL::fileURLWithPath(std::string("/nowhere/file.") + extension, false), kUTTypeMovie));
+        EXPECT_FALSE(
+            conformsToUTIID(NSURL::fileURLWithPath(std::string("/nowhere/file.") + extension, false), kUTTypeMovie));
     }
 
     // No extension, a hidden file's name, a folder path: no type at all.
@@ -95,11 +95,8 @@ TEST(TypeTable, ConformanceAndIdentity)
         const char* identifier;
         bool conforms;
     } movAnswers[] = {
-        {kUTTypeMovie, true},
-        {kUTTypeImage, false},
-        {kUTTypeData, true},
-        {kUTTypeItem, true},
-        {kUTTypeQuickTimeMovie, true},
+        {kUTTypeMovie, true}, {kUTTypeImage, false},         {kUTTypeData, true},
+        {kUTTypeItem, true},  {kUTTypeQuickTimeMovie, true},
     };
     for (const auto& answer : movAnswers) {
         const char* identifier = answer.identifier;

@@ -23,11 +23,11 @@ namespace {
 
 // Paths relative to root, in the order the walk gave them.
 std::vector<std::string> walk(const NSFileManager& manager, const std::vector<NSURL>& urls,
-    NSDirectoryEnumerationOptions options, const fs::path& root)
+                              NSDirectoryEnumerationOptions options, const fs::path& root)
 {
     std::vector<std::string> seen;
     enumerateForURLs(manager, urls, options,
-        [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
+                     [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
     return seen;
 }
 
@@ -127,22 +127,24 @@ TEST(FileManager, WalksWithOptions)
     const fs::path root = makeTree();
     const std::vector<NSURL> list{fileURL(root)};
 
-    EXPECT_EQ(walk(FM, list, NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles,
-                  root),
-        (std::vector<std::string>{"Pack.app", "Sub", "a.mov", "b.txt", "dangling.mov", "link.mov"}));
+    EXPECT_EQ(walk(FM, list,
+                   NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles, root),
+              (std::vector<std::string>{"Pack.app", "Sub", "a.mov", "b.txt", "dangling.mov", "link.mov"}));
 
     EXPECT_EQ(walk(FM, list, NSDirectoryEnumerationSkipsHiddenFiles, root),
-        (std::vector<std::string>{"Pack.app", "Pack.app/Contents", "Pack.app/Contents/f.mov", "Sub", "Sub/Deeper",
-            "Sub/Deeper/e.mkv", "Sub/c.mp4", "Sub/loop", "a.mov", "b.txt", "dangling.mov", "link.mov"}));
+              (std::vector<std::string>{"Pack.app", "Pack.app/Contents", "Pack.app/Contents/f.mov", "Sub", "Sub/Deeper",
+                                        "Sub/Deeper/e.mkv", "Sub/c.mp4", "Sub/loop", "a.mov", "b.txt", "dangling.mov",
+                                        "link.mov"}));
 
     EXPECT_EQ(walk(FM, list, SkipsAll, root),
-        (std::vector<std::string>{"Pack.app", "Sub", "Sub/Deeper", "Sub/Deeper/e.mkv", "Sub/c.mp4", "Sub/loop", "a.mov",
-            "b.txt", "dangling.mov", "link.mov"}));
+              (std::vector<std::string>{"Pack.app", "Sub", "Sub/Deeper", "Sub/Deeper/e.mkv", "Sub/c.mp4", "Sub/loop",
+                                        "a.mov", "b.txt", "dangling.mov", "link.mov"}));
 
-    EXPECT_EQ(walk(FM, list, SkipsNone, root),
+    EXPECT_EQ(
+        walk(FM, list, SkipsNone, root),
         (std::vector<std::string>{".hidden.mov", ".hiddenDir", ".hiddenDir/inside.mov", "Pack.app", "Pack.app/Contents",
-            "Pack.app/Contents/f.mov", "Sub", "Sub/.d.mov", "Sub/Deeper", "Sub/Deeper/e.mkv", "Sub/c.mp4", "Sub/loop",
-            "a.mov", "b.txt", "dangling.mov", "link.mov"}));
+                                  "Pack.app/Contents/f.mov", "Sub", "Sub/.d.mov", "Sub/Deeper", "Sub/Deeper/e.mkv",
+                                  "Sub/c.mp4", "Sub/loop", "a.mov", "b.txt", "dangling.mov", "link.mov"}));
 
     EXPECT_EQ(SkipsNone, 0u);
     EXPECT_EQ(SkipsAll, 6u);
@@ -165,8 +167,8 @@ TEST(FileManager, WalksKeepTheListOrder)
     };
     const auto options = NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles;
     EXPECT_EQ(walk(FM, list, options, root),
-        (std::vector<std::string>{"b.txt", "Sub/Deeper", "Sub/c.mp4", "Sub/loop", ".hidden.mov", "a.mov",
-            "../aliasToSub/Deeper", "../aliasToSub/c.mp4", "../aliasToSub/loop"}));
+              (std::vector<std::string>{"b.txt", "Sub/Deeper", "Sub/c.mp4", "Sub/loop", ".hidden.mov", "a.mov",
+                                        "../aliasToSub/Deeper", "../aliasToSub/c.mp4", "../aliasToSub/loop"}));
 
     // The document controller's use: the movies among the files and direct contents.
     std::vector<std::string> movies;
@@ -204,9 +206,9 @@ TEST(FileManager, EnumeratorSkipsAndLevels)
         if (url->lastPathComponent() == "Pack.app")
             enumerator->skipDescendants();
     }
-    const std::vector<std::pair<std::string, NSUInteger>> expected{{"Pack.app", 1}, {"Sub", 1}, {"Sub/Deeper", 2},
-        {"Sub/Deeper/e.mkv", 3}, {"Sub/c.mp4", 2}, {"Sub/loop", 2}, {"a.mov", 1}, {"b.txt", 1}, {"dangling.mov", 1},
-        {"link.mov", 1}};
+    const std::vector<std::pair<std::string, NSUInteger>> expected{
+        {"Pack.app", 1}, {"Sub", 1},   {"Sub/Deeper", 2}, {"Sub/Deeper/e.mkv", 3}, {"Sub/c.mp4", 2},
+        {"Sub/loop", 2}, {"a.mov", 1}, {"b.txt", 1},      {"dangling.mov", 1},     {"link.mov", 1}};
     EXPECT_EQ(seen, expected);
 
     EXPECT_EQ(enumeratorAtURL(FM, NSURL::URLWithString("https://example.org/"), SkipsNone), nullptr);
@@ -239,7 +241,7 @@ TEST(FileManager, WalksReachPastTheLongestPathAndKeepNamesAsBytes)
         std::string level;
         ~DeepTreeRemover()
         {
-            std::vector<int> folders {::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+            std::vector<int> folders{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
             while (folders.back() >= 0 && folders.size() <= 20)
                 folders.push_back(::openat(folders.back(), level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folders.back() >= 0)
@@ -250,7 +252,7 @@ TEST(FileManager, WalksReachPastTheLongestPathAndKeepNamesAsBytes)
             }
             ::close(folders.front());
         }
-    } remover {root, level};
+    } remover{root, level};
     const std::string latin1 = "caf\xe9.mov"; // a name from an old disk, not UTF-8
     writeFile(root / latin1, "bytes");
 
@@ -263,7 +265,7 @@ TEST(FileManager, WalksReachPastTheLongestPathAndKeepNamesAsBytes)
     EXPECT_TRUE(errors.empty()) << errors.front().localizedDescription;
     ASSERT_EQ(items.size(), 22u); // the twenty folders, the file at the bottom and the Latin-1 one
     EXPECT_EQ(items.front().path(), (root / latin1).string());
-    EXPECT_EQ(NSDataWithContentsOfURL(items.front()), (NSData {'b', 'y', 't', 'e', 's'}));
+    EXPECT_EQ(NSDataWithContentsOfURL(items.front()), (NSData{'b', 'y', 't', 'e', 's'}));
     EXPECT_EQ(items.back().lastPathComponent(), "bottom.mov");
     EXPECT_GT(items.back().path().size(), 5000u);
     EXPECT_TRUE(items[20].hasDirectoryPath());
@@ -283,8 +285,9 @@ TEST(FileManager, UnreadableFoldersArePassedOver)
         if (!becomeOrdinaryUser())
             return 2;
         std::vector<std::string> seen;
-        enumerateForURLs(FM, {fileURL(root)}, SkipsNone,
-            [&](const NSURL& url) { seen.push_back(fs::path(url.path()).lexically_relative(root).string()); });
+        enumerateForURLs(FM, {fileURL(root)}, SkipsNone, [&](const NSURL& url) {
+            seen.push_back(fs::path(url.path()).lexically_relative(root).string());
+        });
         if (seen != std::vector<std::string>{"a", "b", "b/y.mov"}) {
             for (const auto& name : seen)
                 std::fprintf(stderr, "seen: %s\n", name.c_str());
@@ -439,5 +442,5 @@ TEST(FileManager, PathLists)
     EXPECT_EQ(urls[0].path(), "/a/b.mov");
     EXPECT_EQ(URLsToPaths(urls), (std::vector<std::string>{"/a/b.mov", "/c"}));
     EXPECT_EQ(URLsToPaths({NSURL::fileURLWithPath("/x", false), NSURL::URLWithString("https://example.org/y")}),
-        (std::vector<std::string>{"/x"}));
+              (std::vector<std::string>{"/x"}));
 }

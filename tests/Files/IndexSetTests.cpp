@@ -28,13 +28,13 @@ std::vector<NSRange> rangesOf(const NSIndexSet& set, NSEnumerationOptions option
 TEST(IndexSets, PlatformSetKeepsMergedRuns)
 {
     NSMutableIndexSet set;
-    set.addIndexesInRange({5, 3});   // 5 6 7
+    set.addIndexesInRange({5, 3}); // 5 6 7
     set.addIndex(1);
-    set.addIndex(8);                 // touches 5...7
-    set.addIndexesInRange({2, 2});   // touches 1
+    set.addIndex(8); // touches 5...7
+    set.addIndexesInRange({2, 2}); // touches 1
     EXPECT_EQ(rangesOf(set), (std::vector<NSRange>{{1, 3}, {5, 4}}));
     EXPECT_EQ(set.count(), 7u);
-    set.addIndex(4);                 // fills the gap
+    set.addIndex(4); // fills the gap
     EXPECT_EQ(rangesOf(set), (std::vector<NSRange>{{1, 8}}));
     set.removeIndexesInRange({3, 2});
     EXPECT_EQ(rangesOf(set), (std::vector<NSRange>{{1, 2}, {5, 4}}));
@@ -69,7 +69,7 @@ TEST(IndexSets, RefusedIndexesAreIgnored)
     set.addIndex(NSNotFound);
     set.addIndexesInRange({4, -2});
     EXPECT_EQ(set.count(), 0u);
-    set.addIndexesInRange({-3, 5});              // clipped to 0 1
+    set.addIndexesInRange({-3, 5}); // clipped to 0 1
     set.addIndexesInRange({NSNotFound - 2, 10}); // clipped below NSNotFound
     EXPECT_EQ(rangesOf(set), (std::vector<NSRange>{{0, 2}, {NSNotFound - 2, 2}}));
     set.removeIndex(NSNotFound);
@@ -119,19 +119,20 @@ TEST(IndexSets, SingleFirstAndLast)
 TEST(IndexSets, CountsBeforeAndAfter)
 {
     const NSIndexSet set = setOf({1, 2, 7, 8});
-    const std::pair<NSInteger, NSInteger> before[] = {{5, 2}, {8, 3}, {0, 0}, {1, 0}, {2, 1}, {9, 4}, {-3, 0},
-        {NSIntegerMax, 4}};
+    const std::pair<NSInteger, NSInteger> before[] = {{5, 2}, {8, 3}, {0, 0},  {1, 0},
+                                                      {2, 1}, {9, 4}, {-3, 0}, {NSIntegerMax, 4}};
     for (const auto& [index, count] : before)
         EXPECT_EQ(numberOfIndexBeforeIndex(set, index), count) << index;
-    const std::pair<NSInteger, NSInteger> after[] = {{2, 2}, {1, 3}, {9, 0}, {8, 0}, {7, 1}, {5, 2}, {0, 4},
-        {NSIntegerMin, 4}};
+    const std::pair<NSInteger, NSInteger> after[] = {{2, 2}, {1, 3}, {9, 0}, {8, 0},
+                                                     {7, 1}, {5, 2}, {0, 4}, {NSIntegerMin, 4}};
     for (const auto& [index, count] : after)
         EXPECT_EQ(numberOfIndexAfterIndex(set, index), count) << index;
     EXPECT_EQ(numberOfIndexBeforeIndex(NSIndexSet(), 5), 0);
     EXPECT_EQ(numberOfIndexAfterIndex(NSIndexSet(), 5), 0);
 
     // Against a plain count, over a few shapes of sets.
-    for (const NSIndexSet& shape : {setOf({0}), setOf({0, 1, 2, 3}), setOf({3, 5, 6, 10, 11, 12}), NSIndexSet({2, 9})}) {
+    for (const NSIndexSet& shape :
+         {setOf({0}), setOf({0, 1, 2, 3}), setOf({3, 5, 6, 10, 11, 12}), NSIndexSet({2, 9})}) {
         for (NSInteger x = -1; x <= 14; ++x) {
             NSInteger below = 0;
             NSInteger above = 0;

@@ -40,7 +40,7 @@ TEST(Ranges, Queries)
         std::optional<NSInteger> start;
         std::optional<NSInteger> end;
         NSInteger validatedEnd;
-        std::vector<NSInteger> members;    // what contains answers true for, among -1 ... 9
+        std::vector<NSInteger> members; // what contains answers true for, among -1 ... 9
         std::vector<NSInteger> generated;
     };
     const Case cases[] = {

@@ -103,7 +103,9 @@ TEST(ReplacingFileWriter, CommitReplacesAndKeepsNoTemporary)
     EXPECT_EQ(OrbelTest::readFile(folder / "a.png"), "new");
 
     // A writer that goes without placing its file leaves nothing.
-    { const auto dropped = writerWith(folder / "b.png", "lost"); }
+    {
+        const auto dropped = writerWith(folder / "b.png", "lost");
+    }
     EXPECT_EQ(OrbelTest::fileNames(folder), std::vector<std::string>{"a.png"});
 }
 
@@ -120,13 +122,13 @@ TEST(ReplacingFileWriter, AbandonedTemporariesAreRemovedAndNothingElse)
         "..orb" + gone + "-00000000.tmp",
     };
     const std::vector<std::string> kept = {
-        ".clip.png.orb1-0123abcd.tmp",                // a live process (init)
-        "clip.png.orb" + gone + "-0123abcd.tmp",      // not hidden
+        ".clip.png.orb1-0123abcd.tmp", // a live process (init)
+        "clip.png.orb" + gone + "-0123abcd.tmp", // not hidden
         ".clip.png.orb" + gone + "-0123abcd.tmp.png", // another ending
-        ".clip.png.orb" + gone + "-0123abcX.tmp",     // not our digits
+        ".clip.png.orb" + gone + "-0123abcX.tmp", // not our digits
         ".clip.png.orb" + gone + "-0123abc.tmp",
-        ".clip.png.orb-0123abcd.tmp",                 // no process
-        ".clip.png." + gone + "-0123abcd.tmp",        // not our mark
+        ".clip.png.orb-0123abcd.tmp", // no process
+        ".clip.png." + gone + "-0123abcd.tmp", // not our mark
         ".clip.png.tmp",
         ".clip.png.12345678.tmp",
         "user.png",

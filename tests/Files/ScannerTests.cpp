@@ -23,7 +23,7 @@ TEST(Scanner, Integers)
         {"- 5", std::nullopt, 0},
         {"", std::nullopt, 0},
         {"   ", std::nullopt, 0},
-        {"99999999999999999999999", NSIntegerMax, 23},  // saturates, every digit consumed
+        {"99999999999999999999999", NSIntegerMax, 23}, // saturates, every digit consumed
         {"-99999999999999999999999", NSIntegerMin, 24},
         {"9223372036854775807", NSIntegerMax, 19},
         {"-9223372036854775808", NSIntegerMin, 20},
@@ -55,14 +55,9 @@ TEST(Scanner, Hexadecimal)
         NSUInteger location;
     };
     const Case cases[] = {
-        {"ff", 0xFF, 2},
-        {"0xFF", 0xFF, 4},
-        {"0X1a2B!", 0x1A2B, 6},
-        {" DEADBEEF", 0xDEADBEEF, 9},
-        {"0x", 0, 1},          // the prefix needs a digit after it: "0" alone is read
-        {"0xg", 0, 1},
-        {"g", std::nullopt, 0},
-        {"123456789", 0xFFFFFFFF, 9}, // saturates
+        {"ff", 0xFF, 2}, {"0xFF", 0xFF, 4},      {"0X1a2B!", 0x1A2B, 6},       {" DEADBEEF", 0xDEADBEEF, 9},
+        {"0x", 0, 1}, // the prefix needs a digit after it: "0" alone is read
+        {"0xg", 0, 1},   {"g", std::nullopt, 0}, {"123456789", 0xFFFFFFFF, 9}, // saturates
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,19 +83,10 @@ TEST(Scanner, FloatingPoint)
         NSUInteger location;
     };
     const Case cases[] = {
-        {"3.25", 3.25, 4},
-        {"-0.5rad", -0.5, 4},
-        {".5", 0.5, 2},
-        {"5.", 5.0, 2},
-        {"1e3", 1000.0, 3},
-        {"2.5E-2x", 0.025, 6},
-        {"1e", 1.0, 1},        // no exponent digits: the mark is not part of the number
-        {"1e+", 1.0, 1},
-        {"+7", 7.0, 2},
-        {".", std::nullopt, 0},
-        {"e5", std::nullopt, 0},
-        {"inf", std::nullopt, 0},
-        {"1,5", 1.0, 1},       // "." whatever the locale
+        {"3.25", 3.25, 4},        {"-0.5rad", -0.5, 4},  {".5", 0.5, 2},         {"5.", 5.0, 2},
+        {"1e3", 1000.0, 3},       {"2.5E-2x", 0.025, 6}, {"1e", 1.0, 1}, // no exponent digits: the mark is not part of the number
+        {"1e+", 1.0, 1},          {"+7", 7.0, 2},        {".", std::nullopt, 0}, {"e5", std::nullopt, 0},
+        {"inf", std::nullopt, 0}, {"1,5", 1.0, 1}, // "." whatever the locale
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,7 +148,8 @@ TEST(Scanner, SkippedCharactersAndLocations)
     EXPECT_EQ(scanInteger(scanner), 1);
     EXPECT_EQ(scanInteger(scanner), 2);
 
-    NSScanner unicode("\xC3\xA9\xC3\xA9" "5");
+    NSScanner unicode("\xC3\xA9\xC3\xA9"
+                      "5");
     unicode.setScanLocation(1); // inside the first character: moves to the next one
     EXPECT_EQ(unicode.scanLocation(), 2u);
     unicode.setScanLocation(99);
@@ -180,12 +167,8 @@ TEST(Scanner, Percentages)
         NSUInteger location;
     };
     const Case cases[] = {
-        {"50%", 50, 3},
-        {"50 %", 50, 4},
-        {" \n-5\n%x", -5, 6},
-        {"12.5%", std::nullopt, 0},
-        {"50", std::nullopt, 0},
-        {"%", std::nullopt, 0},
+        {"50%", 50, 3},          {"50 %", 50, 4},        {" \n-5\n%x", -5, 6}, {"12.5%", std::nullopt, 0},
+        {"50", std::nullopt, 0}, {"%", std::nullopt, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -244,7 +227,7 @@ TEST(Scanner, Intervals)
     const Case cases[] = {
         {"[1,2]", Interval(1, 2), 5},
         {" [ 1 ,\n 2 ] x", Interval(1, 2), 11},
-        {"[2, 1]", Interval(2, 1), 6},          // kept in the order read
+        {"[2, 1]", Interval(2, 1), 6}, // kept in the order read
         {"[-0.5, 1e2]", Interval(-0.5, 100), 11},
         {"[1, 2", std::nullopt, 0},
         {"[1, 2)", std::nullopt, 0},

@@ -9,12 +9,13 @@
 namespace {
 
 // Texts whose characters are more than one code point each.
-const std::string eAcute = "e\xCC\x81";                                     // e + combining acute
-const std::string flagFR = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";              // regional indicators F R
-const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // man ZWJ woman ZWJ girl
-const std::string thumbsUpDark = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF";        // thumbs up + skin tone
-const std::string hangul = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8";         // conjoining jamo: one syllable
-const std::string devanagari = "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7";      // ka virama ssa
+const std::string eAcute = "e\xCC\x81"; // e + combining acute
+const std::string flagFR = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"; // regional indicators F R
+const std::string family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // man ZWJ woman ZWJ girl
+const std::string thumbsUpDark = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF"; // thumbs up + skin tone
+const std::string hangul = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"; // conjoining jamo: one syllable
+const std::string devanagari = "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"; // ka virama ssa
 
 } // namespace
 
@@ -37,9 +38,11 @@ TEST(Text, CharacterCounts)
         {thumbsUpDark, 1},
         {hangul, 1},
         {"caf" + eAcute + " " + family + "!", 7},
-        {"\xC3\xA9", 1},               // precomposed
-        {"\xFF\xFE" "a", 3},            // malformed bytes: one character each
-        {"\xE2\x82", 1},               // a truncated sequence
+        {"\xC3\xA9", 1}, // precomposed
+        {"\xFF\xFE"
+         "a",
+         3}, // malformed bytes: one character each
+        {"\xE2\x82", 1}, // a truncated sequence
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,18 +68,20 @@ TEST(Text, FirstAndLastCharacters)
 TEST(Text, TrimmingAndDecapitalizing)
 {
     EXPECT_EQ(trimmed("  \tabc \t "), "abc");
-    EXPECT_EQ(trimmed(" abc\n"), "abc\n");        // line breaks stay
+    EXPECT_EQ(trimmed(" abc\n"), "abc\n"); // line breaks stay
     EXPECT_EQ(trimmed("\nabc "), "\nabc");
-    EXPECT_EQ(trimmed("\xC2\xA0" "a b\xE3\x80\x80"), "a b"); // no-break and ideographic spaces are Zs
+    EXPECT_EQ(trimmed("\xC2\xA0"
+                      "a b\xE3\x80\x80"),
+              "a b"); // no-break and ideographic spaces are Zs
     EXPECT_EQ(trimmed(" \t "), "");
     EXPECT_EQ(trimmed(""), "");
 
     EXPECT_EQ(decapitalized(""), "");
     EXPECT_EQ(decapitalized("Hello World"), "hello World");
     EXPECT_EQ(decapitalized("hello"), "hello");
-    EXPECT_EQ(decapitalized("\xC3\x89t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");            // Été -> été
-    EXPECT_EQ(decapitalized("E\xCC\x81T\xC3\x89"), "e\xCC\x81T\xC3\x89");          // only the first character
-    EXPECT_EQ(decapitalized("\xC4\xB0stanbul"), "i\xCC\x87stanbul");               // full lowercasing of İ
+    EXPECT_EQ(decapitalized("\xC3\x89t\xC3\xA9"), "\xC3\xA9t\xC3\xA9"); // Été -> été
+    EXPECT_EQ(decapitalized("E\xCC\x81T\xC3\x89"), "e\xCC\x81T\xC3\x89"); // only the first character
+    EXPECT_EQ(decapitalized("\xC4\xB0stanbul"), "i\xCC\x87stanbul"); // full lowercasing of İ
     EXPECT_EQ(decapitalized(family + "A"), family + "A");
 }
 
@@ -90,11 +95,11 @@ TEST(Text, NumberingNames)
         {"Clip (3)", "Clip (4)"},
         {"Clip(3)", "Clip(3) (1)"},
         {"", " (1)"},
-        {" (3)", " (3) (1)"},   // four characters: always appended
+        {" (3)", " (3) (1)"}, // four characters: always appended
         {"a (3)", "a (4)"},
         {"a (+)", "a (+) (1)"},
-        {"a (\xD9\xA3)", "a (\xD9\xA3) (1)"},           // an Arabic-Indic digit is no digit here
-        {"a (3\xCC\x81)", "a (3\xCC\x81) (1)"},         // nor a digit with a combining mark
+        {"a (\xD9\xA3)", "a (\xD9\xA3) (1)"}, // an Arabic-Indic digit is no digit here
+        {"a (3\xCC\x81)", "a (3\xCC\x81) (1)"}, // nor a digit with a combining mark
         {family + " (1)", family + " (2)"},
     };
     for (const auto& [name, expected] : cases) {
@@ -112,7 +117,8 @@ TEST(Text, PositionsAndSubstrings)
     EXPECT_EQ(convertIntIndexToStringIndex(text, 4), text.size());
     EXPECT_EQ(convertEndIntIndexToStringIndex(text, 0), text.size());
     EXPECT_EQ(convertEndIntIndexToStringIndex(text, 1), text.size() - 1);
-    EXPECT_EQ(convertRangeToStringRange(text, {1, 3}), std::make_pair(std::size_t(1), 1 + eAcute.size() + flagFR.size()));
+    EXPECT_EQ(convertRangeToStringRange(text, {1, 3}),
+              std::make_pair(std::size_t(1), 1 + eAcute.size() + flagFR.size()));
 
     EXPECT_EQ(substringWithIntRange(text, {1, 3}), eAcute + flagFR);
     EXPECT_EQ(substringToIntIndex(text, 0), "");
@@ -235,6 +241,6 @@ TEST(Text, RaisingAnError)
     } catch (const NSException& exception) {
         EXPECT_EQ(exception.name(), "KadrixError");
         EXPECT_EQ(exception.reason(),
-            "Reason: Error Domain=NSCocoaErrorDomain Code=4 \"The file doesn\xE2\x80\x99t exist.\"");
+                  "Reason: Error Domain=NSCocoaErrorDomain Code=4 \"The file doesn\xE2\x80\x99t exist.\"");
     }
 }

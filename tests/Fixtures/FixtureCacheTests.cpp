@@ -74,8 +74,9 @@ TEST_F(FixtureCache, ConcurrentRequestsMakeEachFixtureOnce)
 {
     // Every run of ffmpeg leaves a line naming the file it writes, then the real tool does the work.
     const auto log = sandboxDirectory() / "ffmpeg-runs.log";
-    useFakeFfmpeg("logging-ffmpeg", "for last; do :; done\necho \"$last\" >> '" + log.string() + "'\nexec '"
-                                         + ffmpegExecutable().string() + "' \"$@\"");
+    useFakeFfmpeg("logging-ffmpeg",
+                  "for last; do :; done\necho \"$last\" >> '" + log.string() + "'\nexec '" + ffmpegExecutable().string()
+                      + "' \"$@\"");
 
     constexpr int kProcesses = 3;
     constexpr int kThreads = 8;
@@ -123,9 +124,9 @@ TEST_F(FixtureCache, ConcurrentRequestsMakeEachFixtureOnce)
         const auto name = std::filesystem::path(written).filename().string();
         runs[name.substr(1, name.find('-') - 1)] += 1; // ".Index25-<key>.part-<pid>.mp4"
     }
-    const std::map<std::string, int> once = {{"AudioOnly", 1},  {"CoverArt", 1},   {"Index25", 1},
-                                             {"Index25FastStart", 1}, {"Index2997", 1}, {"OddSize", 1},
-                                             {"Rotated180", 1}, {"Rotated270", 1}, {"Rotated90", 1}};
+    const std::map<std::string, int> once = {{"AudioOnly", 1},        {"CoverArt", 1},   {"Index25", 1},
+                                             {"Index25FastStart", 1}, {"Index2997", 1},  {"OddSize", 1},
+                                             {"Rotated180", 1},       {"Rotated270", 1}, {"Rotated90", 1}};
     EXPECT_EQ(runs, once);
 
     for (const auto& name : entriesOf(m_cache))
@@ -148,13 +149,13 @@ void PrintTo(const BrokenTool& tool, std::ostream* out)
 
 class FixtureCacheWithBrokenFfmpeg : public FixtureCache, public ::testing::WithParamInterface<BrokenTool> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    FixtureCache, FixtureCacheWithBrokenFfmpeg,
-    ::testing::Values(BrokenTool{"Fails", "echo 'fake encoder: codec not found' >&2\nexit 3", "fake encoder: codec not found"},
-                      BrokenTool{"WritesNothing", "exit 0", "it wrote no output"},
-                      BrokenTool{"Crashes", "kill -SEGV $$", "exit status 139"},
-                      BrokenTool{"Missing", nullptr, "cannot start"}),
-    [](const ::testing::TestParamInfo<BrokenTool>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FixtureCache, FixtureCacheWithBrokenFfmpeg,
+                         ::testing::Values(BrokenTool{"Fails", "echo 'fake encoder: codec not found' >&2\nexit 3",
+                                                      "fake encoder: codec not found"},
+                                           BrokenTool{"WritesNothing", "exit 0", "it wrote no output"},
+                                           BrokenTool{"Crashes", "kill -SEGV $$", "exit status 139"},
+                                           BrokenTool{"Missing", nullptr, "cannot start"}),
+                         [](const ::testing::TestParamInfo<BrokenTool>& info) { return std::string(info.param.name); });
 
 TEST_P(FixtureCacheWithBrokenFfmpeg, ReportsItsErrorsLeavesNothingAndRecoversLater)
 {
@@ -200,8 +201,8 @@ TEST_F(FixtureCache, LeftoversOfAnInterruptedMakerDoNotMatter)
     const auto made = fixturePath(FixtureMovie::AudioOnly, m_cache);
     EXPECT_EQ(made, m_cache / reference.filename());
     EXPECT_EQ(countStreams(made, "a"), 1);
-    EXPECT_EQ(filesBesideLocks(m_cache), (std::vector<std::string>{reference.filename().string(),
-                                                                    stem + ".m4a.unrelated"}));
+    EXPECT_EQ(filesBesideLocks(m_cache),
+              (std::vector<std::string>{reference.filename().string(), stem + ".m4a.unrelated"}));
 }
 
 TEST_F(FixtureCache, MakesMissingFoldersAndRefusesAFileInTheirPlace)

@@ -144,8 +144,8 @@ TEST_P(IndexedMovie, EveryFrameShowsItsIndexAtAQuarterOfItsSize)
     ASSERT_EQ(decoded.frames.size(), static_cast<std::size_t>(facts.frameCount)) << decoded.error;
     for (std::size_t i = 0; i < decoded.frames.size(); ++i) {
         ASSERT_EQ(readIndex(decoded, i, facts.rotationDegrees), static_cast<int>(i));
-        const auto reading = frameIndexInAnyOrientation(decoded.frames[i].data(), decoded.width, decoded.height,
-                                                        decoded.width * 4);
+        const auto reading =
+            frameIndexInAnyOrientation(decoded.frames[i].data(), decoded.width, decoded.height, decoded.width * 4);
         ASSERT_EQ(reading.frameIndex, static_cast<int>(i));
         ASSERT_EQ(reading.clockwiseDegrees, facts.rotationDegrees);
     }
@@ -194,21 +194,20 @@ void PrintTo(const Conversion& conversion, std::ostream* out)
 
 class IndexedFrameConversion : public ::testing::TestWithParam<Conversion> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, IndexedFrameConversion,
-    ::testing::Values(Conversion{"Unchanged", "", 320, 240, 77},
-                      Conversion{"QuarterBicubic", "scale=80:60", 80, 60, 77},
-                      Conversion{"QuarterBilinear", "scale=80:60:flags=bilinear", 80, 60, 77},
-                      Conversion{"QuarterArea", "scale=80:60:flags=area", 80, 60, 77},
-                      Conversion{"TinyThumbnail", "scale=32:24", 32, 24, 77},
-                      Conversion{"AspectChanged", "scale=200:200", 200, 200, 77},
-                      Conversion{"Enlarged", "scale=1000:750", 1000, 750, 77},
-                      Conversion{"LimitedRangeReadAsFull", "scale=in_range=full", 320, 240, 77},
-                      Conversion{"SoftenedBlur", "boxblur=4", 320, 240, 77},
-                      Conversion{"Mirrored", "hflip", 320, 240, -1},
-                      Conversion{"Negative", "negate", 320, 240, -1},
-                      Conversion{"Letterboxed", "pad=320:320:0:40", 320, 320, -1}),
-    [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedFrameConversion,
+                         ::testing::Values(Conversion{"Unchanged", "", 320, 240, 77},
+                                           Conversion{"QuarterBicubic", "scale=80:60", 80, 60, 77},
+                                           Conversion{"QuarterBilinear", "scale=80:60:flags=bilinear", 80, 60, 77},
+                                           Conversion{"QuarterArea", "scale=80:60:flags=area", 80, 60, 77},
+                                           Conversion{"TinyThumbnail", "scale=32:24", 32, 24, 77},
+                                           Conversion{"AspectChanged", "scale=200:200", 200, 200, 77},
+                                           Conversion{"Enlarged", "scale=1000:750", 1000, 750, 77},
+                                           Conversion{"LimitedRangeReadAsFull", "scale=in_range=full", 320, 240, 77},
+                                           Conversion{"SoftenedBlur", "boxblur=4", 320, 240, 77},
+                                           Conversion{"Mirrored", "hflip", 320, 240, -1},
+                                           Conversion{"Negative", "negate", 320, 240, -1},
+                                           Conversion{"Letterboxed", "pad=320:320:0:40", 320, 320, -1}),
+                         [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 TEST_P(IndexedFrameConversion, ReadsOnlyWhileTheDrawingSurvives)
 {
@@ -235,13 +234,15 @@ void PrintTo(const Stranger& stranger, std::ostream* out)
 
 class PictureWithoutIndex : public ::testing::TestWithParam<Stranger> {};
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PictureWithoutIndex,
-                         ::testing::Values(Stranger{"Black", "color=c=black:s=320x240:d=1"},
-                                           Stranger{"White", "color=c=white:s=320x240:d=1"},
-                                           Stranger{"TestPattern", "testsrc2=s=320x240:d=1"},
-                                           Stranger{"Checkerboard", "nullsrc=s=320x240:d=1,geq=lum='255*mod(floor(X/20)+floor(Y/20),2)':cb=128:cr=128"},
-                                           Stranger{"Noise", "color=c=gray:s=320x240:d=1,noise=alls=100:allf=u"}),
-                         [](const ::testing::TestParamInfo<Stranger>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PictureWithoutIndex,
+    ::testing::Values(Stranger{"Black", "color=c=black:s=320x240:d=1"},
+                      Stranger{"White", "color=c=white:s=320x240:d=1"},
+                      Stranger{"TestPattern", "testsrc2=s=320x240:d=1"},
+                      Stranger{"Checkerboard",
+                               "nullsrc=s=320x240:d=1,geq=lum='255*mod(floor(X/20)+floor(Y/20),2)':cb=128:cr=128"},
+                      Stranger{"Noise", "color=c=gray:s=320x240:d=1,noise=alls=100:allf=u"}),
+    [](const ::testing::TestParamInfo<Stranger>& info) { return std::string(info.param.name); });
 
 TEST_P(PictureWithoutIndex, ReadsAsNoIndexInAnyTurn)
 {
@@ -331,7 +332,8 @@ TEST(TroubleFixtures, EachCarriesItsOddity)
         SCOPED_TRACE(fixtureName(movie));
         const auto path = fixturePath(movie);
         const FixtureFacts facts = fixtureFacts(movie);
-        const auto video = probeStreams(path, "v:0", "stream=codec_name,width,height,start_time,duration,nb_read_frames", true);
+        const auto video =
+            probeStreams(path, "v:0", "stream=codec_name,width,height,start_time,duration,nb_read_frames", true);
         ASSERT_TRUE(video.has_value());
         EXPECT_EQ(std::stoi(video->at("width")), facts.width);
         EXPECT_EQ(std::stoi(video->at("height")), facts.height);
@@ -389,15 +391,12 @@ TEST(TroubleFixtures, EachCarriesItsOddity)
             EXPECT_EQ(number(*format, "duration"), 0.0);
             break;
         }
-        case FixtureMovie::StreamedMatroska:
-            EXPECT_TRUE(std::isnan(number(*video, "duration")));
-            break;
+        case FixtureMovie::StreamedMatroska: EXPECT_TRUE(std::isnan(number(*video, "duration"))); break;
         case FixtureMovie::PictureAsMov:
             EXPECT_EQ(video->at("codec_name"), "mjpeg");
             EXPECT_EQ(path.extension(), ".mov");
             break;
-        default:
-            ADD_FAILURE() << "no check for this movie";
+        default: ADD_FAILURE() << "no check for this movie";
         }
     }
 }

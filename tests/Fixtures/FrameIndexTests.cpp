@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(FrameIndex, DrawnIndex,
                          ::testing::Values(Drawn{0, 320, 240, 0}, Drawn{1, 80, 60, 0}, Drawn{77, 320, 240, 180},
                                            Drawn{149, 240, 320, 90}, Drawn{5, 60, 80, 270},
                                            Drawn{(1 << 22) - 1, 161, 91, 0}, Drawn{0x2aaaaa, 161, 91, 90},
-                                           Drawn{37, 24, 18, 0}, Drawn{38, 18, 24, 270},
-                                           Drawn{123456, 1920, 1080, 0}));
+                                           Drawn{37, 24, 18, 0}, Drawn{38, 18, 24, 270}, Drawn{123456, 1920, 1080, 0}));
 
 TEST_P(DrawnIndex, ReadsAtItsOwnTurnOnly)
 {
@@ -193,8 +192,8 @@ TEST(FrameIndex, AnswersNoIndexForPicturesThatAreNotFrames)
     cases.push_back({"negative", inverted});
 
     for (const auto& [name, picture] : cases) {
-        const auto reading = frameIndexInAnyOrientation(picture.pixels.data(), picture.width, picture.height,
-                                                        picture.width * 4);
+        const auto reading =
+            frameIndexInAnyOrientation(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
         EXPECT_EQ(reading.frameIndex, -1) << name << " read at " << reading.clockwiseDegrees << " degrees";
     }
 }

@@ -28,8 +28,9 @@ TEST(Process, PassesArgumentsAsTheyAreWithoutAShell)
 TEST(Process, DrainsBothStreamsWhileTheToolRuns)
 {
     // Far more than a pipe holds, on both streams: reading one only would hang.
-    const auto result = runProcess({"sh", "-c", "head -c 400000 /dev/zero; head -c 300000 /dev/zero >&2; "
-                                                "head -c 400000 /dev/zero"});
+    const auto result = runProcess({"sh", "-c",
+                                    "head -c 400000 /dev/zero; head -c 300000 /dev/zero >&2; "
+                                    "head -c 400000 /dev/zero"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.size(), 800000u);
     EXPECT_EQ(result.standardError.size(), 300000u);

@@ -31,9 +31,8 @@ TEST(SkipUnlessInstalled, SkipsOnlyOutsideContinuousIntegration)
         std::optional<Type> result; // what the test reports, nothing when it goes on
     };
     const Case cases[] = {
-        {nullptr, true, std::nullopt},     {"true", true, std::nullopt},
-        {nullptr, false, Type::kSkip},     {"false", false, Type::kSkip},
-        {"", false, Type::kSkip},          {"true", false, Type::kFatalFailure},
+        {nullptr, true, std::nullopt},        {"true", true, std::nullopt}, {nullptr, false, Type::kSkip},
+        {"false", false, Type::kSkip},        {"", false, Type::kSkip},     {"true", false, Type::kFatalFailure},
         {"TRUE", false, Type::kFatalFailure},
     };
     const char* saved = std::getenv("CI");

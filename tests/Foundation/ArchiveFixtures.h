@@ -8,14 +8,20 @@
 namespace ArchiveFixture {
 
 enum class Turn { Up = 0, Down = 1, Right = 2, Left = 3 };
-inline NSInteger rawValue(Turn turn) { return static_cast<NSInteger>(turn); }
+inline NSInteger rawValue(Turn turn)
+{
+    return static_cast<NSInteger>(turn);
+}
 inline std::optional<Turn> enumFromRawValue(std::type_identity<Turn>, NSInteger raw)
 {
     return raw >= 0 && raw <= 3 ? std::optional(static_cast<Turn>(raw)) : std::nullopt;
 }
 
 enum class Mode { Grabbing, Exporting };
-inline std::string rawValue(Mode mode) { return mode == Mode::Grabbing ? "Grabbing" : "Exporting"; }
+inline std::string rawValue(Mode mode)
+{
+    return mode == Mode::Grabbing ? "Grabbing" : "Exporting";
+}
 inline std::optional<Mode> enumFromRawValue(std::type_identity<Mode>, const std::string& raw)
 {
     if (raw == "Grabbing")
@@ -101,10 +107,7 @@ public:
 // Writes itself again inside itself, without end.
 class Endless : public NSObject, public NSCoding {
 public:
-    void encodeWithCoder(NSCoder& coder) const override
-    {
-        coder.encodeObject(std::make_shared<Endless>(), "again");
-    }
+    void encodeWithCoder(NSCoder& coder) const override { coder.encodeObject(std::make_shared<Endless>(), "again"); }
     static std::shared_ptr<Endless> initWithCoder(NSCoder&) { return std::make_shared<Endless>(); }
 };
 

@@ -118,26 +118,26 @@ TEST(NSCoderArchiving, KeyedArchiveOfObjectsAndValues)
     registerClasses();
     auto item = std::make_shared<Item>();
     item->title = "a grab";
-    const NSData data = keyedArchive(NSArray {item});
+    const NSData data = keyedArchive(NSArray{item});
     const auto items = NSKeyedUnarchiver::unarchiveObjectWithData(data);
     ASSERT_TRUE(items && items->array());
     EXPECT_EQ(items->array()->front().objectOfClass<Item>()->title, "a grab");
     EXPECT_FALSE(keyedUnarchive<Item>(data)); // the root is an array, not an item
 
-    const NSData indexes = keyedArchive(NSObjectValue::box(std::vector<NSInteger> {3, 1}));
-    EXPECT_EQ(keyedUnarchive<std::vector<NSInteger>>(indexes), (std::vector<NSInteger> {3, 1}));
+    const NSData indexes = keyedArchive(NSObjectValue::box(std::vector<NSInteger>{3, 1}));
+    EXPECT_EQ(keyedUnarchive<std::vector<NSInteger>>(indexes), (std::vector<NSInteger>{3, 1}));
     EXPECT_FALSE(keyedUnarchive<std::vector<int>>(indexes));
 
     EXPECT_TRUE(keyedArchive(std::make_shared<Unregistered>()).empty());
-    EXPECT_FALSE(keyedUnarchive<Item>(NSData {}));
-    EXPECT_FALSE(keyedUnarchive<Item>(NSData {'g', 'a', 'r', 'b', 'a', 'g', 'e'}));
+    EXPECT_FALSE(keyedUnarchive<Item>(NSData{}));
+    EXPECT_FALSE(keyedUnarchive<Item>(NSData{'g', 'a', 'r', 'b', 'a', 'g', 'e'}));
 }
 
 TEST(NSCoderArchiving, AnEditionThatNamesNoOrientationGivesNoItem)
 {
     registerClasses();
     auto state = std::make_shared<EditionState>();
-    NSData data = keyedArchive(NSArray {state});
+    NSData data = keyedArchive(NSArray{state});
     // Rewrite the stored orientation 0 as 7 (the integer's first byte follows its key).
     const std::string key = "orientation";
     const auto at = std::search(data.begin(), data.end(), key.begin(), key.end());

@@ -14,7 +14,7 @@ TEST(BundleResources, EveryDeliverableHasItsBundle)
         EXPECT_EQ(name(*bundle), deliverable);
         EXPECT_EQ(versionNumber(*bundle), 1.0);
         EXPECT_EQ(bundle->bundleIdentifier(), std::string("com.orbel.") + deliverable);
-        EXPECT_EQ(bundle->localizations(), std::vector<std::string> {"en"});
+        EXPECT_EQ(bundle->localizations(), std::vector<std::string>{"en"});
         const auto table = bundle->URLForResource("Localizable", "strings", "en.lproj");
         ASSERT_TRUE(table);
         EXPECT_EQ(table->absoluteString(), std::string("qrc:/") + deliverable + "/en.lproj/Localizable.strings");

@@ -26,7 +26,7 @@ std::vector<std::string> printedLines(const std::function<void()>& work)
 std::shared_ptr<NSBundle> makeBundle(const std::string& name, const BundleFixture& fixture)
 {
     const auto folder = OrbelTest::freshFolder(name);
-    NSDictionary info {{"CFBundleName", "Fixture"}};
+    NSDictionary info{{"CFBundleName", "Fixture"}};
     if (fixture.version)
         info.emplace("CFBundleVersion", *fixture.version);
     OrbelTest::writeFile(folder / "Info.plist", plistText(info));

@@ -44,12 +44,12 @@ public:
     }
 
 private:
-    std::atomic<int> m_count {0};
+    std::atomic<int> m_count{0};
 };
 
 class Watcher : public NSObject {
 public:
-    std::atomic<int> told {0};
+    std::atomic<int> told{0};
     void observeValueForKeyPath(const std::string&, NSObject*, const NSDictionary&, void*) override { ++told; }
 };
 
@@ -89,22 +89,26 @@ TEST(FoundationThreads, UserDefaultsWrittenFromEveryThreadAreAllSaved)
     for (int t = 0; t < threadCount; ++t)
         EXPECT_EQ(reopened.integerForKey("key" + std::to_string(t)), 19);
     EXPECT_EQ(reopened.integerForKey("shared"), 19);
-    EXPECT_EQ(fileNames(file.parent_path()), std::vector<std::string> {"UserDefaults.plist"});
+    EXPECT_EQ(fileNames(file.parent_path()), std::vector<std::string>{"UserDefaults.plist"});
 }
 
 TEST(FoundationThreads, NotificationsPostedWhileObserversComeAndGo)
 {
     NSNotificationCenter center;
-    std::atomic<bool> removed {false};
-    std::atomic<int> lateCalls {0};
+    std::atomic<bool> removed{false};
+    std::atomic<int> lateCalls{0};
     Watcher stable;
-    std::atomic<int> stableCalls {0};
-    center.addObserver(&stable, [&](const NSNotification&) { ++stableCalls; }, "Tick", nullptr);
+    std::atomic<int> stableCalls{0};
+    center.addObserver(
+        &stable, [&](const NSNotification&) { ++stableCalls; }, "Tick", nullptr);
     Watcher leaving;
-    center.addObserver(&leaving, [&](const NSNotification&) {
-        if (removed.load())
-            ++lateCalls; // told after its removal returned
-    }, "Tick", nullptr);
+    center.addObserver(
+        &leaving,
+        [&](const NSNotification&) {
+            if (removed.load())
+                ++lateCalls; // told after its removal returned
+        },
+        "Tick", nullptr);
 
     onThreads([&](int t) {
         if (t == 0) {
@@ -115,7 +119,8 @@ TEST(FoundationThreads, NotificationsPostedWhileObserversComeAndGo)
         for (int i = 0; i < 200; ++i) {
             center.postNotificationName("Tick", nullptr);
             Watcher passing;
-            center.addObserver(&passing, [](const NSNotification&) {}, "Tick", nullptr);
+            center.addObserver(
+                &passing, [](const NSNotification&) {}, "Tick", nullptr);
             center.removeObserver(&passing);
         }
     });

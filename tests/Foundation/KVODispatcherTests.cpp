@@ -65,7 +65,7 @@ TEST(KVODispatcher, TheInitialCallFollowsTheSetting)
         bool initialCall;
         int callsAtAdd;
     };
-    for (const auto& c : {Case {true, 1}, Case {false, 0}}) {
+    for (const auto& c : {Case{true, 1}, Case{false, 0}}) {
         SCOPED_TRACE(c.initialCall);
         KVODispatcher dispatcher;
         dispatcher.setEnableInitialCall(c.initialCall);
@@ -113,11 +113,11 @@ TEST(KVODispatcher, RemovalErrorsAreReportedAndChangeNothing)
     dispatcher.addObserver(&owner, &player, "rate", calls.block());
 
     EXPECT_EQ(printedLines([&] { dispatcher.removeObserver(&stranger, &player, "rate"); }),
-              std::vector<std::string> {"KVO error: Attempt to remove an object which is not observing"});
-    EXPECT_EQ(printedLines([&] { dispatcher.removeObserver(&owner, &player, "volume"); }),
-              (std::vector<std::string> {
-                  "KVO error: Attempt to remove an object which is not observed for the expected path",
-                  "observer: <Owner> observable: <Player> keyPath: volume"}));
+              std::vector<std::string>{"KVO error: Attempt to remove an object which is not observing"});
+    EXPECT_EQ(
+        printedLines([&] { dispatcher.removeObserver(&owner, &player, "volume"); }),
+        (std::vector<std::string>{"KVO error: Attempt to remove an object which is not observed for the expected path",
+                                  "observer: <Owner> observable: <Player> keyPath: volume"}));
     player.setRate(1);
     EXPECT_EQ(calls.count, 1);
 
@@ -126,7 +126,7 @@ TEST(KVODispatcher, RemovalErrorsAreReportedAndChangeNothing)
     EXPECT_TRUE(dispatcher.observationsOf(&owner).empty());
     EXPECT_EQ(player.observationCountForKey("rate"), 0u);
     EXPECT_EQ(printedLines([&] { dispatcher.removeObserver(&owner, &player, "rate"); }),
-              std::vector<std::string> {"KVO error: Attempt to remove an object which is not observing"});
+              std::vector<std::string>{"KVO error: Attempt to remove an object which is not observing"});
 }
 
 TEST(KVODispatcher, AnObservationOfADestroyedObjectNeverMatches)
@@ -197,7 +197,7 @@ TEST(KVOObserver, OnlyItsOwnContextReachesTheBlock)
     Calls calls;
     KVOObserver observation(&player, "rate", calls.block());
     int foreign = 0;
-    observation.observeValueForKeyPath("rate", &player, NSDictionary {}, &foreign);
+    observation.observeValueForKeyPath("rate", &player, NSDictionary{}, &foreign);
     EXPECT_EQ(calls.count, 0);
 }
 
@@ -211,13 +211,15 @@ TEST(KVO, IsOneSharedDispatcher)
 
 TEST(ChangeRecord, Readers)
 {
-    const NSDictionary change {
-        {"kind", NSNumber(NSInteger(1))}, {"new", NSNull()}, {"old", 2}, {"indexes", NSObjectValue::box(std::vector<int> {1})}};
+    const NSDictionary change{{"kind", NSNumber(NSInteger(1))},
+                              {"new", NSNull()},
+                              {"old", 2},
+                              {"indexes", NSObjectValue::box(std::vector<int>{1})}};
     EXPECT_FALSE(keyValueChangeNew(change)); // the null object reads as nothing
     EXPECT_EQ(keyValueChangeOld(change), 2);
     EXPECT_EQ(keyValueChangeKind(change), 1u);
     EXPECT_FALSE(numberObjectForKey(change, "indexes"));
-    EXPECT_EQ(keyValueChangeIndexes<std::vector<int>>(change), std::vector<int> {1});
+    EXPECT_EQ(keyValueChangeIndexes<std::vector<int>>(change), std::vector<int>{1});
     EXPECT_FALSE(keyValueChangeIndexes<std::vector<long>>(change));
 
     // keyValueChanged answers true when the values are EQUAL (the name notwithstanding).
@@ -227,12 +229,8 @@ TEST(ChangeRecord, Readers)
         bool answer;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, true},
-        {1, 1.0, true},
-        {NSNull(), NSNull(), true},
-        {std::nullopt, 1, false},
-        {1, std::nullopt, false},
-        {1, 2, false},
+        {std::nullopt, std::nullopt, true}, {1, 1.0, true},           {NSNull(), NSNull(), true},
+        {std::nullopt, 1, false},           {1, std::nullopt, false}, {1, 2, false},
     };
     for (const auto& c : cases) {
         NSDictionary record;

@@ -48,7 +48,7 @@ public:
 
 NSDictionary record(std::initializer_list<std::pair<const std::string, NSObjectValue>> entries)
 {
-    NSDictionary change {{"kind", NSNumber(NSInteger(NSKeyValueChangeSetting))}};
+    NSDictionary change{{"kind", NSNumber(NSInteger(NSKeyValueChangeSetting))}};
     for (const auto& entry : entries)
         change.insert(entry);
     return change;
@@ -71,7 +71,8 @@ TEST(KeyValueObserving, OptionsDecideWhatEachRecordHolds)
         {"new and old", O::New | O::Old, {record({{"new", 5}, {"old", 1}})}},
         {"initial", O::Initial, {record({}), record({})}},
         {"initial and new", O::Initial | O::New, {record({{"new", 1}}), record({{"new", 5}})}},
-        {"prior", O::Prior | O::Old | O::New,
+        {"prior",
+         O::Prior | O::Old | O::New,
          {record({{"old", 1}, {"notificationIsPrior", true}}), record({{"new", 5}, {"old", 1}})}},
     };
     for (const auto& c : cases) {

@@ -11,11 +11,15 @@ using namespace FoundationTest;
 namespace {
 
 // The lists of the fixture bundles: one key per updater rule.
-const NSDictionary preferences {
-    {"FlagZero", "default zero"},  {"NoFlag", "default none"}, {"FlagOne", "default one"},
-    {"FlagTwo", "default two"},    {"RealFlag", 3},            {"BoolFlag", false},
+const NSDictionary preferences{
+    {"FlagZero", "default zero"},
+    {"NoFlag", "default none"},
+    {"FlagOne", "default one"},
+    {"FlagTwo", "default two"},
+    {"RealFlag", 3},
+    {"BoolFlag", false},
 };
-const NSDictionary updater {
+const NSDictionary updater{
     {"FlagZero", 0}, {"FlagOne", 1}, {"FlagTwo", 2}, {"RealFlag", 1.9}, {"BoolFlag", true},
 };
 
@@ -95,9 +99,8 @@ TEST_F(Launches, AnUpdateAppliesTheUpdaterFlagsKeyByKey)
         bool replaced; // the default replaces the user's value
     };
     const Case cases[] = {
-        {"FlagZero", false}, {"NoFlag", false}, {"FlagTwo", false},
-        {"FlagOne", true},
-        {"RealFlag", true}, // 1.9 is cut toward zero: 1
+        {"FlagZero", false}, {"NoFlag", false},  {"FlagTwo", false},
+        {"FlagOne", true},   {"RealFlag", true}, // 1.9 is cut toward zero: 1
         {"BoolFlag", true}, // true counts 1
     };
     launch("1.0");
@@ -158,24 +161,47 @@ TEST_F(Launches, MissingOrCorruptListsAreReportedAndTheLaunchGoesOn)
         std::vector<std::string> lines;
         bool userValuesKept; // no key replaced
     };
-    const std::string stringFlag = plistText(NSDictionary {{"FlagOne", "1"}});
+    const std::string stringFlag = plistText(NSDictionary{{"FlagOne", "1"}});
     const Case cases[] = {
-        {"an updater value that is a string", plistText(preferences), stringFlag, true,
-         {"DefaultsUpdater.plist is corrupted and cannot be loaded"}, true},
+        {"an updater value that is a string",
+         plistText(preferences),
+         stringFlag,
+         true,
+         {"DefaultsUpdater.plist is corrupted and cannot be loaded"},
+         true},
         {"no updater", plistText(preferences), missing, true, {"DefaultsUpdater.plist cannot be found"}, true},
         {"no updater, same version", plistText(preferences), missing, false, {}, true},
-        {"no preferences at an update", missing, plistText(updater), true,
-         {"DefaultsPreferences.plist cannot be found", "DefaultsPreferences.plist cannot be found"}, true},
-        {"no preferences, same version", missing, plistText(updater), false,
-         {"DefaultsPreferences.plist cannot be found"}, true},
-        {"preferences that are no property list", "garbage", plistText(updater), true,
+        {"no preferences at an update",
+         missing,
+         plistText(updater),
+         true,
+         {"DefaultsPreferences.plist cannot be found", "DefaultsPreferences.plist cannot be found"},
+         true},
+        {"no preferences, same version",
+         missing,
+         plistText(updater),
+         false,
+         {"DefaultsPreferences.plist cannot be found"},
+         true},
+        {"preferences that are no property list",
+         "garbage",
+         plistText(updater),
+         true,
          {"DefaultsPreferences.plist is corrupted and cannot be loaded",
           "DefaultsPreferences.plist is corrupted and cannot be loaded"},
          true},
-        {"preferences whose root is an array", plistText(NSArray {1}), plistText(updater), false,
-         {"DefaultsPreferences.plist is corrupted and cannot be loaded"}, true},
-        {"an updater whose root is an array", plistText(preferences), plistText(NSArray {1}), true,
-         {"DefaultsUpdater.plist is corrupted and cannot be loaded"}, true},
+        {"preferences whose root is an array",
+         plistText(NSArray{1}),
+         plistText(updater),
+         false,
+         {"DefaultsPreferences.plist is corrupted and cannot be loaded"},
+         true},
+        {"an updater whose root is an array",
+         plistText(preferences),
+         plistText(NSArray{1}),
+         true,
+         {"DefaultsUpdater.plist is corrupted and cannot be loaded"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,8 +214,9 @@ TEST_F(Launches, MissingOrCorruptListsAreReportedAndTheLaunchGoesOn)
         fixture.preferences = c.preferencesText;
         fixture.updater = c.updaterText;
         const std::string version = c.update ? "2.0" : "1.0";
-        const auto bundle = makeBundle("lists", {version, c.preferencesText == missing ? std::nullopt : fixture.preferences,
-                                                 c.updaterText == missing ? std::nullopt : fixture.updater});
+        const auto bundle = makeBundle("lists",
+                                       {version, c.preferencesText == missing ? std::nullopt : fixture.preferences,
+                                        c.updaterText == missing ? std::nullopt : fixture.updater});
         const auto lines = printedLines([&] { setup(store, *bundle); });
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(launchesCount(store), 2); // the bookkeeping is written in any case
@@ -255,14 +282,22 @@ TEST(ShippedDefaults, TheApplicationListsHoldEverySettingAndReadCleanly)
         NSNumber::Kind kind;
     };
     const Setting settings[] = {
-        {"EnableFlashAnimation", NSNumber::Kind::Boolean}, {"EnableFlashSound", NSNumber::Kind::Boolean},
-        {"PreferredImageFormat", NSNumber::Kind::Integer}, {"AutoGrabsCount", NSNumber::Kind::Integer},
-        {"TimeLapseInterval", NSNumber::Kind::Real},       {"TimeLapseMaxSizeKey", NSNumber::Kind::Real},
-        {"BatchGrabsMode", NSNumber::Kind::Integer},       {"BatchGrabsEvery", NSNumber::Kind::Integer},
-        {"BatchGrabsFrames", NSNumber::Kind::Integer},     {"BatchMaxSize", NSNumber::Kind::Integer},
-        {"BatchImageFormat", NSNumber::Kind::Integer},     {"BatchFileErrorHandler", NSNumber::Kind::Boolean},
-        {"BatchGrabErrorHandler", NSNumber::Kind::Boolean}, {"BatchShowsNotification", NSNumber::Kind::Boolean},
-        {"BatchAlertUserType", NSNumber::Kind::Integer},   {"TasksManagerAllowConcurrency", NSNumber::Kind::Boolean},
+        {"EnableFlashAnimation", NSNumber::Kind::Boolean},
+        {"EnableFlashSound", NSNumber::Kind::Boolean},
+        {"PreferredImageFormat", NSNumber::Kind::Integer},
+        {"AutoGrabsCount", NSNumber::Kind::Integer},
+        {"TimeLapseInterval", NSNumber::Kind::Real},
+        {"TimeLapseMaxSizeKey", NSNumber::Kind::Real},
+        {"BatchGrabsMode", NSNumber::Kind::Integer},
+        {"BatchGrabsEvery", NSNumber::Kind::Integer},
+        {"BatchGrabsFrames", NSNumber::Kind::Integer},
+        {"BatchMaxSize", NSNumber::Kind::Integer},
+        {"BatchImageFormat", NSNumber::Kind::Integer},
+        {"BatchFileErrorHandler", NSNumber::Kind::Boolean},
+        {"BatchGrabErrorHandler", NSNumber::Kind::Boolean},
+        {"BatchShowsNotification", NSNumber::Kind::Boolean},
+        {"BatchAlertUserType", NSNumber::Kind::Integer},
+        {"TasksManagerAllowConcurrency", NSNumber::Kind::Boolean},
         {"TasksManagerConcurrentTasksCount", NSNumber::Kind::Integer},
     };
     for (const auto& s : settings) {

@@ -28,7 +28,7 @@ std::shared_ptr<NSBundle> bundleWithVersion(const std::string& version)
 std::shared_ptr<NSBundle> localizedBundle()
 {
     const auto folder = freshFolder("localized");
-    writeFile(folder / "Info.plist", plistText(NSDictionary {{"CFBundleName", "Localized"}}));
+    writeFile(folder / "Info.plist", plistText(NSDictionary{{"CFBundleName", "Localized"}}));
     writeFile(folder / "en.lproj" / "Localizable.strings", R"(
         /* English */
         "Greeting" = "Hello";
@@ -97,23 +97,24 @@ TEST(NSBundleInformation, ABundleWithoutNameOrVersionStopsTheProgram)
 
 TEST(NSBundleInformation, OptionalEntriesAnswerNoneForAnythingElse)
 {
-    const auto bundle = bundleWithInfo("entries", {
-                                                      {"CFBundleName", "Entries"},
-                                                      {"AppStore", "macappstore://itunes.apple.com/app/id1"},
-                                                      {"Website", ""},
-                                                      {"CompagnyAppStore", 12},
-                                                      {"CompagnyWebsite", "not an address"},
-                                                      {"SupportMail", ""},
-                                                      {"Autosave", true},
-                                                      {"Zero", 0},
-                                                      {"Word", "YES"},
-                                                  });
+    const auto bundle = bundleWithInfo("entries",
+                                       {
+                                           {"CFBundleName", "Entries"},
+                                           {"AppStore", "macappstore://itunes.apple.com/app/id1"},
+                                           {"Website", ""},
+                                           {"CompagnyAppStore", 12},
+                                           {"CompagnyWebsite", "not an address"},
+                                           {"SupportMail", ""},
+                                           {"Autosave", true},
+                                           {"Zero", 0},
+                                           {"Word", "YES"},
+                                       });
     EXPECT_EQ(appStoreURL(*bundle)->absoluteString(), "macappstore://itunes.apple.com/app/id1");
-    EXPECT_FALSE(websiteURL(*bundle));          // empty
+    EXPECT_FALSE(websiteURL(*bundle)); // empty
     EXPECT_FALSE(compagnyAppStoreURL(*bundle)); // not a string
-    EXPECT_FALSE(compagnyWebsiteURL(*bundle));  // not an address
-    EXPECT_EQ(supportMail(*bundle), "");        // an empty text is answered as it is
-    EXPECT_FALSE(compagnyMail(*bundle));        // absent
+    EXPECT_FALSE(compagnyWebsiteURL(*bundle)); // not an address
+    EXPECT_EQ(supportMail(*bundle), ""); // an empty text is answered as it is
+    EXPECT_FALSE(compagnyMail(*bundle)); // absent
     EXPECT_EQ(autosaveIsEnable(*bundle), true);
     EXPECT_EQ(boolForInfoDictionaryKey(*bundle, "Zero"), false);
     EXPECT_FALSE(boolForInfoDictionaryKey(*bundle, "Word"));
@@ -135,7 +136,9 @@ TEST(NSBundleInformation, AnUnreadableInformationDictionarySaysSoOnce)
         bundle->infoDictionary();
         bundle->infoDictionary();
     });
-    EXPECT_EQ(lines, std::vector<std::string> {"The information dictionary of the bundle " + folder.string() + " cannot be read."});
+    EXPECT_EQ(
+        lines,
+        std::vector<std::string>{"The information dictionary of the bundle " + folder.string() + " cannot be read."});
 }
 
 TEST(NSBundleLocal, LooksUpTheTableOfThePreferredLanguage)
@@ -227,19 +230,21 @@ TEST(NSBundleLocal, FormatsWithOneOrTwoArguments)
 TEST(NSBundleResources, FindsResourcesByNameAndFolder)
 {
     const auto folder = freshFolder("resources");
-    writeFile(folder / "Info.plist", plistText(NSDictionary {{"CFBundleName", "R"}}));
+    writeFile(folder / "Info.plist", plistText(NSDictionary{{"CFBundleName", "R"}}));
     writeFile(folder / "DefaultsPreferences.plist", "<plist/>");
     writeFile(folder / "WelcomeHTML" / "index.html", "<html/>");
     writeFile(folder / "en.lproj" / "Only.html", "<html/>");
     NSBundle::setPreferredLanguages({"en"});
     const auto bundle = NSBundle::bundleWithPath(folder.string());
 
-    EXPECT_EQ(URLForPLISTResource(*bundle, "DefaultsPreferences")->path(), (folder / "DefaultsPreferences.plist").string());
+    EXPECT_EQ(URLForPLISTResource(*bundle, "DefaultsPreferences")->path(),
+              (folder / "DefaultsPreferences.plist").string());
     EXPECT_FALSE(URLForPLISTResource(*bundle, "DefaultsUpdater"));
-    EXPECT_EQ(URLForHTMLResource(*bundle, "index", "WelcomeHTML")->path(), (folder / "WelcomeHTML" / "index.html").string());
+    EXPECT_EQ(URLForHTMLResource(*bundle, "index", "WelcomeHTML")->path(),
+              (folder / "WelcomeHTML" / "index.html").string());
     EXPECT_FALSE(URLForHTMLResource(*bundle, "index")); // the top folder only
     EXPECT_TRUE(URLForHTMLResource(*bundle, "Only")); // localized resources are found too
     EXPECT_FALSE(bundle->URLForResource("WelcomeHTML", "")); // a folder is no resource
-    EXPECT_EQ(bundle->localizations(), std::vector<std::string> {"en"});
+    EXPECT_EQ(bundle->localizations(), std::vector<std::string>{"en"});
     NSBundle::setPreferredLanguages({});
 }

@@ -22,8 +22,8 @@ NSData validArchive()
     item->time = 12.5;
     item->edition = Edition(Turn::Left, true);
     item->title = "clip";
-    return archive(NSArray {item, item, NSDictionary {{"k", NSArray {1, 2.5, "s", NSData {1}, NSDate(), false}}},
-                            NSObjectValue::box(std::vector<NSInteger> {4, 5})});
+    return archive(NSArray{item, item, NSDictionary{{"k", NSArray{1, 2.5, "s", NSData{1}, NSDate(), false}}},
+                           NSObjectValue::box(std::vector<NSInteger>{4, 5})});
 }
 
 } // namespace
@@ -38,12 +38,12 @@ TEST(NSKeyedArchiver, EveryKindRoundTrips)
         2.75,
         "text with é",
         std::string(),
-        NSData {0, 255},
+        NSData{0, 255},
         NSDate::dateWithTimeIntervalSinceReferenceDate(123.456),
-        NSArray {},
-        NSArray {1, NSArray {2, NSArray {3}}},
-        NSDictionary {{"a", NSDictionary {{"b", "c"}}}, {"", 0}},
-        NSArray {NSObjectValue(), 1}, // a null inside a collection keeps its place
+        NSArray{},
+        NSArray{1, NSArray{2, NSArray{3}}},
+        NSDictionary{{"a", NSDictionary{{"b", "c"}}}, {"", 0}},
+        NSArray{NSObjectValue(), 1}, // a null inside a collection keeps its place
     };
     for (const auto& value : values) {
         SCOPED_TRACE(value.description());
@@ -70,7 +70,7 @@ TEST(NSKeyedArchiver, RegisteredObjectsRoundTrip)
     EXPECT_EQ(item->edition, Edition(Turn::Left, true));
     EXPECT_EQ(item->title, "clip");
     EXPECT_NE(elements[1].objectOfClass<Item>(), item); // each write is its own object
-    EXPECT_EQ(*elements[3].boxedValue<std::vector<NSInteger>>(), (std::vector<NSInteger> {4, 5}));
+    EXPECT_EQ(*elements[3].boxedValue<std::vector<NSInteger>>(), (std::vector<NSInteger>{4, 5}));
     EXPECT_EQ(NSKeyedUnarchiver::unarchivedObjectOfClass<EditionState>(validArchive()), nullptr);
 }
 
@@ -78,12 +78,12 @@ TEST(NSKeyedArchiver, WhatCannotBeReadBackIsNotWritten)
 {
     registerClasses();
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(std::make_shared<Unregistered>()));
-    EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(NSArray {1, std::make_shared<Unregistered>()}));
+    EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(NSArray{1, std::make_shared<Unregistered>()}));
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(NSObjectValue::box(3.5)));
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(std::make_shared<Endless>()));
     NSObjectValue deep = 1;
     for (int i = 0; i <= NSKeyedUnarchiver::maximumDepth; ++i)
-        deep = NSArray {deep};
+        deep = NSArray{deep};
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(deep));
 }
 
@@ -114,8 +114,12 @@ TEST(NSKeyedUnarchiver, TypedReadsCheckTheKind)
         static std::shared_ptr<Fields> initWithCoder(NSCoder& coder)
         {
             for (const char* key : {"integer", "real", "huge", "bool", "text", "null", "absent"})
-                reads[key] = {coder.decodeIntegerForKey(key), coder.decodeDoubleForKey(key), coder.decodeBoolForKey(key),
-                              coder.decodeInt32ForKey(key),   coder.decodeFloatForKey(key),  coder.containsValueForKey(key),
+                reads[key] = {coder.decodeIntegerForKey(key),
+                              coder.decodeDoubleForKey(key),
+                              coder.decodeBoolForKey(key),
+                              coder.decodeInt32ForKey(key),
+                              coder.decodeFloatForKey(key),
+                              coder.containsValueForKey(key),
                               coder.decodeObjectForKey(key).has_value()};
             return std::make_shared<Fields>();
         }
@@ -124,10 +128,12 @@ TEST(NSKeyedUnarchiver, TypedReadsCheckTheKind)
     ASSERT_TRUE(NSKeyedUnarchiver::unarchivedObjectOfClass<Fields>(archive(std::make_shared<Fields>())));
 
     const float inf = std::numeric_limits<float>::infinity();
-    const std::map<std::string, Reads> expected {
+    const std::map<std::string, Reads> expected{
         {"integer", {7, 7.0, true, 7, 7.0f, true, true}},
         {"real", {-2, -2.9, true, -2, -2.9f, true, true}},
-        {"huge", {std::numeric_limits<NSInteger>::max(), 1e300, true, std::numeric_limits<std::int32_t>::max(), inf, true, true}},
+        {"huge",
+         {std::numeric_limits<NSInteger>::max(), 1e300, true, std::numeric_limits<std::int32_t>::max(), inf, true,
+          true}},
         {"bool", {1, 1.0, true, 1, 1.0f, true, true}},
         {"text", {0, 0.0, false, 0, 0.0f, true, true}},
         {"null", {0, 0.0, false, 0, 0.0f, true, false}},
@@ -185,7 +191,7 @@ TEST(NSKeyedUnarchiver, ForeignOrDamagedDataAnswersNothing)
 TEST(NSKeyedUnarchiver, HostileShapesAreRefused)
 {
     registerClasses();
-    const NSData header {'O', 'B', 'K', 'A', 1};
+    const NSData header{'O', 'B', 'K', 'A', 1};
     const auto with = [&](std::initializer_list<std::uint8_t> bytes) {
         NSData data = header;
         data.insert(data.end(), bytes);
@@ -222,7 +228,7 @@ TEST(NSKeyedUnarchiver, HostileShapesAreRefused)
     }
     // An unknown class is never made; a known one that refuses its archive gives nothing.
     EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(with({10, 7, 'U', 'n', 'k', 'n', 'o', 'w', 'n', 0})));
-    NSData refused = with({10, 12, 'E', 'd', 'i', 't', 'i', 'o', 'n', 'S', 't', 'a', 't', 'e', 1, 11,
-                           'o', 'r', 'i', 'e', 'n', 't', 'a', 't', 'i', 'o', 'n', 3, 7, 0, 0, 0, 0, 0, 0, 0});
+    NSData refused = with({10,  12,  'E', 'd', 'i', 't', 'i', 'o', 'n', 'S', 't', 'a', 't', 'e', 1, 11, 'o', 'r',
+                           'i', 'e', 'n', 't', 'a', 't', 'i', 'o', 'n', 3,   7,   0,   0,   0,   0, 0,  0,   0});
     EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(refused));
 }

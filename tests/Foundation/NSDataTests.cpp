@@ -24,9 +24,9 @@ TEST(NSData, AtomicWriteReplacesWholeAndLeavesNothingBehind)
 {
     const auto dir = OrbelTest::freshFolder("atomic");
     const NSURL url = NSURL::fileURLWithPath((dir / "file.bin").string(), false);
-    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {1, 2, 3}, url));
-    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {9}, url));
-    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData {9}));
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData{1, 2, 3}, url));
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData{9}, url));
+    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData{9}));
     EXPECT_EQ(entryCount(dir), 1u);
 }
 
@@ -36,14 +36,15 @@ TEST(NSData, FailedWriteKeepsWhatWasThere)
     // A folder in the way: the rename cannot replace it.
     std::filesystem::create_directories(dir / "target" / "inside");
     NSError error;
-    EXPECT_FALSE(NSDataWriteToURLAtomically(NSData {1}, NSURL::fileURLWithPath((dir / "target").string(), false), &error));
+    EXPECT_FALSE(
+        NSDataWriteToURLAtomically(NSData{1}, NSURL::fileURLWithPath((dir / "target").string(), false), &error));
     EXPECT_FALSE(error.localizedDescription.empty());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "target" / "inside"));
     EXPECT_EQ(entryCount(dir), 1u); // no temporary file left
 
     error = NSError();
-    EXPECT_FALSE(NSDataWriteToURLAtomically(NSData {1}, NSURL::fileURLWithPath((dir / "missing" / "f").string(), false),
-                                            &error));
+    EXPECT_FALSE(
+        NSDataWriteToURLAtomically(NSData{1}, NSURL::fileURLWithPath((dir / "missing" / "f").string(), false), &error));
     EXPECT_FALSE(error.localizedDescription.empty());
 }
 
@@ -55,7 +56,7 @@ TEST(NSData, ReadsFilesAndReportsWhatCannotBeRead)
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::URLWithString("https://example.org/file")));
     EXPECT_FALSE(NSDataWithContentsOfURL(NSURL::resourceURLWithPath(":/no/such/resource")));
     std::ofstream(dir / "empty");
-    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "empty").string(), false)), NSData {});
+    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::fileURLWithPath((dir / "empty").string(), false)), NSData{});
 }
 
 TEST(NSData, OnlyRegularFilesAreReadAndOnlyUpToTheLimit)
@@ -86,8 +87,8 @@ TEST(NSData, NamesThatAreNotUTF8AreReadAndWritten)
     const auto dir = OrbelTest::freshFolder("bytes");
     const std::string name = "caf\xe9 \xff.bin"; // Latin-1, as old disks and archives have them
     const NSURL url = NSURL::fileURLWithPath((dir / name).string(), false);
-    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData {4, 2}, url));
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData{4, 2}, url));
     EXPECT_TRUE(std::filesystem::exists(dir / name));
-    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData {4, 2}));
-    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::URLWithString(url.absoluteString())), (NSData {4, 2}));
+    EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData{4, 2}));
+    EXPECT_EQ(NSDataWithContentsOfURL(NSURL::URLWithString(url.absoluteString())), (NSData{4, 2}));
 }

@@ -51,11 +51,13 @@ TEST(NSNotificationCenter, CarriesTheSenderAndUserInfo)
     Listener listener;
     Sender sender;
     std::optional<NSNotification> received;
-    center.addObserver(&listener, [&](const NSNotification& n) { received = n; }, "Added", nullptr);
-    center.postNotificationName("Added", &sender, NSDictionary {{"Indexes", NSObjectValue::box(std::vector<int> {2, 3})}});
+    center.addObserver(
+        &listener, [&](const NSNotification& n) { received = n; }, "Added", nullptr);
+    center.postNotificationName("Added", &sender,
+                                NSDictionary{{"Indexes", NSObjectValue::box(std::vector<int>{2, 3})}});
     ASSERT_TRUE(received);
     EXPECT_EQ(received->object, &sender);
-    EXPECT_EQ(*received->userInfo->at("Indexes").boxedValue<std::vector<int>>(), (std::vector<int> {2, 3}));
+    EXPECT_EQ(*received->userInfo->at("Indexes").boxedValue<std::vector<int>>(), (std::vector<int>{2, 3}));
 }
 
 TEST(NSNotificationCenter, RemovalByObserverNameAndSender)
@@ -72,7 +74,7 @@ TEST(NSNotificationCenter, RemovalByObserverNameAndSender)
     center.postNotificationName("A", &first);
     center.postNotificationName("A", &second);
     center.postNotificationName("B", &first);
-    EXPECT_EQ(listener.heard, (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"A", "B"}));
 
     center.removeObserver(&listener, std::nullopt, &first); // any name from that sender
     center.postNotificationName("B", &first);
@@ -89,11 +91,13 @@ TEST(NSNotificationCenter, DestroyedObserversAndSendersMatchNothing)
     int calls = 0;
     {
         Listener gone;
-        center.addObserver(&gone, [&](const NSNotification&) { ++calls; }, "A", nullptr);
+        center.addObserver(
+            &gone, [&](const NSNotification&) { ++calls; }, "A", nullptr);
     }
     Listener listener;
     auto sender = std::make_unique<Sender>();
-    center.addObserver(&listener, [&](const NSNotification&) { ++calls; }, "B", sender.get());
+    center.addObserver(
+        &listener, [&](const NSNotification&) { ++calls; }, "B", sender.get());
     center.postNotificationName("A", nullptr);
     sender.reset();
     Sender stranger; // may take the destroyed sender's address
@@ -106,23 +110,23 @@ TEST(NSNotificationCenter, BlockObserversWithAndWithoutAQueue)
     NSNotificationCenter center;
     std::vector<std::string> heard;
     Sender sender;
-    const auto direct = center.addObserverForName("Now", nullptr, nullptr, [&](const NSNotification& n) {
-        heard.push_back("direct " + n.name);
-    });
-    const auto later = center.addObserverForName(std::nullopt, &sender, dispatch_get_main_queue(), [&](const NSNotification& n) {
-        heard.push_back(std::string("queued ") + (n.object ? "with sender" : "without sender"));
-    });
+    const auto direct = center.addObserverForName(
+        "Now", nullptr, nullptr, [&](const NSNotification& n) { heard.push_back("direct " + n.name); });
+    const auto later =
+        center.addObserverForName(std::nullopt, &sender, dispatch_get_main_queue(), [&](const NSNotification& n) {
+            heard.push_back(std::string("queued ") + (n.object ? "with sender" : "without sender"));
+        });
     center.postNotificationName("Now", &sender);
-    EXPECT_EQ(heard, std::vector<std::string> {"direct Now"});
+    EXPECT_EQ(heard, std::vector<std::string>{"direct Now"});
     EXPECT_EQ(dispatch_main_queue_drain(), 1u);
     EXPECT_EQ(heard.back(), "queued with sender");
 
     {
         Sender brief;
-        const auto briefly = center.addObserverForName("Gone", &brief, dispatch_get_main_queue(),
-                                                       [&](const NSNotification& n) {
-                                                           heard.push_back(n.object ? "still there" : "gone");
-                                                       });
+        const auto briefly =
+            center.addObserverForName("Gone", &brief, dispatch_get_main_queue(), [&](const NSNotification& n) {
+                heard.push_back(n.object ? "still there" : "gone");
+            });
         center.postNotificationName("Gone", &brief);
     }
     dispatch_main_queue_drain();
@@ -143,10 +147,13 @@ TEST(NSNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold)
     NSNotificationCenter center;
     Listener listener;
     int calls = 0;
-    center.addObserver(&listener, [&](const NSNotification&) {
-        ++calls;
-        center.removeObserver(&listener);
-    }, "A", nullptr);
+    center.addObserver(
+        &listener,
+        [&](const NSNotification&) {
+            ++calls;
+            center.removeObserver(&listener);
+        },
+        "A", nullptr);
     center.postNotificationName("A", nullptr);
     center.postNotificationName("A", nullptr);
     EXPECT_EQ(calls, 1);

@@ -40,18 +40,18 @@ TEST(NSObjectValue, EqualityFollowsThePlatform)
         {"2 and 2.0", 2, 2.0, true},
         {"a number and its text", 5, "5", false},
         {"strings", "a", std::string("a"), true},
-        {"data", NSData {1, 2}, NSData {1, 2}, true},
-        {"data differ", NSData {1, 2}, NSData {1, 3}, false},
+        {"data", NSData{1, 2}, NSData{1, 2}, true},
+        {"data differ", NSData{1, 2}, NSData{1, 3}, false},
         {"dates", date, NSDate::dateWithTimeIntervalSinceReferenceDate(10), true},
-        {"arrays by element", NSArray {1, "x"}, NSArray {1.0, "x"}, true},
-        {"arrays of other lengths", NSArray {1}, NSArray {1, 1}, false},
-        {"dictionaries", NSDictionary {{"k", NSArray {true}}}, NSDictionary {{"k", NSArray {1}}}, true},
-        {"dictionaries by key", NSDictionary {{"k", 1}}, NSDictionary {{"j", 1}}, false},
+        {"arrays by element", NSArray{1, "x"}, NSArray{1.0, "x"}, true},
+        {"arrays of other lengths", NSArray{1}, NSArray{1, 1}, false},
+        {"dictionaries", NSDictionary{{"k", NSArray{true}}}, NSDictionary{{"k", NSArray{1}}}, true},
+        {"dictionaries by key", NSDictionary{{"k", 1}}, NSDictionary{{"j", 1}}, false},
         {"objects by isEqual", tagged, std::make_shared<Tagged>(1), true},
         {"objects differ", tagged, std::make_shared<Tagged>(2), false},
         {"boxed values by ==", NSObjectValue::box(std::string("x")), NSObjectValue::box(std::string("x")), true},
         {"boxed values of other types", NSObjectValue::box(1), NSObjectValue::box(1L), false},
-        {"boxed without ==", NSObjectValue::box(Opaque {}), NSObjectValue::box(Opaque {}), false},
+        {"boxed without ==", NSObjectValue::box(Opaque{}), NSObjectValue::box(Opaque{}), false},
         {"null pointer is null", std::shared_ptr<Tagged>(), NSObjectValue(), true},
     };
     for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST(NSObjectValue, AccessorsAnswerOnlyTheirKind)
     EXPECT_EQ(text.number(), nullptr);
     EXPECT_EQ(text.array(), nullptr);
 
-    const NSObjectValue boxed = NSObjectValue::box(std::vector<int> {1, 2});
+    const NSObjectValue boxed = NSObjectValue::box(std::vector<int>{1, 2});
     ASSERT_NE(boxed.boxedValue<std::vector<int>>(), nullptr);
     EXPECT_EQ(boxed.boxedValue<std::vector<int>>()->size(), 2u);
     EXPECT_EQ(boxed.boxedValue<int>(), nullptr);
@@ -81,10 +81,10 @@ TEST(NSObjectValue, AccessorsAnswerOnlyTheirKind)
 
 TEST(NSObjectValue, PropertyListKindsOnly)
 {
-    EXPECT_TRUE(NSObjectValue(NSDictionary {{"a", NSArray {1, "b", NSData {}, NSDate()}}}).isPropertyList());
+    EXPECT_TRUE(NSObjectValue(NSDictionary{{"a", NSArray{1, "b", NSData{}, NSDate()}}}).isPropertyList());
     EXPECT_FALSE(NSObjectValue().isPropertyList());
-    EXPECT_FALSE(NSObjectValue(NSArray {1, NSNull()}).isPropertyList());
-    EXPECT_FALSE(NSObjectValue(NSDictionary {{"a", std::make_shared<Tagged>(1)}}).isPropertyList());
+    EXPECT_FALSE(NSObjectValue(NSArray{1, NSNull()}).isPropertyList());
+    EXPECT_FALSE(NSObjectValue(NSDictionary{{"a", std::make_shared<Tagged>(1)}}).isPropertyList());
 }
 
 TEST(NSObjectValue, TextForms)
@@ -98,10 +98,10 @@ TEST(NSObjectValue, TextForms)
         {2.5, "2.5"},
         {true, "1"},
         {NSObjectValue(), "<null>"},
-        {NSData {0x0a, 0x1b, 0x2c, 0x3d, 0x4e}, "<0a1b2c3d 4e>"},
+        {NSData{0x0a, 0x1b, 0x2c, 0x3d, 0x4e}, "<0a1b2c3d 4e>"},
         {NSDate(), "2001-01-01 00:00:00 +0000"},
-        {NSArray {1, "two words", "bare"}, "(\n    1,\n    \"two words\",\n    bare\n)"},
-        {NSDictionary {{"key", NSArray {}}, {"quote\"d", "x"}}, "{\n    key = (\n    );\n    \"quote\\\"d\" = x;\n}"},
+        {NSArray{1, "two words", "bare"}, "(\n    1,\n    \"two words\",\n    bare\n)"},
+        {NSDictionary{{"key", NSArray{}}, {"quote\"d", "x"}}, "{\n    key = (\n    );\n    \"quote\\\"d\" = x;\n}"},
         {std::make_shared<Tagged>(4), "Tagged 4"},
     };
     for (const auto& c : cases)

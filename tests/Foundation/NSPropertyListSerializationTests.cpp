@@ -36,7 +36,7 @@ std::string nested(int depth)
 
 TEST(NSPropertyListSerialization, RoundTripsEveryKindWithItsKind)
 {
-    const NSDictionary original {
+    const NSDictionary original{
         {"bool", true},
         {"integer", -5},
         {"large", std::numeric_limits<NSInteger>::max()},
@@ -44,10 +44,10 @@ TEST(NSPropertyListSerialization, RoundTripsEveryKindWithItsKind)
         {"exact real", 0.1 + 0.2},
         {"nan", std::numeric_limits<double>::quiet_NaN()},
         {"string", "a<&>\"é"},
-        {"data", NSData {0, 1, 255}},
+        {"data", NSData{0, 1, 255}},
         {"date", NSDate::dateWithTimeIntervalSinceReferenceDate(1234567.0)},
-        {"array", NSArray {1, NSArray {}, NSDictionary {}}},
-        {"dictionary", NSDictionary {{"inner", false}}},
+        {"array", NSArray{1, NSArray{}, NSDictionary{}}},
+        {"dictionary", NSDictionary{{"inner", false}}},
     };
     const auto data = NSPropertyListSerialization::dataWithPropertyList(original);
     ASSERT_TRUE(data);
@@ -74,13 +74,15 @@ TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinFourDigitYears)
         {3e9, 3e9}, // 2096
         {1e12, 252423993599}, // 9999-12-31T23:59:59Z
         {-1e12, -63145526400}, // 0000-01-01T00:00:00Z
-        {NSDate::distantPast().timeIntervalSinceReferenceDate(), NSDate::distantPast().timeIntervalSinceReferenceDate()},
-        {NSDate::distantFuture().timeIntervalSinceReferenceDate(), NSDate::distantFuture().timeIntervalSinceReferenceDate()},
+        {NSDate::distantPast().timeIntervalSinceReferenceDate(),
+         NSDate::distantPast().timeIntervalSinceReferenceDate()},
+        {NSDate::distantFuture().timeIntervalSinceReferenceDate(),
+         NSDate::distantFuture().timeIntervalSinceReferenceDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         const auto data = NSPropertyListSerialization::dataWithPropertyList(
-            NSArray {NSDate::dateWithTimeIntervalSinceReferenceDate(c.seconds)});
+            NSArray{NSDate::dateWithTimeIntervalSinceReferenceDate(c.seconds)});
         ASSERT_TRUE(data);
         const auto back = NSPropertyListSerialization::propertyListWithData(*data);
         ASSERT_TRUE(back);
@@ -91,8 +93,8 @@ TEST(NSPropertyListSerialization, DatesKeepWholeSecondsWithinFourDigitYears)
 TEST(NSPropertyListSerialization, RefusesWhatIsNotAPropertyList)
 {
     EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSObjectValue()));
-    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray {NSNull()}));
-    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray {NSObjectValue::box(3)}));
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray{NSNull()}));
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray{NSObjectValue::box(3)}));
 
     NSError error;
     const char* texts[] = {
@@ -137,9 +139,9 @@ TEST(NSPropertyListSerialization, ValuesAreReadExactlyAsWritten)
         {"entities", "<string>&lt;a&amp;b&gt;&#233;&#x1F600;&quot;&apos;</string>", "<a&b>\u00e9\U0001F600\"'"},
         {"CDATA", "<string>a<![CDATA[<b>]]>c</string>", "a<b>c"},
         {"control character", "<string>a\x01b</string>", "a\x01b"},
-        {"data", "<data>\n\tAAH/\n\tAA==\n</data>", NSData {0, 1, 255, 0}},
-        {"unpadded data", "<data>AAE</data>", NSData {0, 1}},
-        {"empty data", "<data/>", NSData {}},
+        {"data", "<data>\n\tAAH/\n\tAA==\n</data>", NSData{0, 1, 255, 0}},
+        {"unpadded data", "<data>AAE</data>", NSData{0, 1}},
+        {"empty data", "<data/>", NSData{}},
         {"date before 1933", "<date>1900-03-01T12:00:00Z</date>",
          NSDate::dateWithTimeIntervalSinceReferenceDate(-3182155200.0)},
         {"date after 2069", "<date>2100-01-01T00:00:00Z</date>",
@@ -153,10 +155,10 @@ TEST(NSPropertyListSerialization, ValuesAreReadExactlyAsWritten)
         EXPECT_EQ(*value, c.expected);
         EXPECT_EQ(value->type(), c.expected.type());
     }
-    EXPECT_EQ(read("<array><true/></array>"), NSObjectValue(NSArray {true})); // no <plist> around it
+    EXPECT_EQ(read("<array><true/></array>"), NSObjectValue(NSArray{true})); // no <plist> around it
 
     // The sign of zero and the exact bits of a real come back from a round trip.
-    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSArray {-0.0, 0.1, 5e-324, 1e308});
+    const auto data = NSPropertyListSerialization::dataWithPropertyList(NSArray{-0.0, 0.1, 5e-324, 1e308});
     ASSERT_TRUE(data);
     const auto back = NSPropertyListSerialization::propertyListWithData(*data);
     ASSERT_TRUE(back);
@@ -213,8 +215,8 @@ TEST(NSPropertyListSerialization, AValueThatCannotBeReadExactlyMakesTheListUnrea
     }
     EXPECT_FALSE(read(plist("<true/>") + "<true/>")); // something after the list
     // What cannot be read back is not written either.
-    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray {std::string("a\0b", 3)}));
-    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSDictionary {{std::string("k\0", 2), 1}}));
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSArray{std::string("a\0b", 3)}));
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(NSDictionary{{std::string("k\0", 2), 1}}));
 }
 
 namespace {
@@ -248,18 +250,24 @@ TEST(NSPropertyListSerialization, WhatIsWrittenIsAlwaysWellFormedXML)
         {"the last characters XML allows", "\uFFFD\U0010FFFF\x7f", true},
         {"a Latin-1 byte alone", "caf\xe9.mov", false},
         {"a cut sequence", "\xe2\x82", false},
-        {"a stray continuation byte", "a\x80" "b", false},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         false},
         {"an overlong form", "\xc0\xaf", false},
         {"a surrogate", "\xed\xa0\x80", false},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
         {"U+FFFE", "\xef\xbf\xbe", false},
-        {"a control character", "a\x01" "b", false},
+        {"a control character",
+         "a\x01"
+         "b",
+         false},
         {"escape", "\x1b[0m", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NSPropertyListSerialization::isValidString(c.text), c.written);
-        for (const NSObjectValue& value : {NSObjectValue(NSArray {c.text}), NSObjectValue(NSDictionary {{c.text, 1}})}) {
+        for (const NSObjectValue& value : {NSObjectValue(NSArray{c.text}), NSObjectValue(NSDictionary{{c.text, 1}})}) {
             EXPECT_EQ(NSPropertyListSerialization::isValidPropertyList(value), c.written);
             NSError error;
             const auto data = NSPropertyListSerialization::dataWithPropertyList(value, &error);
@@ -273,7 +281,7 @@ TEST(NSPropertyListSerialization, WhatIsWrittenIsAlwaysWellFormedXML)
         }
     }
     // Bytes that are not text travel as data.
-    const NSObjectValue bytes(NSArray {NSData {'c', 'a', 'f', 0xe9, 0}});
+    const NSObjectValue bytes(NSArray{NSData{'c', 'a', 'f', 0xe9, 0}});
     const auto data = NSPropertyListSerialization::dataWithPropertyList(bytes);
     ASSERT_TRUE(data);
     EXPECT_EQ(xmlError(*data), std::nullopt);
@@ -281,7 +289,8 @@ TEST(NSPropertyListSerialization, WhatIsWrittenIsAlwaysWellFormedXML)
 
 TEST(NSPropertyListSerialization, AReaderMayBoundTheNumberOfValues)
 {
-    const std::string text = plist("<array><dict><key>a</key><integer>1</integer></dict><true/><string>x</string></array>");
+    const std::string text =
+        plist("<array><dict><key>a</key><integer>1</integer></dict><true/><string>x</string></array>");
     EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(bytes(text), nullptr, 5));
     NSError error;
     EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(bytes(text), &error, 4));
@@ -307,7 +316,7 @@ TEST(NSPropertyListSerialization, NestingIsBoundedBeforeParsing)
 TEST(NSPropertyListSerialization, DamagedTextNeverCrashes)
 {
     const auto valid = NSPropertyListSerialization::dataWithPropertyList(
-        NSDictionary {{"a", NSArray {1, 2.5, "x", NSData {1}, NSDate(), true}}, {"b", NSDictionary {{"c", -1}}}});
+        NSDictionary{{"a", NSArray{1, 2.5, "x", NSData{1}, NSDate(), true}}, {"b", NSDictionary{{"c", -1}}}});
     ASSERT_TRUE(valid);
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {

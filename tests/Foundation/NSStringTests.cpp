@@ -24,7 +24,7 @@ TEST(NSString, FormatsThePlatformPlaceholders)
         {"%c%c", {72, 0xE9}, "H\xC3\xA9"},
         {"%s", {"C text"}, "C text"},
         {"%@", {2.5}, "2.5"},
-        {"%@", {NSObjectValue(NSArray {1})}, "(\n    1\n)"},
+        {"%@", {NSObjectValue(NSArray{1})}, "(\n    1\n)"},
         {"%5@|%-5@|%.2@", {"\xC3\xA9", "ab", "abcdef"}, "    \xC3\xA9|ab   |ab"},
         {"%2$@ before %1$@", {"first", "second"}, "second before first"},
         {"100%% sure", {}, "100% sure"},
@@ -56,9 +56,9 @@ TEST(NSString, WrongPlaceholdersNeverReadMissingArguments)
         {"%99999d", {1}, "%99999d"},
         {"trailing %", {1}, "trailing %"},
         {"%l", {1}, "%l"},
-        {"%d", {"text"}, "text"},   // a text stays text
-        {"%f", {2}, "2.000000"},    // an integer becomes a real
-        {"%d", {2.9}, "2"},         // a real is cut toward zero
+        {"%d", {"text"}, "text"}, // a text stays text
+        {"%f", {2}, "2.000000"}, // an integer becomes a real
+        {"%d", {2.9}, "2"}, // a real is cut toward zero
         {"%d", {1e300}, "9223372036854775807"},
         {"%x", {-1.5}, "ffffffffffffffff"},
         {"%@", {true}, "1"},

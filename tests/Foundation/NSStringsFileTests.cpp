@@ -11,7 +11,7 @@ NSData bytes(std::string_view text)
 
 NSData utf16(std::u16string_view text, bool bigEndian)
 {
-    NSData data = bigEndian ? NSData {0xFE, 0xFF} : NSData {0xFF, 0xFE};
+    NSData data = bigEndian ? NSData{0xFE, 0xFF} : NSData{0xFF, 0xFE};
     for (char16_t unit : text) {
         const auto high = static_cast<std::uint8_t>(unit >> 8);
         const auto low = static_cast<std::uint8_t>(unit & 0xFF);
@@ -40,7 +40,7 @@ line" = "ok";
         "Empty" = "";
     )"));
     ASSERT_TRUE(table);
-    const std::map<std::string, std::string> expected {
+    const std::map<std::string, std::string> expected{
         {"Plain", "Text"},
         {"Escapes", "quote \" backslash \\ line\nfeed\ttab 'single' A"},
         {"Unicode", "caf\xC3\xA9 \xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD lone"},
@@ -55,13 +55,13 @@ line" = "ok";
 
 TEST(NSStringsFile, ReadsEveryEncodingOfTheFormat)
 {
-    const std::map<std::string, std::string> expected {{"K", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"}};
+    const std::map<std::string, std::string> expected{{"K", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"}};
     const std::u16string text = u"\"K\" = \"\u00e9t\u00e9 \U0001F600\";";
     EXPECT_EQ(NSStringsFile::parse(utf16(text, false)), expected);
     EXPECT_EQ(NSStringsFile::parse(utf16(text, true)), expected);
     EXPECT_EQ(NSStringsFile::parse(bytes("\xEF\xBB\xBF\"K\" = \"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\";")), expected);
-    EXPECT_EQ(NSStringsFile::parse(bytes("")), (std::map<std::string, std::string> {}));
-    EXPECT_EQ(NSStringsFile::parse(bytes("/* only a comment */")), (std::map<std::string, std::string> {}));
+    EXPECT_EQ(NSStringsFile::parse(bytes("")), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(NSStringsFile::parse(bytes("/* only a comment */")), (std::map<std::string, std::string>{}));
 }
 
 TEST(NSStringsFile, BrokenTablesAreRefusedWithTheirLine)

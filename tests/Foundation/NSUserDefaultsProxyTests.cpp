@@ -19,9 +19,8 @@ struct Answers {
     friend std::ostream& operator<<(std::ostream& out, const Answers& a)
     {
         return out << "object " << a.object << ", string " << a.string << ", array " << a.array << ", dictionary "
-                   << a.dictionary << ", data " << a.data << ", date " << a.date << ", number " << a.number
-                   << ", int " << a.integer << ", double " << a.real << ", cgfloat " << a.cgfloat << ", bool "
-                   << a.boolean;
+                   << a.dictionary << ", data " << a.data << ", date " << a.date << ", number " << a.number << ", int "
+                   << a.integer << ", double " << a.real << ", cgfloat " << a.cgfloat << ", bool " << a.boolean;
     }
 };
 
@@ -42,8 +41,8 @@ std::string shown(const std::optional<T>& value)
 
 Answers answers(const NSUserDefaultsProxy& p)
 {
-    return {shown(p.object()), shown(p.string()),  shown(p.array()),    shown(p.dictionary()),
-            shown(p.data()),   shown(p.date()),    shown(p.number()),   shown(p.intValue()),
+    return {shown(p.object()),      shown(p.string()),       shown(p.array()),    shown(p.dictionary()),
+            shown(p.data()),        shown(p.date()),         shown(p.number()),   shown(p.intValue()),
             shown(p.doubleValue()), shown(p.cgfloatValue()), shown(p.boolValue())};
 }
 
@@ -65,10 +64,12 @@ TEST(NSUserDefaultsProxy, TypedGettersAnswerNoneOnAnotherKind)
         {"0", 0, {"*", "0", "-", "-", "-", "-", "*", "0", "0", "0", "0"}},
         {"a text of digits", "12", {"*", "12", "-", "-", "-", "-", "-", "-", "-", "-", "-"}},
         {"a date", NSDate(), {"*", "-", "-", "-", "-", "*", "-", "-", "-", "-", "-"}},
-        {"data", NSData {1}, {"*", "-", "-", "-", "*", "-", "-", "-", "-", "-", "-"}},
-        {"an array", NSArray {1}, {"*", "-", "*", "-", "-", "-", "-", "-", "-", "-", "-"}},
-        {"a dictionary", NSDictionary {{"a", 1}}, {"*", "-", "-", "*", "-", "-", "-", "-", "-", "-", "-"}},
-        {"a huge real", 1e300, {"*", "1e+300", "-", "-", "-", "-", "*", "9223372036854775807", "1e+300", "1e+300", "1"}},
+        {"data", NSData{1}, {"*", "-", "-", "-", "*", "-", "-", "-", "-", "-", "-"}},
+        {"an array", NSArray{1}, {"*", "-", "*", "-", "-", "-", "-", "-", "-", "-", "-"}},
+        {"a dictionary", NSDictionary{{"a", 1}}, {"*", "-", "-", "*", "-", "-", "-", "-", "-", "-", "-"}},
+        {"a huge real",
+         1e300,
+         {"*", "1e+300", "-", "-", "-", "-", "*", "9223372036854775807", "1e+300", "1e+300", "1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,11 +162,8 @@ TEST(NSUserDefaultsProxy, AssignIfAbsentOnlyEvaluatesWhenTheKeyHoldsNothing)
         bool evaluated;
     };
     const Case cases[] = {
-        {"nothing", std::nullopt, true},
-        {"false", false, false},
-        {"0", 0, false},
-        {"an empty text", "", false},
-        {"another kind", NSArray {}, false},
+        {"nothing", std::nullopt, true},    {"false", false, false}, {"0", 0, false}, {"an empty text", "", false},
+        {"another kind", NSArray{}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,19 +20,19 @@ TEST(NSUserDefaults, ValuesSurviveARestartWithTheirKinds)
         defaults.setDouble(2.0, "real");
         defaults.setBool(true, "bool");
         defaults.setObject("text", "string");
-        defaults.setObject(NSArray {1, "a"}, "array");
-        defaults.setObject(NSDictionary {{"k", NSData {7}}}, "dictionary");
+        defaults.setObject(NSArray{1, "a"}, "array");
+        defaults.setObject(NSDictionary{{"k", NSData{7}}}, "dictionary");
         defaults.setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(600000000), "date");
         defaults.setObject(NSObjectValue(), "null is not kept");
-        defaults.setObject(NSArray {NSObjectValue::box(1)}, "nor are objects");
+        defaults.setObject(NSArray{NSObjectValue::box(1)}, "nor are objects");
     }
     NSUserDefaults reopened(file);
     EXPECT_TRUE(reopened.objectForKey("integer")->number()->isInteger());
     EXPECT_TRUE(reopened.objectForKey("real")->number()->isReal());
     EXPECT_TRUE(reopened.objectForKey("bool")->number()->isBoolean());
     EXPECT_EQ(reopened.stringForKey("string"), "text");
-    EXPECT_EQ(reopened.arrayForKey("array"), (NSArray {1, "a"}));
-    EXPECT_EQ(reopened.dictionaryForKey("dictionary"), (NSDictionary {{"k", NSData {7}}}));
+    EXPECT_EQ(reopened.arrayForKey("array"), (NSArray{1, "a"}));
+    EXPECT_EQ(reopened.dictionaryForKey("dictionary"), (NSDictionary{{"k", NSData{7}}}));
     EXPECT_EQ(*reopened.objectForKey("date")->date(), NSDate::dateWithTimeIntervalSinceReferenceDate(600000000));
     EXPECT_FALSE(reopened.objectForKey("null is not kept"));
     EXPECT_FALSE(reopened.objectForKey("nor are objects"));
@@ -63,7 +63,7 @@ TEST(NSUserDefaults, EveryChangeIsSavedAtomically)
     for (int i = 0; i < 20; ++i)
         defaults.setInteger(i, "counter");
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(fileNames(folder), std::vector<std::string> {"UserDefaults.plist"});
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"UserDefaults.plist"});
     const std::string text = readFile(file);
     const auto saved = NSPropertyListSerialization::propertyListWithData(NSData(text.begin(), text.end()));
     ASSERT_TRUE(saved && saved->dictionary());
@@ -101,11 +101,12 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         {"garbage", "\x01\x02 not a property list \xff"},
         {"empty", ""},
         {"binary", "bplist00\xd0\x08\x00\x00\x00\x00\x00\x00\x01\x01"},
-        {"array root", plistText(NSArray {1, 2})},
-        {"truncated", plistText(NSDictionary {{"a", 1}, {"b", "long enough text"}}).substr(0, 120)},
+        {"array root", plistText(NSArray{1, 2})},
+        {"truncated", plistText(NSDictionary{{"a", 1}, {"b", "long enough text"}}).substr(0, 120)},
         {"too deep", deep},
         {"NUL in a string", "<plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>"s},
-        {"integer beyond 64 bits", "<plist version=\"1.0\"><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>"},
+        {"integer beyond 64 bits",
+         "<plist version=\"1.0\"><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>"},
         {"invalid base64", "<plist version=\"1.0\"><dict><key>a</key><data>*</data></dict></plist>"},
     };
     for (const auto& c : cases) {
@@ -116,7 +117,8 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         std::unique_ptr<NSUserDefaults> defaults;
         const auto lines = printedLines([&] { defaults = std::make_unique<NSUserDefaults>(file); });
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "The settings file " + file.string() + " cannot be read; it is kept as " + file.string()
+        EXPECT_EQ(lines[0],
+                  "The settings file " + file.string() + " cannot be read; it is kept as " + file.string()
                       + ".damaged and the settings start empty.");
         EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
         EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), c.contents);

@@ -24,7 +24,7 @@ NSDictionary savedSettings(const std::filesystem::path& file)
 {
     const std::string text = readFile(file);
     const auto list = NSPropertyListSerialization::propertyListWithData(NSData(text.begin(), text.end()));
-    return list && list->dictionary() ? *list->dictionary() : NSDictionary {};
+    return list && list->dictionary() ? *list->dictionary() : NSDictionary{};
 }
 
 } // namespace
@@ -47,7 +47,7 @@ TEST(NSUserDefaultsWriting, TheChangesOfATurnAreWrittenOnceInTheNext)
     ASSERT_TRUE(waitForWrites(defaults, 1));
     EXPECT_EQ(savedSettings(file).at("counter"), 49);
     EXPECT_FALSE(savedSettings(file).contains("text 4"));
-    EXPECT_EQ(fileNames(folder), std::vector<std::string> {"UserDefaults.plist"});
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"UserDefaults.plist"});
     // Nothing is left to write: the turns that follow write nothing more.
     dispatch_main_queue_run_until([] { return false; }, 0.05);
     EXPECT_TRUE(defaults.synchronize());
@@ -97,8 +97,10 @@ TEST(NSUserDefaultsWriting, SettingUpTheDefaultsAtLaunchWritesNothingThen)
     NSDictionary preferences;
     for (int i = 0; i < 40; ++i)
         preferences.emplace("Preference" + std::to_string(i), i);
-    const auto bundle = makeBundle("bundle", {.version = "2.0", .preferences = plistText(preferences),
-                                              .updater = plistText(NSDictionary {{"Preference3", 1}})});
+    const auto bundle = makeBundle("bundle",
+                                   {.version = "2.0",
+                                    .preferences = plistText(preferences),
+                                    .updater = plistText(NSDictionary{{"Preference3", 1}})});
     // The first launch and an update, then a launch of the same version.
     for (const int launch : {1, 2}) {
         SCOPED_TRACE(launch);
@@ -124,9 +126,9 @@ TEST(NSUserDefaultsWriting, AFileLargerThanSettingsCanBeIsSetAsideUnread)
     const auto file = folder / "UserDefaults.plist";
     // Well formed, and read when it is within the limit.
     const auto settingsOfSize = [](std::uintmax_t size) {
-        const std::string empty = plistText(NSDictionary {{"blob", NSData {}}, {"kept", 1}});
+        const std::string empty = plistText(NSDictionary{{"blob", NSData{}}, {"kept", 1}});
         const std::size_t base64 = (size - empty.size()) / 4 * 4;
-        return plistText(NSDictionary {{"blob", NSData(base64 / 4 * 3)}, {"kept", 1}});
+        return plistText(NSDictionary{{"blob", NSData(base64 / 4 * 3)}, {"kept", 1}});
     };
     const std::string within = settingsOfSize(NSUserDefaults::maximumFileSize);
     ASSERT_LE(within.size(), NSUserDefaults::maximumFileSize);
@@ -139,8 +141,9 @@ TEST(NSUserDefaultsWriting, AFileLargerThanSettingsCanBeIsSetAsideUnread)
     std::unique_ptr<NSUserDefaults> defaults;
     const auto lines = printedLines([&] { defaults = std::make_unique<NSUserDefaults>(file); });
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "The settings file " + file.string() + " is larger than settings can be; it is kept as "
-                            + file.string() + ".damaged and the settings start empty.");
+    EXPECT_EQ(lines[0],
+              "The settings file " + file.string() + " is larger than settings can be; it is kept as " + file.string()
+                  + ".damaged and the settings start empty.");
     EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
     EXPECT_EQ(std::filesystem::file_size(folder / "UserDefaults.plist.damaged"), beyond.size());
     defaults->setInteger(2, "kept");
@@ -154,9 +157,9 @@ TEST(NSUserDefaultsWriting, AValueTheFileCannotCarryIsNotKept)
     const auto file = freshFolder("carry") / "UserDefaults.plist";
     NSUserDefaults defaults(file);
     defaults.setObject("caf\xe9", "latin-1");
-    defaults.setObject(NSArray {"ok", "bell\x07"}, "control");
-    defaults.setObject(NSDictionary {{"\xff", 1}}, "key");
+    defaults.setObject(NSArray{"ok", "bell\x07"}, "control");
+    defaults.setObject(NSDictionary{{"\xff", 1}}, "key");
     defaults.setObject("café", "text");
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(NSUserDefaults(file).dictionaryRepresentation(), (NSDictionary {{"text", "café"}}));
+    EXPECT_EQ(NSUserDefaults(file).dictionaryRepresentation(), (NSDictionary{{"text", "café"}}));
 }

@@ -6,7 +6,10 @@
 #include <limits>
 #include <ostream>
 
-void PrintTo(const Angle& angle, std::ostream* os) { *os << angle.description() << " (" << angle.radians() << " rad)"; }
+void PrintTo(const Angle& angle, std::ostream* os)
+{
+    *os << angle.description() << " (" << angle.radians() << " rad)";
+}
 
 TEST(Angle, ConstantsAreTheNearestDoubles)
 {

@@ -141,10 +141,9 @@ TEST(CGAffineTransform, RectanglesBecomeTheBoundingBoxOfTheirCorners)
         ASSERT_GE(box.size.height, 0);
         bool touchesMinX = false;
         bool touchesMaxY = false;
-        for (const CGPoint corner : {CGPointMake(CGRectGetMinX(r), CGRectGetMinY(r)),
-                                     CGPointMake(CGRectGetMaxX(r), CGRectGetMinY(r)),
-                                     CGPointMake(CGRectGetMinX(r), CGRectGetMaxY(r)),
-                                     CGPointMake(CGRectGetMaxX(r), CGRectGetMaxY(r))}) {
+        for (const CGPoint corner :
+             {CGPointMake(CGRectGetMinX(r), CGRectGetMinY(r)), CGPointMake(CGRectGetMaxX(r), CGRectGetMinY(r)),
+              CGPointMake(CGRectGetMinX(r), CGRectGetMaxY(r)), CGPointMake(CGRectGetMaxX(r), CGRectGetMaxY(r))}) {
             const CGPoint p = CGPointApplyAffineTransform(corner, t);
             EXPECT_GE(p.x, CGRectGetMinX(box) - 1e-9);
             EXPECT_LE(p.x, CGRectGetMaxX(box) + 1e-9);

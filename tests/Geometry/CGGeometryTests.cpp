@@ -75,9 +75,9 @@ TEST(CGGeometry, InsetOffsetAndIntegral)
     };
     const InsetCase insets[] = {
         {CGRectMake(0, 0, 100, 50), 10, 10, CGRectMake(10, 10, 80, 30)},
-        {CGRectMake(0, 0, 100, 50), 30, 30, CGRectNull},               // past the height
+        {CGRectMake(0, 0, 100, 50), 30, 30, CGRectNull}, // past the height
         {CGRectMake(0, 0, 100, 50), 10, 25, CGRectMake(10, 25, 80, 0)}, // exactly to zero: not null
-        {CGRectMake(0, 0, 100, 50), 51, 0, CGRectNull},                // past the width
+        {CGRectMake(0, 0, 100, 50), 51, 0, CGRectNull}, // past the width
         {CGRectMake(0, 0, 10, 10), -5, -5, CGRectMake(-5, -5, 20, 20)},
         {CGRectMake(100, 50, -100, -50), 10, 10, CGRectMake(10, 10, 80, 30)},
     };
@@ -118,7 +118,7 @@ TEST(CGGeometry, UnionAndIntersectionCases)
         {a, CGRectMake(10, 0, 5, 10), CGRectMake(0, 0, 15, 10), CGRectNull}, // touching edges
         {a, CGRectMake(2, 3, 4, 5), a, CGRectMake(2, 3, 4, 5)},
         {a, CGRectMake(15, 15, -10, -10), CGRectMake(0, 0, 15, 15), CGRectMake(5, 5, 5, 5)},
-        {a, CGRectMake(5, 5, 0, 0), a, CGRectMake(5, 5, 0, 0)},             // a point inside
+        {a, CGRectMake(5, 5, 0, 0), a, CGRectMake(5, 5, 0, 0)}, // a point inside
         {a, CGRectNull, a, CGRectNull},
         {CGRectNull, a, a, CGRectNull},
         {CGRectNull, CGRectNull, CGRectNull, CGRectNull},
@@ -195,7 +195,7 @@ TEST(CGGeometry, ContainsPointIsHalfOpen)
         bool inside;
     };
     const Case cases[] = {
-        {{0, 0}, true},   {{5, 10}, true},   {{9.999, 19.999}, true}, {{10, 5}, false},
+        {{0, 0}, true},   {{5, 10}, true},      {{9.999, 19.999}, true},  {{10, 5}, false},
         {{5, 20}, false}, {{-0.001, 5}, false}, {{notANumber, 5}, false},
     };
     for (const Case& c : cases) {

@@ -84,7 +84,8 @@ TEST(CGPointGeometry, VectorOperations)
         CGPoint expected;
     };
     const Case cases[] = {
-        {{0, 5}, 1, {0, 1}}, {{3, 4}, 10, {6, 8}}, {{0, 0}, 1, {0, 0}}, {{3, 4}, -5, {-3, -4}}, {{-6, 8}, 1, {-0.6, 0.8}},
+        {{0, 5}, 1, {0, 1}},    {{3, 4}, 10, {6, 8}},      {{0, 0}, 1, {0, 0}},
+        {{3, 4}, -5, {-3, -4}}, {{-6, 8}, 1, {-0.6, 0.8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.p));

@@ -91,9 +91,8 @@ TEST(CGSizeGeometry, ClampToASquareBox)
         CGSize expected;
     };
     const Case cases[] = {
-        {{400, 200}, {100, 50}}, {{200, 400}, {50, 100}},  {{300, 300}, {100, 100}},
-        {{50, 80}, {50, 80}},    {{-400, 200}, {100, 50}}, {{-50, 80}, {-50, 80}},
-        {{100, 100}, {100, 100}},
+        {{400, 200}, {100, 50}},  {{200, 400}, {50, 100}}, {{300, 300}, {100, 100}}, {{50, 80}, {50, 80}},
+        {{-400, 200}, {100, 50}}, {{-50, 80}, {-50, 80}},  {{100, 100}, {100, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.size));
@@ -112,7 +111,10 @@ TEST(CGSizeGeometry, ClampToABox)
         CGSize expected;
     };
     const Case cases[] = {
-        {{400, 200}, {100, 50}}, {{200, 400}, {50, 100}}, {{50, 80}, {50, 80}}, {{300, 300}, {100, 100}},
+        {{400, 200}, {100, 50}},
+        {{200, 400}, {50, 100}},
+        {{50, 80}, {50, 80}},
+        {{300, 300}, {100, 100}},
         {{150, 50}, {100, 50 * (100.0 / 150)}},
     };
     for (const Case& c : cases) {
@@ -199,8 +201,7 @@ TEST(CGSizeGeometry, FitAndFillProperties)
         const double tolerance = 1e-9 * 2000;
 
         const CGRect fit = fitInRect(size, target);
-        EXPECT_NEAR(fit.size.width / fit.size.height, size.width / size.height,
-                    1e-12 * (size.width / size.height));
+        EXPECT_NEAR(fit.size.width / fit.size.height, size.width / size.height, 1e-12 * (size.width / size.height));
         EXPECT_GE(CGRectGetMinX(fit), CGRectGetMinX(target) - tolerance);
         EXPECT_LE(CGRectGetMaxX(fit), CGRectGetMaxX(target) + tolerance);
         EXPECT_GE(CGRectGetMinY(fit), CGRectGetMinY(target) - tolerance);
@@ -212,8 +213,7 @@ TEST(CGSizeGeometry, FitAndFillProperties)
         EXPECT_NEAR(CGRectGetMidY(fit), CGRectGetMidY(target), tolerance);
 
         const CGRect fill = fitFillInRect(size, target);
-        EXPECT_NEAR(fill.size.width / fill.size.height, size.width / size.height,
-                    1e-12 * (size.width / size.height));
+        EXPECT_NEAR(fill.size.width / fill.size.height, size.width / size.height, 1e-12 * (size.width / size.height));
         EXPECT_LE(CGRectGetMinX(fill), CGRectGetMinX(target) + tolerance);
         EXPECT_GE(CGRectGetMaxX(fill), CGRectGetMaxX(target) - tolerance);
         EXPECT_LE(CGRectGetMinY(fill), CGRectGetMinY(target) + tolerance);

@@ -8,8 +8,14 @@
 #include <cmath>
 #include <ostream>
 
-inline void PrintTo(const CGPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-inline void PrintTo(const CGSize& s, std::ostream* os) { *os << "(" << s.width << " x " << s.height << ")"; }
+inline void PrintTo(const CGPoint& p, std::ostream* os)
+{
+    *os << "(" << p.x << ", " << p.y << ")";
+}
+inline void PrintTo(const CGSize& s, std::ostream* os)
+{
+    *os << "(" << s.width << " x " << s.height << ")";
+}
 inline void PrintTo(const CGRect& r, std::ostream* os)
 {
     *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";
@@ -29,8 +35,7 @@ inline ::testing::AssertionResult sameFields(const CGRect& actual, const CGRect&
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "got " << ::testing::PrintToString(actual) << ", expected "
-            << ::testing::PrintToString(expected);
+    failure << "got " << ::testing::PrintToString(actual) << ", expected " << ::testing::PrintToString(expected);
     return failure;
 }
 
@@ -40,8 +45,7 @@ inline ::testing::AssertionResult near(const CGPoint& actual, const CGPoint& exp
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "got " << ::testing::PrintToString(actual) << ", expected "
-            << ::testing::PrintToString(expected);
+    failure << "got " << ::testing::PrintToString(actual) << ", expected " << ::testing::PrintToString(expected);
     return failure;
 }
 
@@ -54,8 +58,7 @@ inline ::testing::AssertionResult near(const CGRect& actual, const CGRect& expec
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "got " << ::testing::PrintToString(actual) << ", expected "
-            << ::testing::PrintToString(expected);
+    failure << "got " << ::testing::PrintToString(actual) << ", expected " << ::testing::PrintToString(expected);
     return failure;
 }
 

@@ -34,18 +34,12 @@ TEST(IntNumber, PowerInSinglePrecision)
         Int expected;
     };
     const Case cases[] = {
-        {2, 10, 1024},
-        {2, 3, 8},
-        {10, -1, 0}, // the single-precision 0.1, cut toward zero
-        {2, 62, Int{1} << 62},
-        {3, 0, 1},
-        {-2, 3, -8},
-        {-2, 63, intMin}, // exactly -2^63
-        {2, 63, intMax},  // beyond the range
+        {2, 10, 1024},         {2, 3, 8},           {10, -1, 0}, // the single-precision 0.1, cut toward zero
+        {2, 62, Int{1} << 62}, {3, 0, 1},           {-2, 3, -8}, {-2, 63, intMin}, // exactly -2^63
+        {2, 63, intMax}, // beyond the range
         {2, 200, intMax}, // infinite in single precision
-        {0, -1, intMax},  // 1 / 0
-        {-2, 201, intMin},
-        {3, 20, 3486784512}, // 3^20 = 3486784401, rounded in single precision first
+        {0, -1, intMax}, // 1 / 0
+        {-2, 201, intMin},     {3, 20, 3486784512}, // 3^20 = 3486784401, rounded in single precision first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.base << " ** " << c.exponent);
@@ -64,8 +58,8 @@ TEST(IntNumber, FactorialSaturatesPastTwenty)
         Int expected;
     };
     const Case cases[] = {
-        {1, 1}, {2, 2}, {5, 120}, {20, 2432902008176640000}, {21, intMax}, {intMax, intMax}, {0, 1}, {-3, 1},
-        {intMin, 1},
+        {1, 1}, {2, 2},  {5, 120},    {20, 2432902008176640000}, {21, intMax}, {intMax, intMax},
+        {0, 1}, {-3, 1}, {intMin, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -88,15 +82,15 @@ TEST(IntNumber, ChooseInSinglePrecision)
         {7, 7, 1},
         {7, -1, 0},
         {0, 0, 1},
-        {-3, 2, 6},   // (-3)(-4) / 2
+        {-3, 2, 6}, // (-3)(-4) / 2
         {-3, 3, -10}, // (-3)(-4)(-5) / 6
         {200, 100, intMax},
-        {1000, 500, intMax},            // infinite in single precision
-        {-1000, 200, intMax},           // an even count of negative factors
-        {-1000, 201, intMin},           // an odd one
+        {1000, 500, intMax}, // infinite in single precision
+        {-1000, 200, intMax}, // an even count of negative factors
+        {-1000, 201, intMin}, // an odd one
         {intMax, 3, intMax},
         {intMin, 2, intMax},
-        {intMax, intMax, intMax},       // reaches infinity early and stays there
+        {intMax, intMax, intMax}, // reaches infinity early and stays there
         {3, intMax, 0},
     };
     for (const Case& c : cases) {

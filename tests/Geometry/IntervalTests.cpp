@@ -13,7 +13,10 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-void PrintTo(const Interval& interval, std::ostream* os) { *os << interval.description(); }
+void PrintTo(const Interval& interval, std::ostream* os)
+{
+    *os << interval.description();
+}
 
 TEST(Interval, ConstructionKeepsOrOrdersTheEnds)
 {
@@ -42,8 +45,8 @@ TEST(Interval, ContainsAndRestrictValue)
         bool contained;
         double restricted;
     };
-    const Case cases[] = {{-1, false, 0}, {0, true, 0}, {5, true, 5}, {10, true, 10}, {11, false, 10}, {-5, false, 0},
-                          {15, false, 10}};
+    const Case cases[] = {{-1, false, 0},  {0, true, 0},   {5, true, 5},   {10, true, 10},
+                          {11, false, 10}, {-5, false, 0}, {15, false, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(i.contains(c.value), c.contained);
@@ -68,10 +71,8 @@ TEST(Interval, IntersectionAndUnion)
         Interval unionInterval;
     };
     const Case cases[] = {
-        {{0, 5}, {5, 10}, Interval(5, 5), {0, 10}},
-        {{0, 4}, {5, 10}, std::nullopt, {0, 10}},
-        {{0, 1}, {5, 6}, std::nullopt, {0, 6}},
-        {{0, 10}, {2, 3}, Interval(2, 3), {0, 10}},
+        {{0, 5}, {5, 10}, Interval(5, 5), {0, 10}}, {{0, 4}, {5, 10}, std::nullopt, {0, 10}},
+        {{0, 1}, {5, 6}, std::nullopt, {0, 6}},     {{0, 10}, {2, 3}, Interval(2, 3), {0, 10}},
         {{-3, 4}, {1, 8}, Interval(1, 4), {-3, 8}},
     };
     for (const Case& c : cases) {

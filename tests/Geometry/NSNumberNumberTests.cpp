@@ -9,8 +9,14 @@ using namespace OrbelFoundation;
 
 TEST(NSNumberNumber, CGFloatsComeBackUnchanged)
 {
-    const CGFloat values[] = {0.0, -0.0, 1.0 / 3.0, -2.5e-300, 1e300, std::numeric_limits<CGFloat>::max(),
-                              std::numeric_limits<CGFloat>::denorm_min(), std::numeric_limits<CGFloat>::infinity()};
+    const CGFloat values[] = {0.0,
+                              -0.0,
+                              1.0 / 3.0,
+                              -2.5e-300,
+                              1e300,
+                              std::numeric_limits<CGFloat>::max(),
+                              std::numeric_limits<CGFloat>::denorm_min(),
+                              std::numeric_limits<CGFloat>::infinity()};
     for (const CGFloat value : values) {
         SCOPED_TRACE(value);
         const NSNumber boxed = NSNumberWithCGFloat(value);

@@ -77,8 +77,8 @@ TEST(CardinalDirection, QuarterTurns)
         turnLeft(d);
         EXPECT_EQ(d, expected);
     }
-    const CardinalDirection rightTurns[] = {CardinalDirection::South, CardinalDirection::West,
-                                            CardinalDirection::North, CardinalDirection::East};
+    const CardinalDirection rightTurns[] = {CardinalDirection::South, CardinalDirection::West, CardinalDirection::North,
+                                            CardinalDirection::East};
     for (const CardinalDirection expected : rightTurns) {
         turnRight(d);
         EXPECT_EQ(d, expected);

@@ -17,7 +17,8 @@ constexpr double twoPi = 6.283185307179586;
 
 // The rules that hold in both precisions, checked for each.
 template <typename T>
-class RealNumberTypeBoth : public ::testing::Test {};
+class RealNumberTypeBoth : public ::testing::Test {
+};
 using RealTypes = ::testing::Types<Double, Float>;
 TYPED_TEST_SUITE(RealNumberTypeBoth, RealTypes);
 

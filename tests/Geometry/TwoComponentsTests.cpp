@@ -8,7 +8,8 @@
 namespace {
 
 template <class T>
-class TwoComponentOperators : public testing::Test {};
+class TwoComponentOperators : public testing::Test {
+};
 
 using TwoComponentTypes = testing::Types<CGPoint, CGSize>;
 TYPED_TEST_SUITE(TwoComponentOperators, TwoComponentTypes);

@@ -94,8 +94,8 @@ inline std::optional<GIFContents> readGIF(const fs::path& file)
                     canvas[static_cast<std::size_t>(cy * gif->SWidth + cx)] =
                         0xff000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
             }
-        contents.frames.push_back(CGImage::create(static_cast<std::size_t>(gif->SWidth),
-                                                  static_cast<std::size_t>(gif->SHeight), canvas));
+        contents.frames.push_back(
+            CGImage::create(static_cast<std::size_t>(gif->SWidth), static_cast<std::size_t>(gif->SHeight), canvas));
     }
     DGifCloseFile(gif, &error);
     return contents;

@@ -88,7 +88,8 @@ TEST(GrabItem, ARestoredListKeepsItsOrder)
 {
     NSArray items;
     for (int i = 0; i < 4; ++i)
-        items.emplace_back(std::shared_ptr<NSObject>(std::make_shared<GrabItem>(seconds(i * 1.5), MovieEdition::identity)));
+        items.emplace_back(
+            std::shared_ptr<NSObject>(std::make_shared<GrabItem>(seconds(i * 1.5), MovieEdition::identity)));
     const auto decoded = NSKeyedUnarchiver::unarchiveObjectWithData(keyedArchive(NSObjectValue(items)));
     ASSERT_TRUE(decoded && decoded->array());
     ASSERT_EQ(decoded->array()->size(), 4u);
@@ -107,10 +108,18 @@ TEST(GrabItem, DamagedArchivesMakeNoItem)
         const char* what;
         std::function<void(NSCoder&)> entries;
     } cases[] = {
-        {"both entries, as written", [&](NSCoder& c) { goodTime(c); goodEdition(c); }},
+        {"both entries, as written",
+         [&](NSCoder& c) {
+             goodTime(c);
+             goodEdition(c);
+         }},
         {"no edition", [&](NSCoder& c) { goodTime(c); }},
         {"no time", [&](NSCoder& c) { goodEdition(c); }},
-        {"time as text", [&](NSCoder& c) { c.encodeObject(NSObjectValue("00:00:01"), "time"); goodEdition(c); }},
+        {"time as text",
+         [&](NSCoder& c) {
+             c.encodeObject(NSObjectValue("00:00:01"), "time");
+             goodEdition(c);
+         }},
         {"time with a real value",
          [&](NSCoder& c) {
              c.encodeObject(NSObjectValue(NSDictionary{{"value", NSObjectValue(1.5)},
@@ -136,7 +145,11 @@ TEST(GrabItem, DamagedArchivesMakeNoItem)
                                 std::make_shared<GrabItem>(seconds(1), MovieEdition::identity))),
                             "edition");
          }},
-        {"edition as a number", [&](NSCoder& c) { goodTime(c); c.encodeInteger(2, "edition"); }},
+        {"edition as a number",
+         [&](NSCoder& c) {
+             goodTime(c);
+             c.encodeInteger(2, "edition");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +176,8 @@ TEST(GrabItem, GarbageIsNoArchive)
 {
     EXPECT_FALSE(keyedUnarchive<GrabItem>(NSData{0x00, 0x01, 0x02, 0xff}));
     EXPECT_FALSE(keyedUnarchive<GrabItem>(NSData{}));
-    NSData truncated = keyedArchive(NSObjectValue(std::shared_ptr<NSObject>(
-        std::make_shared<GrabItem>(seconds(3), MovieEdition::identity))));
+    NSData truncated = keyedArchive(
+        NSObjectValue(std::shared_ptr<NSObject>(std::make_shared<GrabItem>(seconds(3), MovieEdition::identity))));
     truncated.resize(truncated.size() / 2);
     EXPECT_FALSE(keyedUnarchive<GrabItem>(truncated));
 }
@@ -172,16 +185,26 @@ TEST(GrabItem, GarbageIsNoArchive)
 TEST(ApplicationConstants, EachNamesItself)
 {
     const std::pair<const char*, const char*> constants[] = {
-        {LaunchesCount, "LaunchesCount"}, {EnableFlashAnimation, "EnableFlashAnimation"},
-        {EnableFlashSound, "EnableFlashSound"}, {TimeLapseInterval, "TimeLapseInterval"},
-        {TimeLapseMaxSizeKey, "TimeLapseMaxSizeKey"}, {AutoGrabsCount, "AutoGrabsCount"},
-        {PreferredImageFormat, "PreferredImageFormat"}, {BatchGrabsMode, "BatchGrabsMode"},
-        {BatchGrabsEvery, "BatchGrabsEvery"}, {BatchGrabsFrames, "BatchGrabsFrames"},
-        {BatchMaxSize, "BatchMaxSize"}, {BatchImageFormat, "BatchImageFormat"},
-        {BatchFileErrorHandler, "BatchFileErrorHandler"}, {BatchGrabErrorHandler, "BatchGrabErrorHandler"},
-        {BatchShowsNotification, "BatchShowsNotification"}, {BatchAlertUserType, "BatchAlertUserType"},
-        {RestorableGrabs, "RestorableGrabs"}, {GrabsGridCellViewIdentifier, "GrabsGridCellViewIdentifier"},
-        {GrabsItemsKey, "GrabsItemsKey"}, {GrabsIndexesKey, "GrabsIndexesKey"},
+        {LaunchesCount, "LaunchesCount"},
+        {EnableFlashAnimation, "EnableFlashAnimation"},
+        {EnableFlashSound, "EnableFlashSound"},
+        {TimeLapseInterval, "TimeLapseInterval"},
+        {TimeLapseMaxSizeKey, "TimeLapseMaxSizeKey"},
+        {AutoGrabsCount, "AutoGrabsCount"},
+        {PreferredImageFormat, "PreferredImageFormat"},
+        {BatchGrabsMode, "BatchGrabsMode"},
+        {BatchGrabsEvery, "BatchGrabsEvery"},
+        {BatchGrabsFrames, "BatchGrabsFrames"},
+        {BatchMaxSize, "BatchMaxSize"},
+        {BatchImageFormat, "BatchImageFormat"},
+        {BatchFileErrorHandler, "BatchFileErrorHandler"},
+        {BatchGrabErrorHandler, "BatchGrabErrorHandler"},
+        {BatchShowsNotification, "BatchShowsNotification"},
+        {BatchAlertUserType, "BatchAlertUserType"},
+        {RestorableGrabs, "RestorableGrabs"},
+        {GrabsGridCellViewIdentifier, "GrabsGridCellViewIdentifier"},
+        {GrabsItemsKey, "GrabsItemsKey"},
+        {GrabsIndexesKey, "GrabsIndexesKey"},
         {DocumentDidLoadNotification, "DocumentDidLoadNotification"},
         {DocumentDidCloseNotification, "DocumentDidCloseNotification"},
         {GrabsManagerItemsDidAddNotification, "GrabsManagerItemsDidAddNotification"},

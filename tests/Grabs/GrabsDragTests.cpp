@@ -93,8 +93,8 @@ bool samePixels(const CGImageRef& a, const CGImageRef& b)
 
 CGImageRef imageOfData(const QByteArray& data)
 {
-    const auto source = CGImageSourceCreateWithData(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+    const auto source = CGImageSourceCreateWithData(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
     return source ? CGImageSourceCreateImageAtIndex(source, 0) : nullptr;
 }
 
@@ -178,7 +178,7 @@ protected:
     {
         MovieThumbnailer thumbnailer(*document.movie());
         thumbnailer.setEdition(item.edition());
-        thumbnailer.setMaximumSize(CGSize {0, 0});
+        thumbnailer.setMaximumSize(CGSize{0, 0});
         return thumbnailer.imageAtAccurateTime(item.time());
     }
 

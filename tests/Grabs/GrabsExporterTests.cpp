@@ -64,7 +64,8 @@ TEST(GrabsExporter, EachFormatWritesTheExactFramesAtFullSize)
         ImageFormat format;
         const char* extension;
         bool lossless;
-    } cases[] = {{ImageFormat::PNG, ".png", true}, {ImageFormat::JPG, ".jpg", false}, {ImageFormat::TIFF, ".tiff", true}};
+    } cases[] = {
+        {ImageFormat::PNG, ".png", true}, {ImageFormat::JPG, ".jpg", false}, {ImageFormat::TIFF, ".tiff", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const fs::path folder = OrbelTest::freshFolder("export");
@@ -141,7 +142,8 @@ TEST(GrabsExporter, AnExportReplacesAFileOfTheSameNameAndADropLeavesItAlone)
     bool startedBeforeReturn = false;
     const auto drop = runExport(exporter, [&] {
         names = exporter.dropItems({item}, OrbelTest::fileURL(folder));
-        startedBeforeReturn = exporter.delegate() && std::static_pointer_cast<RecordingExporterDelegate>(exporter.delegate())->starts == 1;
+        startedBeforeReturn = exporter.delegate()
+            && std::static_pointer_cast<RecordingExporterDelegate>(exporter.delegate())->starts == 1;
     });
     EXPECT_TRUE(startedBeforeReturn);
     EXPECT_TRUE(drop.delegate->success);
@@ -201,8 +203,9 @@ TEST(GrabsExporter, AGrabThatCannotBeRenderedIsSkippedWithItsConsoleLine)
     EXPECT_EQ(run.delegate->progress.size(), 3u);
     EXPECT_EQ(run.delegate->finishes, 1);
     EXPECT_EQ(OrbelTest::fileNames(folder).size(), 2u);
-    EXPECT_EQ(run.printed, "Couldn't write item " + items[1]->description() + " to dest URL "
-                               + OrbelTest::fileURL(folder).absoluteString() + "\n");
+    EXPECT_EQ(run.printed,
+              "Couldn't write item " + items[1]->description() + " to dest URL "
+                  + OrbelTest::fileURL(folder).absoluteString() + "\n");
 
     GrabsExporter broken(fixtureMovie(FixtureMovie::TextAsMov));
     const auto item = grabAt(CMTime{2, 1, kCMTimeFlags_Valid, 0});
@@ -213,8 +216,9 @@ TEST(GrabsExporter, AGrabThatCannotBeRenderedIsSkippedWithItsConsoleLine)
     std::vector<std::string> names;
     const auto drop = runExport(broken, [&] { names = broken.dropItems({item}, OrbelTest::fileURL(folder)); });
     EXPECT_FALSE(drop.delegate->success);
-    EXPECT_EQ(drop.printed, "Couldn't drop item GrabItem<time: 00:00:02:000> to file URL "
-                                + OrbelTest::fileURL(folder / names.at(0)).absoluteString() + "\n");
+    EXPECT_EQ(drop.printed,
+              "Couldn't drop item GrabItem<time: 00:00:02:000> to file URL "
+                  + OrbelTest::fileURL(folder / names.at(0)).absoluteString() + "\n");
 
     CGImageRef image = CGImage::create(1, 1, {0u});
     bool answered = false;
@@ -302,9 +306,24 @@ TEST(GrabsExporter, AGIFFollowsTheIntervalAndMaximumSideSettings)
         int width;
         int height;
     } cases[] = {
-        {"interval and side", [] { Defaults[TimeLapseInterval] = 0.5; Defaults[TimeLapseMaxSizeKey] = 100.0; }, 50, 100, 75},
-        {"side 0 is full size", [] { Defaults[TimeLapseInterval] = 0.25; Defaults[TimeLapseMaxSizeKey] = 0; }, 25, 320, 240},
-        {"an interval as text reads as unset", [] { Defaults[TimeLapseInterval] = "fast"; Defaults[TimeLapseMaxSizeKey] = std::nullopt; }, 10, 320, 240},
+        {"interval and side",
+         [] {
+             Defaults[TimeLapseInterval] = 0.5;
+             Defaults[TimeLapseMaxSizeKey] = 100.0;
+         },
+         50, 100, 75},
+        {"side 0 is full size",
+         [] {
+             Defaults[TimeLapseInterval] = 0.25;
+             Defaults[TimeLapseMaxSizeKey] = 0;
+         },
+         25, 320, 240},
+        {"an interval as text reads as unset",
+         [] {
+             Defaults[TimeLapseInterval] = "fast";
+             Defaults[TimeLapseMaxSizeKey] = std::nullopt;
+         },
+         10, 320, 240},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,7 +368,8 @@ TEST(GrabsExporter, AGIFThatCannotBeWrittenFailsAndLeavesNoFile)
     const fs::path folder = unwritableFolder();
     GrabsExporter exporter(fixtureMovie(FixtureMovie::Index25));
     const fs::path file = folder / "anim.gif";
-    const auto run = runExport(exporter, [&] { exporter.exportItemsAsGIF({grabAt(frameTime(5))}, OrbelTest::fileURL(file)); });
+    const auto run =
+        runExport(exporter, [&] { exporter.exportItemsAsGIF({grabAt(frameTime(5))}, OrbelTest::fileURL(file)); });
     EXPECT_EQ(run.delegate->calls, (std::vector<std::string>{"start", "progress", "finish false"}));
     EXPECT_FALSE(fs::exists(file));
 
@@ -450,8 +470,7 @@ TEST(GrabsExporter, ADropNeverReplacesAFileThatAppearsBeforeItsOwnIsInPlace)
     EXPECT_EQ(names, (std::vector<std::string>{plain, stem + " (0).png"}));
     EXPECT_TRUE(OrbelTest::readFile(folder / plain) == "appeared") << "the other file stays as it was";
     // The displaced grab takes the next free name that no other grab of the drop was given.
-    EXPECT_EQ(OrbelTest::fileNames(folder),
-              (std::vector<std::string>{stem + " (0).png", stem + " (1).png", plain}));
+    EXPECT_EQ(OrbelTest::fileNames(folder), (std::vector<std::string>{stem + " (0).png", stem + " (1).png", plain}));
     EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / (stem + " (0).png")), 180), 50);
     EXPECT_EQ(OrbelTest::frameIndexFromPixels(readImage(folder / (stem + " (1).png"))), 50);
 }
@@ -532,9 +551,8 @@ TEST(GrabsExporter, ADropWhoseNameCannotBeClaimedFailsThatGrabWithItsCause)
         const auto refused = grabAt(frameTime(64));
         const std::string refusedName = exporter.fileNameForItem(*refused);
         const int error = c.error;
-        ReplacingFileWriter::setClaimFaultForTesting([&, error](const fs::path& location) {
-            return location.filename() == refusedName ? error : 0;
-        });
+        ReplacingFileWriter::setClaimFaultForTesting(
+            [&, error](const fs::path& location) { return location.filename() == refusedName ? error : 0; });
         std::vector<std::string> names;
         const auto drop = runExport(exporter, [&] {
             names = exporter.dropItems({kept, refused}, OrbelTest::fileURL(folder));

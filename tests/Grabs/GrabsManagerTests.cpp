@@ -16,7 +16,7 @@ class Recorder : public NSObject {
 public:
     struct Post {
         std::string name;
-        std::vector<GrabItemRef> items;    // GrabsItemsKey
+        std::vector<GrabItemRef> items; // GrabsItemsKey
         std::optional<NSIndexSet> indexes; // GrabsIndexesKey
         bool hasUserInfo = false;
         std::size_t countSeen = 0; // the manager's items when the observer ran
@@ -26,7 +26,8 @@ public:
     {
         for (const char* name : {GrabsManagerItemsDidAddNotification, GrabsManagerItemsDidRemoveNotification,
                                  GrabsManagerSelectionDidChangeNotification})
-            NC->addObserver(this, [this](const NSNotification& n) { record(n); }, std::string(name), &manager);
+            NC->addObserver(
+                this, [this](const NSNotification& n) { record(n); }, std::string(name), &manager);
     }
     ~Recorder() override { NC->removeObserver(this); }
 
@@ -165,7 +166,7 @@ TEST_F(GrabsManagerTest, SelectionPostsOnEveryAssignment)
 
 TEST_F(GrabsManagerTest, SelectAllAndDeselectAllPostOnlyWhenSomethingChanges)
 {
-    manager.selectAllItems();   // empty manager: already full
+    manager.selectAllItems(); // empty manager: already full
     manager.deselectAllItems(); // nothing selected
     EXPECT_TRUE(recorder.posts.empty());
 

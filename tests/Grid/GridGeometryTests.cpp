@@ -43,16 +43,15 @@ TEST_P(GridGeometry, ColumnsRowsAndHeightFollowWidthSizeZoomSpacingAndCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridGeometry,
-    ::testing::Values(
-        LayoutCase{"worked_example", 430, {100, 100}, 1.0, {10, 10}, 10, 3, 4, 450},
-        LayoutCase{"narrower_than_one_pitch", 50, {100, 100}, 1.0, {10, 10}, 3, 1, 3, 340},
-        LayoutCase{"exactly_three_pitches", 330, {100, 100}, 1.0, {10, 10}, 6, 3, 2, 230},
-        LayoutCase{"seven_cells_in_three_columns", 330, {100, 100}, 1.0, {10, 10}, 7, 3, 3, 340},
-        LayoutCase{"no_cells", 430, {100, 100}, 1.0, {10, 10}, 0, 3, 0, 10},
-        LayoutCase{"no_cells_no_spacing", 430, {100, 100}, 1.0, {0, 0}, 0, 4, 0, 0},
-        LayoutCase{"zoom_doubles_cells_not_gaps", 430, {100, 100}, 2.0, {10, 10}, 3, 2, 2, 430},
-        LayoutCase{"zero_pitch_one_column_no_rows", 430, {0, 0}, 1.0, {0, 0}, 5, 1, 0, 0},
-        LayoutCase{"negative_pitch_one_column_no_rows", 430, {-20, -20}, 1.0, {10, 10}, 5, 1, 0, 10}),
+    ::testing::Values(LayoutCase{"worked_example", 430, {100, 100}, 1.0, {10, 10}, 10, 3, 4, 450},
+                      LayoutCase{"narrower_than_one_pitch", 50, {100, 100}, 1.0, {10, 10}, 3, 1, 3, 340},
+                      LayoutCase{"exactly_three_pitches", 330, {100, 100}, 1.0, {10, 10}, 6, 3, 2, 230},
+                      LayoutCase{"seven_cells_in_three_columns", 330, {100, 100}, 1.0, {10, 10}, 7, 3, 3, 340},
+                      LayoutCase{"no_cells", 430, {100, 100}, 1.0, {10, 10}, 0, 3, 0, 10},
+                      LayoutCase{"no_cells_no_spacing", 430, {100, 100}, 1.0, {0, 0}, 0, 4, 0, 0},
+                      LayoutCase{"zoom_doubles_cells_not_gaps", 430, {100, 100}, 2.0, {10, 10}, 3, 2, 2, 430},
+                      LayoutCase{"zero_pitch_one_column_no_rows", 430, {0, 0}, 1.0, {0, 0}, 5, 1, 0, 0},
+                      LayoutCase{"negative_pitch_one_column_no_rows", 430, {-20, -20}, 1.0, {10, 10}, 5, 1, 0, 10}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(GridGeometry, WorkedExampleFramesAndHitTests)
@@ -69,8 +68,9 @@ TEST(GridGeometry, WorkedExampleFramesAndHitTests)
     const struct {
         CGFloat x;
         std::optional<NSInteger> col;
-    } exact[] = {{5, std::nullopt}, {110, std::nullopt}, {120, std::nullopt}, {15, 0}, {109.9, 0}, {121, 1},
-                 {-5, std::nullopt}, {1005, 9}};
+    } exact[] = {
+        {5, std::nullopt}, {110, std::nullopt}, {120, std::nullopt}, {15, 0}, {109.9, 0}, {121, 1}, {-5, std::nullopt},
+        {1005, 9}};
     for (const auto& row : exact)
         EXPECT_EQ(f.grid->colForLocationX(row.x), row.col) << "x = " << row.x;
 
@@ -133,12 +133,14 @@ TEST(GridGeometry, EnumeratePositionsPassesPlacesOutsideTheGridUnclamped)
 {
     GridFixture f(10);
     std::vector<GridPosition> positions;
-    f.grid->enumeratePositionForRect(CGRectMake(-50, 15, 100, 50),
-                                     [&](NSInteger row, NSInteger col) { positions.push_back({row, col}); });
+    f.grid->enumeratePositionForRect(CGRectMake(-50, 15, 100, 50), [&](NSInteger row, NSInteger col) {
+        positions.push_back({row, col});
+    });
     EXPECT_EQ(positions, (std::vector<GridPosition>{{0, -1}, {0, 0}}));
     positions.clear();
-    f.grid->enumeratePositionForRect(CGRectMake(50, 15, 0, 200),
-                                     [&](NSInteger row, NSInteger col) { positions.push_back({row, col}); });
+    f.grid->enumeratePositionForRect(CGRectMake(50, 15, 0, 200), [&](NSInteger row, NSInteger col) {
+        positions.push_back({row, col});
+    });
     EXPECT_EQ(positions, (std::vector<GridPosition>{{0, 0}, {1, 0}}));
 }
 

@@ -49,7 +49,14 @@ TEST(GridSelection, SetterRulesVetoAndNotificationsInOrder)
         {"empty_allowed", indexes({1, 2}), {}, true, std::nullopt, {}, true, true},
         {"vetoed", indexes({1}), indexes({2}), true, false, indexes({1}), false, true},
         {"same_again_asks_and_posts", indexes({3}), indexes({3}), true, true, indexes({3}), true, true},
-        {"several_stored_whatever_the_multiple_rule", {}, indexes({1, 2}), true, std::nullopt, indexes({1, 2}), true, true},
+        {"several_stored_whatever_the_multiple_rule",
+         {},
+         indexes({1, 2}),
+         true,
+         std::nullopt,
+         indexes({1, 2}),
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,10 +163,8 @@ TEST(GridSelection, SelectionRectCoversEverySelectedCell)
         NSIndexSet selection;
         CGRect rect;
     } cases[] = {
-        {indexes({4}), CGRectMake(120, 120, 100, 100)},
-        {indexes({2, 9}), CGRectMake(10, 10, 320, 430)},
-        {indexes({0, 4, 8}), CGRectMake(10, 10, 320, 320)},
-        {indexes({1, 2, 3}), CGRectMake(10, 10, 320, 210)},
+        {indexes({4}), CGRectMake(120, 120, 100, 100)},     {indexes({2, 9}), CGRectMake(10, 10, 320, 430)},
+        {indexes({0, 4, 8}), CGRectMake(10, 10, 320, 320)}, {indexes({1, 2, 3}), CGRectMake(10, 10, 320, 210)},
         {indexes({7, 40}), CGRectMake(120, 230, 100, 100)},
     };
     for (const auto& c : cases) {

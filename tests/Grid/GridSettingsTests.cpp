@@ -166,8 +166,8 @@ TEST(GridSettings, FitCellWidthAndHeightFollowTheScrollView)
 TEST(GridSettings, BackgroundIsPaintedOnlyWithAColour)
 {
     GridFixture f(3);
-    const CGContextRef context = CGBitmapContextCreate(nullptr, 4, 4, 8, 16, CGColorSpaceCreateDeviceRGB(),
-                                                       kCGImageAlphaPremultipliedFirst);
+    const CGContextRef context =
+        CGBitmapContextCreate(nullptr, 4, 4, 8, 16, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedFirst);
     ASSERT_TRUE(context);
     // The four bytes of the first pixel, added up: 0 while nothing is painted, 510 for opaque red.
     auto pixel = [&] {

@@ -57,7 +57,8 @@ struct ShownGrid {
         window = std::make_unique<NSWindow>(CGRectMake(100, 100, 450, 330), NSWindowStyleMaskTitled);
         grid = GridView::create(CGRectMake(0, 0, 450, 330));
         window->contentView()->addSubview(grid->scrollView());
-        grid->setFrameSize(CGSizeMake(grid->scrollView()->contentView()->frame().size.width, grid->frame().size.height));
+        grid->setFrameSize(
+            CGSizeMake(grid->scrollView()->contentView()->frame().size.width, grid->frame().size.height));
         grid->setBackgroundColor(NSColor::blackColor());
         grid->setSpacingSize(CGSizeMake(10, 10));
         grid->setDatasource(&source);
@@ -141,7 +142,8 @@ TEST(GridShown, PooledCellsWaitOutOfSightAndPlacedOnesSitAtTheirFrames)
                 ++placed;
                 EXPECT_TRUE(cell->isVisible()) << "cell " << cell->index() << " at " << y;
                 EXPECT_EQ(cell->superview(), shown.grid);
-                EXPECT_EQ(shownAt(*shown.grid, *cell), placeOf(*shown.grid, *cell)) << "cell " << cell->index() << " at " << y;
+                EXPECT_EQ(shownAt(*shown.grid, *cell), placeOf(*shown.grid, *cell))
+                    << "cell " << cell->index() << " at " << y;
             } else {
                 // A pooled cell: out of the view hierarchy, and nowhere it could be seen or hit.
                 EXPECT_EQ(cell->superview(), nullptr) << "at " << y;
@@ -179,7 +181,8 @@ TEST(GridShown, CellsOfAReloadShowAtTheirPlacesAndTakeClicks)
         ASSERT_GE(shown.grid->numberOfVisibleCells(), 12) << "round " << round;
         for (const auto& [index, cell] : shown.grid->visibleCells()) {
             EXPECT_TRUE(cell->isVisible()) << "round " << round << ", cell " << index;
-            EXPECT_EQ(shownAt(*shown.grid, *cell), placeOf(*shown.grid, *cell)) << "round " << round << ", cell " << index;
+            EXPECT_EQ(shownAt(*shown.grid, *cell), placeOf(*shown.grid, *cell))
+                << "round " << round << ", cell " << index;
             EXPECT_EQ(shown.grid->childAt(placeOf(*shown.grid, *cell).center()), cell)
                 << "round " << round << ", cell " << index << " is the widget under its place";
         }
@@ -190,7 +193,8 @@ TEST(GridShown, CellsOfAReloadShowAtTheirPlacesAndTakeClicks)
         EXPECT_EQ(shown.grid->selection(), NSIndexSet(5)) << "round " << round << ": a click on a cell selects it";
         const QRect place = placeOf(*shown.grid, *cell);
         clickAt(*shown.grid, QPoint(place.right() + 5, place.center().y()));
-        EXPECT_EQ(shown.grid->selection().count(), 0U) << "round " << round << ": a click between cells reaches the grid";
+        EXPECT_EQ(shown.grid->selection().count(), 0U)
+            << "round " << round << ": a click between cells reaches the grid";
 
         // A view the grid holds besides its cells stays where it can be clicked.
         if (round == 0) {

@@ -59,10 +59,10 @@ struct Walk {
         for (NSInteger index = 0; index < grid->numberOfCells(); ++index) {
             const NSInteger row = index / cols;
             const NSInteger col = index % cols;
-            const bool rowMeets = row * ph + gap.height <= CGRectGetMaxY(visible)
-                                  && (row + 1) * ph + gap.height > CGRectGetMinY(visible);
-            const bool colMeets = col * pw + gap.width <= CGRectGetMaxX(visible)
-                                  && (col + 1) * pw + gap.width > CGRectGetMinX(visible);
+            const bool rowMeets =
+                row * ph + gap.height <= CGRectGetMaxY(visible) && (row + 1) * ph + gap.height > CGRectGetMinY(visible);
+            const bool colMeets =
+                col * pw + gap.width <= CGRectGetMaxX(visible) && (col + 1) * pw + gap.width > CGRectGetMinX(visible);
             if (rowMeets && colMeets)
                 indexes.push_back(index);
         }
@@ -102,7 +102,8 @@ TEST(GridVisibleWalk, EdgeAreasWalkOnlyCellsThatExist)
     EXPECT_TRUE(w.walk(CGRectMake(500, 0, 100, 300)).empty()) << "right of the last column: not every cell";
     EXPECT_TRUE(w.walk(CGRectMake(0, 400, 400, 300)).empty()) << "below the grid";
     EXPECT_TRUE(w.walk(CGRectMake(-300, -300, 100, 100)).empty()) << "above and left of the grid";
-    EXPECT_EQ(w.walk(CGRectMake(250, 250, 150, 50)), (std::vector<NSInteger>{})) << "the empty end of the short last row";
+    EXPECT_EQ(w.walk(CGRectMake(250, 250, 150, 50)), (std::vector<NSInteger>{}))
+        << "the empty end of the short last row";
     EXPECT_EQ(w.walk(CGRectMake(50, 250, 50, 50)), (std::vector<NSInteger>{8, 9}));
 }
 
@@ -119,9 +120,9 @@ TEST(GridVisibleWalk, MatchesBruteForceOverRandomGridsAndClips)
         for (int clipRound = 0; clipRound < 8; ++clipRound) {
             const CGFloat height = w.grid->frame().size.height;
             // Thin, empty and wide areas, inside and beside the grid.
-            const CGRect clip = CGRectMake(pick(-100, int(width) + 100), pick(-100, int(height) + 100),
-                                           pick(0, 3) == 0 ? pick(0, 2) : pick(0, 700),
-                                           pick(0, 3) == 0 ? pick(0, 2) : pick(0, 700));
+            const CGRect clip =
+                CGRectMake(pick(-100, int(width) + 100), pick(-100, int(height) + 100),
+                           pick(0, 3) == 0 ? pick(0, 2) : pick(0, 700), pick(0, 3) == 0 ? pick(0, 2) : pick(0, 700));
             EXPECT_EQ(w.walk(clip), w.bruteForce(clip))
                 << "width " << width << " cell " << cell.width << "x" << cell.height << " spacing " << spacing.width
                 << "x" << spacing.height << " count " << count << " clip " << clip.origin.x << "," << clip.origin.y

@@ -63,8 +63,8 @@ public:
             c->fillPath();
         }
         // y up: the picture at the top, its time along the bottom.
-        const CGRect picture = CGRectMake(area.origin.x + 8, area.origin.y + 26, area.size.width - 16,
-                                          area.size.height - 34);
+        const CGRect picture =
+            CGRectMake(area.origin.x + 8, area.origin.y + 26, area.size.width - 16, area.size.height - 34);
         if (image)
             c->drawImage(picture, image);
         const NSTextAttributes text(std::nullopt, 11, NSColor::colorWithWhite(selected() ? 1 : 0.85, 1),
@@ -105,8 +105,8 @@ private:
 GridWindow GridWindow::make()
 {
     GridWindow result;
-    result.window = std::make_unique<NSWindow>(CGRectMake(200, 200, 760, 520),
-                                               NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    result.window =
+        std::make_unique<NSWindow>(CGRectMake(200, 200, 760, 520), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     result.window->setTitle("Grid");
     NSView* content = result.window->contentView();
 

@@ -33,8 +33,8 @@ int main(int argc, char** argv)
     const CGRect hovered = *shown.grid->frameForCellInGridAtIndex(1);
     const CGPoint inWindow =
         shown.grid->convertPointToView(CGPointMake(CGRectGetMidX(hovered), CGRectGetMidY(hovered)), nullptr);
-    shown.grid->mouseMoved(*NSEvent::mouseEventWithType(NSEventType::MouseMoved, inWindow, {}, 0,
-                                                        shown.window->windowNumber(), 0));
+    shown.grid->mouseMoved(
+        *NSEvent::mouseEventWithType(NSEventType::MouseMoved, inWindow, {}, 0, shown.window->windowNumber(), 0));
     // Mid-loop: 2 s of rest, then 6 s of the run.
     for (int step = 0; step < 160; ++step)
         CAAnimationClock::advance(0.05);

@@ -32,7 +32,7 @@ TEST_F(AnimationGroups, AGroupCompletesWhenItsAnimationsHaveEnded)
             context.setDuration(0.5);
             context.setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
             NSAnimationContext::animate([&](double progress) { steps.push_back(progress); });
-            layer->setOpacity(0);  // layer changes take the group's duration
+            layer->setOpacity(0); // layer changes take the group's duration
         },
         [&] { completed = true; });
     ASSERT_TRUE(layer->animationForKey("opacity"));
@@ -57,7 +57,7 @@ TEST_F(AnimationGroups, AGroupOfNoDurationAppliesAtOnceAndStillCompletes)
         },
         [&] { completed = true; });
     EXPECT_EQ(steps, std::vector<double>{1.0});
-    EXPECT_FALSE(completed);  // never inside the call
+    EXPECT_FALSE(completed); // never inside the call
     dispatch_main_queue_drain();
     EXPECT_TRUE(completed);
 }
@@ -76,16 +76,16 @@ TEST_F(AnimationGroups, SequentialGroupsRunOneAfterAnother)
         };
     };
     NSAnimationContexts::runSequentialGroups({group("first", 0.5), group("second", 0.5), group("third", 0.5)});
-    EXPECT_EQ(log, std::vector<std::string>{"first starts"});  // the first runs inside the call
+    EXPECT_EQ(log, std::vector<std::string>{"first starts"}); // the first runs inside the call
     pass(0.4);
     EXPECT_EQ(log.size(), 1u);
     pass(0.1);
     EXPECT_EQ(log, (std::vector<std::string>{"first starts", "first ends", "second starts"}));
     pass(0.25);
-    EXPECT_EQ(log.back(), "second starts");  // the third waits for the second's animations
+    EXPECT_EQ(log.back(), "second starts"); // the third waits for the second's animations
     pass(0.25);
-    EXPECT_EQ(log, (std::vector<std::string>{"first starts", "first ends", "second starts", "second ends",
-                                             "third starts"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first starts", "first ends", "second starts", "second ends", "third starts"}));
     pass(0.5);
     EXPECT_EQ(log.back(), "third ends");
 }

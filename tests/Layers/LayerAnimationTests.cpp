@@ -30,10 +30,7 @@ double opacityShown(const CALayer& layer)
 struct Recorder : CAAnimationDelegate {
     std::vector<std::string> events;
     void animationDidStart(CAAnimation&) override { events.push_back("start"); }
-    void animationDidStop(CAAnimation&, bool finished) override
-    {
-        events.push_back(finished ? "finished" : "stopped");
-    }
+    void animationDidStop(CAAnimation&, bool finished) override { events.push_back(finished ? "finished" : "stopped"); }
 };
 
 } // namespace
@@ -45,7 +42,7 @@ TEST_F(LayerAnimations, ChangesAnimateImplicitlyOverTheDefaultDuration)
     const auto layer = CALayer::layer();
     root->addSublayer(layer);
     layer->setOpacity(0);
-    EXPECT_EQ(layer->opacity(), 0.0f);  // the model value changes at once
+    EXPECT_EQ(layer->opacity(), 0.0f); // the model value changes at once
     EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"opacity"});
     EXPECT_DOUBLE_EQ(opacityShown(*layer), 1.0);
     CAAnimationClock::advance(0.125);
@@ -119,7 +116,7 @@ TEST_F(LayerAnimations, ANewChangeStartsFromWhatIsOnScreen)
     CATransaction::setAnimationTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
     layer->setOpacity(1);
     CATransaction::commit();
-    EXPECT_NEAR(opacityShown(*layer), 0.5, 1e-9);  // no jump
+    EXPECT_NEAR(opacityShown(*layer), 0.5, 1e-9); // no jump
     CAAnimationClock::advance(0.5);
     EXPECT_NEAR(opacityShown(*layer), 0.75, 1e-9);
 }
@@ -168,12 +165,13 @@ TEST_F(LayerAnimations, ExplicitAnimationsReportTheirStartAndStop)
     move->setDelegate(recorder);
     move->setValue("targetLayer", std::weak_ptr<CALayer>(layer));
     layer->addAnimation(move, "move");
-    move->setToValue(5.0);  // the layer keeps its own copy
-    EXPECT_EQ(layer->position().x, 0);  // the model is not changed
+    move->setToValue(5.0); // the layer keeps its own copy
+    EXPECT_EQ(layer->position().x, 0); // the model is not changed
     CAAnimationClock::advance(0.25);
     EXPECT_NEAR(std::get<double>(layer->presentationValueForKeyPath("position.x")), 25, 1e-9);
     EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
-    const auto stored = std::any_cast<std::weak_ptr<CALayer>>(layer->animationForKey("move")->valueForKey("targetLayer"));
+    const auto stored =
+        std::any_cast<std::weak_ptr<CALayer>>(layer->animationForKey("move")->valueForKey("targetLayer"));
     EXPECT_EQ(stored.lock(), layer);
     CAAnimationClock::advance(1);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finished"}));
@@ -308,7 +306,7 @@ TEST_F(LayerAnimations, RepeatingGroupsAnimateInEveryCycle)
     reversing->setAutoreverses(true);
     reversing->setRepeatCount(0);
     layer->addAnimation(reversing, "grow");
-    CAAnimationClock::advance(1.25);  // a quarter of the way back
+    CAAnimationClock::advance(1.25); // a quarter of the way back
     EXPECT_NEAR(widthShown(), 7.5, 1e-9);
     CAAnimationClock::advance(1);
     EXPECT_TRUE(layer->animationKeys().empty());
@@ -324,12 +322,12 @@ TEST_F(LayerAnimations, PushTransitionsSlideTheNewContentsIn)
     push->setType(kCATransitionPush);
     push->setSubtype(kCATransitionFromRight);
     push->setDuration(1);
-    layer->addAnimation(push, "push");  // the old look is the contents now
+    layer->addAnimation(push, "push"); // the old look is the contents now
     showAtOnce(*layer, 0xff0000ff);
     CAAnimationClock::advance(0.5);
     const CGImageRef middle = render(*root, 20, 10);
-    EXPECT_EQ(at(middle, 4, 5), 0xffff0000u);   // the old half, pushed left
-    EXPECT_EQ(at(middle, 15, 5), 0xff0000ffu);  // the new half, come in from the right
+    EXPECT_EQ(at(middle, 4, 5), 0xffff0000u); // the old half, pushed left
+    EXPECT_EQ(at(middle, 15, 5), 0xff0000ffu); // the new half, come in from the right
     CAAnimationClock::advance(0.5);
     EXPECT_EQ(at(render(*root, 20, 10), 4, 5), 0xff0000ffu);
 }

@@ -21,9 +21,17 @@ TEST(LayerGeometry, FrameFollowsBoundsPositionAnchorAndTransform)
         // The bounds' origin moves what is drawn, not where the layer is.
         {CGRectMake(30, 40, 100, 50), {50, 25}, {0.5, 0.5}, CGAffineTransformIdentity, CGRectMake(0, 0, 100, 50)},
         // A scale about the anchor point.
-        {CGRectMake(0, 0, 100, 50), {50, 25}, {0.5, 0.5}, CGAffineTransformMakeScale(2, 2), CGRectMake(-50, -25, 200, 100)},
+        {CGRectMake(0, 0, 100, 50),
+         {50, 25},
+         {0.5, 0.5},
+         CGAffineTransformMakeScale(2, 2),
+         CGRectMake(-50, -25, 200, 100)},
         // A quarter turn: the box around the turned bounds.
-        {CGRectMake(0, 0, 100, 50), {50, 25}, {0.5, 0.5}, CGAffineTransformMakeRotation(M_PI / 2), CGRectMake(25, -25, 50, 100)},
+        {CGRectMake(0, 0, 100, 50),
+         {50, 25},
+         {0.5, 0.5},
+         CGAffineTransformMakeRotation(M_PI / 2),
+         CGRectMake(25, -25, 50, 100)},
     };
     for (const Case& c : cases) {
         const auto layer = CALayer::layer();
@@ -86,7 +94,7 @@ TEST(LayerGeometry, SublayersAreAddedInsertedReplacedAndMoved)
     parent->addSublayer(a);
     parent->addSublayer(c);
     parent->insertSublayerAtIndex(b, 1);
-    parent->insertSublayerAtIndex(d, 99);  // past the end appends
+    parent->insertSublayerAtIndex(d, 99); // past the end appends
     EXPECT_EQ(parent->sublayers(), (std::vector<CALayerRef>{a, b, c, d}));
     EXPECT_EQ(b->superlayer(), parent.get());
 
@@ -99,7 +107,7 @@ TEST(LayerGeometry, SublayersAreAddedInsertedReplacedAndMoved)
     parent->replaceSublayer(b.get(), e);
     EXPECT_EQ(parent->sublayers(), (std::vector<CALayerRef>{a, e, c, d}));
     EXPECT_EQ(b->superlayer(), nullptr);
-    parent->replaceSublayer(b.get(), a);  // not a sublayer: nothing happens
+    parent->replaceSublayer(b.get(), a); // not a sublayer: nothing happens
     EXPECT_EQ(parent->sublayers().size(), 4u);
 
     // Adding a layer elsewhere takes it out of its former superlayer.
@@ -111,7 +119,7 @@ TEST(LayerGeometry, SublayersAreAddedInsertedReplacedAndMoved)
     a->removeFromSuperlayer();
     a->removeFromSuperlayer();
     EXPECT_EQ(parent->sublayers(), (std::vector<CALayerRef>{e, d}));
-    parent->addSublayer(parent);  // a layer is never its own sublayer
+    parent->addSublayer(parent); // a layer is never its own sublayer
     EXPECT_EQ(parent->sublayers().size(), 2u);
 
     // A mask has no superlayer; making a sublayer a mask takes it out of the tree.
@@ -150,7 +158,7 @@ TEST(LayerGeometry, TextLayersKeepThePlatformDefaults)
     ASSERT_TRUE(text->foregroundColor());
     EXPECT_EQ(text->foregroundColor()->rgba().red, 1);
     EXPECT_EQ(text->contentsScale(), 1);
-    text->setContentsScale(0);  // refused
+    text->setContentsScale(0); // refused
     EXPECT_EQ(text->contentsScale(), 1);
 }
 
@@ -163,7 +171,7 @@ TEST(LayerGeometry, PointsConvertBetweenLayersAndHitTheFrontmost)
     panel->setGeometryFlipped(true);
     root->addSublayer(panel);
     const auto button = CALayer::layer();
-    button->setFrame(CGRectMake(5, 5, 10, 10));  // from the panel's top
+    button->setFrame(CGRectMake(5, 5, 10, 10)); // from the panel's top
     panel->addSublayer(button);
 
     // The button's origin lies 5 below the panel's top (y 70 in the root) and 5 right of its left.

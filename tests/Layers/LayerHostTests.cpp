@@ -61,7 +61,7 @@ TEST(LayerHost, ChangesAndAnimationStepsRepaintTheView)
     host.show();
     dispatch_main_queue_run_until([&] { return host.paints > 0; }, 5);
     const int before = host.paints;
-    moving->setPosition(CGPointMake(5, 5));  // animates
+    moving->setPosition(CGPointMake(5, 5)); // animates
     dispatch_main_queue_run_until([&] { return host.paints > before; }, 5);
     const int afterChange = host.paints;
     EXPECT_GT(afterChange, before);

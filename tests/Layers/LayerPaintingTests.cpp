@@ -65,7 +65,7 @@ TEST(LayerPainting, BackgroundsAndSublayersInOrder)
     CGImageRef image = render(*root, 40, 40);
     EXPECT_EQ(at(image, 35, 35), kRed);
     EXPECT_EQ(at(image, 5, 5), kGreen);
-    EXPECT_EQ(at(image, 15, 15), kBlue);  // the later sublayer is above
+    EXPECT_EQ(at(image, 15, 15), kBlue); // the later sublayer is above
     EXPECT_EQ(at(image, 25, 25), kBlue);
 
     // A higher zPosition comes above whatever the order of the list.
@@ -99,15 +99,13 @@ TEST(LayerPainting, ContentsFollowTheirGravity)
 {
     struct Case {
         const char* gravity;
-        CGPoint inside;   // a point that shows the picture's red (top-left) quarter
-        CGPoint outside;  // a point the picture does not cover
+        CGPoint inside; // a point that shows the picture's red (top-left) quarter
+        CGPoint outside; // a point the picture does not cover
     };
     // A 40 x 20 layer with a 10 x 10 picture.
     const Case cases[] = {
-        {kCAGravityCenter, {16, 13}, {5, 5}},
-        {kCAGravityTopLeft, {2, 18}, {30, 5}},
-        {kCAGravityBottomRight, {32, 8}, {5, 15}},
-        {kCAGravityResizeAspect, {12, 18}, {5, 10}},
+        {kCAGravityCenter, {16, 13}, {5, 5}},      {kCAGravityTopLeft, {2, 18}, {30, 5}},
+        {kCAGravityBottomRight, {32, 8}, {5, 15}}, {kCAGravityResizeAspect, {12, 18}, {5, 10}},
         {kCAGravityResize, {2, 18}, {-1, -1}},
     };
     for (const Case& c : cases) {
@@ -144,9 +142,9 @@ TEST(LayerPainting, PicturesStayUprightInFlippedGeometry)
     picture->setContents(quarters(10));
     root->addSublayer(picture);
     const CGImageRef image = render(*root, 20, 20);
-    EXPECT_EQ(at(image, 2, 18), kRed);   // its red quarter is still at the top
+    EXPECT_EQ(at(image, 2, 18), kRed); // its red quarter is still at the top
     EXPECT_EQ(at(image, 2, 11), kBlue);
-    EXPECT_EQ(at(image, 2, 5), kClear);  // nothing in the lower half
+    EXPECT_EQ(at(image, 2, 5), kClear); // nothing in the lower half
 }
 
 TEST(LayerPainting, MasksToBoundsCornersAndBorders)
@@ -161,11 +159,11 @@ TEST(LayerPainting, MasksToBoundsCornersAndBorders)
     const auto overflow = filled(CGRectMake(20, 20, 40, 40), rgb(1, 0, 0));
     root->addSublayer(overflow);
     const CGImageRef image = render(*root, 40, 40);
-    EXPECT_EQ(alphaOf(at(image, 0, 0)), 0u);           // rounded corner
-    EXPECT_EQ(alphaOf(at(image, 39, 39)), 0u);         // the sublayer is clipped too
+    EXPECT_EQ(alphaOf(at(image, 0, 0)), 0u); // rounded corner
+    EXPECT_EQ(alphaOf(at(image, 39, 39)), 0u); // the sublayer is clipped too
     EXPECT_EQ(at(image, 10, 10), kGreen);
     EXPECT_EQ(at(image, 30, 30), kRed);
-    EXPECT_TRUE(near(at(image, 12, 0), kBlue, 16));    // the border is drawn above everything
+    EXPECT_TRUE(near(at(image, 12, 0), kBlue, 16)); // the border is drawn above everything
     EXPECT_TRUE(near(at(image, 39, 30), kBlue, 16));
 }
 
@@ -182,7 +180,7 @@ TEST(LayerPainting, MaskAlphaDecidesWhatShows)
     EXPECT_LT(alphaOf(at(image, 1, 10)), 16u);
     EXPECT_GT(alphaOf(at(image, 38, 10)), 240u);
     EXPECT_NEAR(int(alphaOf(at(image, 20, 10))), 128, 12);
-    EXPECT_EQ(redOf(at(image, 38, 10)), alphaOf(at(image, 38, 10)));  // still red, premultiplied
+    EXPECT_EQ(redOf(at(image, 38, 10)), alphaOf(at(image, 38, 10))); // still red, premultiplied
 }
 
 TEST(LayerPainting, GradientsRunFromStartToEnd)
@@ -218,7 +216,7 @@ TEST(LayerPainting, TextIsDrawnFromTheTopInItsColour)
     EXPECT_GT(topInk, 50);
     EXPECT_EQ(bottomInk, 0);
     EXPECT_GT(leftInk, 50);
-    EXPECT_EQ(rightInk, 0);  // natural alignment: from the left
+    EXPECT_EQ(rightInk, 0); // natural alignment: from the left
 
     text->setAlignmentMode(kCAAlignmentRight);
     EXPECT_EQ(inkIn(render(*text, 200, 60), 0, 100, 0, 60), 0);
@@ -267,7 +265,7 @@ TEST(LayerPainting, DelegatesDrawOnRequestOnly)
     EXPECT_TRUE(layer->needsDisplay());
     image = render(*layer, 20, 10);
     render(*layer, 20, 10);
-    EXPECT_EQ(painter->draws, 1);  // drawn once, then kept
+    EXPECT_EQ(painter->draws, 1); // drawn once, then kept
     EXPECT_FALSE(layer->needsDisplay());
     EXPECT_EQ(at(image, 2, 5), kGreen);
     EXPECT_EQ(at(image, 15, 5), kClear);
@@ -279,7 +277,7 @@ TEST(LayerPainting, FlippedLayersDrawFromTheTop)
         void drawLayer(CALayer&, CGContext& context) override
         {
             context.setRGBFillColor(1, 0, 0, 1);
-            context.fillRect(CGRectMake(0, 0, 20, 5));  // y 0...5: the top in flipped drawing
+            context.fillRect(CGRectMake(0, 0, 20, 5)); // y 0...5: the top in flipped drawing
         }
     };
     const auto band = std::make_shared<TopBand>();

@@ -21,20 +21,20 @@ struct Brush : CALayerDelegate {
     {
         context.setFillColorWithColor(color);
         context.fillEllipseInRect(CGRectInset(layer.bounds(), 2, 4));
-        context.fillRect(CGRectMake(0, 0, 6, 3));  // a mark at the bottom-left, or the top-left when flipped
+        context.fillRect(CGRectMake(0, 0, 6, 3)); // a mark at the bottom-left, or the top-left when flipped
     }
 };
 
 // A tree with one layer of each kind of look, most of them drawn through pictures.
 struct Scene {
     CALayerRef root = CALayer::layer();
-    CALayerRef rounded = CALayer::layer();    // background, corners, border
-    CALayerRef framed = CALayer::layer();     // contents clipped to rounded bounds
+    CALayerRef rounded = CALayer::layer(); // background, corners, border
+    CALayerRef framed = CALayer::layer(); // contents clipped to rounded bounds
     std::shared_ptr<CATextLayer> text = CATextLayer::layer();
     std::shared_ptr<CAGradientLayer> gradient = CAGradientLayer::layer();
-    CALayerRef drawn = CALayer::layer();      // drawn by its delegate
-    CALayerRef masked = CALayer::layer();     // with a mask that has a sublayer
-    CALayerRef container = CALayer::layer();  // sublayers between its background and its border
+    CALayerRef drawn = CALayer::layer(); // drawn by its delegate
+    CALayerRef masked = CALayer::layer(); // with a mask that has a sublayer
+    CALayerRef container = CALayer::layer(); // sublayers between its background and its border
     CALayerRef child = CALayer::layer();
     std::shared_ptr<Brush> brush = std::make_shared<Brush>();
 
@@ -111,7 +111,10 @@ const Change kChanges[] = {
     {"text", [](Scene& s) { s.text->setString("Xyz"); }},
     {"text colour", [](Scene& s) { s.text->setForegroundColor(rgb(1, 0, 0)); }},
     {"text alignment", [](Scene& s) { s.text->setAlignmentMode(kCAAlignmentRight); }},
-    {"gradient colours", [](Scene& s) { s.gradient->setColors({rgb(0, 1, 0), rgb(1, 1, 0)}); }},
+    {"gradient colours",
+     [](Scene& s) {
+         s.gradient->setColors({rgb(0, 1, 0), rgb(1, 1, 0)});
+     }},
     {"drawing asked for again",
      [](Scene& s) {
          s.brush->color = rgb(1, 0, 0.5);

@@ -19,7 +19,10 @@ using DrawingTest::blueOf;
 using DrawingTest::greenOf;
 using DrawingTest::redOf;
 
-inline CGColorRef rgb(CGFloat r, CGFloat g, CGFloat b, CGFloat a = 1) { return CGColorCreateGenericRGB(r, g, b, a); }
+inline CGColorRef rgb(CGFloat r, CGFloat g, CGFloat b, CGFloat a = 1)
+{
+    return CGColorCreateGenericRGB(r, g, b, a);
+}
 
 // The layer drawn into a transparent picture of width x height points, one pixel a point.
 inline CGImageRef render(CALayer& layer, std::size_t width, std::size_t height)

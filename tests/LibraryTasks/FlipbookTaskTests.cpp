@@ -27,7 +27,8 @@ int pageCount(const fs::path& pdf)
 
 std::string pageText(const fs::path& pdf, int page)
 {
-    return outputOf({"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    return outputOf(
+        {"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
 }
 
 std::vector<int> numbersIn(const std::string& text)
@@ -137,7 +138,8 @@ TEST(FlipbookTask, BindingOnTheLeftAndTurnedPictures)
     const std::vector<Case> cases = {
         {FixtureMovie::Index25, HorizontalOrientation::Left, MovieEdition::identity, CGRectMake(112, 39, 92, 69)},
         // Upright as shown (a portrait phone movie), then as edited: 240 by 320 fitted in 92 by 123.
-        {FixtureMovie::Rotated90, HorizontalOrientation::Right, MovieEdition::identity, CGRectMake(12, 12.5, 92, 122.7)},
+        {FixtureMovie::Rotated90, HorizontalOrientation::Right, MovieEdition::identity,
+         CGRectMake(12, 12.5, 92, 122.7)},
         {FixtureMovie::Index25, HorizontalOrientation::Right, quarter, CGRectMake(12, 12.5, 92, 122.7)},
     };
     for (const Case& c : cases) {
@@ -250,6 +252,7 @@ TEST(FlipbookTask, AnEmptySplitterWritesNoDocumentAndSaysSo)
     ASSERT_TRUE(runToTheEnd(task));
     EXPECT_EQ(task->progress(), 1.0);
     EXPECT_EQ(task->state(), S::Failed);
-    EXPECT_EQ(task->errorLog(), "Cannot write PDF document at URL " + OrbelTest::fileURL(out / "book.pdf").absoluteString() + "\n");
+    EXPECT_EQ(task->errorLog(),
+              "Cannot write PDF document at URL " + OrbelTest::fileURL(out / "book.pdf").absoluteString() + "\n");
     EXPECT_TRUE(OrbelTest::fileNames(out).empty());
 }

@@ -91,8 +91,17 @@ inline double probeSeconds(const fs::path& file)
 
 inline int countedFrames(const fs::path& file)
 {
-    std::vector<std::string> argv = {OrbelTest::ffprobeExecutable().string(), "-v", "error", "-count_frames",
-        "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()};
+    std::vector<std::string> argv = {OrbelTest::ffprobeExecutable().string(),
+                                     "-v",
+                                     "error",
+                                     "-count_frames",
+                                     "-select_streams",
+                                     "v:0",
+                                     "-show_entries",
+                                     "stream=nb_read_frames",
+                                     "-of",
+                                     "csv=p=0",
+                                     file.string()};
     const std::string text = outputOf(argv);
     return text.empty() ? -1 : std::stoi(text);
 }

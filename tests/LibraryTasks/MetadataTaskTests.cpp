@@ -100,7 +100,8 @@ TEST(MediaInfoTask, FailuresAndTheirMessages)
         {"no location", std::nullopt, "", 0},
         // The report would destroy the movie.
         {"the movie itself", movie->fileURL(), "", 0},
-        {"a missing folder", missingFolder, "Cannot write media info at URL " + missingFolder.absoluteString() + "\n", 0.5},
+        {"a missing folder", missingFolder, "Cannot write media info at URL " + missingFolder.absoluteString() + "\n",
+         0.5},
     };
     for (const Case& c : cases) {
         const auto task = std::make_shared<MediaInfoTask>(movie, c.exportURL);

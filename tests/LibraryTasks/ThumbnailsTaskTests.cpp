@@ -102,8 +102,7 @@ TEST(ThumbnailsTask, HeaderLinesSitAboveTheGridFirstOnTop)
 {
     const fs::path out = OrbelTest::freshFolder("out");
     const auto task = sheetTask(fixtureMovie(FixtureMovie::Index25), out / "sheet.jpg");
-    task->setMetadatas({{"Title", "Index"}, {"Duration", "00:00:05"},
-                        {"A very long line", std::string(300, 'W')}});
+    task->setMetadatas({{"Title", "Index"}, {"Duration", "00:00:05"}, {"A very long line", std::string(300, 'W')}});
     ASSERT_TRUE(runToTheEnd(task));
     EXPECT_EQ(task->state(), S::Succeeded) << task->errorLog();
     const auto sheet = readImage(out / "sheet.jpg");
@@ -166,7 +165,8 @@ TEST(ThumbnailsTask, RefusedSettingsFailWithoutWriting)
         {"clip range left empty", [](ThumbnailsTask& t) { t.setClipRange(kCMTimeRangeZero); }},
         {"no location", [](ThumbnailsTask& t) { t.setExportURL(std::nullopt); }},
         {"the movie itself", [&](ThumbnailsTask& t) { t.setExportURL(movie->fileURL()); }},
-        {"the movie through a link", [&](ThumbnailsTask& t) {
+        {"the movie through a link",
+         [&](ThumbnailsTask& t) {
              fs::create_symlink(movieFile, out / "link.jpg");
              t.setExportURL(OrbelTest::fileURL(out / "link.jpg"));
          }},

@@ -181,7 +181,8 @@ TEST(TimeLapseTask, RefusedSettingsAndEmptySplitters)
     const auto empty = lapseTask(movie, out / "empty.gif", 0, TimeLapseFormat::GIF);
     ASSERT_TRUE(runToTheEnd(empty));
     EXPECT_EQ(empty->state(), S::Failed);
-    EXPECT_EQ(empty->errorLog(), "Cannot finish writing at URL " + OrbelTest::fileURL(out / "empty.gif").absoluteString() + "\n");
+    EXPECT_EQ(empty->errorLog(),
+              "Cannot finish writing at URL " + OrbelTest::fileURL(out / "empty.gif").absoluteString() + "\n");
     // A missing folder: the movie cannot start.
     const NSURL nowhere = OrbelTest::fileURL(out / "missing" / "lapse.m4v");
     const auto missing = lapseTask(movie, "", 3, TimeLapseFormat::M4V);

@@ -31,10 +31,18 @@ TEST(CMTime, MakeWithSecondsRoundsHalfAwayFromZero)
         bool rounded;
     };
     const std::vector<Case> cases = {
-        {0.5, 1, 1, true},         {-0.5, 1, -1, true},     {1.5, 1, 2, true},      {2.5, 1, 3, true},
-        {-2.5, 1, -3, true},       {0.25, 4, 1, false},     {1.0 / 3, 3, 1, true},  {45, 600, 27000, false},
-        {3725.5, 1000, 3725500, false}, {59.9996, 1000000000, 59999600000, true},
-        {0.1, 10, 1, true} /* 0.1 is not exactly a tenth */,    {-0.0001, 1000, 0, true},
+        {0.5, 1, 1, true},
+        {-0.5, 1, -1, true},
+        {1.5, 1, 2, true},
+        {2.5, 1, 3, true},
+        {-2.5, 1, -3, true},
+        {0.25, 4, 1, false},
+        {1.0 / 3, 3, 1, true},
+        {45, 600, 27000, false},
+        {3725.5, 1000, 3725500, false},
+        {59.9996, 1000000000, 59999600000, true},
+        {0.1, 10, 1, true} /* 0.1 is not exactly a tenth */,
+        {-0.0001, 1000, 0, true},
         {1e-300, 1000000000, 0, true},
     };
     for (const auto& c : cases) {
@@ -83,8 +91,8 @@ TEST(CMTime, AddAndSubtractChooseTheTimescale)
         std::int32_t diffScale;
     };
     const std::vector<Case> cases = {
-        {CMTimeMake(1, 600), CMTimeMake(2, 600), 3, 600, -1, 600},          // shared scale kept
-        {CMTimeMake(1, 2), CMTimeMake(1, 3), 5, 6, 1, 6},                   // least common multiple
+        {CMTimeMake(1, 600), CMTimeMake(2, 600), 3, 600, -1, 600}, // shared scale kept
+        {CMTimeMake(1, 2), CMTimeMake(1, 3), 5, 6, 1, 6}, // least common multiple
         {CMTimeMake(1, 600), CMTimeMake(1, 1000), 8, 3000, 2, 3000},
         {CMTimeMake(5, 1), kCMTimeZero, 5, 1, 5, 1},
         {CMTimeMake(1001, 30000), CMTimeMake(1, 25), 2201, 30000, -199, 30000},
@@ -182,8 +190,9 @@ TEST(CMTime, CompareOrdersEveryKind)
 {
     // Ascending order; equal neighbours are marked.
     const std::vector<CMTime> ordered = {
-        kCMTimeNegativeInfinity, CMTimeMake(kMin, 1), CMTimeMake(-1, 1), kCMTimeZero, CMTimeMake(1, 1000000000),
-        CMTimeMake(1, 3),        CMTimeMake(kMax, 1), kCMTimeIndefinite, kCMTimePositiveInfinity, kCMTimeInvalid,
+        kCMTimeNegativeInfinity,   CMTimeMake(kMin, 1), CMTimeMake(-1, 1),   kCMTimeZero,
+        CMTimeMake(1, 1000000000), CMTimeMake(1, 3),    CMTimeMake(kMax, 1), kCMTimeIndefinite,
+        kCMTimePositiveInfinity,   kCMTimeInvalid,
     };
     for (std::size_t i = 0; i < ordered.size(); ++i)
         for (std::size_t j = 0; j < ordered.size(); ++j) {
@@ -207,8 +216,8 @@ TEST(CMTime, ConvertScaleRoundsByMethod)
     expectTime(CMTimeConvertScale(t, 600, CMTimeRoundingMethod::RoundAwayFromZero), 21, 600, "up");
     expectTime(CMTimeConvertScale(CMTimeMake(-1001, 30000), 600, CMTimeRoundingMethod::RoundTowardNegativeInfinity),
                -21, 600, "floor");
-    EXPECT_TRUE(CMTIME_IS_POSITIVE_INFINITY(CMTimeConvertScale(kCMTimePositiveInfinity, 600,
-                                                                CMTimeRoundingMethod::Default)));
+    EXPECT_TRUE(
+        CMTIME_IS_POSITIVE_INFINITY(CMTimeConvertScale(kCMTimePositiveInfinity, 600, CMTimeRoundingMethod::Default)));
 }
 
 TEST(CMTimeRange, ContainmentIntersectionUnionClamp)

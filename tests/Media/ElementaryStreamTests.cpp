@@ -30,8 +30,8 @@ fs::path bareStream(const fs::path& folder, const StreamKind& kind, int pieces)
     for (int piece = 0; piece < pieces; ++piece) {
         const fs::path part = folder / ("part-" + std::to_string(piece) + kind.extension);
         runFFmpeg({"-i", OrbelTest::fixturePath(FixtureMovie::Index25).string(), "-an", "-filter:v",
-                   "trim=start_frame=" + std::to_string(piece * perPiece) + ":end_frame="
-                       + std::to_string((piece + 1) * perPiece) + ",setpts=PTS-STARTPTS",
+                   "trim=start_frame=" + std::to_string(piece * perPiece)
+                       + ":end_frame=" + std::to_string((piece + 1) * perPiece) + ",setpts=PTS-STARTPTS",
                    "-c:v", kind.encoder, "-q:v", "2", "-bf", "2", "-g", "12", "-f", kind.format, part.string()});
         bytes += OrbelTest::readFile(part);
         fs::remove(part);
@@ -76,7 +76,8 @@ TEST(ElementaryStream, ExactRequestsAnswerThePictureAtItsPlaceWhateverTheStreams
         for (const int k : order) {
             CMTime actual = kCMTimeInvalid;
             EXPECT_EQ(indexAt(*generator, CMTimeMake(2 * k + 1, 50), &actual), k) << "picture " << k;
-            EXPECT_EQ(CMTimeCompare(actual, CMTimeMake(k, 25)), 0) << "picture " << k << " at " << CMTimeCopyDescription(actual);
+            EXPECT_EQ(CMTimeCompare(actual, CMTimeMake(k, 25)), 0)
+                << "picture " << k << " at " << CMTimeCopyDescription(actual);
         }
         // At the very start of each picture too, and in a batch.
         std::vector<CMTime> times;

@@ -80,8 +80,8 @@ TEST(AssetHelpers, SeveralVideoTracks)
 
     // The first turned, the second not: the first's transform. Both turned: the last one's.
     const auto firstTurned = sandboxFile("first-turned.mp4");
-    MediaTest::runFFmpeg({"-i", path.string(), "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=270",
-                          firstTurned.string()});
+    MediaTest::runFFmpeg(
+        {"-i", path.string(), "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=270", firstTurned.string()});
     EXPECT_EQ(computeNaturalOrientation(*assetAt(firstTurned)), Orientation::Left);
     const auto bothTurned = sandboxFile("both-turned.mp4");
     MediaTest::runFFmpeg({"-i", path.string(), "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=270",
@@ -101,8 +101,8 @@ TEST(AssetHelpers, OrientationOfTransforms)
         {CGAffineTransformMake(0, -1, 1, 0, 0, 1920), Orientation::Right},
         {CGAffineTransformMake(-1, 0, 0, -1, 1920, 1080), Orientation::Down},
         {CGAffineTransformMake(2, 0, 0, 2, 0, 0), Orientation::Up},
-        {CGAffineTransformMake(-1, 0, 0, 1, 0, 0), Orientation::Up},                 // a mirror
-        {CGAffineTransformMake(0, 1.0000001, -1, 0, 0, 0), Orientation::Up},         // off by rounding
+        {CGAffineTransformMake(-1, 0, 0, 1, 0, 0), Orientation::Up}, // a mirror
+        {CGAffineTransformMake(0, 1.0000001, -1, 0, 0, 0), Orientation::Up}, // off by rounding
         {CGAffineTransformMake(0.7071, 0.7071, -0.7071, 0.7071, 0, 0), Orientation::Up}, // 45 degrees
     };
     for (const Case& c : cases)
@@ -144,13 +144,13 @@ TEST(ExportPresets, DisplayedNamesAndExtensions)
 TEST(ExportPresets, OrderingByRank)
 {
     using List = std::vector<std::string>;
-    EXPECT_EQ(orderedPresetsForPresets({AVAssetExportPresetAppleM4A, AVAssetExportPresetPassthrough, "X",
-                                        AVAssetExportPreset1280x720}),
+    EXPECT_EQ(orderedPresetsForPresets(
+                  {AVAssetExportPresetAppleM4A, AVAssetExportPresetPassthrough, "X", AVAssetExportPreset1280x720}),
               (List{"X", AVAssetExportPresetPassthrough, AVAssetExportPreset1280x720, AVAssetExportPresetAppleM4A}));
     EXPECT_EQ(orderedPresetsForPresets({"AVAssetExportPresetMediumQuality", "X", "Y"}),
               (List{"X", "Y", "AVAssetExportPresetMediumQuality"}));
-    EXPECT_EQ(orderedPresetsForPresets({AVAssetExportPreset640x480, "Z", AVAssetExportPresetPassthrough, "Z",
-                                        AVAssetExportPreset640x480}),
+    EXPECT_EQ(orderedPresetsForPresets(
+                  {AVAssetExportPreset640x480, "Z", AVAssetExportPresetPassthrough, "Z", AVAssetExportPreset640x480}),
               (List{"Z", "Z", AVAssetExportPresetPassthrough, AVAssetExportPreset640x480, AVAssetExportPreset640x480}));
     EXPECT_EQ(orderedPresetsForPresets({}), List{});
     EXPECT_EQ(orderedPresetsForPresets({"only"}), List{"only"});
@@ -201,10 +201,12 @@ TEST(ExportSession, RefusalsAndFailures)
 {
     const AVAssetRef asset = fixtureAsset(FixtureMovie::Index25);
     EXPECT_EQ(AVAssetExportSession::exportSessionWithAsset(asset, "NoSuchPreset"), nullptr);
-    EXPECT_EQ(AVAssetExportSession::exportSessionWithAsset(fixtureAsset(FixtureMovie::OddSize), AVAssetExportPresetAppleM4A),
-              nullptr)
+    EXPECT_EQ(
+        AVAssetExportSession::exportSessionWithAsset(fixtureAsset(FixtureMovie::OddSize), AVAssetExportPresetAppleM4A),
+        nullptr)
         << "no sound to export";
-    EXPECT_NE(AVAssetExportSession::exportSessionWithAsset(fixtureAsset(FixtureMovie::AudioOnly), AVAssetExportPresetAppleM4A),
+    EXPECT_NE(AVAssetExportSession::exportSessionWithAsset(fixtureAsset(FixtureMovie::AudioOnly),
+                                                           AVAssetExportPresetAppleM4A),
               nullptr);
 
     // A file type the preset cannot write.

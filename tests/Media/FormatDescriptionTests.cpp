@@ -23,9 +23,9 @@ std::string movieBytesWithCleanAperture(const std::filesystem::path& folder, con
                                         const std::array<std::int32_t, 8>& clap)
 {
     const auto plain = folder / ("plain-" + name);
-    const ProcessResult made = runProcess({ffmpegExecutable().string(), "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "testsrc=size=64x48:rate=5", "-frames:v", "3", "-c:v", "mpeg4",
-                                           plain.string()});
+    const ProcessResult made =
+        runProcess({ffmpegExecutable().string(), "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5",
+                    "-frames:v", "3", "-c:v", "mpeg4", plain.string()});
     EXPECT_TRUE(made.succeeded()) << made.standardError;
     std::string bytes = readFile(plain);
     const std::size_t moov = findBox(bytes, 0, bytes.size(), "moov");
@@ -36,7 +36,7 @@ std::string movieBytesWithCleanAperture(const std::filesystem::path& folder, con
         const std::size_t parent = parents.back();
         parents.push_back(findBox(bytes, parent + 8, parent + bigEndian(bytes, parent), type));
     }
-    const std::size_t entry = parents.back() + 16;  // after stsd's header, version, flags and count
+    const std::size_t entry = parents.back() + 16; // after stsd's header, version, flags and count
     parents.push_back(entry);
     std::string box(40, '\0');
     putBigEndian(box, 0, 40);
@@ -87,15 +87,16 @@ TEST(FormatDescription, TheCleanApertureComesFromTheMovieFile)
 
 TEST(FormatDescription, WithoutACleanApertureTheWholePictureIsSeen)
 {
-    for (const auto& [movie, width, height] : {std::tuple{FixtureMovie::Index25, 320, 240},
-                                              std::tuple{FixtureMovie::OddSize, 161, 91}}) {
+    for (const auto& [movie, width, height] :
+         {std::tuple{FixtureMovie::Index25, 320, 240}, std::tuple{FixtureMovie::OddSize, 161, 91}}) {
         SCOPED_TRACE(width);
         const auto description = CMVideoFormatDescriptionCreateForMovieFile(fileURL(fixturePath(movie)));
         ASSERT_TRUE(description);
         EXPECT_EQ(aperture(description), CGRectMake(0, 0, width, height));
         EXPECT_EQ(flippedAperture(description), CGRectMake(0, 0, width, height));
     }
-    for (const auto movie : {FixtureMovie::AudioOnly, FixtureMovie::CoverArt, FixtureMovie::TextAsMov, FixtureMovie::Empty})
+    for (const auto movie :
+         {FixtureMovie::AudioOnly, FixtureMovie::CoverArt, FixtureMovie::TextAsMov, FixtureMovie::Empty})
         EXPECT_FALSE(CMVideoFormatDescriptionCreateForMovieFile(fileURL(fixturePath(movie))));
     EXPECT_FALSE(CMVideoFormatDescriptionCreateForMovieFile(NSURL::URLWithString("https://example.org/a.mov")));
     EXPECT_EQ(aperture(nullptr), CGRectZero);
@@ -105,17 +106,15 @@ TEST(FormatDescription, ApertureValuesAreKeptToThePicture)
 {
     struct Row {
         CMCleanAperture given;
-        CGRect expected;  // origin at the bottom left of a 100 x 50 picture
+        CGRect expected; // origin at the bottom left of a 100 x 50 picture
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Row rows[] = {
-        {{100, 50, 0, 0}, CGRectMake(0, 0, 100, 50)},
-        {{50.5, 20, 0, 0}, CGRectMake(24.75, 15, 50.5, 20)},
-        {{60, 40, 30, 10}, CGRectMake(50, 0, 50, 35)},      // partly outside: what is inside
-        {{20, 20, 200, 0}, CGRectMake(0, 0, 100, 50)},      // wholly outside
-        {{0, 20, 0, 0}, CGRectMake(0, 0, 100, 50)},         // no width
-        {{-20, 20, 0, 0}, CGRectMake(0, 0, 100, 50)},
-        {{nan, 20, 0, 0}, CGRectMake(0, 0, 100, 50)},
+        {{100, 50, 0, 0}, CGRectMake(0, 0, 100, 50)},  {{50.5, 20, 0, 0}, CGRectMake(24.75, 15, 50.5, 20)},
+        {{60, 40, 30, 10}, CGRectMake(50, 0, 50, 35)}, // partly outside: what is inside
+        {{20, 20, 200, 0}, CGRectMake(0, 0, 100, 50)}, // wholly outside
+        {{0, 20, 0, 0}, CGRectMake(0, 0, 100, 50)}, // no width
+        {{-20, 20, 0, 0}, CGRectMake(0, 0, 100, 50)},  {{nan, 20, 0, 0}, CGRectMake(0, 0, 100, 50)},
         {{20, 20, nan, 0}, CGRectMake(0, 0, 100, 50)},
     };
     for (const Row& row : rows) {

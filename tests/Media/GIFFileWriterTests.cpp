@@ -51,7 +51,8 @@ Picture slowFade(int frame)
     for (std::size_t y = 0; y < kHeight; ++y)
         for (std::size_t x = 0; x < kWidth; ++x) {
             const std::uint32_t level = std::uint32_t(2 * frame);
-            const std::uint32_t r = std::uint32_t(x * 150 / kWidth) + level, g = std::uint32_t(y * 150 / kHeight) + level;
+            const std::uint32_t r = std::uint32_t(x * 150 / kWidth) + level,
+                                g = std::uint32_t(y * 150 / kHeight) + level;
             const std::uint32_t b = ((x / 16 + y / 16) % 2 ? 150 : 30) + level;
             pixels[y * kWidth + x] = 0xff000000u | r << 16 | g << 8 | b;
         }

@@ -69,7 +69,9 @@ TEST(GIFFileWriter, FramesOfAnotherShapeAreFittedAndCentredNotStretched)
     request.height = kHeight;
     const auto decoded = OrbelTest::decodeFrames(path, request);
     ASSERT_EQ(decoded.frames.size(), 3u) << decoded.error;
-    const auto at = [&](std::size_t frame, std::size_t x, std::size_t y) { return decoded.frames[frame][y * kWidth + x]; };
+    const auto at = [&](std::size_t frame, std::size_t x, std::size_t y) {
+        return decoded.frames[frame][y * kWidth + x];
+    };
 
     struct Probe {
         std::size_t frame, x, y;

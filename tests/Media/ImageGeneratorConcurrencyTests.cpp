@@ -16,8 +16,8 @@
 using namespace OrbelTest;
 using MediaTest::assetAt;
 using MediaTest::exactGenerator;
-using MediaTest::frameTime;
 using MediaTest::fixtureAsset;
+using MediaTest::frameTime;
 
 TEST(ImageGenerator, BatchOnSeveralDecodersAnswersEveryTimeOnce)
 {
@@ -33,8 +33,9 @@ TEST(ImageGenerator, BatchOnSeveralDecodersAnswersEveryTimeOnce)
     std::atomic<int> concurrent{0};
     bool overlapped = false;
     generator->generateCGImagesAsynchronouslyForTimes(
-        times, [&](const CMTime& requested, const CGImageRef& image, const CMTime& actual,
-                   AVAssetImageGeneratorResult result, const NSError* error) {
+        times,
+        [&](const CMTime& requested, const CGImageRef& image, const CMTime& actual, AVAssetImageGeneratorResult result,
+            const NSError* error) {
             if (concurrent.fetch_add(1) != 0)
                 overlapped = true;
             EXPECT_EQ(result, AVAssetImageGeneratorResult::Succeeded) << (error ? error->localizedDescription : "");
@@ -60,16 +61,16 @@ TEST(ImageGenerator, BatchOnAFileWithoutPicturesFailsEachTime)
     std::mutex mutex;
     std::condition_variable done;
     int failures = 0;
-    generator->generateCGImagesAsynchronouslyForTimes(
-        {kCMTimeZero, CMTimeMake(1, 1)},
-        [&](const CMTime&, const CGImageRef& image, const CMTime&, AVAssetImageGeneratorResult result, const NSError* error) {
-            std::lock_guard lock(mutex);
-            EXPECT_EQ(image, nullptr);
-            EXPECT_EQ(result, AVAssetImageGeneratorResult::Failed);
-            EXPECT_TRUE(error && !error->localizedDescription.empty());
-            ++failures;
-            done.notify_all();
-        });
+    generator->generateCGImagesAsynchronouslyForTimes({kCMTimeZero, CMTimeMake(1, 1)},
+                                                      [&](const CMTime&, const CGImageRef& image, const CMTime&,
+                                                          AVAssetImageGeneratorResult result, const NSError* error) {
+                                                          std::lock_guard lock(mutex);
+                                                          EXPECT_EQ(image, nullptr);
+                                                          EXPECT_EQ(result, AVAssetImageGeneratorResult::Failed);
+                                                          EXPECT_TRUE(error && !error->localizedDescription.empty());
+                                                          ++failures;
+                                                          done.notify_all();
+                                                      });
     std::unique_lock lock(mutex);
     ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [&] { return failures == 2; }));
 }
@@ -85,7 +86,8 @@ TEST(ImageGenerator, CancelledBatchAnswersTheRestCancelledAndDestructionWaits)
         for (int k = 0; k < 125; ++k)
             times.push_back(CMTimeMake(k, 25));
         generator->generateCGImagesAsynchronouslyForTimes(
-            times, [&](const CMTime&, const CGImageRef&, const CMTime&, AVAssetImageGeneratorResult result, const NSError*) {
+            times,
+            [&](const CMTime&, const CGImageRef&, const CMTime&, AVAssetImageGeneratorResult result, const NSError*) {
                 if (result == AVAssetImageGeneratorResult::Cancelled)
                     ++cancelled;
                 ++answered;

@@ -22,9 +22,9 @@
 using namespace OrbelTest;
 using MediaTest::assetAt;
 using MediaTest::exactGenerator;
+using MediaTest::fixtureAsset;
 using MediaTest::frameTime;
 using MediaTest::indexAt;
-using MediaTest::fixtureAsset;
 
 namespace {
 
@@ -33,7 +33,10 @@ struct Container {
     const char* extension; // "" for the fixture itself
 };
 
-std::filesystem::path containerPath(const Container& c) { return MediaTest::fixtureInContainer(c.movie, c.extension); }
+std::filesystem::path containerPath(const Container& c)
+{
+    return MediaTest::fixtureInContainer(c.movie, c.extension);
+}
 
 std::string nameOf(const Container& c)
 {
@@ -43,8 +46,8 @@ std::string nameOf(const Container& c)
 const std::vector<Container>& containers()
 {
     static const std::vector<Container> all = {
-        {FixtureMovie::Index25, ""},      {FixtureMovie::Index25, "mov"},   {FixtureMovie::Index25, "mkv"},
-        {FixtureMovie::Index25, "ts"},    {FixtureMovie::Index2997, ""},    {FixtureMovie::Index2997, "mov"},
+        {FixtureMovie::Index25, ""},      {FixtureMovie::Index25, "mov"},  {FixtureMovie::Index25, "mkv"},
+        {FixtureMovie::Index25, "ts"},    {FixtureMovie::Index2997, ""},   {FixtureMovie::Index2997, "mov"},
         {FixtureMovie::Index2997, "mkv"}, {FixtureMovie::Index2997, "ts"},
     };
     return all;
@@ -96,9 +99,10 @@ TEST(ImageGenerator, ExactFramesInRandomOrder)
         for (int i = 0; i < 60; ++i) {
             // Any time, in microseconds, up to a second past the end.
             const std::int64_t us = std::uniform_int_distribution<std::int64_t>(
-                0, static_cast<std::int64_t>(facts.frameCount) * 1000000 * facts.fpsDen / facts.fpsNum + 1000000)(random);
-            const std::int64_t expected =
-                std::min<std::int64_t>(facts.frameCount - 1, us * facts.fpsNum / (std::int64_t(1000000) * facts.fpsDen));
+                0,
+                static_cast<std::int64_t>(facts.frameCount) * 1000000 * facts.fpsDen / facts.fpsNum + 1000000)(random);
+            const std::int64_t expected = std::min<std::int64_t>(
+                facts.frameCount - 1, us * facts.fpsNum / (std::int64_t(1000000) * facts.fpsDen));
             ASSERT_EQ(indexAt(*generator, CMTimeMake(us, 1000000)), expected) << us << " us";
         }
     }
@@ -183,13 +187,15 @@ TEST(ImageGenerator, BatchAnswersEverySpacingOfTimesExactly)
 {
     struct Pattern {
         const char* name;
-        int step;       // frames between times
-        bool halfway;   // half a frame after the frame's start
-        bool repeated;  // every time twice
+        int step; // frames between times
+        bool halfway; // half a frame after the frame's start
+        bool repeated; // every time twice
     };
     const Pattern patterns[] = {
-        {"every frame", 1, false, false}, {"every second frame, half-way", 2, true, false},
-        {"every third frame", 3, false, true}, {"every seventh frame, half-way", 7, true, true},
+        {"every frame", 1, false, false},
+        {"every second frame, half-way", 2, true, false},
+        {"every third frame", 3, false, true},
+        {"every seventh frame, half-way", 7, true, true},
         {"every eighteenth frame", 18, false, false},
     };
     for (const Container& container : containers()) {
@@ -205,7 +211,8 @@ TEST(ImageGenerator, BatchAnswersEverySpacingOfTimesExactly)
             const CMTime slack = MediaTest::containerTimeSlack(container.extension);
             for (int k = pattern.step / 2; k < facts.frameCount; k += pattern.step) {
                 const CMTime start = CMTimeAdd(frameTime(facts, k), slack);
-                const CMTime time = pattern.halfway ? CMTimeAdd(start, CMTimeMake(facts.fpsDen, 2 * facts.fpsNum)) : start;
+                const CMTime time =
+                    pattern.halfway ? CMTimeAdd(start, CMTimeMake(facts.fpsDen, 2 * facts.fpsNum)) : start;
                 times.push_back(time);
                 if (pattern.repeated)
                     times.push_back(time);
@@ -229,7 +236,8 @@ TEST(ImageGenerator, InfiniteToleranceAnswersTheNearestKeyframe)
         CMTime actual = kCMTimeInvalid;
         const int index = indexAt(*generator, frameTime(facts, k), &actual);
         EXPECT_EQ(index % facts.gopLength, 0) << "frame " << k << " answered " << index;
-        const int nearest = std::min(facts.frameCount - 1, (k + facts.gopLength / 2) / facts.gopLength * facts.gopLength);
+        const int nearest =
+            std::min(facts.frameCount - 1, (k + facts.gopLength / 2) / facts.gopLength * facts.gopLength);
         EXPECT_EQ(index, nearest - nearest % facts.gopLength) << k;
         EXPECT_EQ(CMTimeCompare(actual, frameTime(facts, index)), 0);
     }
@@ -316,9 +324,9 @@ TEST(ImageGenerator, MaximumSizeScalesDownKeepingProportions)
         std::size_t width, height;
     };
     const std::vector<Case> cases = {
-        {CGSizeMake(0, 0), 320, 240},     {CGSizeMake(100, 100), 100, 75},  {CGSizeMake(1000, 1000), 320, 240},
-        {CGSizeMake(0, 60), 80, 60},      {CGSizeMake(160, 0), 160, 120},   {CGSizeMake(300, 300), 300, 225},
-        {CGSizeMake(-5, NAN), 320, 240},  {CGSizeMake(1, 1), 1, 1},
+        {CGSizeMake(0, 0), 320, 240},    {CGSizeMake(100, 100), 100, 75}, {CGSizeMake(1000, 1000), 320, 240},
+        {CGSizeMake(0, 60), 80, 60},     {CGSizeMake(160, 0), 160, 120},  {CGSizeMake(300, 300), 300, 225},
+        {CGSizeMake(-5, NAN), 320, 240}, {CGSizeMake(1, 1), 1, 1},
     };
     for (const Case& c : cases) {
         generator->setMaximumSize(c.box);
@@ -359,10 +367,8 @@ TEST(ImageGenerator, FilesWithoutPicturesAnswerAnError)
         bool playable;
     };
     const std::vector<Case> cases = {
-        {fixturePath(FixtureMovie::AudioOnly), true},
-        {fixturePath(FixtureMovie::CoverArt), true},
-        {fixturePath(FixtureMovie::TextAsMov), false},
-        {fixturePath(FixtureMovie::Empty), false},
+        {fixturePath(FixtureMovie::AudioOnly), true},   {fixturePath(FixtureMovie::CoverArt), true},
+        {fixturePath(FixtureMovie::TextAsMov), false},  {fixturePath(FixtureMovie::Empty), false},
         {MediaTest::sandboxFile("missing.mov"), false},
     };
     for (const Case& c : cases) {
@@ -473,7 +479,6 @@ TEST(Asset, PreferredTransformsOfRotatedMovies)
     }
 }
 
-
 namespace {
 
 // ffmpeg's timeline of a movie, the witness the asset follows: each video frame's time counted
@@ -498,7 +503,10 @@ FfmpegTimeline ffmpegTimeline(const std::filesystem::path& path)
     return timeline;
 }
 
-CMTime microseconds(double seconds) { return CMTimeMake(std::llround(seconds * 1e6), 1000000); }
+CMTime microseconds(double seconds)
+{
+    return CMTimeMake(std::llround(seconds * 1e6), 1000000);
+}
 
 } // namespace
 
@@ -547,8 +555,8 @@ TEST(ImageGenerator, OneVideoTrackForTheAssetAndItsPictures)
     const std::filesystem::path both = fixturePath(FixtureMovie::TwoVideoTracks);
     // The same movie with its first track disabled: the second is then the movie's video.
     const std::filesystem::path secondOnly = MediaTest::sandboxFile("second-enabled.mp4");
-    MediaTest::runFFmpeg({"-i", both.string(), "-map", "0", "-c", "copy", "-disposition:v:0", "0",
-                          "-disposition:v:1", "default", secondOnly.string()});
+    MediaTest::runFFmpeg({"-i", both.string(), "-map", "0", "-c", "copy", "-disposition:v:0", "0", "-disposition:v:1",
+                          "default", secondOnly.string()});
     struct Case {
         std::filesystem::path path;
         std::size_t width, height;
@@ -559,7 +567,8 @@ TEST(ImageGenerator, OneVideoTrackForTheAssetAndItsPictures)
         const AVAssetRef asset = assetAt(c.path);
         const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
         ASSERT_EQ(video.size(), 2u) << "the asset lists the tracks as the file has them";
-        const auto shown = std::find_if(video.begin(), video.end(), [](const AVAssetTrack& t) { return t.isEnabled(); });
+        const auto shown =
+            std::find_if(video.begin(), video.end(), [](const AVAssetTrack& t) { return t.isEnabled(); });
         ASSERT_NE(shown, video.end());
         EXPECT_EQ(shown->naturalSize().width, static_cast<double>(c.width));
         EXPECT_EQ(shown->naturalSize().height, static_cast<double>(c.height));
@@ -607,10 +616,11 @@ TEST(Asset, DurationsFallBackToTheTimesOfTheStreams)
     struct Case {
         FixtureMovie movie;
         double seconds; // the last frame's end
-        double slack;   // how much later the end may be
+        double slack; // how much later the end may be
     };
-    for (const Case& c : {Case{FixtureMovie::ZeroDurations, 2.0, 0.002}, Case{FixtureMovie::StreamedMatroska, 2.0, 0.002},
-                          Case{FixtureMovie::PictureAsMov, 0.04, 0.04}}) {
+    for (const Case& c :
+         {Case{FixtureMovie::ZeroDurations, 2.0, 0.002}, Case{FixtureMovie::StreamedMatroska, 2.0, 0.002},
+          Case{FixtureMovie::PictureAsMov, 0.04, 0.04}}) {
         SCOPED_TRACE(fixtureName(c.movie));
         const FixtureFacts facts = fixtureFacts(c.movie);
         const AVAssetRef asset = fixtureAsset(c.movie);
@@ -694,8 +704,8 @@ TEST(Asset, OnlyRegularFilesAreOpened)
     const std::filesystem::path linkToMovie = MediaTest::sandboxFile("link-to-movie.mp4");
     std::filesystem::create_symlink(std::filesystem::absolute(fixturePath(FixtureMovie::Index25)), linkToMovie);
 
-    for (const std::filesystem::path& path :
-         {fifo, linkToFifo, folder, socketPath, std::filesystem::path("/dev/null"), std::filesystem::path("/dev/zero")}) {
+    for (const std::filesystem::path& path : {fifo, linkToFifo, folder, socketPath, std::filesystem::path("/dev/null"),
+                                              std::filesystem::path("/dev/zero")}) {
         SCOPED_TRACE(path.string());
         const AVAssetRef asset = assetAt(path);
         // Loaded on a thread: a blocked opening fails the test instead of hanging it, and is

@@ -21,9 +21,15 @@ AVAssetRef assetAt(const std::filesystem::path& path)
     return AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(path.string()));
 }
 
-AVAssetRef fixtureAsset(OrbelTest::FixtureMovie movie) { return assetAt(OrbelTest::fixturePath(movie)); }
+AVAssetRef fixtureAsset(OrbelTest::FixtureMovie movie)
+{
+    return assetAt(OrbelTest::fixturePath(movie));
+}
 
-std::filesystem::path sandboxFile(const std::string& name) { return OrbelTest::sandboxDirectory() / name; }
+std::filesystem::path sandboxFile(const std::string& name)
+{
+    return OrbelTest::sandboxDirectory() / name;
+}
 
 std::shared_ptr<AVAssetImageGenerator> exactGenerator(const AVAssetRef& asset, CGSize maximumSize)
 {
@@ -88,8 +94,9 @@ std::filesystem::path fixtureInContainer(OrbelTest::FixtureMovie movie, const st
     // Tests running at once may each make the copy: each writes its own part, and whichever
     // rename comes last puts an identical whole file in place.
     static std::atomic<int> counter{0};
-    const std::filesystem::path part = directory / ("." + target.stem().string() + ".part-" + std::to_string(::getpid())
-                                                    + "-" + std::to_string(counter++) + "." + container);
+    const std::filesystem::path part = directory
+        / ("." + target.stem().string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "."
+           + container);
     const auto result = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-i",
                                                fixture.string(), "-map", "0", "-c", "copy", part.string()});
     if (result.succeeded())
@@ -117,8 +124,9 @@ BatchAnswers runBatch(AVAssetImageGenerator& generator, const std::vector<CMTime
     };
     const auto state = std::make_shared<State>();
     generator.generateCGImagesAsynchronouslyForTimes(
-        times, [state](const CMTime& requested, const CGImageRef& image, const CMTime&,
-                       AVAssetImageGeneratorResult result, const NSError*) {
+        times,
+        [state](const CMTime& requested, const CGImageRef& image, const CMTime&, AVAssetImageGeneratorResult result,
+                const NSError*) {
             const int index =
                 result == AVAssetImageGeneratorResult::Succeeded ? OrbelTest::frameIndexFromPixels(image) : -2;
             std::lock_guard lock(state->mutex);

@@ -18,9 +18,9 @@ namespace {
 // How many packets ffprobe reads from each stream, in stream order ("" when it cannot read it).
 std::string packetCounts(const fs::path& movie)
 {
-    const ProcessResult probed = runProcess({ffprobeExecutable().string(), "-v", "error", "-count_packets",
-                                             "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
-                                             movie.string()});
+    const ProcessResult probed =
+        runProcess({ffprobeExecutable().string(), "-v", "error", "-count_packets", "-show_entries",
+                    "stream=nb_read_packets", "-of", "csv=p=0", movie.string()});
     return probed.succeeded() ? probed.standardOutput : std::string();
 }
 
@@ -28,10 +28,26 @@ std::string packetCounts(const fs::path& movie)
 fs::path plainMovie(const fs::path& folder, const std::string& name, bool headerFirst = false)
 {
     const fs::path path = folder / name;
-    std::vector<std::string> arguments{ffmpegExecutable().string(), "-v", "error", "-y",
-                                       "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                                       "-t", "4", "-c:v", "libx264", "-g", "25", "-c:a", "aac"};
+    std::vector<std::string> arguments{ffmpegExecutable().string(),
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc=size=160x120:rate=25",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000",
+                                       "-t",
+                                       "4",
+                                       "-c:v",
+                                       "libx264",
+                                       "-g",
+                                       "25",
+                                       "-c:a",
+                                       "aac"};
     if (headerFirst)
         arguments.insert(arguments.end(), {"-movflags", "+faststart"});
     arguments.push_back(path.string());
@@ -113,9 +129,10 @@ TEST(MetadataWrite, AMovieThatCannotBeReadWholeIsLeftAsItWas)
 TEST(MetadataWrite, EveryPacketOfAWholeMovieIsCopied)
 {
     const fs::path folder = freshFolder("whole");
-    const FixtureMovie movies[] = {FixtureMovie::Index25,       FixtureMovie::CoverArt,      FixtureMovie::DelayedVideo,
-                                   FixtureMovie::AllIntraMJPEG, FixtureMovie::AllIntraProRes, FixtureMovie::OutOfRangeColour,
-                                   FixtureMovie::ZeroDurations, FixtureMovie::TwoVideoTracks, FixtureMovie::StreamedMatroska};
+    const FixtureMovie movies[] = {
+        FixtureMovie::Index25,       FixtureMovie::CoverArt,       FixtureMovie::DelayedVideo,
+        FixtureMovie::AllIntraMJPEG, FixtureMovie::AllIntraProRes, FixtureMovie::OutOfRangeColour,
+        FixtureMovie::ZeroDurations, FixtureMovie::TwoVideoTracks, FixtureMovie::StreamedMatroska};
     for (const FixtureMovie fixture : movies) {
         SCOPED_TRACE(fixtureName(fixture));
         const fs::path source = fixturePath(fixture);

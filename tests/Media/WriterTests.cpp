@@ -31,7 +31,7 @@ struct GIFContents {
     bool read = false;
     int width = 0;
     int height = 0;
-    std::vector<int> delays;          // hundredths of a second, per frame
+    std::vector<int> delays; // hundredths of a second, per frame
     std::vector<int> transparentIndex; // per frame, -1 for none
     std::vector<std::uint32_t> firstPixel;
     std::vector<std::uint32_t> secondPixel;
@@ -73,9 +73,9 @@ GIFContents readGIF(const std::filesystem::path& path)
     // kept by giflib with the first image or at the end of the file.
     const auto findLoop = [&](const ExtensionBlock* blocks, int count) {
         for (int i = 0; i + 1 < count; ++i)
-            if (blocks[i].Function == APPLICATION_EXT_FUNC_CODE && blocks[i].ByteCount == 11 &&
-                std::string(reinterpret_cast<const char*>(blocks[i].Bytes), 11) == "NETSCAPE2.0" &&
-                blocks[i + 1].ByteCount >= 3)
+            if (blocks[i].Function == APPLICATION_EXT_FUNC_CODE && blocks[i].ByteCount == 11
+                && std::string(reinterpret_cast<const char*>(blocks[i].Bytes), 11) == "NETSCAPE2.0"
+                && blocks[i + 1].ByteCount >= 3)
                 contents.loopCount = blocks[i + 1].Bytes[1] | (blocks[i + 1].Bytes[2] << 8);
     };
     if (gif->ImageCount > 0)
@@ -235,7 +235,8 @@ TEST(GIFImageWriter, LaterFramesStoreOnlyWhatChanged)
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x) {
                 const std::uint32_t grey = 120 + std::uint32_t((x * 7 + y * 13 + std::size_t(frame)) % 3);
-                const bool square = x >= std::size_t(8 + 8 * frame) && x < std::size_t(24 + 8 * frame) && y >= 20 && y < 36;
+                const bool square =
+                    x >= std::size_t(8 + 8 * frame) && x < std::size_t(24 + 8 * frame) && y >= 20 && y < 36;
                 pixels[y * w + x] = square ? 0xffd02020u : 0xff000000u | grey << 16 | grey << 8 | grey;
             }
         return pixels;
@@ -343,15 +344,17 @@ TEST(GIFImageWriter, MessagesWithoutDestination)
     CaptureStdout();
     EXPECT_FALSE(writer.addImage(solidImage(4, 4, 0xffffffffu), 0.5));
     EXPECT_FALSE(writer.finishWriting());
-    EXPECT_EQ(GetCapturedStdout(), "GIFImageWriter cannot add image, CGImageDestination is nil\n"
-                                   "GIFImageWriter cannot finish writing, CGImageDestination is nil\n");
+    EXPECT_EQ(GetCapturedStdout(),
+              "GIFImageWriter cannot add image, CGImageDestination is nil\n"
+              "GIFImageWriter cannot finish writing, CGImageDestination is nil\n");
 
     const NSURL nowhere = NSURL::fileURLWithPath((OrbelTest::sandboxDirectory() / "no-such-folder" / "x.gif").string());
     CaptureStdout();
     EXPECT_FALSE(writer.startWritingAtFileURL(nowhere));
     EXPECT_FALSE(writer.addImage(solidImage(4, 4, 0xffffffffu), 0.5));
-    EXPECT_EQ(GetCapturedStdout(), "CGImageDestinationCreateWithURL cannot create destination at URL " +
-                                       nowhere.absoluteString() + "\nGIFImageWriter cannot add image, CGImageDestination is nil\n");
+    EXPECT_EQ(GetCapturedStdout(),
+              "CGImageDestinationCreateWithURL cannot create destination at URL " + nowhere.absoluteString()
+                  + "\nGIFImageWriter cannot add image, CGImageDestination is nil\n");
 }
 
 TEST(GIFImageWriter, FinishedWriterStartsAgainAndLeavesTheFirstFileAlone)
@@ -432,7 +435,8 @@ TEST(TimeLapseWriter, OddSizesArePaddedNotRefused)
     EXPECT_TRUE(writer.addImage(solidImage(33, 17, 0xff808080u), CMTimeMake(1, 10)));
     GetCapturedStdout();
     EXPECT_TRUE(writer.finishWriting());
-    EXPECT_EQ(MediaTest::probeEntries(path, "stream=width,height"), (std::vector<std::string>{"width=34", "height=18"}));
+    EXPECT_EQ(MediaTest::probeEntries(path, "stream=width,height"),
+              (std::vector<std::string>{"width=34", "height=18"}));
 }
 
 TEST(TimeLapseWriter, NeverStartedOrFailedWritersAnswerFalse)
@@ -493,8 +497,8 @@ TEST(AVAssetWriter, StatusesAndRefusals)
     auto adaptor = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
         input, {kCVPixelFormatType_32ARGB, 16, 16});
     EXPECT_EQ(adaptor->pixelBufferPool(), nullptr) << "no pool before writing";
-    EXPECT_FALSE(writer->canAddInput(AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
-                                                                                       {AVVideoCodecTypeH264, 0, 16})));
+    EXPECT_FALSE(writer->canAddInput(
+        AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, {AVVideoCodecTypeH264, 0, 16})));
     ASSERT_TRUE(writer->canAddInput(input));
     writer->addInput(input);
     EXPECT_FALSE(writer->canAddInput(input));
@@ -521,7 +525,8 @@ TEST(AVAssetWriter, StatusesAndRefusals)
 
     // A file already at the location: the platform refuses to start.
     auto second = AVAssetWriter::assetWriterWithURL(NSURL::fileURLWithPath(path), AVFileTypeMPEG4, &error);
-    second->addInput(AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, {AVVideoCodecTypeH264, 16, 16}));
+    second->addInput(
+        AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, {AVVideoCodecTypeH264, 16, 16}));
     EXPECT_FALSE(second->startWriting());
     EXPECT_EQ(second->status(), AVAssetWriterStatusFailed);
     ASSERT_TRUE(second->error());
@@ -530,7 +535,8 @@ TEST(AVAssetWriter, StatusesAndRefusals)
     // Cancelled: no file.
     const auto cancelledPath = sandboxFile("cancelled.mp4");
     auto third = AVAssetWriter::assetWriterWithURL(NSURL::fileURLWithPath(cancelledPath), AVFileTypeMPEG4, &error);
-    third->addInput(AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, {AVVideoCodecTypeH264, 16, 16}));
+    third->addInput(
+        AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, {AVVideoCodecTypeH264, 16, 16}));
     ASSERT_TRUE(third->startWriting());
     third->cancelWriting();
     EXPECT_EQ(third->status(), AVAssetWriterStatusCancelled);

@@ -67,7 +67,10 @@ TEST(MovieConcurrency, TasksReadWholeEditionsAndClipsWhileTheyChange)
     std::jthread writer([&] {
         for (int i = 0; i < 2000; ++i) {
             movie->setImageEdition(i % 2 ? a : b);
-            movie->changeImageEdition([](MovieEdition& e) { e.rotateLeftInPlace(); e.rotateRightInPlace(); });
+            movie->changeImageEdition([](MovieEdition& e) {
+                e.rotateLeftInPlace();
+                e.rotateRightInPlace();
+            });
             player->setClipRange(i % 2 ? first : second);
         }
         done = true;

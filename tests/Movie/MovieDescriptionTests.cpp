@@ -40,8 +40,8 @@ int frame30(const fs::path& path, int clockwiseDegrees)
 TEST(MovieDescriptions, FilesThatAreNoMoviesHaveNone)
 {
     const fs::path folder = freshFolder("descriptions-none");
-    for (const MovieRef& movie : {missingMovie(), makeMovie(FixtureMovie::TextAsMov), makeMovie(FixtureMovie::Empty),
-                                  makeMovie(folder)}) {
+    for (const MovieRef& movie :
+         {missingMovie(), makeMovie(FixtureMovie::TextAsMov), makeMovie(FixtureMovie::Empty), makeMovie(folder)}) {
         EXPECT_EQ(movie->metadata(), nullptr) << movie->filename();
         EXPECT_EQ(movie->metadata(), nullptr);
     }
@@ -75,7 +75,8 @@ TEST(MovieDescriptions, TagsAreWrittenIntoACopyOfTheStreams)
         EXPECT_EQ(reread->tags().at("title"), "Été à Paris");
         EXPECT_EQ(reread->tags().at("comment"), "a comment");
         EXPECT_EQ(frame30(source, c.clockwiseDegrees), 30);
-        EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(fs::status(source).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_EQ(makeMovie(source)->orientation(), makeMovie(fixturePath(c.fixture))->orientation());
         EXPECT_EQ(makeMovie(source)->duration(), makeMovie(fixturePath(c.fixture))->duration());
     }

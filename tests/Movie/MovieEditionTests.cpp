@@ -73,9 +73,18 @@ std::pair<int, int> expectedLanding(const MovieEdition& e, int x, int y, int w, 
     double qx = px, qy = py;
     switch (e.orientation) {
     case Orientation::Up: break;
-    case Orientation::Right: qx = py; qy = w - px; break;
-    case Orientation::Left: qx = h - py; qy = px; break;
-    case Orientation::Down: qx = w - px; qy = h - py; break;
+    case Orientation::Right:
+        qx = py;
+        qy = w - px;
+        break;
+    case Orientation::Left:
+        qx = h - py;
+        qy = px;
+        break;
+    case Orientation::Down:
+        qx = w - px;
+        qy = h - py;
+        break;
     }
     return {int(std::floor(qx)), int(std::floor(qy))};
 }
@@ -161,7 +170,8 @@ TEST(MovieEdition, EveryPixelLandsWhereTheTableSays)
             for (int x = 0; x < w; ++x) {
                 const auto [qx, qy] = expectedLanding(e, x, y, w, h);
                 const std::size_t row = result->height() - 1 - std::size_t(qy);
-                EXPECT_TRUE(samePixel(result->pixel(std::size_t(qx), row), image->pixel(std::size_t(x), std::size_t(h - 1 - y))))
+                EXPECT_TRUE(samePixel(result->pixel(std::size_t(qx), row),
+                                      image->pixel(std::size_t(x), std::size_t(h - 1 - y))))
                     << "input (" << x << ", " << y << ")";
             }
     }
@@ -224,11 +234,11 @@ TEST(MovieEdition, ArchivesWithMissingKeysOrABadOrientation)
     struct Case {
         std::optional<NSInteger> orientation; // none: the key is absent
         bool writeFlags;
-        const char* expected;                 // nullptr: no valid archive
+        const char* expected; // nullptr: no valid archive
     };
-    for (const Case& c : {Case{std::nullopt, true, "Up H V"}, Case{2, false, "Right"}, Case{3, true, "Left H V"},
-                          Case{0, false, "Up"}, Case{7, true, nullptr}, Case{-1, true, nullptr},
-                          Case{4, false, nullptr}}) {
+    for (const Case& c :
+         {Case{std::nullopt, true, "Up H V"}, Case{2, false, "Right"}, Case{3, true, "Left H V"}, Case{0, false, "Up"},
+          Case{7, true, nullptr}, Case{-1, true, nullptr}, Case{4, false, nullptr}}) {
         SCOPED_TRACE(c.orientation ? std::to_string(*c.orientation) : std::string("absent"));
         FieldsCoder coder;
         if (c.orientation)
@@ -248,7 +258,7 @@ TEST(MovieEdition, ArchivesWithMissingKeysOrABadOrientation)
 TEST(MovieEdition, AnEditionInsideAnotherArchiveReadsBackThroughItsKey)
 {
     const MovieEdition e(Orientation::Left, true, false);
-    NSDictionary holder {{"edition", NSObjectValue(std::shared_ptr<MovieEditionCodingState>(e.codingState()))}};
+    NSDictionary holder{{"edition", NSObjectValue(std::shared_ptr<MovieEditionCodingState>(e.codingState()))}};
     const NSData data = keyedArchive(NSObjectValue(holder));
     const auto root = NSKeyedUnarchiver::unarchiveObjectWithData(data);
     ASSERT_TRUE(root);

@@ -39,7 +39,8 @@ public:
     void moviePlayerUserVolumeDidChange(MoviePlayer&, float volume) override { record("volume=" + number(volume)); }
     void moviePlayerClipRangeDidChange(MoviePlayer&, const CMTimeRange& range) override
     {
-        record("clip=" + number(CMTimeGetSeconds(range.start)) + "-" + number(CMTimeGetSeconds(CMTimeRangeGetEnd(range))));
+        record("clip=" + number(CMTimeGetSeconds(range.start)) + "-"
+               + number(CMTimeGetSeconds(CMTimeRangeGetEnd(range))));
     }
 
 private:
@@ -66,10 +67,10 @@ std::shared_ptr<MoviePlayer> readyPlayer(FixtureMovie fixture = FixtureMovie::In
 // Changes each value once, without playing (no time report comes).
 void changeEverythingButTime(MoviePlayer& player)
 {
-    player.setUserRate(2);             // paused: the user rate only
-    player.setUserVolume(0.5f);        // the volume
+    player.setUserRate(2); // paused: the user rate only
+    player.setUserVolume(0.5f); // the volume
     player.setClipStart(makeTime(1.0)); // the clip
-    player.avplayer()->setRate(0);     // the platform rate
+    player.avplayer()->setRate(0); // the platform rate
 }
 
 } // namespace

@@ -60,7 +60,12 @@ TEST(MoviePlayer, TheUserRateWaitsForPlayWhilePausedAndAppliesAtOnceWhilePlaying
         {"pause", [](MoviePlayer& p) { p.pause(); }, 0},
         {"playPause while paused", [](MoviePlayer& p) { p.playPause(); }, 0.5f},
         {"playPause while playing", [](MoviePlayer& p) { p.playPause(); }, 0},
-        {"user rate 0, then play", [](MoviePlayer& p) { p.setUserRate(0); p.play(); }, 0},
+        {"user rate 0, then play",
+         [](MoviePlayer& p) {
+             p.setUserRate(0);
+             p.play();
+         },
+         0},
         {"backward", [](MoviePlayer& p) { p.avplayer()->setRate(-1); }, -1},
         {"playPause while backward", [](MoviePlayer& p) { p.playPause(); }, 0},
     };
@@ -131,7 +136,8 @@ TEST(MoviePlayer, SeeksAndStepsMoveThePictureAndLeaveTheRate)
     player->stepByCount(5);
     ASSERT_TRUE(shows(15));
     EXPECT_EQ(player->rate(), 0.0f);
-    player->setClipRange(CMTimeRangeFromTimeToTime(frameTime(FixtureMovie::Index25, 20), frameTime(FixtureMovie::Index25, 40)));
+    player->setClipRange(
+        CMTimeRangeFromTimeToTime(frameTime(FixtureMovie::Index25, 20), frameTime(FixtureMovie::Index25, 40)));
     player->seekToClipEnd();
     ASSERT_TRUE(shows(40));
     player->seekToClipStart();
@@ -191,9 +197,8 @@ TEST(MoviePlayer, ThePictureFeedReachesTheViewThroughThePlayer)
 {
     const auto player = readyPlayer(FixtureMovie::Rotated90);
     std::vector<int> shown;
-    const auto token = player->addPictureHandler([&](const AVPlayerPicture& picture) {
-        shown.push_back(frameIndexFromPixels(picture.image));
-    });
+    const auto token = player->addPictureHandler(
+        [&](const AVPlayerPicture& picture) { shown.push_back(frameIndexFromPixels(picture.image)); });
     player->seekToAccurateTime(frameTime(FixtureMovie::Rotated90, 33));
     ASSERT_TRUE(waitUntil([&] { return !shown.empty() && shown.back() == 33; }));
     EXPECT_EQ(frameIndexFromPixels(player->currentPicture().image), 33);

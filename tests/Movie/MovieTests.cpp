@@ -21,10 +21,10 @@ TEST(Movie, NamesComeFromTheLocationAlone)
         const char* filename;
         const char* title;
     };
-    for (const Case& c : {Case{"/nowhere/Holiday.mov", "Holiday.mov", "Holiday"},
-                          Case{"/nowhere/clip.final.mov", "clip.final.mov", "clip.final"},
-                          Case{"/nowhere/README", "README", "README"},
-                          Case{"/nowhere/Été à Paris.mp4", "Été à Paris.mp4", "Été à Paris"}}) {
+    for (const Case& c :
+         {Case{"/nowhere/Holiday.mov", "Holiday.mov", "Holiday"},
+          Case{"/nowhere/clip.final.mov", "clip.final.mov", "clip.final"}, Case{"/nowhere/README", "README", "README"},
+          Case{"/nowhere/Été à Paris.mp4", "Été à Paris.mp4", "Été à Paris"}}) {
         const MovieRef movie = makeMovie(c.path);
         EXPECT_EQ(movie->fileURL().path(), c.path);
         EXPECT_EQ(movie->filename(), c.filename);

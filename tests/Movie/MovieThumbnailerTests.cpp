@@ -74,17 +74,16 @@ TEST(MovieThumbnailer, TurnedMoviesComeUprightAndTheEditionTurnsAfter)
     };
     const MovieEdition right(Orientation::Right, false, false);
     const MovieEdition left(Orientation::Left, false, false);
-    for (const Case& c : {Case{FixtureMovie::Index25, std::nullopt, {320, 240}, 0},
-                          Case{FixtureMovie::Index25, MovieEdition::identity, {320, 240}, 0},
-                          Case{FixtureMovie::Index25, right, {240, 320}, 90},
-                          Case{FixtureMovie::Rotated90, std::nullopt, {240, 320}, 90},
-                          Case{FixtureMovie::Rotated90, left, {320, 240}, 0},
-                          Case{FixtureMovie::Rotated90, right, {320, 240}, 180},
-                          Case{FixtureMovie::Rotated180, std::nullopt, {320, 240}, 180},
-                          Case{FixtureMovie::Rotated270, std::nullopt, {240, 320}, 270},
-                          Case{FixtureMovie::Rotated270, right, {320, 240}, 0},
-                          Case{FixtureMovie::OddSize, right, {91, 161}, 90},
-                          Case{FixtureMovie::OddSize, MovieEdition(Orientation::Down, true, true), {161, 91}, 0}}) {
+    for (const Case& c :
+         {Case{FixtureMovie::Index25, std::nullopt, {320, 240}, 0},
+          Case{FixtureMovie::Index25, MovieEdition::identity, {320, 240}, 0},
+          Case{FixtureMovie::Index25, right, {240, 320}, 90},
+          Case{FixtureMovie::Rotated90, std::nullopt, {240, 320}, 90},
+          Case{FixtureMovie::Rotated90, left, {320, 240}, 0}, Case{FixtureMovie::Rotated90, right, {320, 240}, 180},
+          Case{FixtureMovie::Rotated180, std::nullopt, {320, 240}, 180},
+          Case{FixtureMovie::Rotated270, std::nullopt, {240, 320}, 270},
+          Case{FixtureMovie::Rotated270, right, {320, 240}, 0}, Case{FixtureMovie::OddSize, right, {91, 161}, 90},
+          Case{FixtureMovie::OddSize, MovieEdition(Orientation::Down, true, true), {161, 91}, 0}}) {
         SCOPED_TRACE(fixtureName(c.fixture) + (c.edition ? " edited" : ""));
         const MovieRef movie = makeMovie(c.fixture);
         MovieThumbnailer thumbnailer(*movie);
@@ -106,17 +105,16 @@ TEST(MovieThumbnailer, TheMaximumSizeBoundsTheUprightPicture)
         CGSize maximum;
         CGSize expected;
     };
-    for (const Case& c : {Case{FixtureMovie::Index25, {300, 300}, {300, 225}},
-                          Case{FixtureMovie::Index25, {0, 0}, {320, 240}},
-                          Case{FixtureMovie::Index25, {160, 300}, {160, 120}},
-                          Case{FixtureMovie::Rotated90, {300, 300}, {225, 300}}}) {
+    for (const Case& c :
+         {Case{FixtureMovie::Index25, {300, 300}, {300, 225}}, Case{FixtureMovie::Index25, {0, 0}, {320, 240}},
+          Case{FixtureMovie::Index25, {160, 300}, {160, 120}}, Case{FixtureMovie::Rotated90, {300, 300}, {225, 300}}}) {
         const MovieRef movie = makeMovie(c.fixture);
         MovieThumbnailer thumbnailer(*movie);
         thumbnailer.setMaximumSize(c.maximum);
         EXPECT_EQ(thumbnailer.maximumSize(), c.maximum);
         const CGImageRef image = thumbnailer.imageAtAccurateTime(kCMTimeZero);
-        EXPECT_EQ(size(image), c.expected) << fixtureName(c.fixture) << " in " << c.maximum.width << "x"
-                                           << c.maximum.height;
+        EXPECT_EQ(size(image), c.expected)
+            << fixtureName(c.fixture) << " in " << c.maximum.width << "x" << c.maximum.height;
         EXPECT_NE(frameIndexInAnyOrientation(image).frameIndex, -1);
     }
 }
@@ -158,7 +156,8 @@ TEST(MovieThumbnailer, TheMoviesThumbnailIsMadeOnceUprightAndSmall)
     // Near the middle (2.5 s), from a keyframe or the frame itself.
     const FrameIndexReading reading = frameIndexInAnyOrientation(first);
     EXPECT_EQ(reading.clockwiseDegrees, 90);
-    EXPECT_TRUE(reading.frameIndex == 50 || reading.frameIndex == 62 || reading.frameIndex == 100) << reading.frameIndex;
+    EXPECT_TRUE(reading.frameIndex == 50 || reading.frameIndex == 62 || reading.frameIndex == 100)
+        << reading.frameIndex;
 }
 
 // A grab of the paused picture and a grab decoded from the file give the same pixels, whatever

@@ -34,7 +34,8 @@ namespace {
 
 // A 500 by 40 bar in a window: cw 14, the track 472 points from x 14.
 struct BarWindow {
-    explicit BarWindow(CGSize size = CGSizeMake(500, 40)) : window(CGRectMake(100, 100, 540, 80), NSWindowStyleMaskTitled)
+    explicit BarWindow(CGSize size = CGSizeMake(500, 40))
+        : window(CGRectMake(100, 100, 540, 80), NSWindowStyleMaskTitled)
     {
         bar = new MovieSlideBar(CGRectMake(20, 20, size.width, size.height));
         window.contentView()->addSubview(bar);
@@ -55,7 +56,10 @@ void expectRect(CGRect r, CGFloat x, CGFloat y, CGFloat w, CGFloat h)
     EXPECT_NEAR(r.size.height, h, 1e-9);
 }
 
-bool sameTime(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) == 0; }
+bool sameTime(const CMTime& a, const CMTime& b)
+{
+    return CMTimeCompare(a, b) == 0;
+}
 
 // The cursor's red, which neither the grey frames of the fixtures nor the bar's greys come near.
 bool isCursorRed(const QColor& colour)
@@ -147,8 +151,8 @@ TEST(MovieSlideBar, TheStripHoldsAsManyPicturesAsCoverTheTrackInUprightCells)
     };
     // 1280 by 720 in a 30-point high track of 472: cells of 53.33, 8.85 of them, so 9.
     // A phone's portrait movie (240 by 320 upright): cells of 22.5, so 21.
-    for (const Case c : {Case{FixtureMovie::Unlabelled720, 9}, Case{FixtureMovie::Rotated90, 21},
-                         Case{FixtureMovie::Index25, 12}}) {
+    for (const Case c :
+         {Case{FixtureMovie::Unlabelled720, 9}, Case{FixtureMovie::Rotated90, 21}, Case{FixtureMovie::Index25, 12}}) {
         SCOPED_TRACE(fixtureName(c.fixture));
         BarWindow w;
         const MovieRef movie = readyMovie(c.fixture);
@@ -200,7 +204,8 @@ TEST(MovieSlideBar, EachCellHoldsThePictureOfItsTime)
             ASSERT_TRUE(expected && shown);
             ASSERT_EQ(shown->width(), expected->width());
             ASSERT_EQ(shown->height(), expected->height());
-            EXPECT_EQ(std::memcmp(shown->pixels(), expected->pixels(), expected->bytesPerRow() * expected->height()), 0);
+            EXPECT_EQ(std::memcmp(shown->pixels(), expected->pixels(), expected->bytesPerRow() * expected->height()),
+                      0);
         }
         EXPECT_EQ(cell, strip.size());
     }
@@ -377,5 +382,8 @@ TEST(MovieSlideBar, ClosingWhilePicturesAreBeingMadeIsSafe)
     // The work left behind stops at its next picture; the main queue's redraw requests find no
     // bar and do nothing.
     drainMainQueue();
-    EXPECT_TRUE(waitUntil([&] { drainMainQueue(); return movie.use_count() == 1; }));
+    EXPECT_TRUE(waitUntil([&] {
+        drainMainQueue();
+        return movie.use_count() == 1;
+    }));
 }

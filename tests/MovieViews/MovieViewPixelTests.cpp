@@ -28,8 +28,10 @@ namespace {
 double meanDifference(const QImage& a, const QImage& b)
 {
     const QSize size(48, 48);
-    const QImage x = a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage x =
+        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage y =
+        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     double sum = 0;
     for (int row = 0; row < size.height(); ++row)
         for (int column = 0; column < size.width(); ++column)
@@ -72,8 +74,10 @@ TEST(MovieViewPixels, TheViewShowsThePictureAsTheThumbnailerMakesIt)
                 (void)view.grab();
                 const CMTime time = PlayerTest::frameTime(fixture, frame);
                 movie->player()->seekToAccurateTime(time);
-                ASSERT_TRUE(waitUntil([&] { return PlayerTest::shownFrameIndex(*movie->player()->avplayer()) == frame; }));
-                ASSERT_TRUE(waitUntil([&] { return view.playerLayer()->contents() == movie->player()->currentPicture().image; }));
+                ASSERT_TRUE(
+                    waitUntil([&] { return PlayerTest::shownFrameIndex(*movie->player()->avplayer()) == frame; }));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return view.playerLayer()->contents() == movie->player()->currentPicture().image; }));
 
                 MovieThumbnailer thumbnailer(*movie);
                 thumbnailer.setEdition(edition);

@@ -76,8 +76,8 @@ TEST(MovieView, TheLayerTurnsByTheNaturalOrientationThenTheEditionThenMirrors)
         {FixtureMovie::Rotated180, Orientation::Up, true, true, {1, 0, 0, 1, 0, 0}},
     };
     for (const TransformCase& c : cases) {
-        SCOPED_TRACE(fixtureName(c.fixture) + " edition " + std::to_string(int(c.edition)) + (c.horizontalFlipped ? " h" : "")
-                     + (c.verticalFlipped ? " v" : ""));
+        SCOPED_TRACE(fixtureName(c.fixture) + " edition " + std::to_string(int(c.edition))
+                     + (c.horizontalFlipped ? " h" : "") + (c.verticalFlipped ? " v" : ""));
         MovieView view(CGRectMake(0, 0, 400, 200));
         const MovieRef movie = readyMovie(c.fixture);
         movie->setImageEdition(MovieEdition(c.edition, c.horizontalFlipped, c.verticalFlipped));

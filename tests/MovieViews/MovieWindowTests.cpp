@@ -19,8 +19,8 @@ class ActionRecorder : public NSResponder {
 public:
     ActionRecorder()
     {
-        for (const char* action : {"seekToPreviousFrame:", "seekToNextFrame:", "playPause:", "setClipStart:",
-                                   "setClipEnd:"})
+        for (const char* action :
+             {"seekToPreviousFrame:", "seekToNextFrame:", "playPause:", "setClipStart:", "setClipEnd:"})
             registerAction(action, [this, action](NSObject*) { actions.push_back(action); });
     }
     void keyDown(const NSEvent& event) override { keys.push_back(event.keyCode()); }
@@ -50,8 +50,9 @@ TEST(MovieWindow, FiveKeysBecomeActionsForTheResponderChainAndOthersGoOn)
     window.keyDown(keyEvent(NSEventVirtualKey::Space, " "));
     window.keyDown(keyEvent(NSEventVirtualKey::I, "I"));
     window.keyDown(keyEvent(NSEventVirtualKey::O, "o"));
-    EXPECT_EQ(recorder.actions, (std::vector<std::string>{"seekToPreviousFrame:", "seekToNextFrame:", "playPause:",
-                                                          "setClipStart:", "setClipEnd:"}));
+    EXPECT_EQ(recorder.actions,
+              (std::vector<std::string>{
+                  "seekToPreviousFrame:", "seekToNextFrame:", "playPause:", "setClipStart:", "setClipEnd:"}));
     // Any other key takes the window's own way: along the chain as a key.
     window.keyDown(keyEvent(NSEventVirtualKey::A, "a"));
     EXPECT_EQ(recorder.keys, std::vector<std::uint16_t>{NSEventVirtualKey::A});

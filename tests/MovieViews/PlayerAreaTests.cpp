@@ -47,14 +47,14 @@ TEST(OrbKit, TheTemplateImagesComeFromTheLibrarysBundleOnceEach)
 {
     EXPECT_EQ(OrbKit::bundle().bundlePath(), ":/OrbelMovieKit");
     EXPECT_NE(OrbKit::bundle().bundlePath(), NSBundle::mainBundle()->bundlePath());
-#define ORBKIT_EXPECT_IMAGE(member, resource) \
-    { \
-        const NSImageRef& image = OrbKit::member(); \
-        ASSERT_TRUE(image) << resource; \
-        EXPECT_TRUE(image->isValid()) << resource; \
-        EXPECT_TRUE(image->isTemplate()) << resource; \
-        EXPECT_EQ(image->name(), resource); \
-        EXPECT_EQ(&OrbKit::member(), &image); \
+#define ORBKIT_EXPECT_IMAGE(member, resource)                                                                          \
+    {                                                                                                                  \
+        const NSImageRef& image = OrbKit::member();                                                                    \
+        ASSERT_TRUE(image) << resource;                                                                                \
+        EXPECT_TRUE(image->isValid()) << resource;                                                                     \
+        EXPECT_TRUE(image->isTemplate()) << resource;                                                                  \
+        EXPECT_EQ(image->name(), resource);                                                                            \
+        EXPECT_EQ(&OrbKit::member(), &image);                                                                          \
     }
     ORBKIT_TEMPLATE_IMAGES(ORBKIT_EXPECT_IMAGE)
 #undef ORBKIT_EXPECT_IMAGE

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr CGFloat kMargin = 12;
-constexpr CGFloat kBarHeight = 40;      // the transport bar
+constexpr CGFloat kBarHeight = 40; // the transport bar
 constexpr CGFloat kSlideBarHeight = 44; // the timeline
 constexpr CGFloat kSliderHeight = 22;
 
@@ -45,8 +45,8 @@ PlayerAreaWindow::PlayerAreaWindow(CGSize pictureSize)
     movieView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
     background->addSubview(movieView);
 
-    auto* slider = new MovieSlider(
-        CGRectMake(kMargin, kBarHeight + kSlideBarHeight + 4, size.width - 2 * kMargin, kSliderHeight));
+    auto* slider =
+        new MovieSlider(CGRectMake(kMargin, kBarHeight + kSlideBarHeight + 4, size.width - 2 * kMargin, kSliderHeight));
     slider->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
     background->addSubview(slider);
 

@@ -33,8 +33,8 @@ class EditionPosts : public NSObject {
 public:
     explicit EditionPosts(Movie& movie)
     {
-        NC->addObserver(this, [this](const NSNotification&) { ++count; }, std::string(MovieDidChangeEditionNotification),
-                        &movie);
+        NC->addObserver(
+            this, [this](const NSNotification&) { ++count; }, std::string(MovieDidChangeEditionNotification), &movie);
     }
     ~EditionPosts() override { NC->removeObserver(this); }
     int count = 0;
@@ -77,7 +77,8 @@ TEST(EditionPopover, EachPressEditsTheMoviesEditionOnceAndWithoutAMovieNothing)
 
     // The form's buttons send the four actions to the popover.
     ASSERT_NE(popover->view(), nullptr);
-    for (const char* name : {"rotateLeftButton", "rotateRightButton", "flipHorizontallyButton", "flipVerticallyButton"}) {
+    for (const char* name :
+         {"rotateLeftButton", "rotateRightButton", "flipHorizontallyButton", "flipVerticallyButton"}) {
         auto* button = dynamic_cast<NSButton*>(popover->view()->findChild<QWidget*>(name));
         ASSERT_NE(button, nullptr) << name;
         button->performClick();

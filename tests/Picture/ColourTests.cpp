@@ -12,7 +12,7 @@ namespace {
 
 struct Labelling {
     FixtureMovie movie;
-    const char* matrix;      // the matrix the colour was converted with
+    const char* matrix; // the matrix the colour was converted with
     const char* otherMatrix; // the one a wrong guess would take
 };
 
@@ -55,17 +55,34 @@ TEST(Colour, UnlabelledPicturesAreReadAsPlayersReadThem)
 TEST(Colour, FullRangePicturesKeepTheirBlacksAndWhites)
 {
     const auto path = MediaTest::sandboxFile("full-range.mp4");
-    MediaTest::runFFmpeg({"-f", "lavfi", "-i", "color=c=0xC85028:s=320x180:d=0.2", "-f", "lavfi", "-i",
-                          "color=c=black:s=320x180:d=0.2", "-f", "lavfi", "-i", "color=c=white:s=320x180:d=0.2",
+    MediaTest::runFFmpeg({"-f",
+                          "lavfi",
+                          "-i",
+                          "color=c=0xC85028:s=320x180:d=0.2",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "color=c=black:s=320x180:d=0.2",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "color=c=white:s=320x180:d=0.2",
                           "-filter_complex",
                           "[0][1][2]hstack=3,format=rgb24,scale=out_color_matrix=bt709:out_range=pc,format=yuv420p,"
                           "setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=pc",
-                          "-c:v", "libx264", "-preset", "ultrafast", "-color_range", "pc", path.string()});
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-color_range",
+                          "pc",
+                          path.string()});
     const CGImageRef image = imageAt(*exactGenerator(MediaTest::assetAt(path)), kCMTimeZero);
     ASSERT_NE(image, nullptr);
     EXPECT_LE(meanColour(image, 1.0 / 6, 0.5).largestDifference(Rgb::fromHex(kPatchColours[0])), 3.0);
     EXPECT_LE(meanColour(image, 0.5, 0.5).largestDifference(Rgb{0, 0, 0}), 2.0) << meanColour(image, 0.5, 0.5);
-    EXPECT_LE(meanColour(image, 5.0 / 6, 0.5).largestDifference(Rgb{255, 255, 255}), 2.0) << meanColour(image, 5.0 / 6, 0.5);
+    EXPECT_LE(meanColour(image, 5.0 / 6, 0.5).largestDifference(Rgb{255, 255, 255}), 2.0)
+        << meanColour(image, 5.0 / 6, 0.5);
 }
 
 TEST(Colour, HighBitDepthAndChromaFormatsConvertWithoutCasts)
@@ -80,7 +97,8 @@ TEST(Colour, HighBitDepthAndChromaFormatsConvertWithoutCasts)
         // ffmpeg follows the BT.709 tags by itself.
         const auto reference = ffmpegFrame(path, 3, "", 320, 180);
         // A thumbnail goes through the same conversion, scaled first.
-        const CGImageRef small = imageAt(*exactGenerator(MediaTest::assetAt(path), CGSizeMake(80, 80)), CMTimeMake(3, 25));
+        const CGImageRef small =
+            imageAt(*exactGenerator(MediaTest::assetAt(path), CGSizeMake(80, 80)), CMTimeMake(3, 25));
         ASSERT_NE(small, nullptr);
         EXPECT_EQ(small->width(), 80u);
         EXPECT_EQ(small->height(), 45u);
@@ -107,12 +125,13 @@ TEST(Colour, WideGamutSDRPicturesAreBroughtToBT709)
     // BT.709 colours stored in BT.2020 (SDR transfer): read with the BT.2020 matrix alone they
     // would come out dull; converted to BT.709 primaries they are the colours drawn.
     const auto path = MediaTest::sandboxFile("wide-gamut.mp4");
-    MediaTest::runFFmpeg({"-f", "lavfi", "-i", "color=c=0xC85028:s=160x90:d=0.2", "-f", "lavfi", "-i",
-                          "color=c=0x28A050:s=160x90:d=0.2", "-filter_complex",
-                          "[0][1]hstack,format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=bt2020-10:p=bt2020:m=bt2020nc:r=tv,"
-                          "format=yuv420p10le",
-                          "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                          "log-level=error:colorprim=bt2020:transfer=bt2020-10:colormatrix=bt2020nc", path.string()});
+    MediaTest::runFFmpeg(
+        {"-f", "lavfi", "-i", "color=c=0xC85028:s=160x90:d=0.2", "-f", "lavfi", "-i", "color=c=0x28A050:s=160x90:d=0.2",
+         "-filter_complex",
+         "[0][1]hstack,format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=bt2020-10:p=bt2020:m=bt2020nc:r=tv,"
+         "format=yuv420p10le",
+         "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+         "log-level=error:colorprim=bt2020:transfer=bt2020-10:colormatrix=bt2020nc", path.string()});
     const CGImageRef image = imageAt(*exactGenerator(MediaTest::assetAt(path)), kCMTimeZero);
     ASSERT_NE(image, nullptr);
     const auto reference = ffmpegFrame(path, 0,
@@ -138,7 +157,10 @@ struct HighDynamicRange {
 };
 
 // Named, so that GoogleTest does not print the bytes of the value (padding included).
-void PrintTo(const HighDynamicRange& hdr, std::ostream* out) { *out << fixtureName(hdr.movie) << " " << hdr.transfer; }
+void PrintTo(const HighDynamicRange& hdr, std::ostream* out)
+{
+    *out << fixtureName(hdr.movie) << " " << hdr.transfer;
+}
 
 class HDRPictures : public ::testing::TestWithParam<HighDynamicRange> {};
 
@@ -166,8 +188,8 @@ TEST_P(HDRPictures, AreToneMappedToNaturalSDR)
     for (int q = 0; q < 4; ++q) {
         seen[q] = meanColour(image, kQuarterMiddles[q].x, kQuarterMiddles[q].y);
         const Rgb expected = meanColour(reference, 320, 180, kQuarterMiddles[q].x, kQuarterMiddles[q].y);
-        EXPECT_LE(seen[q].largestDifference(expected), 4.0) << "patch " << q << ": " << seen[q] << " against ffmpeg's "
-                                                             << expected;
+        EXPECT_LE(seen[q].largestDifference(expected), 4.0)
+            << "patch " << q << ": " << seen[q] << " against ffmpeg's " << expected;
     }
 
     // Natural: the reference white is a bright neutral, the highlight brighter still, and the

@@ -52,7 +52,7 @@ TEST(FrameConverter, CropFieldsTheFrameStillCarriesAreApplied)
 {
     // A decoder told not to crop leaves the crop in the fields: only the clean aperture shows.
     FramePtr frame = frameOf(64, 48, 16, 128, 128); // black
-    paintLuma(frame.get(), 10, 6, 40, 30, 235);      // a white window
+    paintLuma(frame.get(), 10, 6, 40, 30, 235); // a white window
     frame->crop_left = 10;
     frame->crop_top = 6;
     frame->crop_right = 64 - 50;
@@ -88,9 +88,9 @@ TEST(FrameConverter, PixelAspectsWidenOrNarrowTheWidth)
         int shownWidth;
     };
     const Case cases[] = {
-        {720, 576, 64, 45, 1024}, {720, 576, 16, 15, 768}, {720, 480, 8, 9, 640}, {720, 480, 32, 27, 853},
-        {1440, 1080, 4, 3, 1920}, {320, 240, 1, 1, 320},  {320, 240, 0, 1, 320},  {320, 240, 0, 0, 320},
-        {320, 240, -4, 3, 320},                           // damaged: square
+        {720, 576, 64, 45, 1024}, {720, 576, 16, 15, 768},  {720, 480, 8, 9, 640},
+        {720, 480, 32, 27, 853},  {1440, 1080, 4, 3, 1920}, {320, 240, 1, 1, 320},
+        {320, 240, 0, 1, 320},    {320, 240, 0, 0, 320},    {320, 240, -4, 3, 320}, // damaged: square
         {320, 240, 1000, 1, 320}, {320, 240, 1, 1000, 320}, // beyond 16:1 either way: square
         {320, 240, 16, 1, 5120},
     };
@@ -146,8 +146,8 @@ TEST(FrameConverter, SlicesOnThreadsGiveTheSamePixelsAsOneThread)
          AVCOL_SPC_BT709},
         {"8-bit 4:2:0 odd size", AV_PIX_FMT_YUV420P, 1283, 727, 1283, 727, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
          AVCOL_SPC_BT709},
-        {"8-bit 4:2:0 odd size, scaled down", AV_PIX_FMT_YUV420P, 1283, 727, 901, 507, AVCOL_TRC_BT709,
-         AVCOL_PRI_BT709, AVCOL_SPC_BT709},
+        {"8-bit 4:2:0 odd size, scaled down", AV_PIX_FMT_YUV420P, 1283, 727, 901, 507, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
+         AVCOL_SPC_BT709},
         {"8-bit 4:2:0 with alpha", AV_PIX_FMT_YUVA420P, 800, 601, 800, 601, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
          AVCOL_SPC_BT709},
         {"8-bit semi-planar 4:2:0", AV_PIX_FMT_NV12, 1280, 722, 1280, 722, AVCOL_TRC_BT709, AVCOL_PRI_BT709,
@@ -232,16 +232,17 @@ double sourceLight(int transfer, double signal)
         const double scene = e <= 0.5 ? e * e / 3 : (std::exp((e - 0.55991073) / 0.17883277) + 0.28466892) / 12;
         return 10 * std::pow(scene, 1.2);
     }
-    case AVCOL_TRC_IEC61966_2_1:
-        return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
-    default:
-        return std::pow(e, 2.4);
+    case AVCOL_TRC_IEC61966_2_1: return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    default: return std::pow(e, 2.4);
     }
 }
 
 // The display light an 8-bit level of the final encoding (a 2.4 gamma) stands for, also between
 // levels.
-double displayLight(double level) { return std::pow(std::max(level, 0.0) / 255, 2.4); }
+double displayLight(double level)
+{
+    return std::pow(std::max(level, 0.0) / 255, 2.4);
+}
 
 // libavfilter's zscale evaluates the transfer curves with approximations whose kernels zimg picks
 // by processor (SSE2, AVX2, AVX-512): the filters' picture moves with the machine, in two ways.
@@ -266,8 +267,8 @@ constexpr double kLargestGamutCoefficient = 1.7;
 double beyondPrecision(int ours, int theirs, double brightest, double belowBlack)
 {
     const int low = std::min(ours, theirs), high = std::max(ours, theirs);
-    const double gap = displayLight(high - 0.5 - kEncodingPrecision * high) -
-                       displayLight(low + 0.5 + kEncodingPrecision * low);
+    const double gap =
+        displayLight(high - 0.5 - kEncodingPrecision * high) - displayLight(low + 0.5 + kEncodingPrecision * low);
     // The errors of the light scale with it up to the white, which tone mapping keeps the
     // brighter ones within.
     const double allowed = kLightPrecision * std::min(brightest, 1.0) + kLargestGamutCoefficient * belowBlack;
@@ -293,7 +294,8 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
         {"PQ in BT.709", {AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT709, AVCOL_SPC_BT709, false, 600}},
         {"HLG", {AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000}},
         {"SDR BT.2020", {AVCOL_TRC_BT2020_10, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 0}},
-        {"SDR BT.601 matrix, BT.2020 primaries", {AVCOL_TRC_SMPTE170M, AVCOL_PRI_BT2020, AVCOL_SPC_SMPTE170M, false, 0}},
+        {"SDR BT.601 matrix, BT.2020 primaries",
+         {AVCOL_TRC_SMPTE170M, AVCOL_PRI_BT2020, AVCOL_SPC_SMPTE170M, false, 0}},
         {"sRGB in Display P3", {AVCOL_TRC_IEC61966_2_1, AVCOL_PRI_SMPTE432, AVCOL_SPC_BT709, true, 0}},
     };
     constexpr int kWidth = 256, kHeight = 96;
@@ -368,8 +370,8 @@ TEST(ToneMapper, OnePassMatchesTheFilters)
                     worst = beyond, worstAt = i;
             }
         EXPECT_LE(worst, 1.0) << "at (" << worstAt % kWidth << ", " << worstAt / kWidth << "): " << std::hex
-                              << quick[worstAt] << " against " << filtered[worstAt] << std::dec
-                              << ", source light " << brightest[worstAt] << ", below black " << belowBlack[worstAt];
+                              << quick[worstAt] << " against " << filtered[worstAt] << std::dec << ", source light "
+                              << brightest[worstAt] << ", below black " << belowBlack[worstAt];
         // Almost every component is the same level: the rounding falls alike.
         EXPECT_LE(total / (3.0 * quick.size()), 0.1);
     }
@@ -412,8 +414,9 @@ TEST(ToneMapper, DecodedPlanesMapAsTheirFullCopy)
         const auto red = [&](double, double y) { return 0.03 * (y / c.height - 0.5); };
         const auto code = [&](double value, bool chroma, int depth) {
             const double top = (1 << depth) - 1, level = (1 << depth) / 256.0;
-            const double coded = description.fullRange ? (chroma ? (1 << (depth - 1)) + value * top : value * top)
-                                             : (chroma ? 128 * level + value * 224 * level : 16 * level + value * 219 * level);
+            const double coded = description.fullRange
+                ? (chroma ? (1 << (depth - 1)) + value * top : value * top)
+                : (chroma ? 128 * level + value * 224 * level : 16 * level + value * 219 * level);
             return static_cast<int>(std::lround(coded));
         };
         FramePtr decoded = makeFrame();
@@ -463,8 +466,8 @@ TEST(ToneMapper, DecodedPlanesMapAsTheirFullCopy)
         std::size_t worstAt = 0;
         for (std::size_t i = 0; i < count; ++i)
             for (int shift : {0, 8, 16}) {
-                const int d = std::abs(static_cast<int>((fromDecoded[i] >> shift) & 0xff) -
-                                       static_cast<int>((fromFull[i] >> shift) & 0xff));
+                const int d = std::abs(static_cast<int>((fromDecoded[i] >> shift) & 0xff)
+                                       - static_cast<int>((fromFull[i] >> shift) & 0xff));
                 if (d > worst)
                     worst = d, worstAt = i;
             }
@@ -481,8 +484,8 @@ TEST(ToneMapper, DecodedPlanesMapAsTheirFullCopy)
 TEST(ToneMapper, OtherLayoutsAreNotTakenAsDecoded)
 {
     const ColourDescription hdr10{AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, AVCOL_SPC_BT2020_NCL, false, 1000};
-    for (const AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_YUV420P16LE,
-                                       AV_PIX_FMT_YUV410P, AV_PIX_FMT_GBRP10LE}) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10BE,
+                                       AV_PIX_FMT_YUV420P16LE, AV_PIX_FMT_YUV410P, AV_PIX_FMT_GBRP10LE}) {
         SCOPED_TRACE(av_get_pix_fmt_name(format));
         FramePtr frame = makeFrame();
         frame->format = format;

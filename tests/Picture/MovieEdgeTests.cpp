@@ -15,12 +15,15 @@ namespace {
 struct EdgeMovie {
     const char* name;
     int width, height;
-    const char* codec;       // ffmpeg's encoder
+    const char* codec; // ffmpeg's encoder
     const char* pixelFormat; // what is stored
     const char* container;
 };
 
-void PrintTo(const EdgeMovie& movie, std::ostream* out) { *out << movie.name; }
+void PrintTo(const EdgeMovie& movie, std::ostream* out)
+{
+    *out << movie.name;
+}
 
 const EdgeMovie kEdgeMovies[] = {
     {"h264_2x2", 2, 2, "libx264", "yuv420p", "mp4"},
@@ -49,10 +52,10 @@ TEST_P(MovieEdges, TheExactGrabKeepsEveryEdgePixel)
     // before the movie is even written. Only the range or the depth changes on the way.
     const bool alpha = std::string(m.pixelFormat) == "yuva420p";
     const std::string drawn = std::string(m.pixelFormat) == "yuv422p" || alpha ? m.pixelFormat : "yuv420p";
-    const std::string source = "nullsrc=r=25:s=" + std::to_string(m.width) + "x" + std::to_string(m.height) +
-                               ",format=" + drawn + ",geq=lum=112:cb=93:cr=184" + (alpha ? ":a=255" : "");
-    std::vector<std::string> arguments = {"-f", "lavfi", "-i", source, "-frames:v", "3", "-c:v", m.codec,
-                                          "-pix_fmt", m.pixelFormat};
+    const std::string source = "nullsrc=r=25:s=" + std::to_string(m.width) + "x" + std::to_string(m.height)
+        + ",format=" + drawn + ",geq=lum=112:cb=93:cr=184" + (alpha ? ":a=255" : "");
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",    source,     "-frames:v",
+                                          "3",  "-c:v",  m.codec, "-pix_fmt", m.pixelFormat};
     if (std::string(m.codec) == "libx265")
         arguments.insert(arguments.end(), {"-x265-params", "log-level=error"});
     arguments.push_back(movie.string());

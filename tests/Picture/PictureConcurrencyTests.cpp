@@ -53,7 +53,8 @@ TEST(PictureConcurrency, AGeneratorLetGoByItsOwnHandlerAnswersTheRest)
     for (int k = 0; k < 60; ++k)
         times.push_back(CMTimeMake(k, 20));
     generator->generateCGImagesAsynchronouslyForTimes(
-        times, [&](const CMTime&, const CGImageRef&, const CMTime&, AVAssetImageGeneratorResult result, const NSError*) {
+        times,
+        [&](const CMTime&, const CGImageRef&, const CMTime&, AVAssetImageGeneratorResult result, const NSError*) {
             std::shared_ptr<AVAssetImageGenerator> last;
             {
                 std::lock_guard lock(mutex);

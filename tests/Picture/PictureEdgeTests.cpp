@@ -29,7 +29,7 @@ constexpr int kChromaRed = 150;
 constexpr int kLumaRest = 70;
 constexpr int kLumaRightColumn = 200;
 constexpr int kLumaCorners[2][2] = {{90, 120}, {150, 180}}; // [bottom][right]
-constexpr int kLumaMargin = 16;                              // outside a crop: black
+constexpr int kLumaMargin = 16; // outside a crop: black
 
 int lumaAt(int x, int y, int width, int height)
 {
@@ -63,9 +63,9 @@ FramePtr markedFrame(AVPixelFormat format, int width, int height, Margins crop =
     // Component c (Y', Cb, Cr, alpha) of pixel (x, y) of its plane, planar or interleaved.
     const auto put = [&](int c, int x, int y, int value) {
         const AVComponentDescriptor& component = descriptor->comp[c];
-        std::uint8_t* at = frame->data[component.plane] +
-                           static_cast<std::ptrdiff_t>(y) * frame->linesize[component.plane] +
-                           static_cast<std::ptrdiff_t>(x) * component.step + component.offset;
+        std::uint8_t* at = frame->data[component.plane]
+            + static_cast<std::ptrdiff_t>(y) * frame->linesize[component.plane]
+            + static_cast<std::ptrdiff_t>(x) * component.step + component.offset;
         if (component.depth > 8) {
             const auto word = static_cast<std::uint16_t>(value << (component.depth - 8));
             std::memcpy(at, &word, 2);
@@ -102,9 +102,7 @@ std::uint32_t expectedColour(int luma, bool fullRange)
     const double y = fullRange ? luma : (luma - 16) * 255.0 / 219.0;
     const double scale = fullRange ? 1.0 : 255.0 / 224.0;
     const double cb = (kChromaBlue - 128) * scale, cr = (kChromaRed - 128) * scale;
-    const auto channel = [](double v) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-    };
+    const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
     return channel(y + 1.402 * cr) << 16 | channel(y - 0.344136 * cb - 0.714136 * cr) << 8 | channel(y + 1.772 * cb);
 }
 
@@ -115,7 +113,10 @@ struct Layout {
     Margins crop;
 };
 
-void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
 
 const Layout kLayouts[] = {
     {"yuv420p", AV_PIX_FMT_YUV420P, 0, {}},
@@ -139,10 +140,9 @@ struct Size {
     int width, height;
 };
 const Size kSizes[] = {
-    {1, 1},    {1, 2},    {2, 2},     {2, 3},     {3, 2},    {4, 4},    {5, 6},    {6, 5},    {7, 8},
-    {8, 7},    {8, 8},    {24, 16},   {24, 17},   {33, 18},  {33, 19},  {40, 30},  {41, 30},  {47, 30},
-    {47, 31},  {49, 30},  {49, 31},   {56, 32},   {56, 33},  {854, 480}, {854, 481}, {1366, 768},
-    {1080, 1920}, {1921, 1081},
+    {1, 1},   {1, 2},   {2, 2},   {2, 3},     {3, 2},     {4, 4},      {5, 6},       {6, 5},       {7, 8},   {8, 7},
+    {8, 8},   {24, 16}, {24, 17}, {33, 18},   {33, 19},   {40, 30},    {41, 30},     {47, 30},     {47, 31}, {49, 30},
+    {49, 31}, {56, 32}, {56, 33}, {854, 480}, {854, 481}, {1366, 768}, {1080, 1920}, {1921, 1081},
 };
 
 // Which pixels of a converted picture differ from what the marked frame holds there: the whole
@@ -156,17 +156,27 @@ std::string wrongEdgePixels(const CGImage& image, int width, int height, int tur
         // Back from the turned picture to the frame.
         int x = ox, y = oy;
         switch (turns) {
-        case 1: x = oy; y = height - 1 - ox; break;
-        case 2: x = width - 1 - ox; y = height - 1 - oy; break;
-        case 3: x = width - 1 - oy; y = ox; break;
+        case 1:
+            x = oy;
+            y = height - 1 - ox;
+            break;
+        case 2:
+            x = width - 1 - ox;
+            y = height - 1 - oy;
+            break;
+        case 3:
+            x = width - 1 - oy;
+            y = ox;
+            break;
         default: break;
         }
         const std::uint32_t expected = 0xff000000u | expectedColour(lumaAt(x, y, width, height), fullRange);
         const std::uint32_t actual = image.pixel(static_cast<std::size_t>(ox), static_cast<std::size_t>(oy));
         bool close = (actual >> 24) == 0xff;
         for (int shift = 0; shift < 24; shift += 8)
-            close = close && std::abs(static_cast<int>((actual >> shift) & 0xff) -
-                                      static_cast<int>((expected >> shift) & 0xff)) <= 3;
+            close = close
+                && std::abs(static_cast<int>((actual >> shift) & 0xff) - static_cast<int>((expected >> shift) & 0xff))
+                    <= 3;
         if (!close && ++count <= 4)
             wrong << " (" << ox << ", " << oy << "): " << std::hex << actual << " for " << expected << std::dec << ";";
     };

@@ -42,7 +42,8 @@ TEST_P(PictureFixture, StreamIsWhatThePromisesSay)
     EXPECT_EQ(value("color_primaries"), picture.colourPrimaries);
     EXPECT_EQ(value("color_range"), picture.colourRange);
     EXPECT_EQ(value("nb_read_frames"), std::to_string(facts.frameCount));
-    EXPECT_EQ(std::lround(facts.width * double(picture.sampleAspectNum) / picture.sampleAspectDen), picture.displayWidth);
+    EXPECT_EQ(std::lround(facts.width * double(picture.sampleAspectNum) / picture.sampleAspectDen),
+              picture.displayWidth);
     EXPECT_EQ(facts.height, picture.displayHeight);
     EXPECT_EQ(countStreams(path, "a"), 0);
 }

@@ -14,7 +14,10 @@ Rgb Rgb::fromHex(std::uint32_t rgb)
                static_cast<double>(rgb & 0xff)};
 }
 
-double Rgb::luma() const { return 0.2126 * r + 0.7152 * g + 0.0722 * b; }
+double Rgb::luma() const
+{
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
 
 double Rgb::largestDifference(const Rgb& other) const
 {
@@ -90,9 +93,10 @@ std::vector<std::uint32_t> ffmpegFrame(const std::filesystem::path& movie, int f
 
 std::string toneMapFilter(const std::string& transfer, int peakNits)
 {
-    return "zscale=tin=" + transfer + ":min=bt2020nc:pin=bt2020:rin=tv:npl=100:t=linear:p=bt709,format=gbrpf32le,"
-           "tonemap=tonemap=mobius:desat=0:peak=" + std::to_string(peakNits / 100.0) +
-           ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:r=pc:npl=100,format=gbrp";
+    return "zscale=tin=" + transfer
+        + ":min=bt2020nc:pin=bt2020:rin=tv:npl=100:t=linear:p=bt709,format=gbrpf32le,"
+          "tonemap=tonemap=mobius:desat=0:peak="
+        + std::to_string(peakNits / 100.0) + ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:r=pc:npl=100,format=gbrp";
 }
 
 } // namespace PictureTest

@@ -19,7 +19,10 @@ std::vector<std::pair<std::string, std::filesystem::path>> anamorphicCopies()
     return copies;
 }
 
-CMTime frameTime(int k) { return CMTimeMake(k, 25); }
+CMTime frameTime(int k)
+{
+    return CMTimeMake(k, 25);
+}
 
 } // namespace
 
@@ -46,9 +49,8 @@ TEST(PixelAspect, NaturalSizeKeepsAFractionalWidth)
 {
     // NTSC 16:9: 720 × 480 pixels at 32:27 are 853.33 wide, as the track header says.
     const auto path = MediaTest::sandboxFile("ntsc-wide.mp4");
-    MediaTest::runFFmpeg({"-i", fixturePath(FixtureMovie::Index25).string(), "-map", "0:v", "-frames:v", "5",
-                          "-vf", "scale=720:480,setsar=32/27", "-c:v", "libx264", "-preset", "ultrafast",
-                          path.string()});
+    MediaTest::runFFmpeg({"-i", fixturePath(FixtureMovie::Index25).string(), "-map", "0:v", "-frames:v", "5", "-vf",
+                          "scale=720:480,setsar=32/27", "-c:v", "libx264", "-preset", "ultrafast", path.string()});
     const AVAssetRef asset = MediaTest::assetAt(path);
     const CGSize natural = computeNaturalSize(*asset);
     EXPECT_NEAR(natural.width, 720.0 * 32 / 27, 1e-9);
@@ -85,7 +87,7 @@ TEST(PixelAspect, MaximumSizeFitsTheShownShape)
     };
     const Case cases[] = {
         {CGSizeMake(300, 300), 300, 169}, // 1024 × 576 scaled by 300/1024
-        {CGSizeMake(0, 288), 512, 288},   // a free width
+        {CGSizeMake(0, 288), 512, 288}, // a free width
         {CGSizeMake(2000, 2000), 1024, 576}, // never enlarged
         {CGSizeMake(720, 576), 720, 405},
     };

@@ -60,7 +60,7 @@ TEST(MovieEncoderPixels, PackedPixelsAreReadOnlyWithinTheirRows)
         int extraRowBytes; // a caller's stride may be wider than the pixels
     };
     const Case cases[] = {
-        {AV_PIX_FMT_ARGB, 33, 9, 0}, {AV_PIX_FMT_ARGB, 1, 1, 0},  {AV_PIX_FMT_BGRA, 7, 5, 0},
+        {AV_PIX_FMT_ARGB, 33, 9, 0},  {AV_PIX_FMT_ARGB, 1, 1, 0},   {AV_PIX_FMT_BGRA, 7, 5, 0},
         {AV_PIX_FMT_BGRA, 41, 30, 0}, {AV_PIX_FMT_ARGB, 49, 31, 4}, {AV_PIX_FMT_RGB32, 854, 480, 0},
     };
     // Opaque 0xC85028 in each layout's byte order.
@@ -68,17 +68,18 @@ TEST(MovieEncoderPixels, PackedPixelsAreReadOnlyWithinTheirRows)
     const std::uint8_t bgra[4] = {0x28, 0x50, 0xc8, 0xff};
     int number = 0;
     for (const Case& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" + std::to_string(number++);
+        const std::string name =
+            std::to_string(c.width) + "x" + std::to_string(c.height) + "-" + std::to_string(number++);
         SCOPED_TRACE(name);
         const std::uint8_t* order = c.format == AV_PIX_FMT_ARGB ? argb : bgra;
         const int bytesPerRow = c.width * 4 + c.extraRowBytes;
-        GuardedBytes pixels(static_cast<std::size_t>(bytesPerRow) * static_cast<std::size_t>(c.height - 1) +
-                            static_cast<std::size_t>(c.width) * 4);
+        GuardedBytes pixels(static_cast<std::size_t>(bytesPerRow) * static_cast<std::size_t>(c.height - 1)
+                            + static_cast<std::size_t>(c.width) * 4);
         ASSERT_NE(pixels.data(), nullptr);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow) +
-                                static_cast<std::size_t>(x) * 4,
+                std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow)
+                                + static_cast<std::size_t>(x) * 4,
                             order, 4);
 
         const std::filesystem::path movie = OrbelTest::sandboxDirectory() / (name + ".mp4");
@@ -103,8 +104,9 @@ TEST(MovieEncoderPixels, PackedPixelsAreReadOnlyWithinTheirRows)
         const std::vector<std::uint32_t> shown = PictureTest::ffmpegFrame(movie, 0, "", shownWidth, shownHeight);
         const PictureTest::Rgb expected = PictureTest::Rgb::fromHex(0xC85028);
         for (double fy : {0.0, 0.5, 1.0}) {
-            const PictureTest::Rgb right = PictureTest::meanColour(
-                shown, shownWidth, shownHeight, static_cast<double>(c.width - 1) / static_cast<double>(shownWidth), fy, 2);
+            const PictureTest::Rgb right =
+                PictureTest::meanColour(shown, shownWidth, shownHeight,
+                                        static_cast<double>(c.width - 1) / static_cast<double>(shownWidth), fy, 2);
             EXPECT_LE(right.largestDifference(expected), 12) << right << " at " << fy;
         }
     }

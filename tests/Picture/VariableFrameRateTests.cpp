@@ -13,7 +13,10 @@ namespace {
 
 const int kFrames = fixtureFacts(FixtureMovie::VariableFrameRate).frameCount;
 
-CMTime frameTime(int k) { return CMTimeMake(variableFrameRateTicks(k), kVariableFrameRateTimescale); }
+CMTime frameTime(int k)
+{
+    return CMTimeMake(variableFrameRateTicks(k), kVariableFrameRateTimescale);
+}
 
 std::vector<std::pair<std::string, std::filesystem::path>> copies()
 {

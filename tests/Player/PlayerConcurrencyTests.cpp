@@ -57,8 +57,8 @@ TEST(PlayerThreads, PlayersDestroyedInTheMiddleOfTheirWorkTellNothingAfterwards)
     auto told = std::make_shared<std::atomic<int>>(0);
     for (int round = 0; round < 12; ++round) {
         auto player = makePlayer(round % 2 ? FixtureMovie::Index2997 : FixtureMovie::Index25);
-        auto token = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 100), nullptr,
-                                                                 [told](const CMTime&) { ++*told; });
+        auto token =
+            player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 100), nullptr, [told](const CMTime&) { ++*told; });
         switch (round % 4) {
         case 0: // still loading
             break;
@@ -99,9 +99,8 @@ TEST(PlayerThreads, SeveralPlayersPlayAtOnceWithADevice)
     }
     for (std::size_t i = 0; i < players.size(); ++i)
         players[i]->setRate(i == 0 ? 1.0f : 2.0f);
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(logs.begin(), logs.end(), [](const auto& log) { return log->count(kEnd) == 1; });
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(logs.begin(), logs.end(), [](const auto& log) { return log->count(kEnd) == 1; }); }));
     for (const auto& player : players)
         EXPECT_EQ(player->rate(), 0.0f);
     EXPECT_GT(device.record().bytesPlayed.load(), 0u);

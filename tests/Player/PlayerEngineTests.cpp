@@ -182,9 +182,9 @@ TEST(AudioRing, TellsTheMediaTimeOfEveryByteAcrossJumpsAndRates)
 {
     AudioRing ring(4000);
     const std::vector<std::uint8_t> bytes(400);
-    ring.write(bytes.data(), 400, 1000000, 100.0);  // 1 ms at 100 ns per byte
-    ring.write(bytes.data(), 400, 1040000, 100.0);  // continues the first
-    ring.write(bytes.data(), 400, 9000000, 200.0);  // after a jump, twice as fast
+    ring.write(bytes.data(), 400, 1000000, 100.0); // 1 ms at 100 ns per byte
+    ring.write(bytes.data(), 400, 1040000, 100.0); // continues the first
+    ring.write(bytes.data(), 400, 9000000, 200.0); // after a jump, twice as fast
     EXPECT_EQ(ring.mediaNanosecondsAtByte(0), 1000000);
     EXPECT_EQ(ring.mediaNanosecondsAtByte(600), 1060000);
     EXPECT_EQ(ring.mediaNanosecondsAtByte(800), 9000000);
@@ -204,14 +204,14 @@ TEST(AudioRing, SkipsSoundBeforeAMediaTimeCountingItAsRead)
     ring.write(bytes.data(), 800, 0, 1000.0); // 1 µs per byte
     std::uint8_t out[8];
     ring.read(out, 8);
-    ring.skipToMedia(402 * 1000);          // not a whole sample frame: stops before it
+    ring.skipToMedia(402 * 1000); // not a whole sample frame: stops before it
     EXPECT_EQ(ring.bytesRead(), 400u);
     EXPECT_EQ(ring.mediaNanosecondsAtByte(ring.bytesRead()), 400 * 1000);
     ring.read(out, 4);
     EXPECT_EQ(out[0], bytes[400]);
-    ring.skipToMedia(0);                   // behind what was read: nothing
+    ring.skipToMedia(0); // behind what was read: nothing
     EXPECT_EQ(ring.bytesRead(), 404u);
-    ring.skipToMedia(kSecond);             // beyond what was written: everything
+    ring.skipToMedia(kSecond); // beyond what was written: everything
     EXPECT_EQ(ring.bytesRead(), 800u);
     EXPECT_EQ(ring.availableBytes(), 0u);
 }
@@ -256,8 +256,8 @@ TEST(AudioRing, AWriterAndAReaderOnTwoThreadsPassEveryByteInOrder)
             const std::uint32_t n = std::min<std::uint32_t>(64, frames - next);
             for (std::uint32_t i = 0; i < n; ++i)
                 chunk[i] = next + i;
-            const std::size_t written =
-                ring.write(reinterpret_cast<const std::uint8_t*>(chunk), n * 4, static_cast<std::int64_t>(next) * 4, 1.0);
+            const std::size_t written = ring.write(reinterpret_cast<const std::uint8_t*>(chunk), n * 4,
+                                                   static_cast<std::int64_t>(next) * 4, 1.0);
             next += static_cast<std::uint32_t>(written / 4);
             if (written == 0)
                 std::this_thread::yield();
@@ -302,8 +302,8 @@ Decoded decodeAll(AudioDecoder& decoder)
             d.firstNanoseconds = chunk.mediaNanoseconds;
         else if (std::llabs(chunk.mediaNanoseconds - d.endNanoseconds) > 1000)
             d.contiguous = false;
-        d.endNanoseconds = chunk.mediaNanoseconds +
-                           static_cast<std::int64_t>(static_cast<double>(chunk.bytes.size()) * chunk.mediaNanosecondsPerByte);
+        d.endNanoseconds = chunk.mediaNanoseconds
+            + static_cast<std::int64_t>(static_cast<double>(chunk.bytes.size()) * chunk.mediaNanosecondsPerByte);
         d.bytes += chunk.bytes.size();
         for (std::size_t i = 0; i + 1 < chunk.bytes.size(); i += 2) {
             std::int16_t s;
@@ -383,10 +383,27 @@ TEST(AudioDecoder, SoundThatBeginsLateIsPrecededBySilence)
 {
     const auto path = OrbelTest::sandboxDirectory() / "late-sound.mp4";
     const auto pictures = OrbelTest::fixturePath(OrbelTest::FixtureMovie::OddSize);
-    const auto made = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(), "-v", "error", "-y", "-i",
-                                             pictures.string(), "-itsoffset", "0.5", "-f", "lavfi", "-i",
-                                             "sine=frequency=440:sample_rate=48000:duration=1", "-map", "0:v", "-map",
-                                             "1:a", "-c:v", "copy", "-c:a", "aac", path.string()});
+    const auto made = OrbelTest::runProcess({OrbelTest::ffmpegExecutable().string(),
+                                             "-v",
+                                             "error",
+                                             "-y",
+                                             "-i",
+                                             pictures.string(),
+                                             "-itsoffset",
+                                             "0.5",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=frequency=440:sample_rate=48000:duration=1",
+                                             "-map",
+                                             "0:v",
+                                             "-map",
+                                             "1:a",
+                                             "-c:v",
+                                             "copy",
+                                             "-c:a",
+                                             "aac",
+                                             path.string()});
     ASSERT_TRUE(made.succeeded()) << made.standardError;
     const auto probe = MediaEngine::probeFile(path.string());
     ASSERT_EQ(CMTimeCompare(probe.origin, kCMTimeZero), 0) << "the pictures start the movie";
@@ -410,8 +427,8 @@ TEST(AudioDecoder, SoundThatBeginsLateIsPrecededBySilence)
         // Device seconds: 0.5 s of silence, then the tone, each divided by the rate.
         const auto rmsBetween = [&](double from, double to) {
             const auto begin = static_cast<std::size_t>(from / rate * AudioRing::kSampleRate) * AudioRing::kChannels;
-            const auto end = std::min(samples.size(),
-                                      static_cast<std::size_t>(to / rate * AudioRing::kSampleRate) * AudioRing::kChannels);
+            const auto end = std::min(
+                samples.size(), static_cast<std::size_t>(to / rate * AudioRing::kSampleRate) * AudioRing::kChannels);
             double sum = 0;
             for (std::size_t i = begin; i < end; ++i)
                 sum += static_cast<double>(samples[i]) * samples[i];

@@ -126,7 +126,8 @@ TEST(PlayerHelpers, RatesOutsideThePositive32BitRangeInstallNoObserver)
 {
     auto player = AVPlayer::player();
     const std::ptrdiff_t beyond = std::ptrdiff_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (std::ptrdiff_t fps : {std::ptrdiff_t{0}, std::ptrdiff_t{-25}, beyond, std::numeric_limits<std::ptrdiff_t>::min()})
+    for (std::ptrdiff_t fps :
+         {std::ptrdiff_t{0}, std::ptrdiff_t{-25}, beyond, std::numeric_limits<std::ptrdiff_t>::min()})
         EXPECT_EQ(addTimeObserverWithFPS(*player, fps, [](const CMTime&) {}), nullptr) << fps;
     EXPECT_TRUE(addTimeObserverWithFPS(*player, std::numeric_limits<std::int32_t>::max(), [](const CMTime&) {}));
 }

@@ -199,8 +199,9 @@ TEST(PlayerProperties, RateAndVolumeAreAnnouncedAtEveryAssignmentOnTheAssigningT
     });
     ASSERT_TRUE(waitUntil([&] { return done->load(); }));
     player->pause();
-    EXPECT_EQ(log.events(), (std::vector<std::string>{"volume=0.5", "volume=0.5", "volume=1", "volume=0", "volume=0",
-                                                      "rate=0", "rate=0.5", "rate=0"}));
+    EXPECT_EQ(log.events(),
+              (std::vector<std::string>{"volume=0.5", "volume=0.5", "volume=1", "volume=0", "volume=0", "rate=0",
+                                        "rate=0.5", "rate=0"}));
     EXPECT_EQ(log.onMainThread(), (std::vector<bool>{true, true, true, true, true, true, false, true}));
     EXPECT_EQ(player->volume(), 0.0f);
 }

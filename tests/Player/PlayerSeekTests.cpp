@@ -112,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExactSeekCase{FixtureMovie::Index25, CMTimeMake(1039, 1000), 25}, // just before frame 26
         ExactSeekCase{FixtureMovie::Index25, CMTimeMake(26, 25), 26},
         ExactSeekCase{FixtureMovie::Index25, CMTimeMake(49, 25), 49}, // the last frame before a keyframe
-        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(2, 1), 50},   // a keyframe
-        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(3, 1), 75},   // backward after the others
+        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(2, 1), 50}, // a keyframe
+        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(3, 1), 75}, // backward after the others
         ExactSeekCase{FixtureMovie::Index25, CMTimeMake(124, 25), 124},
         ExactSeekCase{FixtureMovie::Index25, CMTimeMake(60, 1), 124}, // past the end: the last frame
-        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(-3, 1), 0},   // before the start: the first
+        ExactSeekCase{FixtureMovie::Index25, CMTimeMake(-3, 1), 0}, // before the start: the first
         ExactSeekCase{FixtureMovie::Index25, kCMTimePositiveInfinity, 124},
         // 29.97 fps: frame k at k × 1001/30000 s.
         ExactSeekCase{FixtureMovie::Index2997, CMTimeMake(77 * 1001, 30000), 77},
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExactSeekCase{FixtureMovie::ZeroDurations, CMTimeMake(33, 25), 33},
         ExactSeekCase{FixtureMovie::StreamedMatroska, CMTimeMake(33, 25), 33}),
     [](const ::testing::TestParamInfo<ExactSeekCase>& info) {
-        return fixtureName(info.param.movie) + "Frame" + std::to_string(info.param.frame) + "Case" +
-               std::to_string(info.index);
+        return fixtureName(info.param.movie) + "Frame" + std::to_string(info.param.frame) + "Case"
+            + std::to_string(info.index);
     });
 
 TEST(PlayerSeek, AQuickSeekLandsOnTheNearestKeyframeAndReadsItsTime)
@@ -211,8 +211,8 @@ TEST(PlayerStep, StepsMoveByFramesFromTheFrameOnScreenAlsoAcrossKeyframes)
         NSInteger count;
         int frame;
     };
-    const Step steps[] = {{1, 49}, {1, 50}, {1, 51}, {-1, 50}, {-1, 49}, {-1, 48}, {5, 53},
-                          {-7, 46}, {60, 106}, {-57, 49}, {-1, 48}};
+    const Step steps[] = {{1, 49}, {1, 50},  {1, 51},   {-1, 50},  {-1, 49}, {-1, 48},
+                          {5, 53}, {-7, 46}, {60, 106}, {-57, 49}, {-1, 48}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.count);
         ASSERT_TRUE(stepAndWait(*player, s.count));
@@ -278,8 +278,8 @@ TEST(PlayerStep, StepsFollowTheRealFramesOfAVariableRate)
         NSInteger count;
         int frame;
     };
-    for (const Step& s : {Step{1, 49}, Step{1, 50}, Step{1, 51}, Step{-1, 50}, Step{-1, 49}, Step{3, 52},
-                          Step{-4, 48}, Step{-3, 45}, Step{10, 55}, Step{-6, 49}, Step{30, 73}, Step{-2, 71}}) {
+    for (const Step& s : {Step{1, 49}, Step{1, 50}, Step{1, 51}, Step{-1, 50}, Step{-1, 49}, Step{3, 52}, Step{-4, 48},
+                          Step{-3, 45}, Step{10, 55}, Step{-6, 49}, Step{30, 73}, Step{-2, 71}}) {
         SCOPED_TRACE(s.count);
         ASSERT_TRUE(stepAndWait(*player, s.count));
         EXPECT_EQ(shownFrameIndex(*player), s.frame);
@@ -330,8 +330,8 @@ TEST(PlayerLoading, ThePlayerShowsThePictureTheImageGeneratorGives)
         const std::size_t count = still->width() * still->height();
         for (std::size_t i = 0; i < count; ++i)
             for (int shift : {0, 8, 16})
-                difference += std::abs(static_cast<int>((picture.image->pixels()[i] >> shift) & 0xff) -
-                                       static_cast<int>((still->pixels()[i] >> shift) & 0xff));
+                difference += std::abs(static_cast<int>((picture.image->pixels()[i] >> shift) & 0xff)
+                                       - static_cast<int>((still->pixels()[i] >> shift) & 0xff));
         EXPECT_LT(difference / (3.0 * static_cast<double>(count)), 1.0);
     }
 }

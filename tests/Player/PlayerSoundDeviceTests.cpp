@@ -16,7 +16,10 @@ using PlayerEngine::AudioRing;
 
 namespace {
 
-double secondsOfSound(std::uint64_t bytes) { return static_cast<double>(bytes) / AudioRing::kBytesPerSecond; }
+double secondsOfSound(std::uint64_t bytes)
+{
+    return static_cast<double>(bytes) / AudioRing::kBytesPerSecond;
+}
 
 } // namespace
 

@@ -33,8 +33,8 @@ CGImageRef generated(const AVPlayer& player, const CMTime& time, CGSize maximumS
     if (!ours || !theirs)
         return ::testing::AssertionFailure() << "a picture is missing";
     if (ours->width() != theirs->width() || ours->height() != theirs->height())
-        return ::testing::AssertionFailure() << ours->width() << "x" << ours->height() << " against "
-                                             << theirs->width() << "x" << theirs->height();
+        return ::testing::AssertionFailure()
+            << ours->width() << "x" << ours->height() << " against " << theirs->width() << "x" << theirs->height();
     for (std::size_t y = 0; y < ours->height(); ++y)
         if (std::memcmp(ours->row(y), theirs->row(y), ours->bytesPerRow()) != 0)
             return ::testing::AssertionFailure() << "row " << y << " differs";
@@ -55,8 +55,8 @@ TEST(PlayerStillPicture, WhereThePlayerRestsItIsTheGeneratorsPicturePixelForPixe
         CGSize maximumSize;
         bool upright;
     };
-    const Settings settings[] = {{CGSizeZero, false}, {CGSizeZero, true}, {CGSizeMake(64, 64), true},
-                                 {CGSizeMake(200, 90), false}};
+    const Settings settings[] = {
+        {CGSizeZero, false}, {CGSizeZero, true}, {CGSizeMake(64, 64), true}, {CGSizeMake(200, 90), false}};
     for (FixtureMovie fixture : {FixtureMovie::Index25, FixtureMovie::Rotated90, FixtureMovie::Rotated270,
                                  FixtureMovie::OddSize, FixtureMovie::Anamorphic}) {
         SCOPED_TRACE(fixtureName(fixture));
@@ -105,8 +105,8 @@ TEST(PlayerStillPicture, NoneForAnotherTimeWhileSeekingOrPastWhatAFileHolds)
     // The neighbours are other frames, and a time inside this frame it did not rest on is not
     // known to be this frame.
     for (const CMTime& other : {frameTime(FixtureMovie::Index25, 39), frameTime(FixtureMovie::Index25, 41),
-                                CMTimeAdd(frameTime(FixtureMovie::Index25, 40), CMTimeMake(1, 1000)),
-                                kCMTimeInvalid, kCMTimePositiveInfinity})
+                                CMTimeAdd(frameTime(FixtureMovie::Index25, 40), CMTimeMake(1, 1000)), kCMTimeInvalid,
+                                kCMTimePositiveInfinity})
         EXPECT_FALSE(player->stillPictureAtTime(other)) << CMTimeGetSeconds(other);
 
     // A seek under way: its time is the player's time, but not yet its picture.

@@ -13,7 +13,10 @@ using namespace OrbelTest;
 
 namespace PlayerTest {
 
-AVPlayerRef makePlayer(FixtureMovie movie) { return makePlayer(fixturePath(movie)); }
+AVPlayerRef makePlayer(FixtureMovie movie)
+{
+    return makePlayer(fixturePath(movie));
+}
 
 AVPlayerRef makePlayer(const std::filesystem::path& path)
 {
@@ -42,7 +45,10 @@ CMTime frameTime(FixtureMovie movie, std::int64_t k)
     return movie == FixtureMovie::DelayedVideo ? CMTimeAdd(time, CMTimeMake(kDelayedVideoMilliseconds, 1000)) : time;
 }
 
-CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
+CMTime seconds(double s)
+{
+    return CMTimeMakeWithSeconds(s, 600);
+}
 
 std::optional<bool> seekAndWait(AVPlayer& player, const CMTime& time, const CMTime& before, const CMTime& after)
 {
@@ -269,10 +275,14 @@ HeardSound FakeDeviceRecord::heard() const
 
 FakeAudioDevice::FakeAudioDevice(FakeDeviceScript script)
 {
-    AudioOutput::setFactoryForTesting([script, record = m_record] { return std::make_unique<FakeOutput>(script, record); });
+    AudioOutput::setFactoryForTesting(
+        [script, record = m_record] { return std::make_unique<FakeOutput>(script, record); });
 }
 
-FakeAudioDevice::~FakeAudioDevice() { AudioOutput::setFactoryForTesting(nullptr); }
+FakeAudioDevice::~FakeAudioDevice()
+{
+    AudioOutput::setFactoryForTesting(nullptr);
+}
 
 } // namespace PlayerTest
 

@@ -117,7 +117,7 @@ struct FakeDeviceScript {
 // The moments of the movie a device played, from the media times the ring gives its bytes.
 struct HeardSound {
     double firstMediaSeconds = 0; // the earliest
-    double lastMediaSeconds = 0;  // the latest
+    double lastMediaSeconds = 0; // the latest
     // Over the portions taken whole: the media time they stand for, and how long they sound;
     // the ratio is the rate the sound was stretched for.
     double mediaSecondsSpanned = 0;

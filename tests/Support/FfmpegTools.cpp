@@ -45,14 +45,15 @@ std::filesystem::path scratchFile()
 } // namespace
 
 std::optional<std::map<std::string, std::string>> probeStreams(const std::filesystem::path& movie,
-                                                               const std::string& streams,
-                                                               const std::string& entries, bool countFrames)
+                                                               const std::string& streams, const std::string& entries,
+                                                               bool countFrames)
 {
     std::vector<std::string> argv = {ffprobeExecutable().string(), "-v", "error"};
     if (countFrames)
         argv.push_back("-count_frames");
-    argv.insert(argv.end(), {"-select_streams", streams, "-show_entries", entries, "-of", "default=noprint_wrappers=1",
-                             movie.string()});
+    argv.insert(
+        argv.end(),
+        {"-select_streams", streams, "-show_entries", entries, "-of", "default=noprint_wrappers=1", movie.string()});
     const ProcessResult result = runProcess(argv);
     if (!result.succeeded())
         return std::nullopt;
@@ -76,9 +77,9 @@ int countStreams(const std::filesystem::path& movie, const std::string& kind)
 
 std::vector<ProbedFrame> probeFrames(const std::filesystem::path& movie)
 {
-    const ProcessResult result = runProcess({ffprobeExecutable().string(), "-v", "error", "-select_streams", "v:0",
-                                             "-show_entries", "frame=key_frame,pict_type", "-of", "csv=p=0",
-                                             movie.string()});
+    const ProcessResult result =
+        runProcess({ffprobeExecutable().string(), "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "frame=key_frame,pict_type", "-of", "csv=p=0", movie.string()});
     std::vector<ProbedFrame> frames;
     if (!result.succeeded())
         return frames;

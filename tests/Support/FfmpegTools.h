@@ -16,8 +16,7 @@ namespace OrbelTest {
 // pairs ("width" -> "320", "DISPOSITION:attached_pic" -> "1", "rotation" -> "-90"); with
 // `countFrames`, nb_read_frames is filled by decoding. nullopt when ffprobe fails.
 std::optional<std::map<std::string, std::string>> probeStreams(const std::filesystem::path& movie,
-                                                               const std::string& streams,
-                                                               const std::string& entries,
+                                                               const std::string& streams, const std::string& entries,
                                                                bool countFrames = false);
 
 // How many streams of a kind ("v", "a") the file has; -1 when ffprobe cannot read it.
@@ -35,14 +34,14 @@ struct DecodedFrames {
     std::size_t width = 0;
     std::size_t height = 0;
     std::vector<std::vector<std::uint32_t>> frames; // native-endian 0xAARRGGBB, rows packed
-    std::string error;                               // ffmpeg's complaint when frames is empty
+    std::string error; // ffmpeg's complaint when frames is empty
 };
 
 struct DecodeRequest {
     std::optional<int> onlyFrame{}; // just this frame (by number from 0); all of them otherwise
-    std::string filter{};           // applied after the selection (and after the turn, if any)
-    bool honourRotation = true;     // ffmpeg turns the picture as the display matrix says
-    std::size_t width = 0;          // the size the pictures come out at, to split ffmpeg's output
+    std::string filter{}; // applied after the selection (and after the turn, if any)
+    bool honourRotation = true; // ffmpeg turns the picture as the display matrix says
+    std::size_t width = 0; // the size the pictures come out at, to split ffmpeg's output
     std::size_t height = 0;
 };
 

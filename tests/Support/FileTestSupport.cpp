@@ -46,7 +46,10 @@ std::vector<std::string> fileNames(const std::filesystem::path& folder)
     return names;
 }
 
-NSURL fileURL(const std::filesystem::path& path) { return NSURL::fileURLWithPath(path.string()); }
+NSURL fileURL(const std::filesystem::path& path)
+{
+    return NSURL::fileURLWithPath(path.string());
+}
 
 std::string printedBy(const std::function<void()>& call)
 {

@@ -39,12 +39,11 @@ constexpr const char* kRecipeVersion = "1";
 // pixel per cell, then enlarged without smoothing: geq runs on 48 pixels a frame, not 76800.
 // Luma only (chroma stays neutral), directly in the output's YUV format so the levels stay 16/235.
 //   ld(0): cell number in reading order; ld(1): position among the 44 cells after the corners.
-constexpr const char* kIndexExpression =
-    "st(0,Y*8+X);"
-    "st(1,ld(0)-1-gte(ld(0),8)-gte(ld(0),41));"
-    "if(eq(ld(0),0),235,"
-    "if(eq(ld(0),7)+eq(ld(0),40)+eq(ld(0),47),16,"
-    "16+219*abs(mod(floor(N/pow(2,floor(ld(1)/2))),2)-mod(ld(1),2))))";
+constexpr const char* kIndexExpression = "st(0,Y*8+X);"
+                                         "st(1,ld(0)-1-gte(ld(0),8)-gte(ld(0),41));"
+                                         "if(eq(ld(0),0),235,"
+                                         "if(eq(ld(0),7)+eq(ld(0),40)+eq(ld(0),47),16,"
+                                         "16+219*abs(mod(floor(N/pow(2,floor(ld(1)/2))),2)-mod(ld(1),2))))";
 
 // Square pixels whatever the size: scale would otherwise keep the source's shape through the pixel
 // aspect (an odd size would come out anamorphic).
@@ -54,9 +53,9 @@ std::string indexFilter(int frames, const char* pixelFormat, int width, int heig
         + "':cb=128:cr=128,scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor,setsar=1";
 }
 
-const std::vector<std::string> kH264 = {
-    "-c:v", "libx264", "-preset", "ultrafast",
-    "-x264-params", "keyint=50:min-keyint=50:scenecut=0:bframes=3:b-adapt=0"};
+const std::vector<std::string> kH264 = {"-c:v",         "libx264",
+                                        "-preset",      "ultrafast",
+                                        "-x264-params", "keyint=50:min-keyint=50:scenecut=0:bframes=3:b-adapt=0"};
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts)
 {
@@ -72,13 +71,38 @@ enum class RecipeKind { Ffmpeg, Text, HalfOfSource, ZeroHeaderDurations };
 
 // Internal steps: the public fixtures, in enum order, then intermediate files.
 enum Step : std::size_t {
-    kIndex25, kIndex2997, kRotated90, kRotated180, kRotated270, kOddSize, kAudioOnly, kCoverArt, kTruncated,
-    kTextAsMov, kEmpty,
-    kAnamorphic, kHEVC10Bit, kChroma422, kChroma444, kHDR10, kHLG, kUnlabelled720, kUnlabelled360,
-    kVariableFrameRate, kTallHDR10,
-    kTwoVideoTracks, kDelayedVideo, kAllIntraMJPEG, kAllIntraProRes, kOutOfRangeColour, kZeroDurations,
-    kStreamedMatroska, kPictureAsMov,
-    kIndex25FastStart, kDelayedVideoSource, kZeroDurationsSource,
+    kIndex25,
+    kIndex2997,
+    kRotated90,
+    kRotated180,
+    kRotated270,
+    kOddSize,
+    kAudioOnly,
+    kCoverArt,
+    kTruncated,
+    kTextAsMov,
+    kEmpty,
+    kAnamorphic,
+    kHEVC10Bit,
+    kChroma422,
+    kChroma444,
+    kHDR10,
+    kHLG,
+    kUnlabelled720,
+    kUnlabelled360,
+    kVariableFrameRate,
+    kTallHDR10,
+    kTwoVideoTracks,
+    kDelayedVideo,
+    kAllIntraMJPEG,
+    kAllIntraProRes,
+    kOutOfRangeColour,
+    kZeroDurations,
+    kStreamedMatroska,
+    kPictureAsMov,
+    kIndex25FastStart,
+    kDelayedVideoSource,
+    kZeroDurationsSource,
     kStepCount
 };
 constexpr Step kLastPublicStep = kPictureAsMov;
@@ -99,9 +123,8 @@ constexpr FixtureFacts kNoVideo{0, 0, 1, 0, 0, 0, 0, false};
 std::vector<std::string> indexedMovie(const char* rate, int frames, const char* seconds)
 {
     return concat({
-        {"-f", "lavfi", "-i", std::string("nullsrc=s=8x6:r=") + rate,
-         "-f", "lavfi", "-i", std::string("sine=frequency=440:sample_rate=48000:duration=") + seconds,
-         "-map", "0:v", "-map", "1:a",
+        {"-f", "lavfi", "-i", std::string("nullsrc=s=8x6:r=") + rate, "-f", "lavfi", "-i",
+         std::string("sine=frequency=440:sample_rate=48000:duration=") + seconds, "-map", "0:v", "-map", "1:a",
          "-filter:v", indexFilter(frames, "yuv420p", 320, 240)},
         kH264,
         {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"},
@@ -111,13 +134,18 @@ std::vector<std::string> indexedMovie(const char* rate, int frames, const char* 
 // HEVC without x265's banner on the console and its encoder string in the stream.
 std::vector<std::string> hevc(const std::string& parameters)
 {
-    return {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+    return {"-c:v",
+            "libx265",
+            "-preset",
+            "ultrafast",
+            "-x265-params",
             "log-level=error:info=0:keyint=5:min-keyint=5:scenecut=0" + (parameters.empty() ? "" : ":" + parameters),
-            "-tag:v", "hvc1"};
+            "-tag:v",
+            "hvc1"};
 }
 
-const std::vector<std::string> kH264ShortGop = {
-    "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "keyint=5:min-keyint=5:scenecut=0"};
+const std::vector<std::string> kH264ShortGop = {"-c:v",      "libx264",      "-preset",
+                                                "ultrafast", "-x264-params", "keyint=5:min-keyint=5:scenecut=0"};
 
 // Four inputs of one colour each, 160x90, 10 frames at 25 fps.
 std::vector<std::string> patchInputs(const std::array<std::string, 4>& colours)
@@ -153,8 +181,8 @@ std::vector<std::string> patchMovie(const char* pixelFormat, const std::vector<s
 // (npl) is the light that SDR white stands for.
 std::vector<std::string> hdrMovie(const char* transfer, const std::string& encoderParameters)
 {
-    const std::string toHdr = std::string("format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=") + transfer
-        + ":p=bt2020:m=bt2020nc:r=tv:npl=";
+    const std::string toHdr =
+        std::string("format=gbrp,zscale=tin=bt709:pin=bt709:rin=pc:t=") + transfer + ":p=bt2020:m=bt2020nc:r=tv:npl=";
     const auto patch = [&](int input, int nits, const char* name) {
         return "[" + std::to_string(input) + "]" + toHdr + std::to_string(nits) + ",format=yuv420p10le[" + name + "]";
     };
@@ -173,9 +201,10 @@ std::vector<std::string> hdrMovie(const char* transfer, const std::string& encod
 std::vector<std::string> unlabelledMovie(const char* size, const char* matrix)
 {
     return concat({
-        {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=" + size + ":r=25:d=0.2",
-         "-filter:v", std::string("format=rgb24,scale=out_color_matrix=") + matrix + ":out_range=tv,format=yuv420p,"
-             "setparams=colorspace=unknown:color_primaries=unknown:color_trc=unknown:range=unknown",
+        {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=" + size + ":r=25:d=0.2", "-filter:v",
+         std::string("format=rgb24,scale=out_color_matrix=") + matrix
+             + ":out_range=tv,format=yuv420p,"
+               "setparams=colorspace=unknown:color_primaries=unknown:color_trc=unknown:range=unknown",
          "-frames:v", "5"},
         kH264ShortGop,
         {"-pix_fmt", "yuv420p"},
@@ -195,12 +224,26 @@ std::vector<std::string> variableRateMovie()
         + "," + std::to_string(variableFrameRateTicks(kVariableFrameRateSwitchFrame)) + "+(N-" + switchFrame + ")*"
         + std::to_string(kVariableFrameRateSlowTicks) + ")'";
     return concat({
-        {"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25",
-         "-filter:v", indexFilter(kVariableFrameRateFrames, "yuv420p", 320, 240) + ",settb=1/" + timescale + "," + setpts,
-         "-fps_mode", "passthrough", "-enc_time_base", "1/" + timescale, "-video_track_timescale", timescale,
-         "-c:v", "libx264", "-preset", "ultrafast",
-         "-x264-params", "keyint=30:min-keyint=30:scenecut=0:bframes=3:b-adapt=0",
-         "-pix_fmt", "yuv420p"},
+        {"-f",
+         "lavfi",
+         "-i",
+         "nullsrc=s=8x6:r=25",
+         "-filter:v",
+         indexFilter(kVariableFrameRateFrames, "yuv420p", 320, 240) + ",settb=1/" + timescale + "," + setpts,
+         "-fps_mode",
+         "passthrough",
+         "-enc_time_base",
+         "1/" + timescale,
+         "-video_track_timescale",
+         timescale,
+         "-c:v",
+         "libx264",
+         "-preset",
+         "ultrafast",
+         "-x264-params",
+         "keyint=30:min-keyint=30:scenecut=0:bframes=3:b-adapt=0",
+         "-pix_fmt",
+         "yuv420p"},
     });
 }
 
@@ -214,8 +257,10 @@ std::string secondsText(int milliseconds)
 // 320x240 pictures with their indices drawn, `rate` fps, without B-frames.
 std::vector<std::string> plainIndexedPictures(const char* rate, int frames, const char* pixelFormat)
 {
-    return {"-f", "lavfi", "-i", std::string("nullsrc=s=8x6:r=") + rate,
-            "-filter:v", indexFilter(frames, "yuv420p", 320, 240), "-pix_fmt", pixelFormat};
+    return {"-f",        "lavfi",
+            "-i",        std::string("nullsrc=s=8x6:r=") + rate,
+            "-filter:v", indexFilter(frames, "yuv420p", 320, 240),
+            "-pix_fmt",  pixelFormat};
 }
 
 // 50 indexed pictures at 25 fps (the first output video stream) beside a second lavfi source,
@@ -223,8 +268,13 @@ std::vector<std::string> plainIndexedPictures(const char* rate, int frames, cons
 std::vector<std::string> indexedPicturesBeside(const std::string& secondSource, const char* secondMap, int width,
                                                int height)
 {
-    return {"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-f", "lavfi", "-i", secondSource,
-            "-map", "0:v", "-map", secondMap, "-filter:v:0", indexFilter(50, "yuv420p", width, height)};
+    return {"-f",          "lavfi",
+            "-i",          "nullsrc=s=8x6:r=25",
+            "-f",          "lavfi",
+            "-i",          secondSource,
+            "-map",        "0:v",
+            "-map",        secondMap,
+            "-filter:v:0", indexFilter(50, "yuv420p", width, height)};
 }
 
 std::vector<std::string> rotatedCopy(int rotateTag)
@@ -238,7 +288,12 @@ std::array<Recipe, kStepCount> makeRecipes()
     const FixtureFacts index25{125, 25, 1, 320, 240, 50, 0, true};
 
     r[kIndex25] = {"Index25", ".mp4", RecipeKind::Ffmpeg, indexedMovie("25", 125, "5"), {}, {}, index25};
-    r[kIndex2997] = {"Index2997", ".mp4", RecipeKind::Ffmpeg, indexedMovie("30000/1001", 150, "5.005"), {}, {},
+    r[kIndex2997] = {"Index2997",
+                     ".mp4",
+                     RecipeKind::Ffmpeg,
+                     indexedMovie("30000/1001", 150, "5.005"),
+                     {},
+                     {},
                      {150, 30000, 1001, 320, 240, 50, 0, true}};
 
     // The rotate tag counts the other way round from the turn shown (see Fixtures.h).
@@ -246,133 +301,251 @@ std::array<Recipe, kStepCount> makeRecipes()
     for (const auto& [step, clockwise] : turns) {
         FixtureFacts facts = index25;
         facts.rotationDegrees = clockwise;
-        r[step] = {"Rotated" + std::to_string(clockwise), ".mp4", RecipeKind::Ffmpeg,
-                   rotatedCopy((360 - clockwise) % 360), {}, kIndex25, facts};
+        r[step] = {"Rotated" + std::to_string(clockwise),
+                   ".mp4",
+                   RecipeKind::Ffmpeg,
+                   rotatedCopy((360 - clockwise) % 360),
+                   {},
+                   kIndex25,
+                   facts};
     }
 
     // x264 refuses odd sizes in 4:2:0 and 4:2:2; 4:4:4 has no chroma subsampling to round.
-    r[kOddSize] = {"OddSize", ".mp4", RecipeKind::Ffmpeg,
-                   concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v", indexFilter(50, "yuv444p", 161, 91)},
-                           kH264,
-                           {"-pix_fmt", "yuv444p"}}),
-                   {}, {}, {50, 25, 1, 161, 91, 50, 0, false}};
+    r[kOddSize] = {
+        "OddSize",
+        ".mp4",
+        RecipeKind::Ffmpeg,
+        concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v", indexFilter(50, "yuv444p", 161, 91)},
+                kH264,
+                {"-pix_fmt", "yuv444p"}}),
+        {},
+        {},
+        {50, 25, 1, 161, 91, 50, 0, false}};
 
     FixtureFacts audio = kNoVideo;
     audio.hasAudio = true;
-    r[kAudioOnly] = {"AudioOnly", ".m4a", RecipeKind::Ffmpeg,
-                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "aac", "-b:a", "64k"},
-                     {}, {}, audio};
+    r[kAudioOnly] = {
+        "AudioOnly",
+        ".m4a",
+        RecipeKind::Ffmpeg,
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "aac", "-b:a", "64k"},
+        {},
+        {},
+        audio};
     // The picture source must end by itself (d=1 at 1 fps: one picture): the muxer writes the
     // attached picture when its stream ends.
-    r[kCoverArt] = {"CoverArt", ".m4a", RecipeKind::Ffmpeg,
-                    {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
-                     "-f", "lavfi", "-i", "color=c=orange:s=64x64:r=1:d=1",
-                     "-map", "0:a", "-map", "1:v", "-c:a", "aac", "-b:a", "64k",
-                     "-c:v", "png", "-disposition:v:0", "attached_pic"},
-                    {}, {}, audio};
+    r[kCoverArt] = {"CoverArt",
+                    ".m4a",
+                    RecipeKind::Ffmpeg,
+                    {"-f",
+                     "lavfi",
+                     "-i",
+                     "sine=frequency=440:sample_rate=48000:duration=3",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "color=c=orange:s=64x64:r=1:d=1",
+                     "-map",
+                     "0:a",
+                     "-map",
+                     "1:v",
+                     "-c:a",
+                     "aac",
+                     "-b:a",
+                     "64k",
+                     "-c:v",
+                     "png",
+                     "-disposition:v:0",
+                     "attached_pic"},
+                    {},
+                    {},
+                    audio};
 
     // The header first, so that the cut file still opens and claims every frame.
-    r[kIndex25FastStart] = {"Index25FastStart", ".mp4", RecipeKind::Ffmpeg,
-                            {"-i", "{in}", "-map", "0", "-c", "copy", "-movflags", "+faststart"}, {}, kIndex25, index25};
+    r[kIndex25FastStart] = {"Index25FastStart",
+                            ".mp4",
+                            RecipeKind::Ffmpeg,
+                            {"-i", "{in}", "-map", "0", "-c", "copy", "-movflags", "+faststart"},
+                            {},
+                            kIndex25,
+                            index25};
     r[kTruncated] = {"Truncated", ".mp4", RecipeKind::HalfOfSource, {}, {}, kIndex25FastStart, index25};
 
-    r[kAnamorphic] = {"Anamorphic", ".mp4", RecipeKind::Ffmpeg,
-                      concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25",
-                               "-filter:v", indexFilter(50, "yuv420p", 720, 576) + ",setsar=64/45,setfield=tff"},
+    r[kAnamorphic] = {"Anamorphic",
+                      ".mp4",
+                      RecipeKind::Ffmpeg,
+                      concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v",
+                               indexFilter(50, "yuv420p", 720, 576) + ",setsar=64/45,setfield=tff"},
                               {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
                                "keyint=25:min-keyint=25:scenecut=0:bframes=3:b-adapt=0:interlaced=1:tff=1"},
                               {"-pix_fmt", "yuv420p"}}),
-                      {}, {}, {50, 25, 1, 720, 576, 25, 0, false}};
+                      {},
+                      {},
+                      {50, 25, 1, 720, 576, 25, 0, false}};
 
     const FixtureFacts patches{10, 25, 1, 320, 180, 5, 0, false};
     r[kHEVC10Bit] = {"HEVC10Bit", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv420p10le", hevc("")), {}, {}, patches};
-    r[kChroma422] = {"Chroma422", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv422p10le", kH264ShortGop), {}, {}, patches};
+    r[kChroma422] = {"Chroma422", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv422p10le", kH264ShortGop), {},
+                     {},          patches};
     r[kChroma444] = {"Chroma444", ".mp4", RecipeKind::Ffmpeg, patchMovie("yuv444p10le", hevc("")), {}, {}, patches};
 
-    r[kHDR10] = {"HDR10", ".mp4", RecipeKind::Ffmpeg,
-                 hdrMovie("smpte2084", "hdr10=1:repeat-headers=1:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
-                                       "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
-                                       "L(10000000,1):max-cll=1000,400"),
-                 {}, {}, patches};
-    r[kHLG] = {"HLG", ".mp4", RecipeKind::Ffmpeg,
-               hdrMovie("arib-std-b67", "colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc"), {}, {}, patches};
+    r[kHDR10] = {"HDR10",
+                 ".mp4",
+                 RecipeKind::Ffmpeg,
+                 hdrMovie("smpte2084",
+                          "hdr10=1:repeat-headers=1:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+                          "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
+                          "L(10000000,1):max-cll=1000,400"),
+                 {},
+                 {},
+                 patches};
+    r[kHLG] = {"HLG",
+               ".mp4",
+               RecipeKind::Ffmpeg,
+               hdrMovie("arib-std-b67", "colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc"),
+               {},
+               {},
+               patches};
 
-    r[kUnlabelled720] = {"Unlabelled720", ".mp4", RecipeKind::Ffmpeg, unlabelledMovie("1280x720", "bt709"), {}, {},
+    r[kUnlabelled720] = {"Unlabelled720",
+                         ".mp4",
+                         RecipeKind::Ffmpeg,
+                         unlabelledMovie("1280x720", "bt709"),
+                         {},
+                         {},
                          {5, 25, 1, 1280, 720, 5, 0, false}};
-    r[kUnlabelled360] = {"Unlabelled360", ".mp4", RecipeKind::Ffmpeg, unlabelledMovie("640x360", "bt601"), {}, {},
+    r[kUnlabelled360] = {"Unlabelled360",
+                         ".mp4",
+                         RecipeKind::Ffmpeg,
+                         unlabelledMovie("640x360", "bt601"),
+                         {},
+                         {},
                          {5, 25, 1, 640, 360, 5, 0, false}};
 
-    r[kVariableFrameRate] = {"VariableFrameRate", ".mp4", RecipeKind::Ffmpeg, variableRateMovie(), {}, {},
+    r[kVariableFrameRate] = {"VariableFrameRate",
+                             ".mp4",
+                             RecipeKind::Ffmpeg,
+                             variableRateMovie(),
+                             {},
+                             {},
                              {kVariableFrameRateFrames, 25, 1, 320, 240, 30, 0, false}};
 
     // Enlarged without smoothing, so the patches keep sharp edges; the light levels stay behind.
-    r[kTallHDR10] = {"TallHDR10", ".mp4", RecipeKind::Ffmpeg,
+    r[kTallHDR10] = {"TallHDR10",
+                     ".mp4",
+                     RecipeKind::Ffmpeg,
                      {"-i", "{in}", "-frames:v", "1", "-vf", "scale=480:1000:flags=neighbor,crop=480:880:0:0,setsar=1",
                       "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
                       "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc", "-pix_fmt",
                       "yuv420p10le"},
-                     {}, kHDR10, {1, 25, 1, 480, 880, 1, 0, false}};
+                     {},
+                     kHDR10,
+                     {1, 25, 1, 480, 880, 1, 0, false}};
 
     // The second track is noisy, so that its bit rate makes it FFmpeg's "best" video stream; both
     // are marked enabled (default).
-    r[kTwoVideoTracks] = {"TwoVideoTracks", ".mp4", RecipeKind::Ffmpeg,
-                          concat({indexedPicturesBeside("testsrc2=s=320x240:r=25:d=2,noise=alls=60:allf=t", "1:v", 160, 120),
-                                  kH264,
-                                  {"-pix_fmt", "yuv420p", "-disposition:v:0", "default", "-disposition:v:1", "default"}}),
-                          {}, {}, {50, 25, 1, 160, 120, 50, 0, false}};
+    r[kTwoVideoTracks] = {
+        "TwoVideoTracks",
+        ".mp4",
+        RecipeKind::Ffmpeg,
+        concat({indexedPicturesBeside("testsrc2=s=320x240:r=25:d=2,noise=alls=60:allf=t", "1:v", 160, 120),
+                kH264,
+                {"-pix_fmt", "yuv420p", "-disposition:v:0", "default", "-disposition:v:1", "default"}}),
+        {},
+        {},
+        {50, 25, 1, 160, 120, 50, 0, false}};
 
     // The pictures first, then copied behind an offset: the MP4 muxer writes the offset as an
     // empty edit (re-encoding would fill it with copies of the first picture instead).
-    r[kDelayedVideoSource] = {"DelayedVideoSource", ".mp4", RecipeKind::Ffmpeg,
-                              concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v",
-                                       indexFilter(50, "yuv420p", 320, 240)},
-                                      kH264,
-                                      {"-pix_fmt", "yuv420p"}}),
-                              {}, {}, {50, 25, 1, 320, 240, 50, 0, false}};
-    r[kDelayedVideo] = {"DelayedVideo", ".mp4", RecipeKind::Ffmpeg,
-                        {"-itsoffset", secondsText(kDelayedVideoMilliseconds), "-i", "{in}",
-                         "-f", "lavfi", "-i",
+    r[kDelayedVideoSource] = {
+        "DelayedVideoSource",
+        ".mp4",
+        RecipeKind::Ffmpeg,
+        concat({{"-f", "lavfi", "-i", "nullsrc=s=8x6:r=25", "-filter:v", indexFilter(50, "yuv420p", 320, 240)},
+                kH264,
+                {"-pix_fmt", "yuv420p"}}),
+        {},
+        {},
+        {50, 25, 1, 320, 240, 50, 0, false}};
+    r[kDelayedVideo] = {"DelayedVideo",
+                        ".mp4",
+                        RecipeKind::Ffmpeg,
+                        {"-itsoffset", secondsText(kDelayedVideoMilliseconds), "-i", "{in}", "-f", "lavfi", "-i",
                          "sine=frequency=440:sample_rate=48000:duration=" + secondsText(kDelayedVideoSoundMilliseconds),
                          "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "64k"},
-                        {}, kDelayedVideoSource, {50, 25, 1, 320, 240, 50, 0, true}};
+                        {},
+                        kDelayedVideoSource,
+                        {50, 25, 1, 320, 240, 50, 0, true}};
 
     const FixtureFacts allIntra{20, 10, 1, 320, 240, 1, 0, false};
-    r[kAllIntraMJPEG] = {"AllIntraMJPEG", ".mov", RecipeKind::Ffmpeg,
-                         concat({plainIndexedPictures("10", 20, "yuvj420p"), {"-c:v", "mjpeg", "-q:v", "3"}}), {}, {},
+    r[kAllIntraMJPEG] = {"AllIntraMJPEG",
+                         ".mov",
+                         RecipeKind::Ffmpeg,
+                         concat({plainIndexedPictures("10", 20, "yuvj420p"), {"-c:v", "mjpeg", "-q:v", "3"}}),
+                         {},
+                         {},
                          allIntra};
-    r[kAllIntraProRes] = {"AllIntraProRes", ".mov", RecipeKind::Ffmpeg,
-                          concat({plainIndexedPictures("10", 20, "yuv422p10le"), {"-c:v", "prores_ks", "-profile:v", "0"}}),
-                          {}, {}, allIntra};
+    r[kAllIntraProRes] = {
+        "AllIntraProRes",
+        ".mov",
+        RecipeKind::Ffmpeg,
+        concat({plainIndexedPictures("10", 20, "yuv422p10le"), {"-c:v", "prores_ks", "-profile:v", "0"}}),
+        {},
+        {},
+        allIntra};
 
     // The labels are written into the stream's sequence display extension after encoding.
-    r[kOutOfRangeColour] = {"OutOfRangeColour", ".mov", RecipeKind::Ffmpeg,
-                            {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=320x240:r=25:d=0.4",
-                             "-filter:v", "format=rgb24,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p",
-                             "-frames:v", "10", "-c:v", "mpeg2video", "-q:v", "2", "-pix_fmt", "yuv420p", "-bsf:v",
-                             "mpeg2_metadata=colour_primaries=129:transfer_characteristics=243:matrix_coefficients=200"},
-                            {}, {}, {10, 25, 1, 320, 240, 12, 0, false}};
+    r[kOutOfRangeColour] = {
+        "OutOfRangeColour",
+        ".mov",
+        RecipeKind::Ffmpeg,
+        {"-f", "lavfi", "-i", "color=c=" + hexColour(kPatchColours[0]) + ":s=320x240:r=25:d=0.4", "-filter:v",
+         "format=rgb24,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-frames:v", "10", "-c:v",
+         "mpeg2video", "-q:v", "2", "-pix_fmt", "yuv420p", "-bsf:v",
+         "mpeg2_metadata=colour_primaries=129:transfer_characteristics=243:matrix_coefficients=200"},
+        {},
+        {},
+        {10, 25, 1, 320, 240, 12, 0, false}};
 
     const FixtureFacts plainIndexed{50, 25, 1, 320, 240, 5, 0, false};
     FixtureFacts plainIndexedWithSound = plainIndexed;
     plainIndexedWithSound.hasAudio = true;
     // PCM sound: AAC's priming would move the pictures' times in a file without edit lists.
-    r[kZeroDurationsSource] = {"ZeroDurationsSource", ".mov", RecipeKind::Ffmpeg,
-                               concat({indexedPicturesBeside("sine=frequency=440:sample_rate=48000:duration=2", "1:a", 320, 240),
-                                       kH264ShortGop,
-                                       {"-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-use_editlist", "0"}}),
-                               {}, {}, plainIndexedWithSound};
-    r[kZeroDurations] = {"ZeroDurations", ".mov", RecipeKind::ZeroHeaderDurations, {}, {}, kZeroDurationsSource,
+    r[kZeroDurationsSource] = {
+        "ZeroDurationsSource",
+        ".mov",
+        RecipeKind::Ffmpeg,
+        concat({indexedPicturesBeside("sine=frequency=440:sample_rate=48000:duration=2", "1:a", 320, 240),
+                kH264ShortGop,
+                {"-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-use_editlist", "0"}}),
+        {},
+        {},
+        plainIndexedWithSound};
+    r[kZeroDurations] = {"ZeroDurations",      ".mov", RecipeKind::ZeroHeaderDurations, {}, {}, kZeroDurationsSource,
                          plainIndexedWithSound};
-    r[kStreamedMatroska] = {"StreamedMatroska", ".mkv", RecipeKind::Ffmpeg,
-                            concat({plainIndexedPictures("25", 50, "yuv420p"), kH264ShortGop,
-                                    {"-f", "matroska", "-live", "1"}}),
-                            {}, {}, plainIndexed};
-    r[kPictureAsMov] = {"PictureAsMov", ".mov", RecipeKind::Ffmpeg,
-                        {"-f", "lavfi", "-i", "color=c=orange:s=64x48", "-frames:v", "1", "-f", "mjpeg"}, {}, {},
+    r[kStreamedMatroska] = {
+        "StreamedMatroska",
+        ".mkv",
+        RecipeKind::Ffmpeg,
+        concat({plainIndexedPictures("25", 50, "yuv420p"), kH264ShortGop, {"-f", "matroska", "-live", "1"}}),
+        {},
+        {},
+        plainIndexed};
+    r[kPictureAsMov] = {"PictureAsMov",
+                        ".mov",
+                        RecipeKind::Ffmpeg,
+                        {"-f", "lavfi", "-i", "color=c=orange:s=64x48", "-frames:v", "1", "-f", "mjpeg"},
+                        {},
+                        {},
                         {1, 25, 1, 64, 48, 1, 0, false}};
 
-    r[kTextAsMov] = {"TextAsMov", ".mov", RecipeKind::Text, {},
-                     "This is a plain text file that only pretends to be a QuickTime movie.\n", {}, kNoVideo};
+    r[kTextAsMov] = {"TextAsMov",
+                     ".mov",
+                     RecipeKind::Text,
+                     {},
+                     "This is a plain text file that only pretends to be a QuickTime movie.\n",
+                     {},
+                     kNoVideo};
     r[kEmpty] = {"Empty", ".mov", RecipeKind::Text, {}, {}, {}, kNoVideo};
     return r;
 }
@@ -390,7 +563,8 @@ std::array<std::optional<FixturePicture>, kStepCount> makePictures()
     // The indexed movies: square pixels, no colour tag.
     const auto plain = [&r](Step step, const char* format) {
         const FixtureFacts& facts = r[step].facts;
-        return FixturePicture{1, 1, facts.width, facts.height, "h264", format, "unknown", "unknown", "unknown", "unknown"};
+        return FixturePicture{1,      1,         facts.width, facts.height, "h264",
+                              format, "unknown", "unknown",   "unknown",    "unknown"};
     };
     for (const Step step : {kIndex25, kIndex2997, kRotated90, kRotated180, kRotated270, kTruncated, kUnlabelled720,
                             kUnlabelled360, kVariableFrameRate})
@@ -560,7 +734,8 @@ std::string readPrefix(const std::filesystem::path& path, std::uintmax_t count)
 
 void runFfmpeg(const Recipe& recipe, const std::filesystem::path& input, const std::filesystem::path& output)
 {
-    std::vector<std::string> argv = {ffmpegExecutable().string(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    std::vector<std::string> argv = {
+        ffmpegExecutable().string(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     for (const auto& argument : recipe.arguments)
         argv.push_back(argument == "{in}" ? input.string() : argument);
     argv.push_back(output.string());
@@ -603,12 +778,8 @@ std::filesystem::path make(Step step, const std::filesystem::path& directory)
     const auto part = directory / (partPrefix + std::to_string(::getpid()) + recipe.extension);
     try {
         switch (recipe.kind) {
-        case RecipeKind::Ffmpeg:
-            runFfmpeg(recipe, source, part);
-            break;
-        case RecipeKind::Text:
-            writeFile(part, recipe.text);
-            break;
+        case RecipeKind::Ffmpeg: runFfmpeg(recipe, source, part); break;
+        case RecipeKind::Text: writeFile(part, recipe.text); break;
         case RecipeKind::HalfOfSource:
             writeFile(part, readPrefix(source, std::filesystem::file_size(source) / 2));
             break;

@@ -130,9 +130,8 @@ inline constexpr int kVariableFrameRateSlowTicks = 25;
 // The start of frame k of VariableFrameRate, in ticks of 1/kVariableFrameRateTimescale s.
 constexpr std::int64_t variableFrameRateTicks(std::int64_t k)
 {
-    return k < kVariableFrameRateSwitchFrame
-        ? k * kVariableFrameRateFastTicks
-        : std::int64_t{kVariableFrameRateSwitchFrame} * kVariableFrameRateFastTicks
+    return k < kVariableFrameRateSwitchFrame ? k * kVariableFrameRateFastTicks
+                                             : std::int64_t{kVariableFrameRateSwitchFrame} * kVariableFrameRateFastTicks
             + (k - kVariableFrameRateSwitchFrame) * kVariableFrameRateSlowTicks;
 }
 static_assert(variableFrameRateTicks(50) == 600 && variableFrameRateTicks(62) == 900, "2 s and 3 s");
@@ -154,12 +153,12 @@ std::filesystem::path fixturePath(FixtureMovie, const std::filesystem::path& cac
 
 // What the recipe promises about the movie's video track and audio.
 struct FixtureFacts {
-    int frameCount;      // pictures of the video track; 0 without a video track
-    int fpsNum;          // frame rate fpsNum/fpsDen; 0/1 without a video track
+    int frameCount; // pictures of the video track; 0 without a video track
+    int fpsNum; // frame rate fpsNum/fpsDen; 0/1 without a video track
     int fpsDen;
-    int width;           // the stored picture, before any rotation; 0 without a video track
+    int width; // the stored picture, before any rotation; 0 without a video track
     int height;
-    int gopLength;       // frames from one keyframe to the next; 0 without a video track
+    int gopLength; // frames from one keyframe to the next; 0 without a video track
     int rotationDegrees; // clockwise turn applied when shown: 0, 90, 180 or 270
     bool hasAudio;
 };
@@ -174,39 +173,39 @@ void PrintTo(FixtureMovie, std::ostream*);
 
 // Every fixture, in declaration order (for table-driven tests).
 inline constexpr FixtureMovie allFixtureMovies[] = {
-    FixtureMovie::Index25,   FixtureMovie::Index2997, FixtureMovie::Rotated90, FixtureMovie::Rotated180,
-    FixtureMovie::Rotated270, FixtureMovie::OddSize,  FixtureMovie::AudioOnly, FixtureMovie::CoverArt,
-    FixtureMovie::Truncated, FixtureMovie::TextAsMov, FixtureMovie::Empty,
+    FixtureMovie::Index25,    FixtureMovie::Index2997, FixtureMovie::Rotated90, FixtureMovie::Rotated180,
+    FixtureMovie::Rotated270, FixtureMovie::OddSize,   FixtureMovie::AudioOnly, FixtureMovie::CoverArt,
+    FixtureMovie::Truncated,  FixtureMovie::TextAsMov, FixtureMovie::Empty,
 };
 
 // The movies of pictures and colour, in declaration order. They are not in allFixtureMovies (the
 // set the ctest fixture makes beforehand): each is made when a test first asks for it.
 inline constexpr FixtureMovie pictureFixtureMovies[] = {
-    FixtureMovie::Anamorphic, FixtureMovie::HEVC10Bit,     FixtureMovie::Chroma422,     FixtureMovie::Chroma444,
-    FixtureMovie::HDR10,      FixtureMovie::HLG,           FixtureMovie::Unlabelled720, FixtureMovie::Unlabelled360,
-    FixtureMovie::VariableFrameRate,
+    FixtureMovie::Anamorphic,    FixtureMovie::HEVC10Bit,     FixtureMovie::Chroma422,
+    FixtureMovie::Chroma444,     FixtureMovie::HDR10,         FixtureMovie::HLG,
+    FixtureMovie::Unlabelled720, FixtureMovie::Unlabelled360, FixtureMovie::VariableFrameRate,
 };
 
 // The movies as they come from the world, in declaration order, each made when a test first asks
 // for it (not in allFixtureMovies either).
 inline constexpr FixtureMovie troubleFixtureMovies[] = {
-    FixtureMovie::TwoVideoTracks,   FixtureMovie::DelayedVideo,  FixtureMovie::AllIntraMJPEG,
+    FixtureMovie::TwoVideoTracks,   FixtureMovie::DelayedVideo,     FixtureMovie::AllIntraMJPEG,
     FixtureMovie::AllIntraProRes,   FixtureMovie::OutOfRangeColour, FixtureMovie::ZeroDurations,
     FixtureMovie::StreamedMatroska, FixtureMovie::PictureAsMov,
 };
 
 // How the pictures of a fixture are stored and labelled, as ffprobe names it.
 struct FixturePicture {
-    int sampleAspectNum;        // the pixel aspect; 1:1 for square pixels
+    int sampleAspectNum; // the pixel aspect; 1:1 for square pixels
     int sampleAspectDen;
-    int displayWidth;           // the picture as shown: the width with the pixel aspect applied
+    int displayWidth; // the picture as shown: the width with the pixel aspect applied
     int displayHeight;
-    const char* codecName;      // "h264", "hevc"
-    const char* pixelFormat;    // "yuv420p", "yuv420p10le"...
-    const char* colourMatrix;   // ffprobe's color_space: "bt709", "bt2020nc", "unknown"
+    const char* codecName; // "h264", "hevc"
+    const char* pixelFormat; // "yuv420p", "yuv420p10le"...
+    const char* colourMatrix; // ffprobe's color_space: "bt709", "bt2020nc", "unknown"
     const char* colourTransfer; // color_transfer: "bt709", "smpte2084", "arib-std-b67", "unknown"
     const char* colourPrimaries;
-    const char* colourRange;    // color_range: "tv", "unknown"
+    const char* colourRange; // color_range: "tv", "unknown"
 };
 
 // For every fixture with a video track (std::invalid_argument for the others).

@@ -38,8 +38,8 @@ int frameIndexFromPixels(const CGImageRef& image, int clockwiseDegrees = 0); // 
 // For a picture whose turn is not known: tries the four quarter turns (the start marker allows at
 // most one) and answers the index with the clockwise turn that the picture shows.
 struct FrameIndexReading {
-    int frameIndex = -1;       // -1 when no turn reads
-    int clockwiseDegrees = 0;  // 0, 90, 180 or 270 when frameIndex >= 0
+    int frameIndex = -1; // -1 when no turn reads
+    int clockwiseDegrees = 0; // 0, 90, 180 or 270 when frameIndex >= 0
 };
 
 FrameIndexReading frameIndexInAnyOrientation(const std::uint32_t* argb, std::size_t width, std::size_t height,

@@ -11,8 +11,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [cache-directory]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path directory = argc == 2 ? std::filesystem::path(argv[1])
-                                                      : OrbelTest::fixtureCacheDirectory();
+    const std::filesystem::path directory =
+        argc == 2 ? std::filesystem::path(argv[1]) : OrbelTest::fixtureCacheDirectory();
     int failures = 0;
     for (const auto movie : OrbelTest::allFixtureMovies) {
         try {

@@ -127,8 +127,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
     int failed = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.standardOutputFile) {
-        failed |= ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO,
-                                                     options.standardOutputFile->c_str(),
+        failed |= ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, options.standardOutputFile->c_str(),
                                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     } else {
         failed |= ::posix_spawn_file_actions_adddup2(actions.get(), out.writeEnd.get(), STDOUT_FILENO);
@@ -184,7 +183,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             sinks[count] = &result.standardError;
             owners[count++] = &err.readEnd;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -211,8 +211,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         ::kill(pid, SIGKILL);
         waitForExit(pid);
         result.exitCode = -1;
-        result.standardError += "\n" + argv.front() + " was stopped after running "
-            + std::to_string(options.timeout.count()) + " s";
+        result.standardError +=
+            "\n" + argv.front() + " was stopped after running " + std::to_string(options.timeout.count()) + " s";
         return result;
     }
     result.exitCode = waitForExit(pid);

@@ -21,12 +21,12 @@ inline bool runningInContinuousIntegration()
 
 // Returns from the test (skipped, or failed in continuous integration) unless `installed`;
 // `what` names the missing piece.
-#define ORBEL_SKIP_UNLESS_INSTALLED(installed, what)                                                         \
-    do {                                                                                                     \
-        if (!(installed)) {                                                                                  \
-            if (::OrbelTest::runningInContinuousIntegration())                                               \
-                FAIL() << what << " is not installed, which continuous integration must have (CI=true)";     \
-            else                                                                                             \
-                GTEST_SKIP() << what << " is not installed";                                                 \
-        }                                                                                                    \
+#define ORBEL_SKIP_UNLESS_INSTALLED(installed, what)                                                                   \
+    do {                                                                                                               \
+        if (!(installed)) {                                                                                            \
+            if (::OrbelTest::runningInContinuousIntegration())                                                         \
+                FAIL() << what << " is not installed, which continuous integration must have (CI=true)";               \
+            else                                                                                                       \
+                GTEST_SKIP() << what << " is not installed";                                                           \
+        }                                                                                                              \
     } while (false)

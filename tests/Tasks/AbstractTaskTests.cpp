@@ -27,18 +27,13 @@ std::shared_ptr<FakeTask> taskInState(TaskState state, const std::shared_ptr<Rec
     auto task = std::make_shared<FakeTask>(movieNamed("Holiday.mov"), 3, state != TaskState::Failed);
     task->setManager(manager);
     switch (state) {
-    case TaskState::Pending:
-        break;
+    case TaskState::Pending: break;
     case TaskState::Processing:
         task->launch();
         EXPECT_TRUE(task->gate.waitForArrival());
         break;
-    case TaskState::Stopped:
-        task->stop();
-        break;
-    case TaskState::Cancelled:
-        task->cancel();
-        break;
+    case TaskState::Stopped: task->stop(); break;
+    case TaskState::Cancelled: task->cancel(); break;
     case TaskState::Failed:
     case TaskState::Succeeded:
         task->gate.open();
@@ -69,7 +64,10 @@ struct TransitionCase {
     std::vector<Report> reports;
 };
 
-void PrintTo(const TransitionCase& c, std::ostream* os) { *os << name(c.from) << " " << c.op; }
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << name(c.from) << " " << c.op;
+}
 
 class TransitionTable : public ::testing::TestWithParam<TransitionCase> {};
 
@@ -109,11 +107,11 @@ const std::vector<TransitionCase> transitionCases = [] {
 }();
 
 INSTANTIATE_TEST_SUITE_P(States, TransitionTable, ::testing::ValuesIn(transitionCases),
-    [](const ::testing::TestParamInfo<TransitionCase>& info) {
-        std::ostringstream os;
-        os << name(info.param.from) << info.param.op;
-        return os.str();
-    });
+                         [](const ::testing::TestParamInfo<TransitionCase>& info) {
+                             std::ostringstream os;
+                             os << name(info.param.from) << info.param.op;
+                             return os.str();
+                         });
 
 TEST(AbstractTask, NewTaskDefaults)
 {
@@ -303,7 +301,8 @@ TEST(AbstractTask, WorkEndingWhileStoppedStillSucceeds)
     ASSERT_TRUE(runUntil([&] { return task->isFinished(); }));
     EXPECT_EQ(task->state(), S::Succeeded);
     settle();
-    EXPECT_EQ(manager->reports,
+    EXPECT_EQ(
+        manager->reports,
         (std::vector<Report>{{S::Pending, S::Processing}, {S::Processing, S::Stopped}, {S::Stopped, S::Succeeded}}));
 }
 

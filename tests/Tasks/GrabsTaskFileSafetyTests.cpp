@@ -297,9 +297,8 @@ TEST(GrabsTaskFiles, AFrameThatCannotClaimANameFailsWhateverTheReason)
         for (std::size_t i = 0; i < userNames.size(); ++i)
             OrbelTest::writeFile(out / userNames[i], userContents(i));
         // The user's names are there; every other one is refused.
-        ReplacingFileWriter::setClaimFaultForTesting([&](const fs::path& location) {
-            return fs::exists(fs::symlink_status(location)) ? EEXIST : refusal;
-        });
+        ReplacingFileWriter::setClaimFaultForTesting(
+            [&](const fs::path& location) { return fs::exists(fs::symlink_status(location)) ? EEXIST : refusal; });
         ASSERT_TRUE(runToTheEnd(task));
         ReplacingFileWriter::setClaimFaultForTesting({});
         EXPECT_EQ(task->state(), S::Failed);
@@ -332,8 +331,8 @@ TEST(GrabsTaskFilesChild, WritesUntilKilled)
         for (;;)
             ::pause();
     });
-    const auto task = grabsTask(Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(FixtureMovie::Index25))),
-                                folder, 3);
+    const auto task = grabsTask(
+        Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(FixtureMovie::Index25))), folder, 3);
     runToTheEnd(task);
     ADD_FAILURE() << "the writer was not stopped";
 }

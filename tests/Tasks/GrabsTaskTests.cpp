@@ -87,8 +87,11 @@ TEST(GrabsTask, NamesFromTheKeys)
     };
     const std::vector<Case> cases = {
         {GrabsTask::defaultOutputNameKeys(), ImageFormat::PNG, 0, 62.5, "Trip-00-01-02-500.png"},
-        {{"<movie_name>", "-", "<current_frame>", "-", "<frames_count>", ".", "<image_extension>"}, ImageFormat::JPG,
-            2, 1, "Trip-3-10.jpg"},
+        {{"<movie_name>", "-", "<current_frame>", "-", "<frames_count>", ".", "<image_extension>"},
+         ImageFormat::JPG,
+         2,
+         1,
+         "Trip-3-10.jpg"},
         {{"frame", "<current_frame>", ".", "<image_extension>"}, ImageFormat::TIFF, 0, 1, "frame1.tiff"},
         {{"<time_sec>"}, ImageFormat::PNG, 0, 2.4, "2"},
         {{"<time_sec>"}, ImageFormat::PNG, 0, 2.6, "3"},
@@ -136,7 +139,8 @@ TEST(GrabsTask, WritesTheExactFramesNamedByTime)
         const auto image = readImage(out / expected[static_cast<std::size_t>(i)]);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width(), 320u);
-        EXPECT_EQ(OrbelTest::frameIndexFromPixels(image->pixels(), image->width(), image->height(), image->bytesPerRow()),
+        EXPECT_EQ(
+            OrbelTest::frameIndexFromPixels(image->pixels(), image->width(), image->height(), image->bytesPerRow()),
             12 + 25 * i);
     }
     std::vector<double> progress;
@@ -270,10 +274,10 @@ TEST(GrabsTask, HostileAndLongNamesStayInTheFolder)
     fs::create_directories(out);
     const auto movie = fixtureMovie(FixtureMovie::Index25);
     const std::string longTitle(300, 'L');
-    for (const auto& keys : std::vector<std::vector<std::string>>{
-             {"../", "..", "/", "escaped", ".", "<image_extension>"},
-             {longTitle, "-", "<current_frame>", ".", "<image_extension>"},
-             {".."}}) {
+    for (const auto& keys :
+         std::vector<std::vector<std::string>>{{"../", "..", "/", "escaped", ".", "<image_extension>"},
+                                               {longTitle, "-", "<current_frame>", ".", "<image_extension>"},
+                                               {".."}}) {
         const auto task = grabsTask(movie, out, 2);
         task->setNameKeys(keys);
         ASSERT_TRUE(runToTheEnd(task));
@@ -321,7 +325,8 @@ TEST(GrabsTask, TwoTasksOnSameTitledMoviesLoseNoFile)
     for (const auto& name : names) {
         const auto image = readImage(out / name);
         ASSERT_TRUE(image) << name;
-        frames.insert(OrbelTest::frameIndexFromPixels(image->pixels(), image->width(), image->height(), image->bytesPerRow()));
+        frames.insert(
+            OrbelTest::frameIndexFromPixels(image->pixels(), image->width(), image->height(), image->bytesPerRow()));
     }
     EXPECT_EQ(frames.count(-1), 0u);
 }

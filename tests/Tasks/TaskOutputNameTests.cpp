@@ -94,14 +94,23 @@ TEST(TaskOutputName, FittedNamesGiveWayInTheTitle)
     };
     const std::vector<Case> cases = {
         {"fits", {{"Trip", true}, {"-00-00-01-000.png"}}, 255, "Trip-00-00-01-000.png"},
-        {"title cut", {{std::string(300, 't'), true}, {"-00-00-01-000.png"}}, 241,
+        {"title cut",
+         {{std::string(300, 't'), true}, {"-00-00-01-000.png"}},
+         241,
          std::string(224, 't') + "-00-00-01-000.png"},
         {"cut between characters", {{accented, true}, {"-1.png"}}, 105, accented.substr(0, 98) + "-1.png"},
-        {"two titles share the cut", {{std::string(100, 'a'), true}, {"-"}, {std::string(40, 'b'), true}, {".png"}}, 85,
+        {"two titles share the cut",
+         {{std::string(100, 'a'), true}, {"-"}, {std::string(40, 'b'), true}, {".png"}},
+         85,
          std::string(40, 'a') + "-" + std::string(40, 'b') + ".png"},
         {"separators out", {{"a/b", true}, {std::string("-\0-1.png", 8)}}, 255, "ab--1.png"},
-        {"no title: the end of the stem goes", {{std::string(300, 'n')}, {".png"}}, 255, std::string(251, 'n') + ".png"},
-        {"the title alone is not enough", {{"title", true}, {std::string(300, 'n') + ".png"}}, 255,
+        {"no title: the end of the stem goes",
+         {{std::string(300, 'n')}, {".png"}},
+         255,
+         std::string(251, 'n') + ".png"},
+        {"the title alone is not enough",
+         {{"title", true}, {std::string(300, 'n') + ".png"}},
+         255,
          std::string(251, 'n') + ".png"},
     };
     for (const auto& c : cases)
@@ -159,7 +168,9 @@ TEST(TaskOutputName, ConcurrentClaimsNeverShareAName)
                 const std::string contents = std::to_string(t) + "/" + std::to_string(i);
                 const auto writer = ReplacingFileWriter::create(folder / *TaskOutputName::candidate(name, limit, -1));
                 std::string placed;
-                if (writer && writer->write(std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size())))
+                if (writer
+                    && writer->write(
+                        std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size())))
                     for (int n = -1; n < 1000 && placed.empty(); ++n) {
                         const auto location = folder / *TaskOutputName::candidate(name, limit, n);
                         const auto claim = writer->claim(location);

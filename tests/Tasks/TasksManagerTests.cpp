@@ -27,7 +27,8 @@ public:
 
     explicit NotificationLog(const std::shared_ptr<TasksManager>& manager)
     {
-        NC->addObserver(this, [this](const NSNotification& n) { record(n); }, std::nullopt, manager.get());
+        NC->addObserver(
+            this, [this](const NSNotification& n) { record(n); }, std::nullopt, manager.get());
     }
     ~NotificationLog() override { NC->removeObserver(this); }
 
@@ -128,7 +129,10 @@ struct LimitCase {
     int expectedProcessing;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TasksManagerLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -150,13 +154,12 @@ TEST_P(TasksManagerLimit, LaunchesNoMoreThanTheSettingsAllow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TasksManagerLimit,
-    ::testing::Values(LimitCase{"Absent", {}, {}, 3},
-        LimitCase{"CountZeroLaunchesNothing", true, 0, 0},
-        LimitCase{"NegativeCountLaunchesNothing", true, -2, 0},
-        LimitCase{"CountFour", {}, 4, 4},
-        LimitCase{"ConcurrencyOff", false, 5, 1},
-        LimitCase{"ConcurrencyOffCountZero", false, 0, 1}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+                         ::testing::Values(LimitCase{"Absent", {}, {}, 3},
+                                           LimitCase{"CountZeroLaunchesNothing", true, 0, 0},
+                                           LimitCase{"NegativeCountLaunchesNothing", true, -2, 0},
+                                           LimitCase{"CountFour", {}, 4, 4}, LimitCase{"ConcurrencyOff", false, 5, 1},
+                                           LimitCase{"ConcurrencyOffCountZero", false, 0, 1}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 TEST(TasksManager, AStopFreesAPlaceAndAResumeMayExceedTheLimit)
 {

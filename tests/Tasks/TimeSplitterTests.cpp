@@ -38,7 +38,10 @@ struct SplitCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TimeSplitterTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -57,24 +60,24 @@ TEST_P(TimeSplitterTable, GivesTheGroupsInOrder)
         EXPECT_NEAR(times[i], c.expected[i], 1e-9) << "index " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TimeSplitterTable,
-    ::testing::Values(
-        SplitCase{"FourFrames", seconds(0, 10), false, false, {}, 4, {1.25, 3.75, 6.25, 8.75}},
-        SplitCase{"OneFrameIsTheMiddle", seconds(0, 10), false, false, {}, 1, {5}},
-        SplitCase{"EveryTwoSeconds", seconds(0, 10), false, false, 2.0, {}, {2, 4, 6, 8}},
-        SplitCase{"EveryTwoSecondsWithEnds", seconds(0, 10), true, true, 2.0, {}, {0, 2, 4, 6, 8, 10}},
-        SplitCase{"EveryThreeSecondsStopsBeforeNine", seconds(0, 10), false, false, 3.0, {}, {3, 6}},
-        SplitCase{"IntervalAsLongAsTheRange", seconds(0, 10), false, false, 10.0, {}, {}},
-        SplitCase{"IntervalBeyondTheRangeWithLast", seconds(0, 10), false, true, 12.0, {}, {10}},
-        SplitCase{"IntervalBeyondTheRangeWithBothEnds", seconds(0, 10), true, true, 12.0, {}, {0, 10}},
-        SplitCase{"ZeroDurationWithBothEnds", seconds(3, 0), true, true, {}, {}, {3, 3}},
-        SplitCase{"ZeroDurationNumberTimesAreTheStart", seconds(3, 0), false, false, {}, 2, {3, 3}},
-        SplitCase{"ZeroOrNegativeSettingsCountNothing", seconds(0, 10), false, false, 0.0, 0, {}},
-        SplitCase{"NegativeSettingsCountNothing", seconds(0, 10), false, false, -2.0, -3, {}},
-        SplitCase{"IntervalTimesBeforeNumberTimes", seconds(0, 10), false, false, 4.0, 2, {4, 2.5, 7.5}},
-        SplitCase{"ShiftedRange", seconds(5, 10), true, true, 5.0, 2, {5, 10, 7.5, 12.5, 15}},
-        // A 0.3 s movie, one frame every 0.1 s: 0.3 / 0.1 is just below 3 in binary, so K = 1.
-        SplitCase{"ShortMovieEveryTenthOfASecond", seconds(0, 0.3), false, false, 0.1, {}, {0.1}}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeSplitterTable,
+    ::testing::Values(SplitCase{"FourFrames", seconds(0, 10), false, false, {}, 4, {1.25, 3.75, 6.25, 8.75}},
+                      SplitCase{"OneFrameIsTheMiddle", seconds(0, 10), false, false, {}, 1, {5}},
+                      SplitCase{"EveryTwoSeconds", seconds(0, 10), false, false, 2.0, {}, {2, 4, 6, 8}},
+                      SplitCase{"EveryTwoSecondsWithEnds", seconds(0, 10), true, true, 2.0, {}, {0, 2, 4, 6, 8, 10}},
+                      SplitCase{"EveryThreeSecondsStopsBeforeNine", seconds(0, 10), false, false, 3.0, {}, {3, 6}},
+                      SplitCase{"IntervalAsLongAsTheRange", seconds(0, 10), false, false, 10.0, {}, {}},
+                      SplitCase{"IntervalBeyondTheRangeWithLast", seconds(0, 10), false, true, 12.0, {}, {10}},
+                      SplitCase{"IntervalBeyondTheRangeWithBothEnds", seconds(0, 10), true, true, 12.0, {}, {0, 10}},
+                      SplitCase{"ZeroDurationWithBothEnds", seconds(3, 0), true, true, {}, {}, {3, 3}},
+                      SplitCase{"ZeroDurationNumberTimesAreTheStart", seconds(3, 0), false, false, {}, 2, {3, 3}},
+                      SplitCase{"ZeroOrNegativeSettingsCountNothing", seconds(0, 10), false, false, 0.0, 0, {}},
+                      SplitCase{"NegativeSettingsCountNothing", seconds(0, 10), false, false, -2.0, -3, {}},
+                      SplitCase{"IntervalTimesBeforeNumberTimes", seconds(0, 10), false, false, 4.0, 2, {4, 2.5, 7.5}},
+                      SplitCase{"ShiftedRange", seconds(5, 10), true, true, 5.0, 2, {5, 10, 7.5, 12.5, 15}},
+                      // A 0.3 s movie, one frame every 0.1 s: 0.3 / 0.1 is just below 3 in binary, so K = 1.
+                      SplitCase{"ShortMovieEveryTenthOfASecond", seconds(0, 0.3), false, false, 0.1, {}, {0.1}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(TimeSplitter, NewSplittersHaveNoTimes)

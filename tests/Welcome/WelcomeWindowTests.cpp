@@ -25,8 +25,8 @@ int welcomeWindowCount()
 {
     int count = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<NSWindow*>(widget); window && window->windowController()
-            && dynamic_cast<WelcomeWindowController*>(window->windowController()))
+        if (auto* window = dynamic_cast<NSWindow*>(widget);
+            window && window->windowController() && dynamic_cast<WelcomeWindowController*>(window->windowController()))
             ++count;
     return count;
 }
@@ -40,9 +40,10 @@ void setUpdated(bool updated)
 std::filesystem::path useBundleWithPage(const std::string& html)
 {
     const auto bundle = OrbelTest::freshFolder("bundle");
-    OrbelTest::writeFile(bundle / "Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                "<plist version=\"1.0\"><dict><key>CFBundleName</key>"
-                                                "<string>Kadrix</string></dict></plist>\n");
+    OrbelTest::writeFile(bundle / "Info.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<plist version=\"1.0\"><dict><key>CFBundleName</key>"
+                         "<string>Kadrix</string></dict></plist>\n");
     if (!html.empty())
         OrbelTest::writeFile(bundle / "WelcomeHTML" / "index.html", html);
     EXPECT_TRUE(NSBundle::setMainBundlePath(bundle.string()));
@@ -63,7 +64,8 @@ constexpr auto PictureLoaded = "(function () { var p = document.images[0];"
 TEST(WelcomeWindow, NoUpdateMakesNothing)
 {
     setUpdated(false);
-    const std::string printed = OrbelTest::printedBy([] { WelcomeWindowController::showSharedWindowIfUpdate(nullptr); });
+    const std::string printed =
+        OrbelTest::printedBy([] { WelcomeWindowController::showSharedWindowIfUpdate(nullptr); });
     EXPECT_EQ(welcomeWindowCount(), 0);
     EXPECT_EQ(printed, "");
 }
@@ -101,11 +103,12 @@ TEST(WelcomeWindow, BundledPageLoadsWithItsPictureAndMessageHandler)
     ASSERT_TRUE(OrbelTest::waitForLoad(view));
     EXPECT_EQ(OrbelTest::evaluate(view, "document.title").toString(), QStringLiteral("Welcome to Kadrix"));
     // The picture comes by a relative path from the page's folder in the bundle.
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }, OrbelTest::pagePatienceMilliseconds));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; },
+                                             OrbelTest::pagePatienceMilliseconds));
     EXPECT_EQ(OrbelTest::evaluate(view, PictureLoaded).toInt(), 320);
-    EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.webkit.messageHandlers.closeWelcomeWindow.postMessage")
-                  .toString(),
-              QStringLiteral("function"));
+    EXPECT_EQ(
+        OrbelTest::evaluate(view, "typeof window.webkit.messageHandlers.closeWelcomeWindow.postMessage").toString(),
+        QStringLiteral("function"));
     // Only registered names exist, exactly as spelt.
     EXPECT_EQ(OrbelTest::evaluate(view, "typeof window.webkit.messageHandlers.CloseWelcomeWindow").toString(),
               QStringLiteral("undefined"));
@@ -119,7 +122,8 @@ TEST(WelcomeWindow, HiddenByThePageItReloadsClosedByTheUserItStaysAsLeft)
         bool reloads;
     } cases[] = {
         {"the page's close message",
-         [](NSWindow&, WKWebView& view) { OrbelTest::evaluate(view, "document.getElementById('start').click()"); }, true},
+         [](NSWindow&, WKWebView& view) { OrbelTest::evaluate(view, "document.getElementById('start').click()"); },
+         true},
         {"the window's close button", [](NSWindow& window, WKWebView&) { window.performClose(nullptr); }, false},
     };
     for (const auto& c : cases) {
@@ -134,7 +138,8 @@ TEST(WelcomeWindow, HiddenByThePageItReloadsClosedByTheUserItStaysAsLeft)
         view.onLoadFinished = [&](bool ok) { loads += ok ? 1 : 0; };
 
         c.hide(*window, view);
-        ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return !window->isVisible(); }, OrbelTest::pagePatienceMilliseconds));
+        ASSERT_TRUE(
+            OrbelTest::runEventLoopUntil([&] { return !window->isVisible(); }, OrbelTest::pagePatienceMilliseconds));
         if (c.reloads) {
             EXPECT_FALSE(window->isClosed()) << "ordered out, not closed";
             ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return loads == 1; }, OrbelTest::pagePatienceMilliseconds));
@@ -184,7 +189,8 @@ TEST(WelcomeWindow, PageFromAFolderBundleShowsItsRelativePicture)
     WKWebView& view = *controller.webView();
     ASSERT_TRUE(OrbelTest::waitForLoad(view));
     EXPECT_EQ(OrbelTest::evaluate(view, "document.title").toString(), QStringLiteral("Folder page"));
-    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; }, OrbelTest::pagePatienceMilliseconds));
+    ASSERT_TRUE(OrbelTest::runEventLoopUntil([&] { return OrbelTest::evaluate(view, PictureLoaded).toInt() > 0; },
+                                             OrbelTest::pagePatienceMilliseconds));
     EXPECT_EQ(OrbelTest::evaluate(view, PictureLoaded).toInt(), 24);
 }
 

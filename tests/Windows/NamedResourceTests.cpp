@@ -25,7 +25,10 @@ std::vector<NamedImage> allNamedImages()
     return images;
 }
 
-std::uint32_t alphaOf(std::uint32_t pixel) { return pixel >> 24; }
+std::uint32_t alphaOf(std::uint32_t pixel)
+{
+    return pixel >> 24;
+}
 
 // Share of the pixels that are at least half opaque.
 double coverage(const CGImage& image)
@@ -140,8 +143,8 @@ TEST(ImageConveniences, TintColoursOnlyWhereTheImageIsOpaque)
     NSImageRef tinted = tintedImageForColor(*glyph, NSColor::colorWithRed(1, 0, 0, 1));
     CGImageRef pixels = toCGImage(*tinted);
     ASSERT_TRUE(pixels);
-    EXPECT_EQ(pixels->pixel(20, 20), 0xFFFF0000u);   // inside the square: the colour
-    EXPECT_EQ(pixels->pixel(2, 2), 0u);              // outside: still transparent
+    EXPECT_EQ(pixels->pixel(20, 20), 0xFFFF0000u); // inside the square: the colour
+    EXPECT_EQ(pixels->pixel(2, 2), 0u); // outside: still transparent
     EXPECT_EQ(pixels->pixel(37, 37), 0u);
     // The receiver keeps its own pixels.
     EXPECT_EQ(toCGImage(*glyph)->pixel(20, 20), 0xFF000000u);
@@ -177,7 +180,7 @@ TEST(ImageConveniences, AnOpaquePictureBecomesPlainColourAndATranslucentColourBl
             EXPECT_EQ(plain->pixel(x, y), 0xFF00FF00u);
 
     CGImageRef blended = toCGImage(*tintedImageForColor(*picture, NSColor::colorWithWhite(1, 0.5)));
-    const std::uint32_t pixel = blended->pixel(0, 0);   // blue 255 under half white
+    const std::uint32_t pixel = blended->pixel(0, 0); // blue 255 under half white
     EXPECT_EQ(alphaOf(pixel), 255u);
     EXPECT_NEAR(double((pixel >> 16) & 0xFF), 128, 2);
     EXPECT_NEAR(double(pixel & 0xFF), 255, 2);

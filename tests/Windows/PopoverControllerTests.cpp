@@ -106,7 +106,7 @@ TEST(PopoverController, ShowsOnEachEdgeAndKeepsOnePopoverAcrossShowings)
         ASSERT_TRUE(controller.popoverIsShown());
         QWidget* window = controller.popover()->popoverWindow();
         EXPECT_LE(window->geometry().bottom(), anchorRect.top());
-        controller.showPopoverAtBottomOfView(anchor.get());   // already shown: moved, no error
+        controller.showPopoverAtBottomOfView(anchor.get()); // already shown: moved, no error
         EXPECT_GE(window->geometry().top(), anchorRect.bottom());
         controller.showPopoverAtLeftOfView(anchor.get());
         EXPECT_LE(window->geometry().right(), anchorRect.left());
@@ -117,7 +117,7 @@ TEST(PopoverController, ShowsOnEachEdgeAndKeepsOnePopoverAcrossShowings)
         controller.performClosePopover(nullptr);
         EXPECT_EQ(controller.closeQuestions, 1);
         EXPECT_TRUE(controller.popoverIsShown());
-        controller.closePopover();   // asks nobody
+        controller.closePopover(); // asks nobody
         EXPECT_EQ(controller.closeQuestions, 1);
         EXPECT_FALSE(controller.popoverIsShown());
 

@@ -89,9 +89,9 @@ TEST(PreferencesArithmetic, SegmentsShareTheWidestTitlePlusMargin)
     };
     const std::vector<Case> cases = {
         {{{50, 16}, {80, 16}}, 122, {247, 28}},
-        {{{0, 0}}, 42, {44, 12}},              // an empty title still gets the minimum
+        {{{0, 0}}, 42, {44, 12}}, // an empty title still gets the minimum
         {{{10, 16}, {10, 16}, {10, 16}}, 52, {160, 28}},
-        {{}, 42, {1, 12}},                      // no panels: only the outer border
+        {{}, 42, {1, 12}}, // no panels: only the outer border
     };
     for (const Case& c : cases) {
         const auto metrics = PreferencesSegmentMetrics::forTitleSizes(c.titles);
@@ -136,8 +136,8 @@ TEST(PreferencesWindow, DefaultsToAFixedSizeCentredOnTheScreen)
 
 TEST(PreferencesWindow, EscapeClosesWhateverTheModifiersOtherKeysDoNot)
 {
-    for (const NSEventModifierFlags flags : {NSEventModifierFlags{}, NSEventModifierFlagShift, NSEventModifierFlagCommand,
-                                             NSEventModifierFlagOption}) {
+    for (const NSEventModifierFlags flags :
+         {NSEventModifierFlags{}, NSEventModifierFlagShift, NSEventModifierFlagCommand, NSEventModifierFlagOption}) {
         PreferencesPanelWindow window;
         window.makeKeyAndOrderFront(nullptr);
         ASSERT_TRUE(window.isVisible());
@@ -176,8 +176,10 @@ TEST(PreferencesController, OnePanelShowsWithoutToolbarUnlessAsked)
 
 TEST(PreferencesController, ToolbarItemsFollowThePanelsAndSwitchBetweenThem)
 {
-    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300), NSImages::preferencesGeneralImage());
-    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(520, 360), NSImages::advancedImage());
+    auto general =
+        std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300), NSImages::preferencesGeneralImage());
+    auto advanced =
+        std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(520, 360), NSImages::advancedImage());
     TestPreferences controller({general, advanced}, false);
     NSToolbar* toolbar = controller.window()->toolbar();
     ASSERT_NE(toolbar, nullptr);
@@ -217,13 +219,14 @@ TEST(PreferencesController, SegmentedModeCentresOneControlAndIgnoresNoSelection)
     auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(420, 300));
     auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(420, 200));
     TestPreferences controller({general, advanced}, true);
-    controller.centerToolbarItems = false;   // not consulted in this mode
+    controller.centerToolbarItems = false; // not consulted in this mode
     NSToolbar* toolbar = controller.window()->toolbar();
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->displayMode(), NSToolbarDisplayMode::IconOnly);
-    EXPECT_EQ(controller.toolbarDefaultItemIdentifiers(toolbar),
-              (std::vector<std::string>{NSToolbarFlexibleSpaceItemIdentifier, "PreferencesPanelSegmentedControlIdentifier",
-                                        NSToolbarFlexibleSpaceItemIdentifier}));
+    EXPECT_EQ(
+        controller.toolbarDefaultItemIdentifiers(toolbar),
+        (std::vector<std::string>{NSToolbarFlexibleSpaceItemIdentifier, "PreferencesPanelSegmentedControlIdentifier",
+                                  NSToolbarFlexibleSpaceItemIdentifier}));
     NSSegmentedControl* control = controller.segmentedControl();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->segmentCount(), 2);
@@ -249,7 +252,7 @@ TEST(PreferencesController, ReloadingShowsTheNewFirstPanel)
     auto other = std::make_shared<TestPanel>("other", "Other", CGSizeMake(300, 200));
     TestPreferences controller({general}, false);
     controller.panels = {other, general};
-    EXPECT_EQ(controller.activatedPanel(), general.get());   // nothing changes until reload
+    EXPECT_EQ(controller.activatedPanel(), general.get()); // nothing changes until reload
     controller.reloadAll();
     EXPECT_EQ(controller.activatedPanel(), other.get());
     EXPECT_NE(controller.window()->toolbar(), nullptr);
@@ -318,8 +321,10 @@ TEST(PreferencesController, SegmentsAreMeasuredInTheRegularControlFont)
 
 TEST(PreferencesController, TheWindowShowsThePanelAndWhichSegmentIsSelected)
 {
-    auto general = std::make_shared<TestPanel>("general", "General", CGSizeMake(460, 220), NSImages::preferencesGeneralImage());
-    auto advanced = std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(460, 300), NSImages::advancedImage());
+    auto general =
+        std::make_shared<TestPanel>("general", "General", CGSizeMake(460, 220), NSImages::preferencesGeneralImage());
+    auto advanced =
+        std::make_shared<TestPanel>("advanced", "Advanced", CGSizeMake(460, 300), NSImages::advancedImage());
     NSTextField* label = NSTextField::labelWithString("Grabs are saved next to the movie they come from.");
     label->setFrame(CGRectMake(20, 160, 420, 24));
     general->view()->addSubview(label);
@@ -327,7 +332,8 @@ TEST(PreferencesController, TheWindowShowsThePanelAndWhichSegmentIsSelected)
     NSWindow& window = *controller.window();
     // ORBEL_SCREENSHOT_DIR keeps the pictures for a person to look at.
     const char* folder = std::getenv("ORBEL_SCREENSHOT_DIR");
-    const std::filesystem::path shots = folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots";
+    const std::filesystem::path shots =
+        folder ? std::filesystem::path(folder) : OrbelTest::sandboxDirectory() / "shots";
     const QImage picture = OrbelTest::takeWindowScreenshot(window, shots / "preferences-window.png");
     ASSERT_FALSE(picture.isNull());
 

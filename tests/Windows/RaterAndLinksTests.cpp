@@ -46,7 +46,10 @@ struct OpenedLocations {
     std::vector<std::string> urls;
 };
 
-std::shared_ptr<NSUserDefaults> store() { return NSUserDefaults::standardUserDefaults(); }
+std::shared_ptr<NSUserDefaults> store()
+{
+    return NSUserDefaults::standardUserDefaults();
+}
 
 const double currentVersion = 1.002003;
 
@@ -58,7 +61,7 @@ struct PageCase {
     std::string entry;
     void (*open)(NSWorkspace&);
     std::string missingLine;
-    std::optional<std::string> value;   // none: the entry is absent
+    std::optional<std::string> value; // none: the entry is absent
 };
 
 class StoreLinks : public ::testing::TestWithParam<PageCase> {};
@@ -155,19 +158,19 @@ TEST(ApplicationRater, DecidesFromTheUpdateFlagTheRatedVersionAndTheWakeUpDate)
         bool asks;
     };
     const std::vector<Case> cases = {
-        {Flag::True, Rated::Absent, WakeUp::Absent, false},     // the launch right after an update
+        {Flag::True, Rated::Absent, WakeUp::Absent, false}, // the launch right after an update
         {Flag::True, Rated::Older, WakeUp::Past, false},
-        {Flag::Absent, Rated::Absent, WakeUp::Absent, true},    // second launch, nothing stored
+        {Flag::Absent, Rated::Absent, WakeUp::Absent, true}, // second launch, nothing stored
         {Flag::False, Rated::Absent, WakeUp::Absent, true},
-        {Flag::False, Rated::Current, WakeUp::Absent, false},   // rated or declined
+        {Flag::False, Rated::Current, WakeUp::Absent, false}, // rated or declined
         {Flag::False, Rated::Current, WakeUp::Past, false},
-        {Flag::False, Rated::Older, WakeUp::Absent, true},      // a new version asks again
-        {Flag::False, Rated::Older, WakeUp::Future, false},     // ...unless postponed
-        {Flag::False, Rated::AsText, WakeUp::Absent, true},     // a text is no rated version
+        {Flag::False, Rated::Older, WakeUp::Absent, true}, // a new version asks again
+        {Flag::False, Rated::Older, WakeUp::Future, false}, // ...unless postponed
+        {Flag::False, Rated::AsText, WakeUp::Absent, true}, // a text is no rated version
         {Flag::False, Rated::AsBoolean, WakeUp::Absent, true},
         {Flag::False, Rated::Absent, WakeUp::Past, true},
         {Flag::False, Rated::Absent, WakeUp::Future, false},
-        {Flag::False, Rated::Absent, WakeUp::AsText, true},     // a text is no date
+        {Flag::False, Rated::Absent, WakeUp::AsText, true}, // a text is no date
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -182,11 +185,15 @@ TEST(ApplicationRater, DecidesFromTheUpdateFlagTheRatedVersionAndTheWakeUpDate)
         case Rated::Current: defaults->setDouble(currentVersion, std::string(RaterRatedVersionKey)); break;
         case Rated::Older: defaults->setDouble(1.002002, std::string(RaterRatedVersionKey)); break;
         case Rated::AsText: defaults->setObject(std::string("1.002003"), std::string(RaterRatedVersionKey)); break;
-        case Rated::AsBoolean: defaults->setObject(NSNumber::numberWithBool(true), std::string(RaterRatedVersionKey)); break;
+        case Rated::AsBoolean:
+            defaults->setObject(NSNumber::numberWithBool(true), std::string(RaterRatedVersionKey));
+            break;
         }
         switch (c.wakeUp) {
         case WakeUp::Absent: break;
-        case WakeUp::Past: defaults->setObject(now().dateByAddingTimeInterval(-1), std::string(RaterWakeUpDateKey)); break;
+        case WakeUp::Past:
+            defaults->setObject(now().dateByAddingTimeInterval(-1), std::string(RaterWakeUpDateKey));
+            break;
         case WakeUp::Future: defaults->setObject(*dateByAddingDays(now(), 1), std::string(RaterWakeUpDateKey)); break;
         case WakeUp::AsText: defaults->setObject(std::string("tomorrow"), std::string(RaterWakeUpDateKey)); break;
         }
@@ -246,8 +253,8 @@ TEST(ApplicationRater, StoresEachAnswerUnderItsOwnKeyOnly)
             EXPECT_EQ(daysFromNow(*wakeUp->date()), -2);
             EXPECT_FALSE(ApplicationRater::sharedRater().needsProposition());
         }
-        EXPECT_EQ(opened.urls, c.opensStore ? std::vector<std::string>{"https://example.org/store"}
-                                            : std::vector<std::string>{});
+        EXPECT_EQ(opened.urls,
+                  c.opensStore ? std::vector<std::string>{"https://example.org/store"} : std::vector<std::string>{});
     }
 }
 

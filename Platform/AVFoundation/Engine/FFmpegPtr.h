@@ -68,8 +68,14 @@ struct DictionaryFree {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
-inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr makeFrame()
+{
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr makePacket()
+{
+    return PacketPtr(av_packet_alloc());
+}
 
 // `frame` holding a writable picture of `format` at `width` × `height`, made when it holds no
 // such picture yet (or shares it). Our pictures handed to FFmpeg are always of this kind, since
@@ -80,8 +86,8 @@ inline bool makeWritablePicture(FramePtr& frame, AVPixelFormat format, int width
         frame = makeFrame();
     if (!frame)
         return false;
-    if (frame->format == format && frame->width == width && frame->height == height && frame->buf[0] &&
-        av_frame_is_writable(frame.get()))
+    if (frame->format == format && frame->width == width && frame->height == height && frame->buf[0]
+        && av_frame_is_writable(frame.get()))
         return true;
     av_frame_unref(frame.get());
     frame->format = format;

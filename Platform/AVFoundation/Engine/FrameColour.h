@@ -11,10 +11,10 @@ struct AVFrame;
 namespace MediaEngine {
 
 struct FrameColour {
-    int transfer = 2;  // AVColorTransferCharacteristic (2: unspecified)
+    int transfer = 2; // AVColorTransferCharacteristic (2: unspecified)
     int primaries = 2; // AVColorPrimaries
-    int matrix = 2;    // AVColorSpace
-    int range = 0;     // AVColorRange (0: unspecified)
+    int matrix = 2; // AVColorSpace
+    int range = 0; // AVColorRange (0: unspecified)
 };
 
 FrameColour colourOf(const AVFrame* frame);

@@ -27,18 +27,13 @@ constexpr int kBandMargin = 16;
 int swsColorspace(const AVFrame* frame)
 {
     switch (frame->colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
     default:
         // Unlabelled: standard definition below 720 lines, high definition from there.
         return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
@@ -56,10 +51,8 @@ bool isFullRange(const AVFrame* frame)
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUVJ444P:
     case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return false;
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return false;
     }
 }
 
@@ -68,7 +61,8 @@ bool cropIsValid(const AVFrame* frame)
     const auto fits = [](std::size_t a, std::size_t b, int size) {
         return size > 0 && a < static_cast<std::size_t>(size) && b < static_cast<std::size_t>(size) - a;
     };
-    return fits(frame->crop_left, frame->crop_right, frame->width) && fits(frame->crop_top, frame->crop_bottom, frame->height);
+    return fits(frame->crop_left, frame->crop_right, frame->width)
+        && fits(frame->crop_top, frame->crop_bottom, frame->height);
 }
 
 int scalingFlags(const AVFrame* frame, int width, int height)
@@ -89,8 +83,8 @@ int FrameConverter::threadsFor(int width, int height) const
     // Small pictures (thumbnails) convert in less time than waking threads takes.
     if (static_cast<std::int64_t>(width) * height < 640 * 480)
         return 1;
-    const int wanted = m_threadCount > 0 ? m_threadCount
-                                         : static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
+    const int wanted =
+        m_threadCount > 0 ? m_threadCount : static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount());
     // Bands much shorter than their margins cost more than they save.
     return std::clamp(std::min(wanted, height / (4 * kBandMargin)), 1, 16);
 }
@@ -105,18 +99,18 @@ int FrameConverter::threadsFor(int width, int height) const
 bool FrameConverter::bandable(const AVFrame* frame, int width, int height)
 {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    return descriptor && width == frame->width && height == frame->height &&
-           !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) &&
-           descriptor->log2_chroma_h <= 1 && height % (1 << descriptor->log2_chroma_h) == 0;
+    return descriptor && width == frame->width && height == frame->height
+        && !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM))
+        && descriptor->log2_chroma_h <= 1 && height % (1 << descriptor->log2_chroma_h) == 0;
 }
 
 bool FrameConverter::prepareScaler(Scaler& scaler, const AVFrame* frame, int width, int height, AVPixelFormat format,
                                    int flags)
 {
     const int threads = bandable(frame, width, height) ? threadsFor(width, height) : 1;
-    if ((scaler.whole || !scaler.bands.empty()) && scaler.sourceWidth == frame->width &&
-        scaler.sourceHeight == frame->height && scaler.sourceFormat == frame->format && scaler.width == width &&
-        scaler.height == height && scaler.format == format && scaler.flags == flags && scaler.threads == threads)
+    if ((scaler.whole || !scaler.bands.empty()) && scaler.sourceWidth == frame->width
+        && scaler.sourceHeight == frame->height && scaler.sourceFormat == frame->format && scaler.width == width
+        && scaler.height == height && scaler.format == format && scaler.flags == flags && scaler.threads == threads)
         return true;
     scaler = Scaler{};
     const auto source = static_cast<AVPixelFormat>(frame->format);
@@ -168,8 +162,8 @@ void FrameConverter::setColourspace(Scaler& scaler, const int* sourceTable, bool
 bool FrameConverter::scale(Scaler& scaler, const AVFrame* frame, AVFrame* into)
 {
     if (scaler.whole)
-        return sws_scale(scaler.whole.get(), frame->data, frame->linesize, 0, frame->height, into->data,
-                         into->linesize) > 0;
+        return sws_scale(scaler.whole.get(), frame->data, frame->linesize, 0, frame->height, into->data, into->linesize)
+            > 0;
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     // How far down each source plane a row of the picture is: chroma planes have fewer rows.
     int planeShift[4] = {0, 0, 0, 0};
@@ -186,17 +180,19 @@ bool FrameConverter::scale(Scaler& scaler, const AVFrame* frame, AVFrame* into)
         const std::uint8_t* source[4] = {};
         for (int p = 0; p < 4; ++p)
             if (frame->data[p])
-                source[p] = frame->data[p] + static_cast<std::ptrdiff_t>(band.sourceTop >> planeShift[p]) *
-                                                 frame->linesize[p];
+                source[p] =
+                    frame->data[p] + static_cast<std::ptrdiff_t>(band.sourceTop >> planeShift[p]) * frame->linesize[p];
         if (sws_scale(band.context.get(), source, frame->linesize, 0, band.sourceRows, band.picture->data,
-                      band.picture->linesize) <= 0)
+                      band.picture->linesize)
+            <= 0)
             return;
         for (int p = 0; p < planes; ++p) {
             const int bytes = av_image_get_linesize(format, into->width, p);
             for (int y = 0; y < band.rows; ++y)
                 std::memcpy(into->data[p] + static_cast<std::ptrdiff_t>(band.top + y) * into->linesize[p],
-                            band.picture->data[p] +
-                                static_cast<std::ptrdiff_t>(band.top - band.sourceTop + y) * band.picture->linesize[p],
+                            band.picture->data[p]
+                                + static_cast<std::ptrdiff_t>(band.top - band.sourceTop + y)
+                                    * band.picture->linesize[p],
                             static_cast<std::size_t>(bytes));
         }
         done[i] = 1;
@@ -232,7 +228,8 @@ const AVFrame* FrameConverter::cleanAperture(const AVFrame* frame)
     if (!m_cropped)
         return frame;
     av_frame_unref(m_cropped.get());
-    if (av_frame_ref(m_cropped.get(), frame) < 0 || av_frame_apply_cropping(m_cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0)
+    if (av_frame_ref(m_cropped.get(), frame) < 0
+        || av_frame_apply_cropping(m_cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0)
         return frame;
     return m_cropped.get();
 }
@@ -291,8 +288,8 @@ bool FrameConverter::convertWithToneMapper(const AVFrame* frame, const ColourDes
                                            int height, std::uint32_t* pixels)
 {
     // At its own size, a picture the tone mapper reads as decoded goes to it with no copy between.
-    if (width == frame->width && height == frame->height && m_toneMapMethod == ToneMapper::Method::Quickest &&
-        ToneMapper::takesAsDecoded(description, frame))
+    if (width == frame->width && height == frame->height && m_toneMapMethod == ToneMapper::Method::Quickest
+        && ToneMapper::takesAsDecoded(description, frame))
         return m_toneMapper.convert(description, frame, pixels, m_toneMapMethod);
     // Else scaled and brought to 4:4:4 in Y'CbCr first, so that the tone mapper works on the
     // pixels of the result, each on its own; the code values pass unchanged (the same range both

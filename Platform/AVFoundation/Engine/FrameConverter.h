@@ -72,7 +72,7 @@ private:
         struct Band {
             SwsPtr context;
             FramePtr picture; // the band and its margins, converted
-            int top = 0, rows = 0;             // the rows of the result it gives
+            int top = 0, rows = 0; // the rows of the result it gives
             int sourceTop = 0, sourceRows = 0; // the rows it converts
         };
         SwsPtr whole;
@@ -89,11 +89,11 @@ private:
 
     int m_threadCount = 0;
     ToneMapper::Method m_toneMapMethod = ToneMapper::Method::Quickest;
-    Scaler m_scaler;      // to RGB with the matrix
+    Scaler m_scaler; // to RGB with the matrix
     Scaler m_planeScaler; // to 16-bit 4:4:4 Y'CbCr for the tone mapper
     FramePtr m_cropped;
     FramePtr m_converted; // what the matrix answers: packed RGB, or planar RGB beyond 8 bits
-    FramePtr m_planes;    // what the tone mapper takes
+    FramePtr m_planes; // what the tone mapper takes
     ToneMapper m_toneMapper;
 };
 

@@ -49,8 +49,8 @@ bool decoderAccepts(const AVCodecParameters* parameters)
 // The pictures and sounds that make the movie's timeline (cover pictures have no time).
 bool isTimelineStream(const StreamFacts& s)
 {
-    return !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio) &&
-           s.timeBaseNum > 0 && s.timeBaseDen > 0;
+    return !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio)
+        && s.timeBaseNum > 0 && s.timeBaseDen > 0;
 }
 
 // The movie's pictures: its first enabled video track that is not a cover picture, preferably one
@@ -103,8 +103,8 @@ CMTime timelineOrigin(const AVFormatContext* input, const std::vector<StreamFact
         if (!isTimelineStream(s) || stream->start_time == AV_NOPTS_VALUE)
             continue;
         const CMTime start = timeFromTicks(s.startTicks, s.timeBaseNum, s.timeBaseDen);
-        if (CMTIME_IS_NUMERIC(videoStart) && s.mediaType == AVMediaTypeAudio &&
-            CMTimeCompare(CMTimeSubtract(videoStart, start), primingOf(stream->codecpar)) <= 0)
+        if (CMTIME_IS_NUMERIC(videoStart) && s.mediaType == AVMediaTypeAudio
+            && CMTimeCompare(CMTimeSubtract(videoStart, start), primingOf(stream->codecpar)) <= 0)
             continue;
         origin = CMTimeMinimum(origin, start);
     }
@@ -167,12 +167,12 @@ std::optional<CMTime> endOfPackets(AVFormatContext* input, const std::vector<Str
         if (read < 0)
             break;
         const std::int64_t ticks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (packet->stream_index >= 0 && static_cast<std::size_t>(packet->stream_index) < streams.size() &&
-            ticks != AV_NOPTS_VALUE) {
+        if (packet->stream_index >= 0 && static_cast<std::size_t>(packet->stream_index) < streams.size()
+            && ticks != AV_NOPTS_VALUE) {
             const StreamFacts& s = streams[static_cast<std::size_t>(packet->stream_index)];
             if (isTimelineStream(s)) {
-                const CMTime packetEnd = timeFromTicks(ticks + std::max<std::int64_t>(0, packet->duration),
-                                                       s.timeBaseNum, s.timeBaseDen);
+                const CMTime packetEnd =
+                    timeFromTicks(ticks + std::max<std::int64_t>(0, packet->duration), s.timeBaseNum, s.timeBaseDen);
                 end = end ? CMTimeMaximum(*end, packetEnd) : packetEnd;
             }
         }
@@ -210,7 +210,8 @@ std::int64_t ticksFromTime(const CMTime& time, int timeBaseNum, int timeBaseDen)
     // ticks = value / timescale × den / num, rounded down.
     const CMTimeMath::Int128 n = CMTimeMath::Int128(time.value) * timeBaseDen;
     const CMTimeMath::Int128 d = CMTimeMath::Int128(time.timescale) * timeBaseNum;
-    const CMTimeMath::Int128 ticks = CMTimeMath::roundedQuotient(n, d, CMTimeRoundingMethod::RoundTowardNegativeInfinity);
+    const CMTimeMath::Int128 ticks =
+        CMTimeMath::roundedQuotient(n, d, CMTimeRoundingMethod::RoundTowardNegativeInfinity);
     if (ticks > maxTicks)
         return maxTicks;
     if (ticks < -maxTicks)
@@ -222,8 +223,8 @@ bool isElementaryStream(const AVFormatContext* input)
 {
     // FFmpeg's demuxers of bare video streams: each reads the stream as it comes and lets a
     // parser cut it into pictures.
-    static const char* const kElementaryFormats[] = {"m4v",  "h261",  "h263", "h264", "hevc", "mpegvideo",
-                                                     "cavsvideo", "avs2", "avs3", "vc1", "dirac", "vvc"};
+    static const char* const kElementaryFormats[] = {"m4v",       "h261", "h263", "h264", "hevc",  "mpegvideo",
+                                                     "cavsvideo", "avs2", "avs3", "vc1",  "dirac", "vvc"};
     if (!input || !input->iformat || !input->iformat->name || input->nb_streams != 1)
         return false;
     return std::any_of(std::begin(kElementaryFormats), std::end(kElementaryFormats),
@@ -233,7 +234,7 @@ bool isElementaryStream(const AVFormatContext* input)
 std::int64_t frameDurationTicks(const AVStream* stream)
 {
     AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
-                                                                                      : stream->r_frame_rate;
+                                                                                       : stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = AVRational{25, 1};
     return std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
@@ -300,7 +301,8 @@ int openRegularFile(const std::string& path, NSError* error, AVAssetUnplayableRe
         return -1;
     };
     if (path.find('\0') != std::string::npos)
-        return refuse(AVErrorFileFormatNotRecognized, "its name holds a NUL character.", AVAssetUnplayableReason::Missing);
+        return refuse(AVErrorFileFormatNotRecognized, "its name holds a NUL character.",
+                      AVAssetUnplayableReason::Missing);
     // Non-blocking, so that opening a FIFO returns at once; reads of a regular file never block.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
@@ -313,7 +315,8 @@ int openRegularFile(const std::string& path, NSError* error, AVAssetUnplayableRe
             return -1;
         }
         if (code == ENXIO) // a FIFO without a writer, or a socket
-            return refuse(AVErrorFileFormatNotRecognized, "it is not a regular file.", AVAssetUnplayableReason::NotAMovie);
+            return refuse(AVErrorFileFormatNotRecognized, "it is not a regular file.",
+                          AVAssetUnplayableReason::NotAMovie);
         return refuse(AVErrorFileFailedToParse, std::string(std::strerror(code)) + ".",
                       AVAssetUnplayableReason::Unreadable);
     }
@@ -382,8 +385,8 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error, AVAssetU
     constexpr int kBufferSize = 32768;
     auto* file = new InputFile{descriptor};
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferSize, 0, file, readInputFile, nullptr, seekInputFile)
-                             : nullptr;
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, file, readInputFile, nullptr, seekInputFile) : nullptr;
     AVFormatContext* context = io ? avformat_alloc_context() : nullptr;
     if (!context) {
         if (io)
@@ -419,9 +422,9 @@ AVFormatContext* openInputFile(const std::string& path, NSError* error, AVAssetU
         }
         if (reason) {
             const bool readFailed = status == AVERROR(EIO) || status == AVERROR(EACCES) || status == AVERROR(EPERM);
-            *reason = readFailed                 ? AVAssetUnplayableReason::Unreadable
-                      : formatRecognised(path) ? AVAssetUnplayableReason::Damaged
-                                               : AVAssetUnplayableReason::NotAMovie;
+            *reason = readFailed         ? AVAssetUnplayableReason::Unreadable
+                : formatRecognised(path) ? AVAssetUnplayableReason::Damaged
+                                         : AVAssetUnplayableReason::NotAMovie;
         }
         return nullptr;
     }
@@ -458,25 +461,16 @@ ProbeResult probeFile(const std::string& path)
         // containers have no such mark.
         facts.enabled = !marksEnabled || (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
         switch (parameters->codec_type) {
-        case AVMEDIA_TYPE_VIDEO:
-            facts.mediaType = AVMediaTypeVideo;
-            break;
-        case AVMEDIA_TYPE_AUDIO:
-            facts.mediaType = AVMediaTypeAudio;
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            facts.mediaType = AVMediaTypeSubtitle;
-            break;
-        case AVMEDIA_TYPE_DATA:
-            facts.mediaType = AVMediaTypeMetadata;
-            break;
-        default:
-            break;
+        case AVMEDIA_TYPE_VIDEO: facts.mediaType = AVMediaTypeVideo; break;
+        case AVMEDIA_TYPE_AUDIO: facts.mediaType = AVMediaTypeAudio; break;
+        case AVMEDIA_TYPE_SUBTITLE: facts.mediaType = AVMediaTypeSubtitle; break;
+        case AVMEDIA_TYPE_DATA: facts.mediaType = AVMediaTypeMetadata; break;
+        default: break;
         }
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
         facts.codecName = descriptor ? descriptor->name : "";
-        facts.decodable = (parameters->codec_type == AVMEDIA_TYPE_VIDEO || parameters->codec_type == AVMEDIA_TYPE_AUDIO) &&
-                          decoderAccepts(parameters);
+        facts.decodable = (parameters->codec_type == AVMEDIA_TYPE_VIDEO || parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+            && decoderAccepts(parameters);
         facts.width = parameters->width;
         facts.height = parameters->height;
         facts.displayWidth = facts.width;
@@ -498,8 +492,9 @@ ProbeResult probeFile(const std::string& path)
         facts.timeBaseDen = stream->time_base.den;
         facts.startTicks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         facts.durationTicks = stream->duration != AV_NOPTS_VALUE ? stream->duration : -1;
-        const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
-                                                                                                  : stream->r_frame_rate;
+        const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
+            ? stream->avg_frame_rate
+            : stream->r_frame_rate;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0 && !facts.attachedPicture)
             facts.nominalFrameRate = av_q2d(rate);
         size_t matrixSize = 0;
@@ -514,13 +509,13 @@ ProbeResult probeFile(const std::string& path)
         facts.bitRate = parameters->bit_rate;
         facts.metadata = tagsOf(stream->metadata);
 
-        if (!facts.attachedPicture && !facts.mediaType.empty() && facts.timeBaseNum > 0 && facts.timeBaseDen > 0 &&
-            (parameters->codec_type == AVMEDIA_TYPE_VIDEO || parameters->codec_type == AVMEDIA_TYPE_AUDIO)) {
+        if (!facts.attachedPicture && !facts.mediaType.empty() && facts.timeBaseNum > 0 && facts.timeBaseDen > 0
+            && (parameters->codec_type == AVMEDIA_TYPE_VIDEO || parameters->codec_type == AVMEDIA_TYPE_AUDIO)) {
             const CMTime start = timeFromTicks(facts.startTicks, facts.timeBaseNum, facts.timeBaseDen);
             // A header duration of zero is a header that was never filled in, not an empty stream.
             if (facts.durationTicks > 0)
-                latest = CMTimeMaximum(latest, CMTimeAdd(start, timeFromTicks(facts.durationTicks, facts.timeBaseNum,
-                                                                              facts.timeBaseDen)));
+                latest = CMTimeMaximum(
+                    latest, CMTimeAdd(start, timeFromTicks(facts.durationTicks, facts.timeBaseNum, facts.timeBaseDen)));
         }
         result.streams.push_back(std::move(facts));
     }
@@ -533,8 +528,8 @@ ProbeResult probeFile(const std::string& path)
     result.origin = timelineOrigin(input.get(), result.streams, result.videoStream);
     if (CMTIME_IS_NUMERIC(latest) && CMTimeCompare(latest, result.origin) > 0)
         result.duration = CMTimeSubtract(latest, result.origin);
-    else if (input->duration != AV_NOPTS_VALUE && input->duration > 0 &&
-             input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+    else if (input->duration != AV_NOPTS_VALUE && input->duration > 0
+             && input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         result.duration = CMTimeMake(input->duration, AV_TIME_BASE);
     else if (const std::optional<CMTime> end = endOfPackets(input.get(), result.streams))
         result.duration = CMTimeCompare(*end, result.origin) > 0 ? CMTimeSubtract(*end, result.origin) : kCMTimeZero;
@@ -545,11 +540,13 @@ ProbeResult probeFile(const std::string& path)
         if (s.decodable && !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio))
             result.playable = true;
     if (!result.playable) {
-        result.error = AVErrorMake(AVErrorDecoderNotFound, "The file \"" + path + "\" holds no picture or sound that can be decoded.");
+        result.error = AVErrorMake(AVErrorDecoderNotFound,
+                                   "The file \"" + path + "\" holds no picture or sound that can be decoded.");
         const bool holdsMedia = std::any_of(result.streams.begin(), result.streams.end(), [](const StreamFacts& s) {
             return !s.attachedPicture && (s.mediaType == AVMediaTypeVideo || s.mediaType == AVMediaTypeAudio);
         });
-        result.unplayableReason = holdsMedia ? AVAssetUnplayableReason::Undecodable : AVAssetUnplayableReason::NotAMovie;
+        result.unplayableReason =
+            holdsMedia ? AVAssetUnplayableReason::Undecodable : AVAssetUnplayableReason::NotAMovie;
     } else {
         result.unplayableReason = AVAssetUnplayableReason::None;
     }

@@ -19,22 +19,22 @@ struct AVStream;
 namespace MediaEngine {
 
 struct StreamFacts {
-    int index = -1;            // FFmpeg's stream index
-    int trackID = 0;           // the container's track number, or index + 1
-    std::string mediaType;     // AVMediaTypeVideo, AVMediaTypeAudio, ...; empty for streams we skip
+    int index = -1; // FFmpeg's stream index
+    int trackID = 0; // the container's track number, or index + 1
+    std::string mediaType; // AVMediaTypeVideo, AVMediaTypeAudio, ...; empty for streams we skip
     bool attachedPicture = false;
-    bool enabled = true;       // QuickTime and MP4 mark the tracks to present; elsewhere all are
-    bool decodable = false;    // a decoder exists and accepts the stream's parameters
+    bool enabled = true; // QuickTime and MP4 mark the tracks to present; elsewhere all are
+    bool decodable = false; // a decoder exists and accepts the stream's parameters
     std::string codecName;
     int width = 0;
     int height = 0;
     // The width the picture is shown at: the stored width with the pixel aspect applied (the
     // container's, else the stream's own), which may be fractional (720 at 32:27 is 853.33).
     double displayWidth = 0;
-    int bitsPerSample = 0;   // of the decoded pictures (8, 10, 12...); 0 when unknown
+    int bitsPerSample = 0; // of the decoded pictures (8, 10, 12...); 0 when unknown
     int timeBaseNum = 0;
     int timeBaseDen = 1;
-    std::int64_t startTicks = 0;    // first presentation time, in the time base (0 when unknown)
+    std::int64_t startTicks = 0; // first presentation time, in the time base (0 when unknown)
     std::int64_t durationTicks = -1; // -1 when unknown
     double nominalFrameRate = 0;
     // The display matrix (a, b, u, c, d, v, tx, ty, w; 16.16 and 2.30 fixed point) when present.
@@ -46,7 +46,7 @@ struct StreamFacts {
 
 struct ProbeResult {
     bool opened = false;
-    NSError error;                    // why it did not open
+    NSError error; // why it did not open
     std::string formatName;
     // Media time zero, on the container's clock: the start of its presentation timeline, edit
     // lists applied (see timelineOrigin in the source). Every media time of the asset, of its

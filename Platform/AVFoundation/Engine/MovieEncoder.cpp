@@ -186,12 +186,13 @@ bool MovieEncoder::appendVideo(const AVFrame* source, std::int64_t pts, NSError*
                                         SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!m_scaler)
         return fail(error, "The picture cannot be converted");
-    const int* destinationMatrix = sws_getCoefficients(m_video->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const int* destinationMatrix =
+        sws_getCoefficients(m_video->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     const int* sourceMatrix = destinationMatrix;
     int sourceFullRange = 1;
     if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
         sourceMatrix = sws_getCoefficients(source->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709
-                                           : source->colorspace == AVCOL_SPC_UNSPECIFIED
+                                               : source->colorspace == AVCOL_SPC_UNSPECIFIED
                                                ? (source->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
                                                : SWS_CS_ITU601);
         sourceFullRange = source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
@@ -220,8 +221,8 @@ bool MovieEncoder::subsampleWithEdges(const AVFrame* source, const int* matrix)
     const int height = m_video->height;
     if (!makeWritablePicture(m_edged, AV_PIX_FMT_YUV444P, width, height))
         return false;
-    if (sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_edged->data,
-                  m_edged->linesize) <= 0)
+    if (sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, m_edged->data, m_edged->linesize)
+        <= 0)
         return false;
     for (int plane = 0; plane < 3; ++plane) {
         std::uint8_t* data = m_edged->data[plane];
@@ -239,7 +240,8 @@ bool MovieEncoder::subsampleWithEdges(const AVFrame* source, const int* matrix)
         return false;
     sws_setColorspaceDetails(m_subsampler.get(), matrix, 0, matrix, 0, 0, 1 << 16, 1 << 16);
     return sws_scale(m_subsampler.get(), m_edged->data, m_edged->linesize, 0, height, m_videoFrame->data,
-                     m_videoFrame->linesize) > 0;
+                     m_videoFrame->linesize)
+        > 0;
 }
 
 bool MovieEncoder::encodeVideo(AVFrame* frame, NSError* error)
@@ -295,9 +297,9 @@ bool MovieEncoder::appendAudio(const AVFrame* frame, std::int64_t startSample, N
         AVChannelLayout input{};
         if (av_channel_layout_copy(&input, &frame->ch_layout) < 0 || input.nb_channels <= 0)
             av_channel_layout_default(&input, 2);
-        const int made = swr_alloc_set_opts2(&resampler, &m_audio->ch_layout, m_audio->sample_fmt, m_audio->sample_rate,
-                                             &input, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                             nullptr);
+        const int made =
+            swr_alloc_set_opts2(&resampler, &m_audio->ch_layout, m_audio->sample_fmt, m_audio->sample_rate, &input,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&input);
         if (made < 0 || swr_init(resampler) < 0) {
             swr_free(&resampler);
@@ -314,7 +316,8 @@ bool MovieEncoder::appendAudio(const AVFrame* frame, std::int64_t startSample, N
         return true;
     std::uint8_t** converted = nullptr;
     if (av_samples_alloc_array_and_samples(&converted, nullptr, m_audio->ch_layout.nb_channels, capacity,
-                                           m_audio->sample_fmt, 0) < 0)
+                                           m_audio->sample_fmt, 0)
+        < 0)
         return fail(error, "There is not enough memory for the sound");
     const int produced = swr_convert(m_resampler.get(), converted, capacity,
                                      const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
@@ -384,12 +387,13 @@ bool MovieEncoder::finish(NSError* error)
             std::uint8_t** converted = nullptr;
             const int capacity = 4096;
             if (av_samples_alloc_array_and_samples(&converted, nullptr, m_audio->ch_layout.nb_channels, capacity,
-                                                   m_audio->sample_fmt, 0) >= 0) {
+                                                   m_audio->sample_fmt, 0)
+                >= 0) {
                 for (;;) {
                     const int produced = swr_convert(m_resampler.get(), converted, capacity, nullptr, 0);
-                    if (produced <= 0 ||
-                        av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(converted), produced) < produced ||
-                        produced < capacity)
+                    if (produced <= 0
+                        || av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(converted), produced) < produced
+                        || produced < capacity)
                         break;
                 }
                 av_freep(&converted[0]);

@@ -23,7 +23,7 @@ public:
     static constexpr int kVideoTimeScale = 90000;
 
     struct VideoSettings {
-        int width = 0;   // the picture; encoded padded to even sides
+        int width = 0; // the picture; encoded padded to even sides
         int height = 0;
         int crf = 20;
         const char* preset = "fast";
@@ -79,12 +79,12 @@ private:
     SwsPtr m_scaler;
     FramePtr m_videoFrame;
     FramePtr m_pixels; // appendPixels' copy of the caller's picture
-    FramePtr m_edged;  // an odd picture in 4:4:4 at the encoded size
+    FramePtr m_edged; // an odd picture in 4:4:4 at the encoded size
     SwsPtr m_subsampler;
     std::int64_t m_lastPts = INT64_MIN;
     std::int64_t m_lastInterval = 0;
     std::map<std::int64_t, std::int64_t> m_durations; // picture time → its duration
-    std::vector<PacketPtr> m_pendingVideo;            // packets waiting for their duration
+    std::vector<PacketPtr> m_pendingVideo; // packets waiting for their duration
 
     CodecContextPtr m_audio;
     AVStream* m_audioStream = nullptr;

@@ -43,8 +43,8 @@ bool TemporaryFile::commit(NSError* error)
     std::filesystem::rename(m_path, m_target, ec);
     if (ec) {
         if (error)
-            *error = AVErrorMake(AVErrorExportFailed, "The file cannot be moved to \"" + m_target.string() + "\": " +
-                                                          ec.message() + ".");
+            *error = AVErrorMake(AVErrorExportFailed,
+                                 "The file cannot be moved to \"" + m_target.string() + "\": " + ec.message() + ".");
         return false;
     }
     m_path.clear();

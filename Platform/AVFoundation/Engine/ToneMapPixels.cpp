@@ -22,7 +22,7 @@ constexpr int kTableSteps = 65535; // the curve's table holds kTableSteps + 1 en
 // black at 8 bits.
 constexpr int kEncodeDropped = 13;
 constexpr std::uint32_t kEncodeFirst = 0x33800000u >> kEncodeDropped; // 2^-24
-constexpr std::uint32_t kEncodeLast = 0x3f800000u >> kEncodeDropped;  // 1.0
+constexpr std::uint32_t kEncodeLast = 0x3f800000u >> kEncodeDropped; // 1.0
 constexpr std::uint32_t kEncodeEntries = kEncodeLast - kEncodeFirst + 1;
 
 // PQ (SMPTE ST 2084): signal to light, 1.0 for 10000 nits.
@@ -57,15 +57,12 @@ double srgbToLight(double e)
 double curve(int transfer, double e)
 {
     switch (transfer) {
-    case AVCOL_TRC_SMPTE2084:
-        return 100 * pqToLight(e); // 10000 nits over 100
+    case AVCOL_TRC_SMPTE2084: return 100 * pqToLight(e); // 10000 nits over 100
     case AVCOL_TRC_ARIB_STD_B67:
         // A display of 1000 nits: the scene's light with the system gamma of 1.2, channel by channel.
         return 10 * std::pow(hlgToSceneLight(e), 1.2);
-    case AVCOL_TRC_IEC61966_2_1:
-        return srgbToLight(e);
-    default:
-        return e > 0 ? std::pow(e, 2.4) : 0; // the SDR curves as a display shows them
+    case AVCOL_TRC_IEC61966_2_1: return srgbToLight(e);
+    default: return e > 0 ? std::pow(e, 2.4) : 0; // the SDR curves as a display shows them
     }
 }
 
@@ -78,10 +75,8 @@ bool knownTransfer(int transfer)
     case AVCOL_TRC_BT709:
     case AVCOL_TRC_SMPTE170M:
     case AVCOL_TRC_BT2020_10:
-    case AVCOL_TRC_BT2020_12:
-        return true;
-    default:
-        return false;
+    case AVCOL_TRC_BT2020_12: return true;
+    default: return false;
     }
 }
 
@@ -96,14 +91,11 @@ constexpr Chromaticity kD65{0.3127, 0.3290};
 std::optional<Primaries> primariesOf(int primaries)
 {
     switch (primaries) {
-    case AVCOL_PRI_BT709:
-        return Primaries{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
-    case AVCOL_PRI_BT2020:
-        return Primaries{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}};
+    case AVCOL_PRI_BT709: return Primaries{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+    case AVCOL_PRI_BT2020: return Primaries{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}};
     case AVCOL_PRI_SMPTE432: // P3 with the D65 white
         return Primaries{{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}};
-    default:
-        return std::nullopt; // DCI's own white needs an adaptation: the filters do it
+    default: return std::nullopt; // DCI's own white needs an adaptation: the filters do it
     }
 }
 
@@ -121,9 +113,8 @@ Matrix multiply(const Matrix& a, const Matrix& b)
 
 Matrix inverse(const Matrix& m)
 {
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+        - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     Matrix r{};
     r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
     r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
@@ -158,15 +149,11 @@ Matrix toXYZ(const Primaries& p)
 std::optional<std::pair<double, double>> lumaWeights(int matrix)
 {
     switch (matrix) {
-    case AVCOL_SPC_BT709:
-        return std::pair{0.2126, 0.0722};
+    case AVCOL_SPC_BT709: return std::pair{0.2126, 0.0722};
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        return std::pair{0.299, 0.114};
-    case AVCOL_SPC_BT2020_NCL:
-        return std::pair{0.2627, 0.0593};
-    default:
-        return std::nullopt; // constant luminance and ICtCp: the filters
+    case AVCOL_SPC_SMPTE170M: return std::pair{0.299, 0.114};
+    case AVCOL_SPC_BT2020_NCL: return std::pair{0.2627, 0.0593};
+    default: return std::nullopt; // constant luminance and ICtCp: the filters
     }
 }
 
@@ -211,7 +198,8 @@ std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d, int
     const Matrix gamut = multiply(inverse(toXYZ(*primariesOf(AVCOL_PRI_BT709))), toXYZ(*source));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            map.m_gamut[i][j] = d.primaries == AVCOL_PRI_BT709 ? (i == j ? 1.0f : 0.0f) : static_cast<float>(gamut[i][j]);
+            map.m_gamut[i][j] =
+                d.primaries == AVCOL_PRI_BT709 ? (i == j ? 1.0f : 0.0f) : static_cast<float>(gamut[i][j]);
 
     if (d.transfer == AVCOL_TRC_SMPTE2084 || d.transfer == AVCOL_TRC_ARIB_STD_B67) {
         // Möbius: the identity up to the knee, then a curve that reaches 1 at the peak.
@@ -227,7 +215,8 @@ std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d, int
 
     auto linear = std::make_shared<std::vector<float>>(kTableSteps + 1);
     for (int i = 0; i <= kTableSteps; ++i)
-        (*linear)[static_cast<std::size_t>(i)] = static_cast<float>(curve(d.transfer, static_cast<double>(i) / kTableSteps));
+        (*linear)[static_cast<std::size_t>(i)] =
+            static_cast<float>(curve(d.transfer, static_cast<double>(i) / kTableSteps));
     map.m_linear = std::move(linear);
     // Indexed by the light's own bits, exponent and the top of the mantissa: steps of a
     // constant ratio, fine enough in the darkest shades and found without a root.
@@ -241,7 +230,10 @@ std::optional<ToneMapPixels> ToneMapPixels::make(const ColourDescription& d, int
     return map;
 }
 
-float ToneMapPixels::toLinear(float encoded) const { return static_cast<float>(curve(m_transfer, encoded)); }
+float ToneMapPixels::toLinear(float encoded) const
+{
+    return static_cast<float>(curve(m_transfer, encoded));
+}
 
 // Eight pixels a step and gathered look-ups where the processor has them; the baseline x86-64
 // elsewhere.
@@ -305,7 +297,8 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
 
     // Vectors pass by reference: by value they would change the calling convention between
     // the AVX2 version and the baseline. The lambdas are inlined so that each version has its own.
-    const auto codesAt = [](const std::uint16_t* values, Floats& out) __attribute__((always_inline)) {
+    const auto codesAt = [](const std::uint16_t* values, Floats& out) __attribute__((always_inline))
+    {
         Codes codes;
         std::memcpy(&codes, values, sizeof codes);
         // Widened first: one instruction each way.
@@ -315,7 +308,8 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     // far within the integers' range, and a value that is not a number converts to the lowest
     // integer, which the clamp turns into black.
     const Ints lowest{}, highest = lowest + kTableSteps;
-    const auto storeTableIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline)) {
+    const auto storeTableIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline))
+    {
         Ints i = __builtin_convertvector(v * static_cast<float>(kTableSteps) + 0.5f, Ints);
         i = i < lowest ? lowest : i;
         i = i > highest ? highest : i;
@@ -326,10 +320,12 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     constexpr int kHalfStep = 1 << (kEncodeDropped - 1);
     const Ints encodeLow = lowest + static_cast<int>((kEncodeFirst << kEncodeDropped) - kHalfStep);
     const Ints encodeHigh = lowest + static_cast<int>(kEncodeLast << kEncodeDropped);
-    const auto encodeAt = [encode](std::int32_t step) __attribute__((always_inline)) {
+    const auto encodeAt = [encode](std::int32_t step) __attribute__((always_inline))
+    {
         return encode[static_cast<std::size_t>(step) - kEncodeFirst];
     };
-    const auto storeEncodeIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline)) {
+    const auto storeEncodeIndex = [&](const Floats& v, std::int32_t* out) __attribute__((always_inline))
+    {
         Ints bits;
         std::memcpy(&bits, &v, sizeof bits);
         bits = bits < encodeLow ? encodeLow : bits;
@@ -340,7 +336,8 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
     };
     // Y'CbCr to R'G'B', and where R'G'B' is found in the curve's table.
     const auto toTable = [&](const std::uint16_t* ys, const std::uint16_t* cbs, const std::uint16_t* crs,
-                             std::size_t at, std::size_t& overshootCount) __attribute__((always_inline)) {
+                             std::size_t at, std::size_t& overshootCount) __attribute__((always_inline))
+    {
         Floats y, cb, cr;
         codesAt(ys, y);
         codesAt(cbs, cb);
@@ -412,7 +409,8 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
             signal = signal > tb ? signal : tb;
             signal = signal > 1e-6f ? signal : zero + 1e-6f;
             // The curve's value over the signal, in one division.
-            const Floats scale = signal <= knee ? one : mobiusScale * (signal + mobiusA) / ((signal + mobiusB) * signal);
+            const Floats scale =
+                signal <= knee ? one : mobiusScale * (signal + mobiusA) / ((signal + mobiusB) * signal);
             tr *= scale;
             tg *= scale;
             tb *= scale;
@@ -424,17 +422,16 @@ TONE_MAP_CLONES void ToneMapPixels::mapRow(const std::uint16_t* yPlane, const st
         std::uint32_t* out = argb + chunkStart;
 #pragma GCC unroll 4
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = 0xff000000u | (std::uint32_t{encodeAt(indexR[i])} << 16) | (std::uint32_t{encodeAt(indexG[i])} << 8) |
-                     encodeAt(indexB[i]);
+            out[i] = 0xff000000u | (std::uint32_t{encodeAt(indexR[i])} << 16)
+                | (std::uint32_t{encodeAt(indexG[i])} << 8) | encodeAt(indexB[i]);
     }
 }
 
 namespace {
 
 template <typename Sample>
-void interpolate(const Sample* __restrict a, const Sample* __restrict b, unsigned wa, std::size_t width,
-                 bool halfWidth, bool besideFirstColumn, std::uint16_t* __restrict out,
-                 std::uint16_t* __restrict blended)
+void interpolate(const Sample* __restrict a, const Sample* __restrict b, unsigned wa, std::size_t width, bool halfWidth,
+                 bool besideFirstColumn, std::uint16_t* __restrict out, std::uint16_t* __restrict blended)
 {
     const unsigned wb = 4 - wa;
     if (!halfWidth) {

@@ -57,15 +57,15 @@ private:
     float toLinear(float encoded) const; // the transfer curve, for values outside the table
 
     int m_transfer = 0;
-    float m_lightScale = 1;                  // the curve's light in units of the SDR white
-    float m_yOffset = 0, m_yScale = 1;       // code value to Y' in [0, 1]
-    float m_cOffset = 0, m_cScale = 1;       // code value to Cb, Cr in [-0.5, 0.5]
+    float m_lightScale = 1; // the curve's light in units of the SDR white
+    float m_yOffset = 0, m_yScale = 1; // code value to Y' in [0, 1]
+    float m_cOffset = 0, m_cScale = 1; // code value to Cb, Cr in [-0.5, 0.5]
     float m_crToR = 0, m_cbToG = 0, m_crToG = 0, m_cbToB = 0;
     float m_gamut[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     bool m_toneMaps = false;
     float m_knee = 0.3f, m_mobiusA = 0, m_mobiusB = 0, m_mobiusScale = 1;
     // Shared: a description's tables are made once and copied with it.
-    std::shared_ptr<const std::vector<float>> m_linear;       // R'G'B' in [0, 1], 65536 steps, to light
+    std::shared_ptr<const std::vector<float>> m_linear; // R'G'B' in [0, 1], 65536 steps, to light
     std::shared_ptr<const std::vector<std::uint8_t>> m_encode; // light in [2^-24, 1], by its bits, to 8 bits
 };
 

@@ -40,7 +40,10 @@ struct FilterGraphFree {
 };
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
-bool isHDRTransfer(int transfer) { return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67; }
+bool isHDRTransfer(int transfer)
+{
+    return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
+}
 
 bool isWideGamut(int primaries)
 {
@@ -59,8 +62,8 @@ int peakNitsOf(const AVFrame* frame)
     if (!(nits > 0)) {
         if (const AVFrameSideData* data = av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA)) {
             const auto* mastering = reinterpret_cast<const AVMasteringDisplayMetadata*>(data->data);
-            if (data->size >= sizeof(AVMasteringDisplayMetadata) && mastering->has_luminance &&
-                mastering->max_luminance.num > 0 && mastering->max_luminance.den > 0)
+            if (data->size >= sizeof(AVMasteringDisplayMetadata) && mastering->has_luminance
+                && mastering->max_luminance.num > 0 && mastering->max_luminance.den > 0)
                 nits = av_q2d(mastering->max_luminance);
         }
     }
@@ -105,8 +108,8 @@ constexpr int kSlicesPerCore = 4;
 template <typename Rows>
 void inSlices(int height, const Rows& rowsOf)
 {
-    const int slices = std::clamp(height / kBandRows, 1,
-                                  kSlicesPerCore * static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
+    const int slices = std::clamp(
+        height / kBandRows, 1, kSlicesPerCore * static_cast<int>(NSProcessInfo::processInfo().activeProcessorCount()));
     if (slices == 1) {
         rowsOf(0, height);
         return;
@@ -126,25 +129,24 @@ struct DecodedLayout {
     int bits = 8;
     bool halfWidth = false, halfHeight = false;
     bool chromaBesideFirstColumn = true; // chroma sited on the even columns, else between them
-    bool chromaOnFirstRow = false;       // chroma sited on the even rows, else between them
+    bool chromaOnFirstRow = false; // chroma sited on the even rows, else between them
 };
 
 std::optional<DecodedLayout> decodedLayout(const AVFrame* frame)
 {
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    constexpr auto excluded = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                              AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT |
-                              AV_PIX_FMT_FLAG_BAYER;
-    if (!format || !(format->flags & AV_PIX_FMT_FLAG_PLANAR) || (format->flags & excluded) ||
-        format->nb_components < 3 || format->log2_chroma_w > 1 || format->log2_chroma_h > 1)
+    constexpr auto excluded = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM
+        | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER;
+    if (!format || !(format->flags & AV_PIX_FMT_FLAG_PLANAR) || (format->flags & excluded) || format->nb_components < 3
+        || format->log2_chroma_w > 1 || format->log2_chroma_h > 1)
         return std::nullopt;
     const int bits = format->comp[0].depth;
     if (bits < 8 || bits > 16 - kChromaFractionBits)
         return std::nullopt;
     for (int c = 0; c < 3; ++c) {
         const AVComponentDescriptor& component = format->comp[c];
-        if (component.plane != c || component.depth != bits || component.shift != 0 || component.offset != 0 ||
-            component.step != (bits > 8 ? 2 : 1) || !frame->data[c])
+        if (component.plane != c || component.depth != bits || component.shift != 0 || component.offset != 0
+            || component.step != (bits > 8 ? 2 : 1) || !frame->data[c])
             return std::nullopt;
     }
     DecodedLayout layout;
@@ -152,21 +154,14 @@ std::optional<DecodedLayout> decodedLayout(const AVFrame* frame)
     layout.halfWidth = format->log2_chroma_w == 1;
     layout.halfHeight = format->log2_chroma_h == 1;
     switch (frame->chroma_location) {
-    case AVCHROMA_LOC_CENTER:
-        layout.chromaBesideFirstColumn = false;
-        break;
+    case AVCHROMA_LOC_CENTER: layout.chromaBesideFirstColumn = false; break;
     case AVCHROMA_LOC_TOP:
         layout.chromaBesideFirstColumn = false;
         layout.chromaOnFirstRow = true;
         break;
-    case AVCHROMA_LOC_BOTTOM:
-        layout.chromaBesideFirstColumn = false;
-        break;
-    case AVCHROMA_LOC_TOPLEFT:
-        layout.chromaOnFirstRow = true;
-        break;
-    default:
-        break; // left, as MPEG-2, H.264 and HEVC have it unless they say otherwise
+    case AVCHROMA_LOC_BOTTOM: layout.chromaBesideFirstColumn = false; break;
+    case AVCHROMA_LOC_TOPLEFT: layout.chromaOnFirstRow = true; break;
+    default: break; // left, as MPEG-2, H.264 and HEVC have it unless they say otherwise
     }
     return layout;
 }
@@ -177,7 +172,8 @@ void chromaRow(const AVFrame* frame, const DecodedLayout& layout, int plane, int
                std::uint16_t* blended)
 {
     const auto row = [frame, plane](int r) {
-        return reinterpret_cast<const Sample*>(frame->data[plane] + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane]);
+        return reinterpret_cast<const Sample*>(frame->data[plane]
+                                               + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane]);
     };
     // Two chroma rows and their weights in quarters.
     int near = y, far = y, nearWeight = 4;
@@ -204,8 +200,8 @@ std::optional<ColourDescription> describeWideColour(const AVFrame* frame)
     if (!frame)
         return std::nullopt;
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    if (!format || (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)) ||
-        format->nb_components < 3)
+    if (!format || (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL))
+        || format->nb_components < 3)
         return std::nullopt;
     // Labels outside FFmpeg's enumerations read as unspecified.
     const FrameColour colour = colourOf(frame);
@@ -224,28 +220,20 @@ std::optional<ColourDescription> describeWideColour(const AVFrame* frame)
         case AVCOL_TRC_SMPTE170M:
         case AVCOL_TRC_BT2020_10:
         case AVCOL_TRC_BT2020_12:
-        case AVCOL_TRC_IEC61966_2_1:
-            d.transfer = colour.transfer;
-            break;
-        default:
-            d.transfer = AVCOL_TRC_BT709;
-            break;
+        case AVCOL_TRC_IEC61966_2_1: d.transfer = colour.transfer; break;
+        default: d.transfer = AVCOL_TRC_BT709; break;
         }
     }
-    d.primaries = isWideGamut(colour.primaries) || colour.primaries == AVCOL_PRI_BT709 ? colour.primaries
-                                                                                       : AVCOL_PRI_BT2020;
+    d.primaries =
+        isWideGamut(colour.primaries) || colour.primaries == AVCOL_PRI_BT709 ? colour.primaries : AVCOL_PRI_BT2020;
     switch (colour.matrix) {
     case AVCOL_SPC_BT709:
     case AVCOL_SPC_BT470BG:
     case AVCOL_SPC_SMPTE170M:
     case AVCOL_SPC_BT2020_NCL:
     case AVCOL_SPC_BT2020_CL:
-    case AVCOL_SPC_ICTCP:
-        d.matrix = colour.matrix;
-        break;
-    default:
-        d.matrix = AVCOL_SPC_BT2020_NCL;
-        break;
+    case AVCOL_SPC_ICTCP: d.matrix = colour.matrix; break;
+    default: d.matrix = AVCOL_SPC_BT2020_NCL; break;
     }
     return d;
 }
@@ -272,10 +260,11 @@ struct ToneMapper::BandGraph {
         char arguments[160];
         std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1", width,
                       rows, static_cast<int>(AV_PIX_FMT_YUV444P16));
-        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
-                                         graph.get()) < 0 ||
-            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         graph.get()) < 0)
+        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph.get())
+                < 0
+            || avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                            graph.get())
+                < 0)
             return false;
         AVFilterInOut* outputs = avfilter_inout_alloc();
         AVFilterInOut* inputs = avfilter_inout_alloc();
@@ -345,8 +334,8 @@ bool ToneMapper::canConvert(const ColourDescription& description)
 
 bool ToneMapper::prepare(const ColourDescription& description, int width, int height, int bits, Method method)
 {
-    if (m_description && *m_description == description && m_method == method && m_width == width &&
-        m_height == height && m_bits == bits && (m_pixels || !m_graphs.empty()))
+    if (m_description && *m_description == description && m_method == method && m_width == width && m_height == height
+        && m_bits == bits && (m_pixels || !m_graphs.empty()))
         return true;
     m_graphs.clear();
     m_pixels.reset();
@@ -388,8 +377,8 @@ bool ToneMapper::prepare(const ColourDescription& description, int width, int he
 
 bool ToneMapper::takesAsDecoded(const ColourDescription& description, const AVFrame* frame)
 {
-    return frame && frame->width > 0 && frame->height > 0 && frame->buf[0] && decodedLayout(frame) &&
-           ToneMapPixels::knows(description);
+    return frame && frame->width > 0 && frame->height > 0 && frame->buf[0] && decodedLayout(frame)
+        && ToneMapPixels::knows(description);
 }
 
 bool ToneMapper::convert(const ColourDescription& description, const AVFrame* picture, std::uint32_t* argb,
@@ -399,8 +388,8 @@ bool ToneMapper::convert(const ColourDescription& description, const AVFrame* pi
         return false;
     if (picture->format != AV_PIX_FMT_YUV444P16) {
         const std::optional<DecodedLayout> layout = decodedLayout(picture);
-        if (method != Method::Quickest || !layout ||
-            !prepare(description, picture->width, picture->height, layout->bits, method) || !m_pixels)
+        if (method != Method::Quickest || !layout
+            || !prepare(description, picture->width, picture->height, layout->bits, method) || !m_pixels)
             return false;
         convertAsDecoded(picture, argb);
         return true;
@@ -421,8 +410,8 @@ void ToneMapper::convertWithPixels(const AVFrame* picture, std::uint32_t* argb)
     inSlices(m_height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const auto plane = [&](int p) {
-                return reinterpret_cast<const std::uint16_t*>(picture->data[p] +
-                                                              static_cast<std::ptrdiff_t>(y) * picture->linesize[p]);
+                return reinterpret_cast<const std::uint16_t*>(picture->data[p]
+                                                              + static_cast<std::ptrdiff_t>(y) * picture->linesize[p]);
             };
             pixels.mapRow(plane(0), plane(1), plane(2), width, argb + static_cast<std::size_t>(y) * width);
         }

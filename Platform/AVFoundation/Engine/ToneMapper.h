@@ -24,11 +24,11 @@
 namespace MediaEngine {
 
 struct ColourDescription {
-    int transfer = 0;  // AVColorTransferCharacteristic
+    int transfer = 0; // AVColorTransferCharacteristic
     int primaries = 0; // AVColorPrimaries
-    int matrix = 0;    // AVColorSpace
+    int matrix = 0; // AVColorSpace
     bool fullRange = false;
-    int peakNits = 0;  // the brightest light of the picture (HDR); 0 for SDR
+    int peakNits = 0; // the brightest light of the picture (HDR); 0 for SDR
     bool operator==(const ColourDescription&) const = default;
 };
 

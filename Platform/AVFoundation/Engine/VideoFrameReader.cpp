@@ -48,7 +48,8 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         if (error)
-            *error = AVErrorMake(AVErrorDecoderNotFound, "The movie's pictures are in a format that cannot be decoded.");
+            *error =
+                AVErrorMake(AVErrorDecoderNotFound, "The movie's pictures are in a format that cannot be decoded.");
         return nullptr;
     }
     reader->m_decoder.reset(avcodec_alloc_context3(codec));
@@ -73,7 +74,8 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     const int opened = avcodec_open2(reader->m_decoder.get(), codec, nullptr);
     if (opened < 0) {
         if (error)
-            *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
+            *error =
+                AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
         return nullptr;
     }
     // Indexes hold decode times, which run behind presentation times by up to the decoder's
@@ -100,17 +102,18 @@ bool VideoFrameReader::openInput(NSError* error)
     // Containers whose header describes the streams need no probing (which decodes pictures
     // and costs time and memory); those that find their streams as they go do.
     const auto described = [this] {
-        if ((m_input->ctx_flags & AVFMTCTX_NOHEADER) || m_streamIndex < 0 ||
-            static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams)
+        if ((m_input->ctx_flags & AVFMTCTX_NOHEADER) || m_streamIndex < 0
+            || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams)
             return false;
         const AVCodecParameters* p = m_input->streams[m_streamIndex]->codecpar;
         return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0 && p->format != AV_PIX_FMT_NONE;
     };
     const int found = described() ? 0 : avformat_find_stream_info(m_input.get(), nullptr);
-    if (found < 0 || m_streamIndex < 0 || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams ||
-        m_input->streams[m_streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+    if (found < 0 || m_streamIndex < 0 || static_cast<unsigned>(m_streamIndex) >= m_input->nb_streams
+        || m_input->streams[m_streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         if (error)
-            *error = AVErrorMake(AVErrorFileFailedToParse, "The movie's pictures cannot be found in \"" + m_path + "\".");
+            *error =
+                AVErrorMake(AVErrorFileFailedToParse, "The movie's pictures cannot be found in \"" + m_path + "\".");
         m_input.reset();
         return false;
     }
@@ -123,7 +126,10 @@ bool VideoFrameReader::openInput(NSError* error)
     return true;
 }
 
-const AVStream* VideoFrameReader::stream() const { return m_input ? m_input->streams[m_streamIndex] : nullptr; }
+const AVStream* VideoFrameReader::stream() const
+{
+    return m_input ? m_input->streams[m_streamIndex] : nullptr;
+}
 
 std::int64_t VideoFrameReader::secondsToTicks(double seconds) const
 {
@@ -131,7 +137,10 @@ std::int64_t VideoFrameReader::secondsToTicks(double seconds) const
     return static_cast<std::int64_t>(seconds * base.den / std::max(1, base.num));
 }
 
-std::int64_t VideoFrameReader::frameDurationTicks() const { return MediaEngine::frameDurationTicks(stream()); }
+std::int64_t VideoFrameReader::frameDurationTicks() const
+{
+    return MediaEngine::frameDurationTicks(stream());
+}
 
 void VideoFrameReader::forgetPosition()
 {
@@ -299,8 +308,8 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             continue;
         }
         // A picture timed by its place is counted when decoded: none is left out.
-        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE &&
-            !m_timedByPlace) {
+        if (m_packet->stream_index == m_streamIndex && m_skipTarget != INT64_MIN && m_packet->pts != AV_NOPTS_VALUE
+            && !m_timedByPlace) {
             if (isNeedless(m_packet->pts) && isDisposable(m_packet.get())) {
                 ++m_statistics.framesSkipped;
                 av_packet_unref(m_packet.get());
@@ -414,7 +423,10 @@ std::uint8_t VideoFrameReader::firstSliceHeader(const AVPacket* packet) const
     return 0;
 }
 
-std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const { return frame->best_effort_timestamp; }
+std::int64_t VideoFrameReader::presentationTicks(const AVFrame* frame) const
+{
+    return frame->best_effort_timestamp;
+}
 
 // Whether the data ran out before what the file promised when it was opened: it is shorter now,
 // or its index lists pictures after the last one read.
@@ -633,14 +645,15 @@ std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
     if (m_timedByPlace)
         return INT64_MIN;
     AVStream* s = m_input->streams[m_streamIndex];
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry =
+        avformat_index_get_entry_from_timestamp(s, ticks - m_decodeDelayTicks, AVSEEK_FLAG_BACKWARD);
     return entry ? entry->timestamp + m_decodeDelayTicks : INT64_MIN;
 }
 
 bool VideoFrameReader::indexIsComplete() const
 {
-    return !(m_input->iformat->flags & AVFMT_TS_DISCONT) &&
-           avformat_index_get_entries_count(m_input->streams[m_streamIndex]) > 0;
+    return !(m_input->iformat->flags & AVFMT_TS_DISCONT)
+        && avformat_index_get_entries_count(m_input->streams[m_streamIndex]) > 0;
 }
 
 std::int64_t VideoFrameReader::keyframeAfter(std::int64_t ticks) const
@@ -713,8 +726,8 @@ const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, s
     // Already known: the frame at hand is shown at that time.
     if (m_positioned && m_hasCurrent && !m_justSought) {
         const bool beforeFirst = m_currentTicks == m_firstTicks && ticks < m_currentTicks;
-        if (beforeFirst || (m_currentTicks <= ticks && ((m_hasAhead && ticks < m_aheadTicks) ||
-                                                        (!m_hasAhead && m_decoderDrained))))
+        if (beforeFirst
+            || (m_currentTicks <= ticks && ((m_hasAhead && ticks < m_aheadTicks) || (!m_hasAhead && m_decoderDrained))))
             return m_current.get();
     }
 
@@ -823,8 +836,8 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
     if (ticks <= start && start >= low && start <= high)
         keyframe = start;
 
-    if (m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high &&
-        (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))
+    if (m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high
+        && (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))
         return m_current.get();
 
     if (keyframe == INT64_MIN) {

@@ -136,33 +136,33 @@ private:
     PacketPtr m_packet;
 
     FramePtr m_current; // the last frame at or before the last target
-    FramePtr m_ahead;   // the first frame after it, already taken from the decoder
+    FramePtr m_ahead; // the first frame after it, already taken from the decoder
     FramePtr m_scratch;
     bool m_hasCurrent = false;
     bool m_hasAhead = false;
     std::int64_t m_currentTicks = 0;
     std::int64_t m_aheadTicks = 0;
 
-    bool m_positioned = false;    // the decoder continues from a known place (not after a drain)
-    bool m_justSought = false;    // nothing decoded since the last seek
-    bool m_atStart = false;       // the last seek went to the very start
+    bool m_positioned = false; // the decoder continues from a known place (not after a drain)
+    bool m_justSought = false; // nothing decoded since the last seek
+    bool m_atStart = false; // the last seek went to the very start
     bool m_demuxEnded = false;
     bool m_flushSent = false;
-    bool m_needKeyframe = true;   // skip packets until a keyframe (after a seek)
+    bool m_needKeyframe = true; // skip packets until a keyframe (after a seek)
     bool m_decoderDrained = false;
     std::int64_t m_firstTicks = INT64_MIN; // the first frame's time, once seen
-    std::int64_t m_lastTicks = INT64_MIN;  // the last decoded frame's time, for frames without one
-    std::int64_t m_decodeDelayTicks = 0;   // presentation time minus decode time of keyframes
-    int m_nalLengthSize = 0;               // H.264 with length-prefixed units; 0 for start codes
+    std::int64_t m_lastTicks = INT64_MIN; // the last decoded frame's time, for frames without one
+    std::int64_t m_decodeDelayTicks = 0; // presentation time minus decode time of keyframes
+    int m_nalLengthSize = 0; // H.264 with length-prefixed units; 0 for start codes
     std::int64_t m_skipTarget = INT64_MIN; // the target while decoding towards one
-    std::int64_t m_skipNext = INT64_MIN;   // the promised next target meanwhile, if any
-    std::set<std::int64_t> m_sentTimes;    // pictures sent since the last seek, from the last answer on
+    std::int64_t m_skipNext = INT64_MIN; // the promised next target meanwhile, if any
+    std::set<std::int64_t> m_sentTimes; // pictures sent since the last seek, from the last answer on
     std::int64_t m_promisedNext = INT64_MIN; // pictures before it may have been left undecoded
-    std::int64_t m_openedSize = -1;          // the file's size when first opened
+    std::int64_t m_openedSize = -1; // the file's size when first opened
     std::int64_t m_lastReadTicks = INT64_MIN; // the latest time of a packet read since the last seek
-    bool m_cutShort = false;                 // the data ended before what the file promised
-    bool m_timedByPlace = false;             // a bare stream: pictures timed by their place in it
-    std::int64_t m_picturesFromStart = 0;    // pictures given since the start, while timed by place
+    bool m_cutShort = false; // the data ended before what the file promised
+    bool m_timedByPlace = false; // a bare stream: pictures timed by their place in it
+    std::int64_t m_picturesFromStart = 0; // pictures given since the start, while timed by place
     std::int64_t m_repositionTicks = INT64_MIN; // the time last answered alone, until decoded back to
     const std::function<bool()>* m_interrupted = nullptr; // while repositioning
     bool m_wasInterrupted = false;

@@ -87,7 +87,7 @@ struct AudioDecoder::Impl {
 
     double rate = 1;
     std::int64_t skipUntil = INT64_MIN; // media nanoseconds; INT64_MIN once the start is found
-    std::int64_t nextNanoseconds = 0;   // media time of the next byte given out
+    std::int64_t nextNanoseconds = 0; // media time of the next byte given out
     std::int64_t expectedFrameNanoseconds = 0;
     bool demuxEnded = false;
     bool flushSent = false;
@@ -99,11 +99,12 @@ struct AudioDecoder::Impl {
         input.reset(openInputFile(path, error));
         if (!input)
             return false;
-        if (avformat_find_stream_info(input.get(), nullptr) < 0 || streamIndex < 0 ||
-            static_cast<unsigned>(streamIndex) >= input->nb_streams ||
-            input->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+        if (avformat_find_stream_info(input.get(), nullptr) < 0 || streamIndex < 0
+            || static_cast<unsigned>(streamIndex) >= input->nb_streams
+            || input->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
             if (error)
-                *error = AVErrorMake(AVErrorFileFailedToParse, "The movie's sound cannot be found in \"" + path + "\".");
+                *error =
+                    AVErrorMake(AVErrorFileFailedToParse, "The movie's sound cannot be found in \"" + path + "\".");
             input.reset();
             return false;
         }
@@ -129,14 +130,15 @@ struct AudioDecoder::Impl {
         } else if (av_channel_layout_copy(&in.layout, &f->ch_layout) < 0) {
             return false;
         }
-        if (resampler && resamplerRate == f->sample_rate && resamplerFormat == f->format &&
-            av_channel_layout_compare(&resamplerLayout.layout, &in.layout) == 0)
+        if (resampler && resamplerRate == f->sample_rate && resamplerFormat == f->format
+            && av_channel_layout_compare(&resamplerLayout.layout, &in.layout) == 0)
             return true;
         resampler.reset();
         SwrContext* context = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&context, &stereo, AV_SAMPLE_FMT_S16, AudioRing::kSampleRate, &in.layout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0)
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr)
+            < 0)
             return false;
         resampler.reset(context);
         if (swr_init(resampler.get()) < 0) {
@@ -166,7 +168,8 @@ struct AudioDecoder::Impl {
         std::snprintf(arguments, sizeof arguments, "time_base=1/%d:sample_rate=%d:sample_fmt=s16:channel_layout=stereo",
                       AudioRing::kSampleRate, AudioRing::kSampleRate);
         if (avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", arguments, nullptr,
-                                         graph.get()) < 0)
+                                         graph.get())
+            < 0)
             return false;
         AVFilterContext* previous = source;
         int index = 0;
@@ -177,8 +180,9 @@ struct AudioDecoder::Impl {
             std::snprintf(name, sizeof name, "tempo%d", index++);
             std::snprintf(tempoArguments, sizeof tempoArguments, "tempo=%.9f", step);
             if (avfilter_graph_create_filter(&tempo, avfilter_get_by_name("atempo"), name, tempoArguments, nullptr,
-                                             graph.get()) < 0 ||
-                avfilter_link(previous, 0, tempo, 0) < 0)
+                                             graph.get())
+                    < 0
+                || avfilter_link(previous, 0, tempo, 0) < 0)
                 return false;
             previous = tempo;
         }
@@ -187,12 +191,14 @@ struct AudioDecoder::Impl {
         std::snprintf(formatArguments, sizeof formatArguments, "sample_fmts=s16:sample_rates=%d:channel_layouts=stereo",
                       AudioRing::kSampleRate);
         if (avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"), "format", formatArguments, nullptr,
-                                         graph.get()) < 0 ||
-            avfilter_link(previous, 0, format, 0) < 0)
+                                         graph.get())
+                < 0
+            || avfilter_link(previous, 0, format, 0) < 0)
             return false;
         if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                         graph.get()) < 0 ||
-            avfilter_link(format, 0, sink, 0) < 0)
+                                         graph.get())
+                < 0
+            || avfilter_link(format, 0, sink, 0) < 0)
             return false;
         return avfilter_graph_config(graph.get(), nullptr) >= 0;
     }
@@ -220,7 +226,8 @@ struct AudioDecoder::Impl {
         const std::int64_t ticks = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (ticks != AV_NOPTS_VALUE)
             frameNanoseconds = mediaNanosecondsOfTicks(ticks);
-        const std::int64_t frameLength = static_cast<std::int64_t>(f->nb_samples) * kNanosecondsPerSecond / f->sample_rate;
+        const std::int64_t frameLength =
+            static_cast<std::int64_t>(f->nb_samples) * kNanosecondsPerSecond / f->sample_rate;
         expectedFrameNanoseconds = frameNanoseconds + frameLength;
 
         const int capacity = swr_get_out_samples(resampler.get(), f->nb_samples);
@@ -228,8 +235,8 @@ struct AudioDecoder::Impl {
             return;
         converted.resize(static_cast<std::size_t>(capacity) * AudioRing::kChannels);
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(converted.data())};
-        int produced =
-            swr_convert(resampler.get(), out, capacity, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
+        int produced = swr_convert(resampler.get(), out, capacity, const_cast<const std::uint8_t**>(f->extended_data),
+                                   f->nb_samples);
         if (produced <= 0)
             return;
         int first = 0;
@@ -243,7 +250,8 @@ struct AudioDecoder::Impl {
             // Sound that begins after the start (a sound track delayed behind the pictures) is
             // preceded by silence, so that what is heard keeps time with the clock from the start.
             if (frameNanoseconds > skipUntil && frameNanoseconds - skipUntil <= kLongestLeadingSilence)
-                silence = static_cast<int>((frameNanoseconds - skipUntil) * AudioRing::kSampleRate / kNanosecondsPerSecond);
+                silence =
+                    static_cast<int>((frameNanoseconds - skipUntil) * AudioRing::kSampleRate / kNanosecondsPerSecond);
             nextNanoseconds = silence > 0 ? skipUntil : std::max(skipUntil, frameNanoseconds);
             skipUntil = INT64_MIN;
         }
@@ -287,7 +295,8 @@ struct AudioDecoder::Impl {
                 return true;
             if (got < 0)
                 return false;
-            const std::size_t size = static_cast<std::size_t>(std::max(0, filtered->nb_samples)) * AudioRing::kBytesPerFrame;
+            const std::size_t size =
+                static_cast<std::size_t>(std::max(0, filtered->nb_samples)) * AudioRing::kBytesPerFrame;
             emit(chunk, filtered->data[0], size);
             av_frame_unref(filtered.get());
         }
@@ -320,8 +329,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, int st
         return nullptr;
     }
     d.decoder.reset(avcodec_alloc_context3(codec));
-    if (!d.decoder || avcodec_parameters_to_context(d.decoder.get(), d.stream()->codecpar) < 0 ||
-        avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
+    if (!d.decoder || avcodec_parameters_to_context(d.decoder.get(), d.stream()->codecpar) < 0
+        || avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
         if (error)
             *error = AVErrorMake(AVErrorDecodeFailed, "The movie's sound cannot be decoded.");
         return nullptr;
@@ -339,7 +348,8 @@ bool AudioDecoder::start(std::int64_t mediaNanoseconds, double rate)
     const std::int64_t streamStart = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
     const std::int64_t ticks =
         ticksFromTime(CMTimeAdd(timeOfNanoseconds(mediaNanoseconds), d->origin), s->time_base.num, s->time_base.den);
-    const int sought = av_seek_frame(d->input.get(), d->streamIndex, std::max(ticks, streamStart), AVSEEK_FLAG_BACKWARD);
+    const int sought =
+        av_seek_frame(d->input.get(), d->streamIndex, std::max(ticks, streamStart), AVSEEK_FLAG_BACKWARD);
     if (sought < 0 && !d->openInput(nullptr))
         return false;
     avcodec_flush_buffers(d->decoder.get());

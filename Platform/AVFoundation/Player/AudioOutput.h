@@ -21,11 +21,11 @@ namespace PlayerEngine {
 class AudioOutput {
 public:
     enum class State {
-        Stopped,     // not started, or stopped
-        Starting,    // start() was called; the device has not answered yet
-        Playing,     // the device pulls sound (it may be starved for a moment)
+        Stopped, // not started, or stopped
+        Starting, // start() was called; the device has not answered yet
+        Playing, // the device pulls sound (it may be starved for a moment)
         Unavailable, // there is no sound device
-        Failed,      // the device failed or went away
+        Failed, // the device failed or went away
     };
     struct Position {
         std::uint64_t bytesPlayed = 0; // since start()

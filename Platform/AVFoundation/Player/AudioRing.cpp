@@ -33,10 +33,10 @@ std::size_t AudioRing::write(const std::uint8_t* data, std::size_t size, std::in
     bool continues = false;
     if (!m_segments.empty()) {
         const Segment& last = m_segments.back();
-        const double expected =
-            static_cast<double>(last.mediaNanoseconds) + static_cast<double>(m_written - last.firstByte) * last.nanosecondsPerByte;
-        continues = last.nanosecondsPerByte == mediaNanosecondsPerByte &&
-                    std::fabs(expected - static_cast<double>(mediaNanoseconds)) < 1e6;
+        const double expected = static_cast<double>(last.mediaNanoseconds)
+            + static_cast<double>(m_written - last.firstByte) * last.nanosecondsPerByte;
+        continues = last.nanosecondsPerByte == mediaNanosecondsPerByte
+            && std::fabs(expected - static_cast<double>(mediaNanoseconds)) < 1e6;
     }
     if (!continues)
         m_segments.push_back({m_written, mediaNanoseconds, mediaNanosecondsPerByte});
@@ -106,7 +106,8 @@ void AudioRing::skipToMedia(std::int64_t mediaNanoseconds)
     for (const Segment& segment : m_segments) {
         if (segment.mediaNanoseconds > mediaNanoseconds || segment.nanosecondsPerByte <= 0)
             break;
-        const double into = static_cast<double>(mediaNanoseconds - segment.mediaNanoseconds) / segment.nanosecondsPerByte;
+        const double into =
+            static_cast<double>(mediaNanoseconds - segment.mediaNanoseconds) / segment.nanosecondsPerByte;
         target = std::max(target, segment.firstByte + static_cast<std::uint64_t>(std::min(into, 1e15)));
     }
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(target - m_read, m_size));
@@ -163,8 +164,8 @@ std::optional<std::int64_t> AudioRing::mediaAt(std::uint64_t offset) const
     auto it = std::upper_bound(m_segments.begin(), m_segments.end(), offset,
                                [](std::uint64_t o, const Segment& s) { return o < s.firstByte; });
     const Segment& segment = *std::prev(it);
-    return segment.mediaNanoseconds +
-           static_cast<std::int64_t>(static_cast<double>(offset - segment.firstByte) * segment.nanosecondsPerByte);
+    return segment.mediaNanoseconds
+        + static_cast<std::int64_t>(static_cast<double>(offset - segment.firstByte) * segment.nanosecondsPerByte);
 }
 
 std::int64_t AudioRing::bufferedNanoseconds() const

@@ -95,9 +95,8 @@ void PicturePresenter::prepareNext(std::int64_t nowNs)
     bool follows = false;
     if (!hasShown) {
         frame = reader->exactFrame(nowTicks, &error);
-    } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + timeline.frameTicks +
-                                         timeline.frameTicks / 2) &&
-               fallenBehind(nowNs)) {
+    } else if (nowTicks > saturatedTicks(CMTimeMath::Int128(shownTicks) + timeline.frameTicks + timeline.frameTicks / 2)
+               && fallenBehind(nowNs)) {
         frame = reader->exactFrame(nowTicks, &error);
         if (frame && reader->presentationTicks(frame) <= shownTicks) {
             frame = reader->frameAfter(shownTicks, &error); // a gap in the stream: the next comes later

@@ -56,7 +56,7 @@ struct PicturePresenter {
     bool hasNext = false;
     CGImageRef nextImage;
     MediaEngine::FramePtr nextFrame; // the decoded picture of nextImage
-    bool nextFollowsShown = false;   // nextImage is the very picture after the one on screen
+    bool nextFollowsShown = false; // nextImage is the very picture after the one on screen
     std::int64_t nextTicks = 0;
     std::int64_t retryNs = std::numeric_limits<std::int64_t>::min(); // no new picture before then
     bool videoExhausted = false;

@@ -13,8 +13,8 @@ std::int64_t nanosecondsOf(const CMTime& time)
         return -kFarNanoseconds;
     if (!CMTIME_IS_NUMERIC(time))
         return 0;
-    const CMTime converted =
-        CMTimeConvertScale(time, static_cast<CMTimeScale>(kNanosecondsPerSecond), CMTimeRoundingMethod::RoundTowardNegativeInfinity);
+    const CMTime converted = CMTimeConvertScale(time, static_cast<CMTimeScale>(kNanosecondsPerSecond),
+                                                CMTimeRoundingMethod::RoundTowardNegativeInfinity);
     if (!CMTIME_IS_NUMERIC(converted) || converted.timescale != kNanosecondsPerSecond)
         return CMTimeGetSeconds(time) > 0 ? kFarNanoseconds : -kFarNanoseconds;
     return std::clamp<std::int64_t>(converted.value, -kFarNanoseconds, kFarNanoseconds);
@@ -30,7 +30,8 @@ namespace {
 // Nanoseconds of steady time scaled by a rate, saturated.
 std::int64_t scaled(SteadyClock::duration elapsed, double rate)
 {
-    const double value = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * rate;
+    const double value =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * rate;
     if (!(value > -static_cast<double>(kFarNanoseconds)))
         return -kFarNanoseconds;
     if (!(value < static_cast<double>(kFarNanoseconds)))
@@ -72,8 +73,8 @@ void PlaybackClock::setRate(double rate, SteadyTime at)
         return;
     const std::int64_t reached = std::clamp(rawNanosecondsAt(at), -kFarNanoseconds, kFarNanoseconds);
     const bool sameDirection = (rate > 0) == (m_rate > 0);
-    m_anchorNanoseconds = sameDirection ? (m_rate > 0 ? std::max(reached, m_lastReading) : std::min(reached, m_lastReading))
-                                        : reached;
+    m_anchorNanoseconds =
+        sameDirection ? (m_rate > 0 ? std::max(reached, m_lastReading) : std::min(reached, m_lastReading)) : reached;
     m_anchorTime = at;
     m_rate = rate;
     m_lastReading = m_anchorNanoseconds;
@@ -147,8 +148,9 @@ SteadyTime PlaybackClock::wallTimeAt(std::int64_t mediaNanoseconds) const
         return SteadyTime::max();
     if (distance < -1e17)
         return m_anchorTime - std::chrono::hours(24 * 365);
-    return m_anchorTime + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::nanoseconds(
-                              static_cast<std::int64_t>(std::ceil(distance))));
+    return m_anchorTime
+        + std::chrono::duration_cast<SteadyClock::duration>(
+               std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(distance))));
 }
 
 bool PlaybackClock::follow(std::int64_t mediaNanoseconds, SteadyTime measuredAt)

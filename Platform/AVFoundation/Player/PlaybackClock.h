@@ -85,7 +85,7 @@ private:
     std::int64_t m_anchorNanoseconds = 0;
     SteadyTime m_anchorTime{};
     mutable std::int64_t m_lastReading = 0; // the furthest reading given since the clock started
-    std::int64_t m_driftSum = 0;            // the drifts reported since the clock last moved
+    std::int64_t m_driftSum = 0; // the drifts reported since the clock last moved
     int m_driftCount = 0;
     SteadyTime m_lastReport{};
 };

@@ -44,7 +44,10 @@ constexpr auto kIdleConverterRelease = std::chrono::seconds(2);
 // 4K), and four decode 4K at several times real time.
 constexpr int kLargePictureDecoderThreads = 4;
 
-bool isPlayingRate(double rate) { return std::isfinite(rate) && rate != 0; }
+bool isPlayingRate(double rate)
+{
+    return std::isfinite(rate) && rate != 0;
+}
 
 // Decode threads that outlive their engine (destroyed in the middle of long work) end on their
 // own. The process waits for them at exit, a few seconds at most, so that none runs on into the
@@ -124,7 +127,10 @@ struct PlaybackEngine::Core {
     // --- Helpers
 
     bool seekOvertaken() const { return requests.seekGeneration.load() != generationAtBatch; }
-    bool newRequests() const { return requests.requestCounter.load() != requestsAtBatch || requests.stopRequested.load(); }
+    bool newRequests() const
+    {
+        return requests.requestCounter.load() != requestsAtBatch || requests.stopRequested.load();
+    }
 
     // Marks the thread busy with long work; false when the engine is being destroyed (the work
     // is then not begun).
@@ -168,18 +174,19 @@ struct PlaybackEngine::Core {
         if (probe.videoStream >= 0) {
             const StreamFacts& facts = probe.streams[static_cast<std::size_t>(probe.videoStream)];
             if (facts.decodable)
-                pictures.reader = VideoFrameReader::open(asset->filePath(), probe.videoStream, {decoderThreadsFor(facts)},
-                                                &videoError);
+                pictures.reader = VideoFrameReader::open(asset->filePath(), probe.videoStream,
+                                                         {decoderThreadsFor(facts)}, &videoError);
             if (pictures.reader) {
                 const AVStream* stream = pictures.reader->stream();
                 timeline.timeBaseNum = stream->time_base.num;
                 timeline.timeBaseDen = stream->time_base.den;
                 AVRational frameRate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
-                                           ? stream->avg_frame_rate
-                                           : stream->r_frame_rate;
+                    ? stream->avg_frame_rate
+                    : stream->r_frame_rate;
                 if (frameRate.num <= 0 || frameRate.den <= 0)
                     frameRate = AVRational{25, 1};
-                timeline.frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
+                timeline.frameTicks =
+                    std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), stream->time_base));
                 const AVFrame* first = pictures.reader->exactFrame(timeline.ticksOfTime(kCMTimeZero), &videoError);
                 CGImageRef picture = first ? pictures.convert(first) : nullptr;
                 if (picture) {
@@ -215,7 +222,6 @@ struct PlaybackEngine::Core {
         reports.tell([&](Delegate& d) { d.engineDidLoad(movie); });
     }
 
-
     // --- Playback
 
     void reportEnd(bool forward)
@@ -245,7 +251,8 @@ struct PlaybackEngine::Core {
                     presented = true;
                 }
             }
-            if (restingAt && pictures.hasShown && shown == pictures.shownTicks && !pictures.reader->cutShortBefore(ticks))
+            if (restingAt && pictures.hasShown && shown == pictures.shownTicks
+                && !pictures.reader->cutShortBefore(ticks))
                 pictures.restOn(*restingAt);
         }
         endLongWork();
@@ -367,8 +374,8 @@ struct PlaybackEngine::Core {
             reachStart();
             return;
         }
-        if ((!pictures.hasShown || timeline.nanosecondsOfTicks(pictures.shownTicks) > nowNs) &&
-            showPictureAt(timeline.ticksOfNanoseconds(nowNs)))
+        if ((!pictures.hasShown || timeline.nanosecondsOfTicks(pictures.shownTicks) > nowNs)
+            && showPictureAt(timeline.ticksOfNanoseconds(nowNs)))
             reports.count([](Statistics& s) { ++s.picturesPresented; });
         tellObserverBoundaries();
     }
@@ -436,7 +443,8 @@ struct PlaybackEngine::Core {
         stopPlayback();
         CMTime target = command.time;
         if (CMTIME_IS_POSITIVE_INFINITY(target))
-            target = CMTIME_IS_NUMERIC(timeline.durationTime) ? timeline.durationTime : clock.timeAt(SteadyClock::now());
+            target =
+                CMTIME_IS_NUMERIC(timeline.durationTime) ? timeline.durationTime : clock.timeAt(SteadyClock::now());
         else if (!CMTIME_IS_NUMERIC(target))
             target = kCMTimeZero;
         target = timeline.clampToMovie(target);
@@ -448,12 +456,11 @@ struct PlaybackEngine::Core {
             const bool exact = isZeroTolerance(command.toleranceBefore) && isZeroTolerance(command.toleranceAfter);
             if (!exact) {
                 const auto low = CMTIME_IS_NUMERIC(command.toleranceBefore)
-                                     ? timeline.ticksOfTime(
-                                           CMTimeSubtract(target, CMTimeAbsoluteValue(command.toleranceBefore)))
-                                     : std::numeric_limits<std::int64_t>::min() / 4;
+                    ? timeline.ticksOfTime(CMTimeSubtract(target, CMTimeAbsoluteValue(command.toleranceBefore)))
+                    : std::numeric_limits<std::int64_t>::min() / 4;
                 const auto high = CMTIME_IS_NUMERIC(command.toleranceAfter)
-                                      ? timeline.ticksOfTime(CMTimeAdd(target, CMTimeAbsoluteValue(command.toleranceAfter)))
-                                      : std::numeric_limits<std::int64_t>::max() / 4;
+                    ? timeline.ticksOfTime(CMTimeAdd(target, CMTimeAbsoluteValue(command.toleranceAfter)))
+                    : std::numeric_limits<std::int64_t>::max() / 4;
                 frame = pictures.reader->cheapFrameNear(ticks, low, high, &error);
             }
             const bool cheap = frame != nullptr;
@@ -549,8 +556,8 @@ struct PlaybackEngine::Core {
         } else {
             // Far: aimed at by the nominal frame duration.
             const std::int64_t target =
-                saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * timeline.frameTicks +
-                               timeline.frameTicks / 2);
+                saturatedTicks(CMTimeMath::Int128(from) + CMTimeMath::Int128(command.count) * timeline.frameTicks
+                               + timeline.frameTicks / 2);
             frame = pictures.reader->exactFrame(command.count < 0 ? std::min(target, from - 1) : target, &error);
             if (frame && command.count > 0 && pictures.reader->presentationTicks(frame) <= from) {
                 if (const AVFrame* next = pictures.reader->frameAfter(from, &error))
@@ -608,8 +615,8 @@ struct PlaybackEngine::Core {
             {
                 std::unique_lock lock(requests.mutex);
                 const auto asked = [this] {
-                    return requests.stopRequested.load() || !requests.commands.empty() || requests.rateChanged ||
-                           requests.intervalsChanged;
+                    return requests.stopRequested.load() || !requests.commands.empty() || requests.rateChanged
+                        || requests.intervalsChanged;
                 };
                 if (deadline == SteadyTime::max())
                     requests.wake.wait(lock, asked);
@@ -617,8 +624,8 @@ struct PlaybackEngine::Core {
                     requests.wake.wait_until(lock, deadline, asked);
                 if (requests.stopRequested.load())
                     break;
-                if (mayRelease && !clock.isRunning() &&
-                    SteadyClock::now() >= pictures.lastConversionAt + kIdleConverterRelease) {
+                if (mayRelease && !clock.isRunning()
+                    && SteadyClock::now() >= pictures.lastConversionAt + kIdleConverterRelease) {
                     pictures.converter.reset();
                     // Playback's pictures were allocated and freed on several threads: their
                     // arenas keep the memory until it is trimmed.
@@ -777,7 +784,10 @@ void PlaybackEngine::setObserverIntervals(std::vector<std::int64_t> intervals)
     m_core->requests.wake.notify_all();
 }
 
-CMTime PlaybackEngine::currentTime() const { return m_core->clock.timeAt(SteadyClock::now()); }
+CMTime PlaybackEngine::currentTime() const
+{
+    return m_core->clock.timeAt(SteadyClock::now());
+}
 
 std::shared_ptr<const StillFrame> PlaybackEngine::stillFrameAt(const CMTime& time) const
 {

@@ -32,8 +32,8 @@ struct PlaybackRequests {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> busy{true}; // in work that may take long (opening, seeking, stepping)
     std::deque<Command> commands;
-    std::atomic<std::uint64_t> seekGeneration{0};  // counts seek requests
-    std::atomic<std::uint64_t> requestCounter{0};  // counts every request
+    std::atomic<std::uint64_t> seekGeneration{0}; // counts seek requests
+    std::atomic<std::uint64_t> requestCounter{0}; // counts every request
     double requestedRate = 0;
     std::uint64_t rateEpoch = 0;
     bool rateChanged = false;

@@ -73,12 +73,11 @@ void PlaybackSound::topUpAudio()
                 break;
             }
         }
-        const std::size_t written =
-            ring->write(pendingChunk.bytes.data() + pendingOffset, pendingChunk.bytes.size() - pendingOffset,
-                        pendingChunk.mediaNanoseconds +
-                            static_cast<std::int64_t>(static_cast<double>(pendingOffset) *
-                                                      pendingChunk.mediaNanosecondsPerByte),
-                        pendingChunk.mediaNanosecondsPerByte);
+        const std::size_t written = ring->write(
+            pendingChunk.bytes.data() + pendingOffset, pendingChunk.bytes.size() - pendingOffset,
+            pendingChunk.mediaNanoseconds
+                + static_cast<std::int64_t>(static_cast<double>(pendingOffset) * pendingChunk.mediaNanosecondsPerByte),
+            pendingChunk.mediaNanosecondsPerByte);
         if (written == 0)
             break;
         pendingOffset += written;

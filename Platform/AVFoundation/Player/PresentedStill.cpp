@@ -33,8 +33,8 @@ std::shared_ptr<const StillFrame> PresentedStill::frameAt(const CMTime& time) co
     std::lock_guard lock(m_mutex);
     if (!m_still || !CMTIME_IS_NUMERIC(time) || CMTimeCompare(time, m_from) < 0)
         return nullptr;
-    const bool within = CMTimeCompare(time, m_through) <= 0 ||
-                        (CMTIME_IS_NUMERIC(m_before) && CMTimeCompare(time, m_before) < 0);
+    const bool within =
+        CMTimeCompare(time, m_through) <= 0 || (CMTIME_IS_NUMERIC(m_before) && CMTimeCompare(time, m_before) < 0);
     return within ? m_still : nullptr;
 }
 

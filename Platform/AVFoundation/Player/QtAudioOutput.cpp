@@ -117,7 +117,8 @@ protected:
     {
         if (maxSize <= 0)
             return 0;
-        return static_cast<qint64>(m_ring->read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(maxSize)));
+        return static_cast<qint64>(
+            m_ring->read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(maxSize)));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -290,7 +291,10 @@ private:
 
 } // namespace
 
-void prepareQtAudioOutput() { SoundHost::shared().post([] {}); }
+void prepareQtAudioOutput()
+{
+    SoundHost::shared().post([] {});
+}
 
 std::unique_ptr<AudioOutput> makeQtAudioOutput()
 {

@@ -323,8 +323,7 @@ bool AppController::finishWorkBeforeExit(double timeout)
     for (NSWindow* window : NSApp()->windows())
         window->orderOut(nullptr);
     const auto idle = [this] {
-        return DocumentController::sharedController()->processingDocumentsCount() == 0
-            && processingTasksCount() == 0;
+        return DocumentController::sharedController()->processingDocumentsCount() == 0 && processingTasksCount() == 0;
     };
     return idle() || dispatch_main_queue_run_until(idle, timeout);
 }

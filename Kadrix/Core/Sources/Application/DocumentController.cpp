@@ -89,7 +89,8 @@ std::vector<NSURL> DocumentController::movieURLsToOpen(const std::vector<NSURL>&
             walked.push_back(url);
     }
     std::vector<NSURL> movies;
-    enumerateForURLs(FM, walked, NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles,
+    enumerateForURLs(FM, walked,
+                     NSDirectoryEnumerationSkipsSubdirectoryDescendants | NSDirectoryEnumerationSkipsHiddenFiles,
                      [&](const NSURL& url) {
                          // A folder is no movie, even one whose name ends in ".mov"; a link
                          // that leads nowhere is a missing file.

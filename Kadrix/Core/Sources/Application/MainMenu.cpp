@@ -27,7 +27,7 @@ struct Entry {
     NSEventModifierFlags modifiers = NSEventModifierFlagCommand;
 };
 
-constexpr NSEventModifierFlags noModifier {};
+constexpr NSEventModifierFlags noModifier{};
 
 std::shared_ptr<NSMenu> makeMenu(const char* titleKey, std::initializer_list<Entry> entries)
 {
@@ -66,51 +66,56 @@ MainMenu::MainMenu() : m_menu(std::make_shared<NSMenu>("Kadrix"))
 void MainMenu::build()
 {
     const std::shared_ptr<NSMenu> menus[] = {
-        makeMenu("MainMenu.File", {
-            {"MainMenu.File.Open", "openDocument:", "o"},
-            {"MainMenu.File.Batch", "showBatchWindow:", "b"},
-            {"", "", ""},
-            {"MainMenu.File.Close", "performClose:", "w"},
-            {"", "", ""},
-            {"MainMenu.File.Quit", "terminate:", "q"},
-        }),
-        makeMenu("MainMenu.Edit", {
-            {"MainMenu.Edit.Copy", "copy:", "c"},
-            {"MainMenu.Edit.Delete", "delete:", deleteForward, noModifier},
-            {"MainMenu.Edit.SelectAll", "selectAll:", "a"},
-            {"MainMenu.Edit.DeselectAll", "deselectAll:", "A"},
-            {"", "", ""},
-            {"MainMenu.Edit.Preferences", "showPreferencesWindow:", ","},
-        }),
+        makeMenu("MainMenu.File",
+                 {
+                     {"MainMenu.File.Open", "openDocument:", "o"},
+                     {"MainMenu.File.Batch", "showBatchWindow:", "b"},
+                     {"", "", ""},
+                     {"MainMenu.File.Close", "performClose:", "w"},
+                     {"", "", ""},
+                     {"MainMenu.File.Quit", "terminate:", "q"},
+                 }),
+        makeMenu("MainMenu.Edit",
+                 {
+                     {"MainMenu.Edit.Copy", "copy:", "c"},
+                     {"MainMenu.Edit.Delete", "delete:", deleteForward, noModifier},
+                     {"MainMenu.Edit.SelectAll", "selectAll:", "a"},
+                     {"MainMenu.Edit.DeselectAll", "deselectAll:", "A"},
+                     {"", "", ""},
+                     {"MainMenu.Edit.Preferences", "showPreferencesWindow:", ","},
+                 }),
         // The player's keys as players have them. The bare arrows stay with the window, where the
         // grab strip moves its selection with them before the player steps a frame.
-        makeMenu("MainMenu.Movie", {
-            {"MainMenu.Movie.PlayPause", "playPause:", " ", noModifier},
-            {"", "", ""},
-            {"MainMenu.Movie.PreviousFrame", "seekToPreviousFrame:", leftArrow},
-            {"MainMenu.Movie.NextFrame", "seekToNextFrame:", rightArrow},
-            {"MainMenu.Movie.GoToStart", "seekToStart:", home, noModifier},
-            {"MainMenu.Movie.GoToEnd", "seekToEnd:", end, noModifier},
-            {"", "", ""},
-            {"MainMenu.Movie.SetClipStart", "setClipStart:", "i", noModifier},
-            {"MainMenu.Movie.SetClipEnd", "setClipEnd:", "o", noModifier},
-            {"MainMenu.Movie.GoToClipStart", "seekToClipStart:", "I", noModifier},
-            {"MainMenu.Movie.GoToClipEnd", "seekToClipEnd:", "O", noModifier},
-        }),
-        makeMenu("MainMenu.Grabs", {
-            {"MainMenu.Grabs.Grab", "grabImage:", "g"},
-            {"MainMenu.Grabs.AutoGrabs", "showAutoPopover:", "G"},
-            {"", "", ""},
-            {"MainMenu.Grabs.ExportAllAsGIF", "exportAllAsGIF:", ""},
-            {"MainMenu.Grabs.RemoveAll", "removeAll:", ""},
-        }),
-        makeMenu("MainMenu.Help", {
-            {"MainMenu.Help.Welcome", "showWelcomeWindow:", ""},
-            {"MainMenu.Help.Website", "showWebsite:", ""},
-            {"MainMenu.Help.Rate", "showAppStore:", ""},
-            {"", "", ""},
-            {"MainMenu.Help.Support", "askForHelp:", ""},
-        }),
+        makeMenu("MainMenu.Movie",
+                 {
+                     {"MainMenu.Movie.PlayPause", "playPause:", " ", noModifier},
+                     {"", "", ""},
+                     {"MainMenu.Movie.PreviousFrame", "seekToPreviousFrame:", leftArrow},
+                     {"MainMenu.Movie.NextFrame", "seekToNextFrame:", rightArrow},
+                     {"MainMenu.Movie.GoToStart", "seekToStart:", home, noModifier},
+                     {"MainMenu.Movie.GoToEnd", "seekToEnd:", end, noModifier},
+                     {"", "", ""},
+                     {"MainMenu.Movie.SetClipStart", "setClipStart:", "i", noModifier},
+                     {"MainMenu.Movie.SetClipEnd", "setClipEnd:", "o", noModifier},
+                     {"MainMenu.Movie.GoToClipStart", "seekToClipStart:", "I", noModifier},
+                     {"MainMenu.Movie.GoToClipEnd", "seekToClipEnd:", "O", noModifier},
+                 }),
+        makeMenu("MainMenu.Grabs",
+                 {
+                     {"MainMenu.Grabs.Grab", "grabImage:", "g"},
+                     {"MainMenu.Grabs.AutoGrabs", "showAutoPopover:", "G"},
+                     {"", "", ""},
+                     {"MainMenu.Grabs.ExportAllAsGIF", "exportAllAsGIF:", ""},
+                     {"MainMenu.Grabs.RemoveAll", "removeAll:", ""},
+                 }),
+        makeMenu("MainMenu.Help",
+                 {
+                     {"MainMenu.Help.Welcome", "showWelcomeWindow:", ""},
+                     {"MainMenu.Help.Website", "showWebsite:", ""},
+                     {"MainMenu.Help.Rate", "showAppStore:", ""},
+                     {"", "", ""},
+                     {"MainMenu.Help.Support", "askForHelp:", ""},
+                 }),
     };
     for (const auto& submenu : menus) {
         NSMenuItem* item = m_menu->addItemWithTitle(submenu->title(), "", "");
@@ -138,8 +143,8 @@ bool MainMenu::isPanel(const NSWindow& window)
     NSWindowController* controller = window.windowController();
     return dynamic_cast<const PreferencesPanelWindow*>(&window) != nullptr
         || dynamic_cast<WelcomeWindowController*>(controller) != nullptr
-        || dynamic_cast<GIFExportPanelController*>(controller) != nullptr
-        || window.windowType() == Qt::Dialog || window.windowType() == Qt::Sheet;
+        || dynamic_cast<GIFExportPanelController*>(controller) != nullptr || window.windowType() == Qt::Dialog
+        || window.windowType() == Qt::Sheet;
 }
 
 void MainMenu::giveShortcuts(NSWindow& window)

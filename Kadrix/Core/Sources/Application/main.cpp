@@ -83,9 +83,8 @@ int main(int argc, char** argv)
     FirstPaintReporter::installIfRequested();
 
     SingleInstance instance;
-    instance.listen([appController](const std::vector<std::string>& paths) {
-        appController->openFilesFromAnotherLaunch(paths);
-    });
+    instance.listen(
+        [appController](const std::vector<std::string>& paths) { appController->openFilesFromAnotherLaunch(paths); });
     appController->setLaunchFiles(files);
 
     // A desktop logout asks as a quit does; the user may keep the session open.

@@ -153,7 +153,8 @@ void BatchWindowController::tableViewSortDescriptorsDidChange(NSTableView* table
     const std::vector<NSSortDescriptor> descriptors = tableView->sortDescriptors();
     std::stable_sort(m_movies.begin(), m_movies.end(), [&](const MovieRef& a, const MovieRef& b) {
         for (const NSSortDescriptor& descriptor : descriptors) {
-            const int order = compareValues(movieValueForKey(*a, descriptor.key()), movieValueForKey(*b, descriptor.key()));
+            const int order =
+                compareValues(movieValueForKey(*a, descriptor.key()), movieValueForKey(*b, descriptor.key()));
             if (order != 0)
                 return descriptor.ascending() ? order < 0 : order > 0;
         }

@@ -61,9 +61,8 @@ void BatchWindowController::launchGrabTasks(NSObject*)
         task->setSplitter(splitter);
         task->setFormat(selectedImageFormat());
         task->setExportURL(m_exportFolderURL);
-        task->setErrorLogURL(m_logFileErrorPopUp && m_logFileErrorPopUp->indexOfSelectedItem() == 1
-                                 ? m_exportFolderURL
-                                 : std::nullopt);
+        task->setErrorLogURL(m_logFileErrorPopUp && m_logFileErrorPopUp->indexOfSelectedItem() == 1 ? m_exportFolderURL
+                                                                                                    : std::nullopt);
         task->setUseAlternativeName(m_outputErrorPopUp && m_outputErrorPopUp->indexOfSelectedItem() == 1);
         task->setDelegate(weak_from_this().lock());
         tasks.push_back(std::move(task));
@@ -162,11 +161,8 @@ void BatchWindowController::endOfBatchAlert()
         NSUserNotificationCenter::defaultUserNotificationCenter().deliverNotification(notification);
         break;
     }
-    case 2:
-        NSApp()->requestUserAttention(NSRequestUserAttentionType::InformationalRequest);
-        break;
-    default:
-        break;
+    case 2: NSApp()->requestUserAttention(NSRequestUserAttentionType::InformationalRequest); break;
+    default: break;
     }
 }
 

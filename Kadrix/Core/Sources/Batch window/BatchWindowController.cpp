@@ -150,22 +150,70 @@ void BatchWindowController::registerActions()
 
 // --- Outlets
 
-MovieView* BatchWindowController::movieView() const { return m_movieView; }
-MovieSlider* BatchWindowController::movieSlider() const { return m_movieSlider; }
-LayeredTextField* BatchWindowController::movieInfoField() const { return m_movieInfoField; }
-ProgressIndicator* BatchWindowController::openFilesProgress() const { return m_openFilesProgress; }
-NSTableView* BatchWindowController::moviesTableView() const { return m_moviesTableView; }
-NSTableView* BatchWindowController::tasksTableView() const { return m_tasksTableView; }
-NSMatrix* BatchWindowController::grabsRadioButton() const { return m_grabsRadioButton; }
-NSTextField* BatchWindowController::everyField() const { return m_everyField; }
-NSTextField* BatchWindowController::framesField() const { return m_framesField; }
-NSTextField* BatchWindowController::maxSizeField() const { return m_maxSizeField; }
-NSTextField* BatchWindowController::exportFolderField() const { return m_exportFolderField; }
-NSPopUpButton* BatchWindowController::formatPopUp() const { return m_formatPopUp; }
-NSPopUpButton* BatchWindowController::outputErrorPopUp() const { return m_outputErrorPopUp; }
-NSPopUpButton* BatchWindowController::logFileErrorPopUp() const { return m_logFileErrorPopUp; }
-NSTextField* BatchWindowController::selectedMoviesLabel() const { return m_selectedMoviesLabel; }
-NSTextField* BatchWindowController::generatedFramesLabel() const { return m_generatedFramesLabel; }
+MovieView* BatchWindowController::movieView() const
+{
+    return m_movieView;
+}
+MovieSlider* BatchWindowController::movieSlider() const
+{
+    return m_movieSlider;
+}
+LayeredTextField* BatchWindowController::movieInfoField() const
+{
+    return m_movieInfoField;
+}
+ProgressIndicator* BatchWindowController::openFilesProgress() const
+{
+    return m_openFilesProgress;
+}
+NSTableView* BatchWindowController::moviesTableView() const
+{
+    return m_moviesTableView;
+}
+NSTableView* BatchWindowController::tasksTableView() const
+{
+    return m_tasksTableView;
+}
+NSMatrix* BatchWindowController::grabsRadioButton() const
+{
+    return m_grabsRadioButton;
+}
+NSTextField* BatchWindowController::everyField() const
+{
+    return m_everyField;
+}
+NSTextField* BatchWindowController::framesField() const
+{
+    return m_framesField;
+}
+NSTextField* BatchWindowController::maxSizeField() const
+{
+    return m_maxSizeField;
+}
+NSTextField* BatchWindowController::exportFolderField() const
+{
+    return m_exportFolderField;
+}
+NSPopUpButton* BatchWindowController::formatPopUp() const
+{
+    return m_formatPopUp;
+}
+NSPopUpButton* BatchWindowController::outputErrorPopUp() const
+{
+    return m_outputErrorPopUp;
+}
+NSPopUpButton* BatchWindowController::logFileErrorPopUp() const
+{
+    return m_logFileErrorPopUp;
+}
+NSTextField* BatchWindowController::selectedMoviesLabel() const
+{
+    return m_selectedMoviesLabel;
+}
+NSTextField* BatchWindowController::generatedFramesLabel() const
+{
+    return m_generatedFramesLabel;
+}
 
 // --- Loading the form
 
@@ -240,9 +288,9 @@ void BatchWindowController::loadWindow()
     m_openFilesProgress->setDisplayedWhenStopped(false);
     m_openFilesProgress->setMinimalDelay(0.5);
 
-    for (NSControl* control : std::initializer_list<NSControl*>{m_grabsRadioButton, m_everyField, m_framesField,
-                                                                m_maxSizeField, m_formatPopUp, m_outputErrorPopUp,
-                                                                m_logFileErrorPopUp}) {
+    for (NSControl* control :
+         std::initializer_list<NSControl*>{m_grabsRadioButton, m_everyField, m_framesField, m_maxSizeField,
+                                           m_formatPopUp, m_outputErrorPopUp, m_logFileErrorPopUp}) {
         control->setTarget(this);
         control->setAction("changeSettings:");
     }
@@ -409,7 +457,7 @@ void BatchWindowController::updateSelectionLabels()
         const NSInteger count = settingsSplitterForMovie(*m_movies[std::size_t(index)]).timesCount();
         // A tiny interval plans a count near the integer limit: the sum stays at the limit.
         total = count > std::numeric_limits<NSInteger>::max() - total ? std::numeric_limits<NSInteger>::max()
-                                                                       : total + count;
+                                                                      : total + count;
     }
     if (m_generatedFramesLabel)
         m_generatedFramesLabel->setStringValue(local(MB, "BatchWC.GeneratedFramesLabelFormat", total));
@@ -450,7 +498,8 @@ void BatchWindowController::openMovieFiles(NSObject*)
     panel->canChooseDirectories = true;
     panel->allowsMultipleSelection = true;
     panel->allowedFileTypes = AVVideoFilesExtension();
-    beginPanelSheet(panel, [](BatchWindowController& self, const NSOpenPanel& chosen) { self.loadMovies(chosen.URLs()); });
+    beginPanelSheet(panel,
+                    [](BatchWindowController& self, const NSOpenPanel& chosen) { self.loadMovies(chosen.URLs()); });
 }
 
 void BatchWindowController::beginPanelSheet(const std::shared_ptr<NSOpenPanel>& panel,

@@ -110,11 +110,9 @@ std::string exportFailureText(GrabsExportFailure failure)
         return local(MB, "Document.ExportDidFailledAlert.InformativeText.FrameUnreadable");
     case GrabsExportFailure::FolderNotWritable:
         return local(MB, "Document.ExportDidFailledAlert.InformativeText.FolderNotWritable");
-    case GrabsExportFailure::DiskFull:
-        return local(MB, "Document.ExportDidFailledAlert.InformativeText.DiskFull");
+    case GrabsExportFailure::DiskFull: return local(MB, "Document.ExportDidFailledAlert.InformativeText.DiskFull");
     case GrabsExportFailure::WriteFailed:
-    case GrabsExportFailure::None:
-        break;
+    case GrabsExportFailure::None: break;
     }
     return local(MB, "Document.ExportDidFailledAlert.InformativeText.WriteFailed");
 }
@@ -195,9 +193,9 @@ bool Document::readFromURL(const NSURL& url, const std::string&, NSError*)
 
 void Document::loadWindowNib(NSWindowController& controller)
 {
-    auto* window = new MovieWindow(CGRectMake(0, 0, 800, 600), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable
-                                                                 | NSWindowStyleMaskMiniaturizable
-                                                                 | NSWindowStyleMaskResizable);
+    auto* window = new MovieWindow(CGRectMake(0, 0, 800, 600),
+                                   NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable
+                                       | NSWindowStyleMaskResizable);
     window->setTitle(displayName());
     window->setContentMinSize(CGSizeMake(640, 420));
     Ui::Document form;
@@ -301,7 +299,8 @@ void Document::loadWindowNib(NSWindowController& controller)
 
     // The picture takes what the window gains; everything else keeps to the bottom edge.
     form.movieView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
-    form.unplayableLabel->setAutoresizingMask(NSViewMinXMargin | NSViewMaxXMargin | NSViewMinYMargin | NSViewMaxYMargin);
+    form.unplayableLabel->setAutoresizingMask(NSViewMinXMargin | NSViewMaxXMargin | NSViewMinYMargin
+                                              | NSViewMaxYMargin);
     form.grabsScrollView->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
     form.autoGrabsButton->setAutoresizingMask(NSViewMaxXMargin | NSViewMaxYMargin);
     form.grabsField->setAutoresizingMask(NSViewMaxXMargin | NSViewMaxYMargin);
@@ -334,9 +333,12 @@ void Document::loadWindowNib(NSWindowController& controller)
     }
 
     m_stripMenu = std::make_shared<NSMenu>("Grabs");
-    for (const auto& [title, action] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Copy", "copySelectedItem:"}, {"Select All", "selectAll:"}, {"Deselect All", "deselectAll:"},
-             {"Remove", "removeSelection:"}, {"Remove All", "removeAll:"}}) {
+    for (const auto& [title, action] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"Copy", "copySelectedItem:"},
+                                                                    {"Select All", "selectAll:"},
+                                                                    {"Deselect All", "deselectAll:"},
+                                                                    {"Remove", "removeSelection:"},
+                                                                    {"Remove All", "removeAll:"}}) {
         m_stripMenu->addItemWithTitle(title, action, "")->setTarget(this);
     }
     strip->setMenu(m_stripMenu.get());
@@ -357,7 +359,8 @@ void Document::windowControllerDidLoadNib(NSWindowController* controller)
     m_grabButton->setHidden(!playable);
     // Without pictures to read, none of these can do anything (the player's own transport is
     // disabled by its controller).
-    for (NSButton* button : {m_grabButton.data(), m_autoGrabsButton.data(), m_exportButton.data(), m_shareButton.data()})
+    for (NSButton* button :
+         {m_grabButton.data(), m_autoGrabsButton.data(), m_exportButton.data(), m_shareButton.data()})
         button->setEnabled(playable);
     insertNextResponder(*m_mainWindow, m_movieViewController.get());
     addObservers();
@@ -644,9 +647,9 @@ void Document::grabsThumbnailerDidFinish(GrabsThumbnailer&, const std::vector<Gr
 void Document::showNoPictureAlert(std::size_t count)
 {
     NSAlert alert;
-    alert.messageText = count == 1 ? local(MB, "Document.NoPictureAlert.MessageText")
-                                   : countText("Document.NoPictureAlert.MessageTextFormat",
-                                               "%ld grabs have no picture", NSInteger(count));
+    alert.messageText = count == 1
+        ? local(MB, "Document.NoPictureAlert.MessageText")
+        : countText("Document.NoPictureAlert.MessageTextFormat", "%ld grabs have no picture", NSInteger(count));
     alert.informativeText = local(MB, "Document.NoPictureAlert.InformativeText");
     alert.addButtonWithTitle(local(MB, "Document.NoPictureAlert.FirstButton"));
     alert.beginSheetModalForWindow(m_mainWindow, nullptr);
@@ -883,9 +886,9 @@ bool Document::grabsViewCanDragSelection(GrabsView&)
 }
 
 std::optional<std::vector<std::string>> Document::grabsViewDropItemsToURL(GrabsView&,
-                                                                         const std::vector<GrabItemRef>& items,
-                                                                         const NSURL& folder,
-                                                                         std::function<void()> written)
+                                                                          const std::vector<GrabItemRef>& items,
+                                                                          const NSURL& folder,
+                                                                          std::function<void()> written)
 {
     if (isProcessing())
         return std::nullopt;

@@ -45,7 +45,8 @@ public:
         } else if (event->type() == QEvent::MouseMove && m_pressRow >= 0) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if ((mouse->buttons() & Qt::LeftButton)
-                && (mouse->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+                && (mouse->position().toPoint() - m_pressPoint).manhattanLength()
+                    >= QApplication::startDragDistance()) {
                 const int row = m_pressRow;
                 m_pressRow = -1;
                 m_start(row);
@@ -150,10 +151,8 @@ void GIFExportPanelController::loadWindow()
         const char* title;
         const char* action;
     } buttons[] = {
-        {form.removeButton, "Remove", "removeSelectedItems:"},
-        {form.previousButton, "\u25C0", "showPreviousFrame:"},
-        {form.nextButton, "\u25B6", "showNextFrame:"},
-        {form.cancelButton, "Cancel", "cancelExportation:"},
+        {form.removeButton, "Remove", "removeSelectedItems:"},   {form.previousButton, "\u25C0", "showPreviousFrame:"},
+        {form.nextButton, "\u25B6", "showNextFrame:"},           {form.cancelButton, "Cancel", "cancelExportation:"},
         {form.saveButton, "Save\u2026", "validateExportation:"},
     };
     for (const auto& row : buttons) {
@@ -192,7 +191,8 @@ double GIFExportPanelController::frameDelay() const
 
 void GIFExportPanelController::delayDidChange(NSObject* sender)
 {
-    double delay = sender == m_frameDelayStepper ? m_frameDelayStepper->doubleValue() : m_frameDelayField->doubleValue();
+    double delay =
+        sender == m_frameDelayStepper ? m_frameDelayStepper->doubleValue() : m_frameDelayField->doubleValue();
     delay = std::clamp(delay, minimumFrameDelay, maximumFrameDelay);
     m_frameDelayField->setDoubleValue(delay);
     m_frameDelayStepper->setDoubleValue(delay);

@@ -52,9 +52,12 @@ void GeneratePopoverController::loadView()
         const char* title;
         const char* action;
     } buttons[] = {
-        {form.setStartButton, "Set", "setStart:"},   {form.setMinButton, "Min", "setMin:"},
-        {form.setEndButton, "Set", "setEnd:"},       {form.setMaxButton, "Max", "setMax:"},
-        {form.resetButton, "Whole Movie", "resetTimes:"}, {form.generateButton, "Generate", "generateGrabs:"},
+        {form.setStartButton, "Set", "setStart:"},
+        {form.setMinButton, "Min", "setMin:"},
+        {form.setEndButton, "Set", "setEnd:"},
+        {form.setMaxButton, "Max", "setMax:"},
+        {form.resetButton, "Whole Movie", "resetTimes:"},
+        {form.generateButton, "Generate", "generateGrabs:"},
     };
     for (const auto& row : buttons) {
         row.button->setTitle(row.title);

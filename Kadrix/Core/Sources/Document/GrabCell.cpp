@@ -24,10 +24,7 @@ CGColorRef focusIndicatorColor()
 
 } // namespace
 
-GrabCell::GrabCell(CGRect frame)
-    : NSView(frame), m_index(std::numeric_limits<NSInteger>::max())
-{
-}
+GrabCell::GrabCell(CGRect frame) : NSView(frame), m_index(std::numeric_limits<NSInteger>::max()) {}
 
 GrabCell::~GrabCell()
 {

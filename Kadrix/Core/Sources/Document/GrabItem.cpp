@@ -15,8 +15,7 @@ const bool registered = NSKeyedArchiver::registerClass<GrabItem>("GrabItem");
 
 } // namespace
 
-GrabItem::GrabItem(const CMTime& time, const MovieEdition& edition)
-    : m_time(time), m_edition(edition)
+GrabItem::GrabItem(const CMTime& time, const MovieEdition& edition) : m_time(time), m_edition(edition)
 {
     (void)registered;
 }

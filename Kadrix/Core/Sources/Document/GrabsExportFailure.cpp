@@ -5,18 +5,14 @@
 GrabsExportFailure grabsExportFailureForError(int errorNumber)
 {
     switch (errorNumber) {
-    case 0:
-        return GrabsExportFailure::None;
+    case 0: return GrabsExportFailure::None;
     case EACCES:
     case EPERM:
     case EROFS:
     case ENOENT:
-    case ENOTDIR:
-        return GrabsExportFailure::FolderNotWritable;
+    case ENOTDIR: return GrabsExportFailure::FolderNotWritable;
     case ENOSPC:
-    case EDQUOT:
-        return GrabsExportFailure::DiskFull;
-    default:
-        return GrabsExportFailure::WriteFailed;
+    case EDQUOT: return GrabsExportFailure::DiskFull;
+    default: return GrabsExportFailure::WriteFailed;
     }
 }

@@ -142,12 +142,9 @@ int writeClaimedFile(std::span<const std::uint8_t> bytes, const DropPlacement& p
     std::optional<Candidate> candidate = placement.answered;
     while (candidate) {
         switch (file->claim(location(candidate->name))) {
-        case ReplacingFileWriter::Claim::Claimed:
-            return 0;
-        case ReplacingFileWriter::Claim::Failed:
-            return errorOf(*file);
-        case ReplacingFileWriter::Claim::Taken:
-            break;
+        case ReplacingFileWriter::Claim::Claimed: return 0;
+        case ReplacingFileWriter::Claim::Failed: return errorOf(*file);
+        case ReplacingFileWriter::Claim::Taken: break;
         }
         candidate = firstCandidate(placement.pieces, placement.limit, candidate->index + 1,
                                    [&](const std::string& name) { return placement.given->contains(name); });
@@ -159,8 +156,8 @@ int writeClaimedFile(std::span<const std::uint8_t> bytes, const DropPlacement& p
 // that refuses files stops every grab, a grab without a picture only itself.
 GrabsExportFailure worse(GrabsExportFailure kept, GrabsExportFailure found)
 {
-    if (kept == GrabsExportFailure::None || (kept == GrabsExportFailure::FrameUnreadable
-                                              && found != GrabsExportFailure::None))
+    if (kept == GrabsExportFailure::None
+        || (kept == GrabsExportFailure::FrameUnreadable && found != GrabsExportFailure::None))
         return found;
     return kept;
 }
@@ -178,7 +175,7 @@ struct GrabsExporter::Renderer {
     std::once_flag once;
     std::optional<GCDQueue> queue;
     std::unique_ptr<MovieThumbnailer> thumbnailer; // used on `queue` only
-    FileWriter fileWriter = writeReplacingFile;    // set while no export runs
+    FileWriter fileWriter = writeReplacingFile; // set while no export runs
 
     // Writes one image file's bytes: 0 or the errno of the failure.
     using ImageWriter = std::function<int(std::span<const std::uint8_t> bytes)>;
@@ -251,9 +248,8 @@ struct GrabsExporter::Renderer {
     // Encoding costs as much as decoding: the files are encoded and written on the utility
     // queue, several at once, while the next grabs are rendered; they are still reported one
     // after the other in list order.
-    GrabsExportFailure writeImages(const std::vector<GrabItemRef>& items,
-                                   const std::vector<ImageWriter>& writers, ImageFormat format,
-                                   const std::weak_ptr<GrabsExporterDelegate>& delegate,
+    GrabsExportFailure writeImages(const std::vector<GrabItemRef>& items, const std::vector<ImageWriter>& writers,
+                                   ImageFormat format, const std::weak_ptr<GrabsExporterDelegate>& delegate,
                                    const std::function<std::string(std::size_t)>& failureLine)
     {
         const std::size_t count = items.size();
@@ -287,8 +283,8 @@ struct GrabsExporter::Renderer {
             if (image && writers[i]) {
                 GCDBlock::async(GCDQueue::Utility(), [writes, image, format, i, writer = writers[i]] {
                     const auto bytes = dataForFormat(*image, format);
-                    writes->failures[i] = !bytes ? GrabsExportFailure::WriteFailed
-                                                 : grabsExportFailureForError(writer(*bytes));
+                    writes->failures[i] =
+                        !bytes ? GrabsExportFailure::WriteFailed : grabsExportFailureForError(writer(*bytes));
                     writes->done[i].signal();
                 });
             } else {
@@ -352,36 +348,36 @@ void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSU
     std::vector<TaskOutputName::Pieces> pieces;
     for (const auto& item : items)
         pieces.push_back(namePieces(m_renderer->movie->title(), *item, m_format));
-    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
-                                          folder, pieces] {
-        renderer->tellStart(delegate);
-        // Files already in the folder are replaced, as asked; only two grabs of this export
-        // (the same millisecond) must not land on one file.
-        const std::size_t limit = TaskOutputName::nameLimit(folder);
-        std::set<std::string> used;
-        std::vector<Renderer::ImageWriter> writers;
-        for (const auto& name : pieces) {
-            const auto chosen = firstCandidate(name, limit, -1, [&](const std::string& candidate) {
-                return used.contains(candidate);
-            });
-            if (!chosen) {
-                writers.emplace_back();
-                continue;
+    GCDBlock::async(
+        GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items, folder, pieces] {
+            renderer->tellStart(delegate);
+            // Files already in the folder are replaced, as asked; only two grabs of this export
+            // (the same millisecond) must not land on one file.
+            const std::size_t limit = TaskOutputName::nameLimit(folder);
+            std::set<std::string> used;
+            std::vector<Renderer::ImageWriter> writers;
+            for (const auto& name : pieces) {
+                const auto chosen = firstCandidate(
+                    name, limit, -1, [&](const std::string& candidate) { return used.contains(candidate); });
+                if (!chosen) {
+                    writers.emplace_back();
+                    continue;
+                }
+                used.insert(chosen->name);
+                writers.emplace_back(
+                    [writer = renderer->fileWriter, path = folder.URLByAppendingPathComponent(chosen->name).path()](
+                        std::span<const std::uint8_t> bytes) { return writer(bytes, path); });
             }
-            used.insert(chosen->name);
-            writers.emplace_back([writer = renderer->fileWriter,
-                                  path = folder.URLByAppendingPathComponent(chosen->name).path()](
-                                     std::span<const std::uint8_t> bytes) { return writer(bytes, path); });
-        }
-        const GrabsExportFailure failure = renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
-            return "Couldn't write item " + items[i]->description() + " to dest URL " + folder.absoluteString();
+            const GrabsExportFailure failure =
+                renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
+                    return "Couldn't write item " + items[i]->description() + " to dest URL " + folder.absoluteString();
+                });
+            renderer->tellFinish(delegate, failure);
         });
-        renderer->tellFinish(delegate, failure);
-    });
 }
 
 std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>& items, const NSURL& folder,
-                                                 std::function<void()> written)
+                                                  std::function<void()> written)
 {
     // The drop is told from the calling (main) thread, before the names go back.
     if (const auto target = m_delegate.lock())
@@ -415,16 +411,20 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
         else
             writers.emplace_back();
     }
-    GCDBlock::async(GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items,
-                                          folder, names, writers, written = std::move(written)] {
-        const GrabsExportFailure failure = renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
-            const NSURL location = writers[i] ? folder.URLByAppendingPathComponent(names[i]) : folder;
-            return "Couldn't drop item " + items[i]->description() + " to file URL " + location.absoluteString();
-        });
-        renderer->tellFinish(delegate, failure);
-        if (written)
-            GCDBlock::async(GCDQueue::Main(), written);
-    });
+    GCDBlock::async(GCDQueue::Utility(),
+                    [renderer = m_renderer, delegate = m_delegate, format = m_format, items, folder, names, writers,
+                     written = std::move(written)] {
+                        const GrabsExportFailure failure =
+                            renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
+                                const NSURL location =
+                                    writers[i] ? folder.URLByAppendingPathComponent(names[i]) : folder;
+                                return "Couldn't drop item " + items[i]->description() + " to file URL "
+                                    + location.absoluteString();
+                            });
+                        renderer->tellFinish(delegate, failure);
+                        if (written)
+                            GCDBlock::async(GCDQueue::Main(), written);
+                    });
     return names;
 }
 

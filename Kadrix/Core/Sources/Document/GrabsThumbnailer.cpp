@@ -23,7 +23,7 @@ struct GrabsThumbnailer::Renderer {
     std::optional<GCDQueue> queue;
     std::unique_ptr<MovieThumbnailer> thumbnailer;
     std::optional<CGFloat> side; // pixels, asked of the screen once
-    bool decoding = false;       // the thumbnailer has decoded since it was made
+    bool decoding = false; // the thumbnailer has decoded since it was made
     // Renderings asked for and not done yet.
     std::atomic<std::size_t> pending{0};
 

@@ -29,7 +29,7 @@ namespace {
 // no cell covers go to the strip.
 class GrabsBackView : public NSClipView {
 public:
-    GrabsBackView() : NSClipView(CGRect {}) {}
+    GrabsBackView() : NSClipView(CGRect{}) {}
     std::string className() const override { return "GrabsBackView"; }
 
     void mouseDown(const NSEvent& event) override
@@ -294,7 +294,8 @@ void GrabsView::mouseDragged(const NSEvent& event)
 {
     if (!m_dragSelectLocation || !m_grabsManager)
         return;
-    const CGRect band = CGRectMakeWithPoints(*m_dragSelectLocation, convertPointFromView(event.locationInWindow(), nullptr));
+    const CGRect band =
+        CGRectMakeWithPoints(*m_dragSelectLocation, convertPointFromView(event.locationInWindow(), nullptr));
     for (GrabCell* cell : m_cells) {
         const bool inBand = CGRectIntersectsRect(convertRectFromView(cell->thumbnailRect(), cell), band);
         if (cell->selected() != inBand)
@@ -371,8 +372,7 @@ void GrabsView::keyDown(const NSEvent& event)
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     NSView::keyDown(event);
@@ -484,8 +484,9 @@ void GrabsView::startDraggingSessionForCell(GrabCell& cell, const NSEvent& event
     drag.begin(&cell, NSDragOperationCopy);
 }
 
-std::optional<std::vector<std::string>> GrabsView::namesOfPromisedFilesDroppedAtDestination(
-    const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written)
+std::optional<std::vector<std::string>>
+GrabsView::namesOfPromisedFilesDroppedAtDestination(const NSURL& folder, const std::vector<GrabItemRef>& items,
+                                                    std::function<void()> written)
 {
     const auto delegate = m_delegate.lock();
     if (!delegate)

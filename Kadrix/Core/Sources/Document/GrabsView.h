@@ -77,8 +77,9 @@ public:
     void startDraggingSessionForCell(GrabCell& cell, const NSEvent& event);
     // The files of a drag, written into the folder by the delegate; nothing without one.
     // With names, `written` runs on the main thread once the files are complete.
-    std::optional<std::vector<std::string>> namesOfPromisedFilesDroppedAtDestination(
-        const NSURL& folder, const std::vector<GrabItemRef>& items, std::function<void()> written = {});
+    std::optional<std::vector<std::string>>
+    namesOfPromisedFilesDroppedAtDestination(const NSURL& folder, const std::vector<GrabItemRef>& items,
+                                             std::function<void()> written = {});
 
 private:
     void grabsManagerItemsDidAdd(const NSNotification& notification);

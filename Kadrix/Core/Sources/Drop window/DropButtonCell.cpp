@@ -34,14 +34,14 @@ CGRect DropButtonCell::drawPlainTitle(const NSAttributedString& title, CGRect fr
 {
     CGContextRef context = CGContexts::getCurrentGraphicsContext();
     const CGFloat height = std::min(title.size().height, frame.size.height);
-    const CGRect rect = CGRectMake(frame.origin.x, frame.origin.y + (frame.size.height - height) / 2,
-                                   frame.size.width, height);
+    const CGRect rect =
+        CGRectMake(frame.origin.x, frame.origin.y + (frame.size.height - height) / 2, frame.size.width, height);
     // Lines are laid out from the top of the box and dropped when they do not fit: a little
     // room below keeps rounding from dropping the only line.
     const CGFloat slack = 4;
     if (context && !title.string().empty())
-        drawString(*context, title.string(), CGRectMake(rect.origin.x, rect.origin.y - slack, rect.size.width,
-                                                        rect.size.height + slack),
+        drawString(*context, title.string(),
+                   CGRectMake(rect.origin.x, rect.origin.y - slack, rect.size.width, rect.size.height + slack),
                    title.attributesAtIndex(0));
     return rect;
 }

@@ -35,10 +35,8 @@ void setUpSwitch(NSButton& button, const std::string& title)
 } // namespace
 
 PreferencesGeneralViewController::PreferencesGeneralViewController()
-    : m_identifier(GeneralPreferencesIdentifier),
-      m_title(local(MB, "PreferencesGeneralVC.Title")),
-      m_toolTip(local(MB, "PreferencesGeneralVC.ToolTip")),
-      m_icon(NSImages::preferencesGeneralImage())
+    : m_identifier(GeneralPreferencesIdentifier), m_title(local(MB, "PreferencesGeneralVC.Title")),
+      m_toolTip(local(MB, "PreferencesGeneralVC.ToolTip")), m_icon(NSImages::preferencesGeneralImage())
 {
     registerAction("flashAnimationChanged:", &PreferencesGeneralViewController::flashAnimationChanged);
     registerAction("flashSoundChanged:", &PreferencesGeneralViewController::flashSoundChanged);
@@ -97,9 +95,9 @@ void PreferencesGeneralViewController::showSettings()
 {
     // Absent flash settings count as on, as the document reads them.
     m_flashAnimation->setState(Defaults[EnableFlashAnimation].boolValue().value_or(true) ? NSControlStateValueOn
-                                                                                          : NSControlStateValueOff);
+                                                                                         : NSControlStateValueOff);
     m_flashSound->setState(Defaults[EnableFlashSound].boolValue().value_or(true) ? NSControlStateValueOn
-                                                                                  : NSControlStateValueOff);
+                                                                                 : NSControlStateValueOff);
     if (!m_imageFormat->selectItemWithTag(Defaults[PreferredImageFormat].intValue().value_or(0)))
         m_imageFormat->selectItemWithTag(0);
     // Any value other than a notification or an attention request means nothing.

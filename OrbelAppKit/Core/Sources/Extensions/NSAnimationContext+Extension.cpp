@@ -14,9 +14,7 @@ void NSAnimationContexts::runSequentialGroups(const std::vector<Changes>& groups
     std::function<void()> next;
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
         const Changes changes = *it;
-        next = [changes, following = std::move(next)] {
-            NSAnimationContext::runAnimationGroup(changes, following);
-        };
+        next = [changes, following = std::move(next)] { NSAnimationContext::runAnimationGroup(changes, following); };
     }
     next();
 }

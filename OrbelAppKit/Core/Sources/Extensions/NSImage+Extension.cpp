@@ -1,7 +1,10 @@
 #include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
 
-#define ORBEL_DEFINE_NAMED_IMAGE(property, name) \
-    NSImageRef NSImages::property() { return NSImage::imageNamed(name); }
+#define ORBEL_DEFINE_NAMED_IMAGE(property, name)                                                                       \
+    NSImageRef NSImages::property()                                                                                    \
+    {                                                                                                                  \
+        return NSImage::imageNamed(name);                                                                              \
+    }
 ORBEL_NAMED_IMAGES(ORBEL_DEFINE_NAMED_IMAGE)
 #undef ORBEL_DEFINE_NAMED_IMAGE
 

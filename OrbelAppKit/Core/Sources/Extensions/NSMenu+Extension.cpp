@@ -23,14 +23,10 @@ CGPoint menuLocationBesideRect(CGRect rect, CGSize menuSize, bool flipped, NSRec
     // The menu's top is its greatest y in unflipped coordinates, its least in flipped ones.
     const CGFloat visualTop = flipped ? minY : maxY;
     switch (edge) {
-    case NSRectEdge::MaxY:
-        return CGPointMake(minX, flipped ? maxY : maxY + menuSize.height);
-    case NSRectEdge::MinY:
-        return CGPointMake(minX, flipped ? minY - menuSize.height : minY);
-    case NSRectEdge::MinX:
-        return CGPointMake(minX - menuSize.width, visualTop);
-    case NSRectEdge::MaxX:
-        break;
+    case NSRectEdge::MaxY: return CGPointMake(minX, flipped ? maxY : maxY + menuSize.height);
+    case NSRectEdge::MinY: return CGPointMake(minX, flipped ? minY - menuSize.height : minY);
+    case NSRectEdge::MinX: return CGPointMake(minX - menuSize.width, visualTop);
+    case NSRectEdge::MaxX: break;
     }
     return CGPointMake(maxX, visualTop);
 }

@@ -37,7 +37,10 @@ public:
     virtual void setIsReuseable(bool reuseable) { m_reuseable = reuseable; }
     // The pool the cell was last taken from.
     virtual std::optional<std::string> reuseIdentifier() const { return m_reuseIdentifier; }
-    virtual void setReuseIdentifier(std::optional<std::string> identifier) { m_reuseIdentifier = std::move(identifier); }
+    virtual void setReuseIdentifier(std::optional<std::string> identifier)
+    {
+        m_reuseIdentifier = std::move(identifier);
+    }
     // Clears the selection and hover flags and frees the index, before the cell joins a pool.
     virtual void prepareForReuse();
 

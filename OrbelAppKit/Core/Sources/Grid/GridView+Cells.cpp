@@ -145,7 +145,8 @@ void GridView::updateVisibleCells()
         // No cell, or one that is already shown elsewhere: the place stays empty.
         if (!cell)
             return;
-        if (const auto other = m_visibleCells.find(cell->index()); other != m_visibleCells.end() && other->second == cell)
+        if (const auto other = m_visibleCells.find(cell->index());
+            other != m_visibleCells.end() && other->second == cell)
             return;
         cell->setIndex(index);
         cell->setSelected(selected.containsIndex(index));

@@ -122,7 +122,8 @@ void GridView::moveSelection(NSInteger rowDelta, NSInteger colDelta, const NSEve
         NSView::keyDown(event);
         return;
     }
-    const std::optional<NSInteger> target = indexForCellInGridAtPosition(position->row + rowDelta, position->col + colDelta);
+    const std::optional<NSInteger> target =
+        indexForCellInGridAtPosition(position->row + rowDelta, position->col + colDelta);
     if (!target) {
         NSView::keyDown(event);
         return;
@@ -150,7 +151,8 @@ void GridView::keyDown(const NSEvent& event)
     if (event.keyCode() == NSEventKeyCode::delete_) {
         // Only indexes of cells that exist reach the data source.
         const NSIndexSet indexes = indexesByRemovingRange(
-            selection(), NSMakeRange(std::max<NSInteger>(0, numberOfCells()), NSNotFound - std::max<NSInteger>(0, numberOfCells())));
+            selection(),
+            NSMakeRange(std::max<NSInteger>(0, numberOfCells()), NSNotFound - std::max<NSInteger>(0, numberOfCells())));
         GridViewDataSource* source = datasource();
         if (indexes.count() == 0 || !source) {
             NSView::keyDown(event);

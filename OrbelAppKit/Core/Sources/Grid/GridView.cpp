@@ -73,11 +73,11 @@ void GridView::gridViewSetup()
     scroll->setPostsFrameChangedNotifications(true);
     const auto center = NSNotificationCenter::defaultCenter();
     QPointer<GridView> self(this);
-    m_observations.push_back(center->addObserverForName(NSViewFrameDidChangeNotification, scroll, nullptr,
-                                                        [self](const NSNotification&) {
-                                                            if (self)
-                                                                self->refreshViewFrame();
-                                                        }));
+    m_observations.push_back(
+        center->addObserverForName(NSViewFrameDidChangeNotification, scroll, nullptr, [self](const NSNotification&) {
+            if (self)
+                self->refreshViewFrame();
+        }));
     m_observations.push_back(center->addObserverForName(NSScrollViewDidLiveScrollNotification, scroll, nullptr,
                                                         [self](const NSNotification&) {
                                                             if (self)
@@ -86,8 +86,8 @@ void GridView::gridViewSetup()
     // Scrolls made by code (scrolling to the selection, a scroller, the clip view following a
     // shorter document) move the visible area as much as the user's do: they fill it too.
     m_observedClipView = scroll->contentView();
-    m_observations.push_back(center->addObserverForName(NSViewBoundsDidChangeNotification, m_observedClipView,
-                                                        nullptr, [self](const NSNotification&) {
+    m_observations.push_back(center->addObserverForName(NSViewBoundsDidChangeNotification, m_observedClipView, nullptr,
+                                                        [self](const NSNotification&) {
                                                             if (self) {
                                                                 self->followClipView();
                                                                 self->updateVisibleRect();

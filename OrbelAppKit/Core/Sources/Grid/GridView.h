@@ -20,7 +20,6 @@
 #include <unordered_set>
 #include <vector>
 
-
 class NSClipView;
 class NSScrollView;
 class NSTrackingArea;
@@ -135,7 +134,8 @@ public:
     virtual GridPosition extendedPositionForLocation(CGPoint point) const;
 
     // --- Cells
-    virtual void enumeratePositionForRect(CGRect rect, const std::function<void(NSInteger row, NSInteger col)>& block) const;
+    virtual void enumeratePositionForRect(CGRect rect,
+                                          const std::function<void(NSInteger row, NSInteger col)>& block) const;
     virtual NSInteger numberOfVisibleRows() const;
     // Cells placed on the grid, also those kept while out of view.
     virtual NSInteger numberOfVisibleCells() const { return NSInteger(m_visibleCells.size()); }

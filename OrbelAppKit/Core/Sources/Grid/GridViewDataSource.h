@@ -23,7 +23,10 @@ public:
     virtual GridCellView* gridViewCellAtIndex(GridView& gridView, NSInteger index) = 0;
 
     // The delete key with a selection: true when the data source deleted the cells.
-    virtual std::optional<bool> gridViewShouldDeleteCellsAtIndexes(GridView&, const NSIndexSet&) { return std::nullopt; }
+    virtual std::optional<bool> gridViewShouldDeleteCellsAtIndexes(GridView&, const NSIndexSet&)
+    {
+        return std::nullopt;
+    }
     // The pasteboard types that drops on the grid may carry.
     virtual std::optional<std::vector<std::string>> draggedTypesForGridView(GridView&) { return std::nullopt; }
     // The operation a drag entering the grid would perform.

@@ -13,7 +13,10 @@ public:
     virtual ~GridViewDelegate() = default;
 
     // false vetoes the change; none lets it happen.
-    virtual std::optional<bool> gridViewSelectionCanChange(GridView&, const NSIndexSet& /*proposed*/) { return std::nullopt; }
+    virtual std::optional<bool> gridViewSelectionCanChange(GridView&, const NSIndexSet& /*proposed*/)
+    {
+        return std::nullopt;
+    }
     virtual void gridViewSelectionDidChange(GridView&, const NSIndexSet& /*selection*/) {}
     virtual void gridViewDidClickCellAtIndex(GridView&, NSInteger /*index*/, bool /*isDoubleClick*/) {}
     virtual void gridViewDidRightClickCellAtIndex(GridView&, NSInteger /*index*/) {}

@@ -255,8 +255,8 @@ std::shared_ptr<CAGradientLayer> ScrollingTextField::maskLayer()
 void ScrollingTextField::updateLayerFrames()
 {
     rootLayer();
-    const NSAttributedString text(stringValue(),
-                                  NSTextAttributes(m_font->name(), CTFontGetSize(m_font), nullptr, std::nullopt).dictionary());
+    const NSAttributedString text(
+        stringValue(), NSTextAttributes(m_font->name(), CTFontGetSize(m_font), nullptr, std::nullopt).dictionary());
     m_stringWidth = text.size().width;
     // A layout ends whatever was going on: the pending pause, and a run (its animations end
     // unfinished, which the end of a run ignores).
@@ -273,8 +273,8 @@ void ScrollingTextField::updateLayerFrames()
             m_secondLayer->setHidden(false);
             const CGRect first = CGRectMake(area.origin.x, area.origin.y, m_stringWidth, area.size.height);
             m_firstLayer->setFrame(first);
-            m_secondLayer->setFrame(CGRectMake(m_stringWidth + m_scrollingOffset, first.origin.y, first.size.width,
-                                               first.size.height));
+            m_secondLayer->setFrame(
+                CGRectMake(m_stringWidth + m_scrollingOffset, first.origin.y, first.size.width, first.size.height));
         } else {
             m_maskLayer->setLocations(stillLocations);
             m_firstLayer->setFrame(area);

@@ -31,7 +31,7 @@ std::optional<NSURL> createdFolder(const NSFileManager& fileManager, const std::
 }
 
 std::optional<NSURL> createdFolderWithComponent(const NSFileManager& fileManager, const std::optional<NSURL>& folder,
-    const std::string& component)
+                                                const std::string& component)
 {
     if (!folder)
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& file
 }
 
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
-    const std::string& component)
+                                                                    const std::string& component)
 {
     return createdFolderWithComponent(fileManager, applicationSupportDirectoryURL(fileManager), component);
 }
@@ -112,13 +112,13 @@ bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, NS
 }
 
 bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, bool withIntermediateDirectories,
-    NSError* error)
+                          NSError* error)
 {
     return fileManager.createDirectoryAtURL(url, withIntermediateDirectories, error);
 }
 
 std::optional<NSURL> createDirectoryAtURLAppendingPathComponent(const NSFileManager& fileManager, const NSURL& url,
-    const std::string& component, NSError* error)
+                                                                const std::string& component, NSError* error)
 {
     const NSURL folder = url.URLByAppendingPathComponent(component, true);
     if (!createDirectoryAtURL(fileManager, folder, true, error))
@@ -132,19 +132,20 @@ std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& file
 }
 
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
-    const std::string& bundleName, const std::string& component)
+                                                                    const std::string& bundleName,
+                                                                    const std::string& component)
 {
     return createdFolderWithComponent(fileManager, applicationSupportDirectoryURL(fileManager, bundleName), component);
 }
 
 std::unique_ptr<NSDirectoryEnumerator> enumeratorAtURL(const NSFileManager& fileManager, const NSURL& url,
-    NSDirectoryEnumerationOptions options)
+                                                       NSDirectoryEnumerationOptions options)
 {
     return fileManager.enumeratorAtURL(url, options, {});
 }
 
 void enumerateForURLs(const NSFileManager& fileManager, const std::vector<NSURL>& urls,
-    NSDirectoryEnumerationOptions options, const std::function<void(const NSURL&)>& block)
+                      NSDirectoryEnumerationOptions options, const std::function<void(const NSURL&)>& block)
 {
     for (const NSURL& url : urls) {
         const ContentExistence existence = contentExistsAtURL(fileManager, url);

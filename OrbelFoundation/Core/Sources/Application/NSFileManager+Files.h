@@ -17,7 +17,7 @@ struct FileManagerShortcut {
     NSFileManager* operator->() const { return &NSFileManager::defaultManager(); }
     NSFileManager& operator*() const { return NSFileManager::defaultManager(); }
 };
-inline constexpr FileManagerShortcut FM {};
+inline constexpr FileManagerShortcut FM{};
 
 // What stands at a location: exist, and isDir when that is a folder.
 struct ContentExistence {
@@ -56,26 +56,27 @@ bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, NS
 // The same with the caller's choice of intermediate folders
 // ("createDirectoryAtURL:withIntermediateDirectories:error:").
 bool createDirectoryAtURL(const NSFileManager& fileManager, const NSURL& url, bool withIntermediateDirectories,
-    NSError* error = nullptr);
+                          NSError* error = nullptr);
 // Creates the folder of that name inside the location, with its missing parents, and answers it
 // ("createDirectoryAtURL:appendPathComponent:error:"); none with the error handed back on failure.
 std::optional<NSURL> createDirectoryAtURLAppendingPathComponent(const NSFileManager& fileManager, const NSURL& url,
-    const std::string& component, NSError* error = nullptr);
+                                                                const std::string& component, NSError* error = nullptr);
 
 // The main bundle's application-support folder, and a folder of that name inside it, created
 // with their parents ("createApplicationSupportDirectory",
 // "createApplicationSupportDirectoryWithComponent:"); none on failure, the error dropped.
 std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager);
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
-    const std::string& component);
+                                                                    const std::string& component);
 // The same for the bundle of that name.
 std::optional<NSURL> createApplicationSupportDirectory(const NSFileManager& fileManager, const std::string& bundleName);
 std::optional<NSURL> createApplicationSupportDirectoryWithComponent(const NSFileManager& fileManager,
-    const std::string& bundleName, const std::string& component);
+                                                                    const std::string& bundleName,
+                                                                    const std::string& component);
 
 // A walk of the folder with the options, errors passed over ("enumeratorAtURL:options:").
 std::unique_ptr<NSDirectoryEnumerator> enumeratorAtURL(const NSFileManager& fileManager, const NSURL& url,
-    NSDirectoryEnumerationOptions options);
+                                                       NSDirectoryEnumerationOptions options);
 
 // For each location in order: a file (or a link to one) is handed to the block; a folder (or a
 // link to one) is walked with the options and each item it yields, files and folders alike, is
@@ -84,4 +85,4 @@ std::unique_ptr<NSDirectoryEnumerator> enumeratorAtURL(const NSFileManager& file
 // SkipsHiddenFiles leaves out hidden items inside folders, not a hidden location given in the
 // list ("enumerateForURLs:options:usingBlock:").
 void enumerateForURLs(const NSFileManager& fileManager, const std::vector<NSURL>& urls,
-    NSDirectoryEnumerationOptions options, const std::function<void(const NSURL&)>& block);
+                      NSDirectoryEnumerationOptions options, const std::function<void(const NSURL&)>& block);

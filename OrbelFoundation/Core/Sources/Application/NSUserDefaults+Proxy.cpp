@@ -111,12 +111,9 @@ NSUserDefaultsProxy& NSUserDefaultsProxy::operator=(const NSNumber& value)
 {
     // A number object keeps its own kind.
     switch (value.kind()) {
-    case NSNumber::Kind::Boolean:
-        return *this = value.boolValue();
-    case NSNumber::Kind::Integer:
-        return *this = value.integerValue();
-    case NSNumber::Kind::Real:
-        return *this = value.doubleValue();
+    case NSNumber::Kind::Boolean: return *this = value.boolValue();
+    case NSNumber::Kind::Integer: return *this = value.integerValue();
+    case NSNumber::Kind::Real: return *this = value.doubleValue();
     }
     return *this;
 }

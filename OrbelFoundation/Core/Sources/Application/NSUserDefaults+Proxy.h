@@ -64,8 +64,7 @@ public:
     NSUserDefaultsProxy& operator=(std::nullptr_t);
     NSUserDefaultsProxy& operator=(bool value);
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    NSUserDefaultsProxy& operator=(T value)
+    requires(!std::same_as<T, bool>) NSUserDefaultsProxy& operator=(T value)
     {
         if constexpr (std::is_unsigned_v<T>)
             m_defaults->setInteger(value > T(std::numeric_limits<NSInteger>::max())
@@ -96,9 +95,10 @@ public:
     }
     // Dates, data, arrays and dictionaries.
     template <class T>
-        requires(std::same_as<T, NSDate> || std::same_as<T, NSData> || std::same_as<T, NSArray>
-                 || std::same_as<T, NSDictionary>)
-    NSUserDefaultsProxy& operator=(const T& value)
+    requires(
+        std::same_as<T, NSDate> || std::same_as<T, NSData> || std::same_as<T, NSArray> || std::same_as<T, NSDictionary>)
+        NSUserDefaultsProxy&
+        operator=(const T& value)
     {
         return *this = NSObjectValue(value);
     }
@@ -108,11 +108,7 @@ public:
     void operator++();
     // (intValue, or 0) + n, stored as an integer.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    void operator+=(T n)
-    {
-        addInteger(n);
-    }
+    requires(!std::same_as<T, bool>) void operator+=(T n) { addInteger(n); }
     // (doubleValue, or 0) + x, stored as a real.
     void operator+=(double x);
     void operator+=(float x) { *this += static_cast<double>(x); }

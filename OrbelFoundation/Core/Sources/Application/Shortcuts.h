@@ -41,6 +41,6 @@ struct NotificationCenterShortcut {
     operator NSNotificationCenter&() const { return **this; }
 };
 
-inline constexpr DefaultsShortcut Defaults {};
-inline constexpr MainBundleShortcut MB {};
-inline constexpr NotificationCenterShortcut NC {};
+inline constexpr DefaultsShortcut Defaults{};
+inline constexpr MainBundleShortcut MB{};
+inline constexpr NotificationCenterShortcut NC{};

@@ -7,7 +7,8 @@
 namespace {
 
 // Unlike a union started from the empty rectangle at the origin, this hugs the parts.
-template <typename Parts, typename RectOf> CGRect unionOfParts(const Parts& parts, RectOf&& rectOf)
+template <typename Parts, typename RectOf>
+CGRect unionOfParts(const Parts& parts, RectOf&& rectOf)
 {
     if (parts.empty())
         return CGRectMake(0, 0, 0, 0);
@@ -92,7 +93,10 @@ void BezierContour::addCurve(std::shared_ptr<BezierCurve> curve)
     clearCache();
 }
 
-void BezierContour::addReversedCurve(const std::shared_ptr<BezierCurve>& curve) { addCurve(curve->reversed()); }
+void BezierContour::addReversedCurve(const std::shared_ptr<BezierCurve>& curve)
+{
+    addCurve(curve->reversed());
+}
 
 void BezierContour::close()
 {
@@ -111,9 +115,15 @@ void BezierContour::removeAllCrossings()
         edge->removeAllCrossings();
 }
 
-void BezierContour::addOverlap(std::shared_ptr<BezierOverlap> overlap) { overlaps_.push_back(std::move(overlap)); }
+void BezierContour::addOverlap(std::shared_ptr<BezierOverlap> overlap)
+{
+    overlaps_.push_back(std::move(overlap));
+}
 
-void BezierContour::removeAllOverlaps() { overlaps_.clear(); }
+void BezierContour::removeAllOverlaps()
+{
+    overlaps_.clear();
+}
 
 std::optional<ParameterDistance> BezierContour::distanceFromPoint(const CGPoint& point) const
 {

@@ -4,14 +4,18 @@
 
 namespace {
 
-template <typename T, typename Compute> T cached(std::optional<T>& field, Compute&& compute)
+template <typename T, typename Compute>
+T cached(std::optional<T>& field, Compute&& compute)
 {
     if (!field)
         field = compute();
     return *field;
 }
 
-std::shared_ptr<BezierCurve> wrap(const CubicBezier& curve) { return std::make_shared<BezierCurve>(curve); }
+std::shared_ptr<BezierCurve> wrap(const CubicBezier& curve)
+{
+    return std::make_shared<BezierCurve>(curve);
+}
 
 } // namespace
 
@@ -115,7 +119,10 @@ CGFloat BezierCurve::lengthShare(CGFloat offset) const
     return (l < offset ? l : offset) / l;
 }
 
-CGPoint BezierCurve::pointFromLeftOffset(CGFloat offset) const { return cubicBezier().pointAtParameter(lengthShare(offset)); }
+CGPoint BezierCurve::pointFromLeftOffset(CGFloat offset) const
+{
+    return cubicBezier().pointAtParameter(lengthShare(offset));
+}
 
 CGPoint BezierCurve::pointFromRightOffset(CGFloat offset) const
 {
@@ -176,6 +183,6 @@ std::shared_ptr<BezierCurve> BezierCurve::reversed() const
 
 std::string BezierCurve::description() const
 {
-    return "<BezierCurve (" + pointDescription(cubicBezier_.a) + " " + pointDescription(cubicBezier_.b) + " " +
-           pointDescription(cubicBezier_.c) + " " + pointDescription(cubicBezier_.d) + ")>";
+    return "<BezierCurve (" + pointDescription(cubicBezier_.a) + " " + pointDescription(cubicBezier_.b) + " "
+        + pointDescription(cubicBezier_.c) + " " + pointDescription(cubicBezier_.d) + ")>";
 }

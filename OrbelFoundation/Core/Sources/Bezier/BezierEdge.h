@@ -26,7 +26,10 @@ public:
     virtual Int index() const { return index_; }
     virtual void setIndex(Int index) { index_ = index; }
     virtual const std::vector<std::shared_ptr<BezierCrossing>>& crossings() const { return crossings_; }
-    virtual void setCrossings(std::vector<std::shared_ptr<BezierCrossing>> crossings) { crossings_ = std::move(crossings); }
+    virtual void setCrossings(std::vector<std::shared_ptr<BezierCrossing>> crossings)
+    {
+        crossings_ = std::move(crossings);
+    }
 
     virtual CGPoint endPoint1() const { return curve_->endPoint1(); }
     virtual CGPoint ctrPoint1() const { return curve_->ctrPoint1(); }

@@ -82,8 +82,7 @@ std::string BezierGraph::description() const
 
 bool operator==(const BezierGraph& x, const BezierGraph& y)
 {
-    return std::equal(x.contours().begin(), x.contours().end(), y.contours().begin(), y.contours().end(),
-                      [](const std::shared_ptr<BezierContour>& a, const std::shared_ptr<BezierContour>& b) {
-                          return *a == *b;
-                      });
+    return std::equal(
+        x.contours().begin(), x.contours().end(), y.contours().begin(), y.contours().end(),
+        [](const std::shared_ptr<BezierContour>& a, const std::shared_ptr<BezierContour>& b) { return *a == *b; });
 }

@@ -40,4 +40,7 @@ std::vector<CGPoint> convexHullInPlace(std::vector<CGPoint>& points)
     return hull;
 }
 
-std::vector<CGPoint> convexHull(std::vector<CGPoint> points) { return convexHullInPlace(points); }
+std::vector<CGPoint> convexHull(std::vector<CGPoint> points)
+{
+    return convexHullInPlace(points);
+}

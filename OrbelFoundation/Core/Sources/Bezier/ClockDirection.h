@@ -6,7 +6,10 @@
 
 enum class ClockDirection : Int { Clockwise = 0, AntiClockwise = 1 };
 
-inline constexpr Int rawValue(ClockDirection direction) { return static_cast<Int>(direction); }
+inline constexpr Int rawValue(ClockDirection direction)
+{
+    return static_cast<Int>(direction);
+}
 
 inline constexpr std::optional<ClockDirection> clockDirectionFromRawValue(Int rawValue)
 {
@@ -20,4 +23,7 @@ inline constexpr ClockDirection toggledOrientation(ClockDirection direction)
     return direction == ClockDirection::Clockwise ? ClockDirection::AntiClockwise : ClockDirection::Clockwise;
 }
 
-inline constexpr void toggle(ClockDirection& direction) { direction = toggledOrientation(direction); }
+inline constexpr void toggle(ClockDirection& direction)
+{
+    direction = toggledOrientation(direction);
+}

@@ -12,7 +12,10 @@ namespace OF = OrbelFoundation;
 namespace {
 
 // 1 for x >= 0 (either zero included), -1 otherwise (NaN included).
-CGFloat signOf(CGFloat x) { return x >= 0 ? 1.0 : -1.0; }
+CGFloat signOf(CGFloat x)
+{
+    return x >= 0 ? 1.0 : -1.0;
+}
 
 Complex squareRoot(CGFloat x, CGFloat y)
 {
@@ -20,11 +23,20 @@ Complex squareRoot(CGFloat x, CGFloat y)
     return {OF::sqrt((r + x) * 0.5), signOf(y) * OF::sqrt((r - x) * 0.5)};
 }
 
-Complex square(const Complex& z) { return {z.real * z.real - z.imag * z.imag, z.real * z.imag + z.real * z.imag}; }
+Complex square(const Complex& z)
+{
+    return {z.real * z.real - z.imag * z.imag, z.real * z.imag + z.real * z.imag};
+}
 
 // e^(iz) and e^(-iz), with i·z formed as the complex product.
-Complex expI(const Complex& z) { return Complex::exp(Complex::i() * z); }
-Complex expMinusI(const Complex& z) { return Complex::exp(-(Complex::i() * z)); }
+Complex expI(const Complex& z)
+{
+    return Complex::exp(Complex::i() * z);
+}
+Complex expMinusI(const Complex& z)
+{
+    return Complex::exp(-(Complex::i() * z));
+}
 
 Complex expMinus(const Complex& z)
 {
@@ -37,11 +49,17 @@ std::uint64_t bitsCountingMinusZeroAsZero(CGFloat x)
     return x == 0 ? 0 : std::bit_cast<std::uint64_t>(x);
 }
 
-std::string signedText(CGFloat x) { return (std::signbit(x) ? "" : "+") + OF::doubleDescription(x); }
+std::string signedText(CGFloat x)
+{
+    return (std::signbit(x) ? "" : "+") + OF::doubleDescription(x);
+}
 
 } // namespace
 
-Complex Complex::fromPolar(CGFloat abs, CGFloat arg) { return {abs * OF::cos(arg), abs * OF::sin(arg)}; }
+Complex Complex::fromPolar(CGFloat abs, CGFloat arg)
+{
+    return {abs * OF::cos(arg), abs * OF::sin(arg)};
+}
 
 std::vector<Complex> Complex::realsToComplex(const std::vector<CGFloat>& reals)
 {
@@ -52,7 +70,10 @@ std::vector<Complex> Complex::realsToComplex(const std::vector<CGFloat>& reals)
     return result;
 }
 
-CGFloat Complex::abs() const { return OF::hypot(real, imag); }
+CGFloat Complex::abs() const
+{
+    return OF::hypot(real, imag);
+}
 
 void Complex::setAbs(CGFloat modulus)
 {
@@ -61,7 +82,10 @@ void Complex::setAbs(CGFloat modulus)
     imag *= k;
 }
 
-CGFloat Complex::arg() const { return OF::atan2(imag, real); }
+CGFloat Complex::arg() const
+{
+    return OF::atan2(imag, real);
+}
 
 void Complex::setArg(CGFloat argument)
 {
@@ -70,8 +94,14 @@ void Complex::setArg(CGFloat argument)
     imag = OF::sin(argument) * r;
 }
 
-bool Complex::isReal(Int places) const { return OF::isSimilarTo(imag, 0.0, places); }
-bool Complex::isImaginary(Int places) const { return OF::isSimilarTo(real, 0.0, places); }
+bool Complex::isReal(Int places) const
+{
+    return OF::isSimilarTo(imag, 0.0, places);
+}
+bool Complex::isImaginary(Int places) const
+{
+    return OF::isSimilarTo(real, 0.0, places);
+}
 
 bool Complex::overlap(const Complex& other, CGFloat tolerance) const
 {
@@ -83,11 +113,23 @@ bool Complex::isSimilarTo(const Complex& other, Int places) const
     return OF::isSimilarTo(real, other.real, places) && OF::isSimilarTo(imag, other.imag, places);
 }
 
-Complex Complex::round() const { return {OF::round(real), OF::round(imag)}; }
-Complex Complex::round(Int places) const { return {OF::round(real, places), OF::round(imag, places)}; }
-Complex Complex::truncate(Int places) const { return {OF::truncate(real, places), OF::truncate(imag, places)}; }
+Complex Complex::round() const
+{
+    return {OF::round(real), OF::round(imag)};
+}
+Complex Complex::round(Int places) const
+{
+    return {OF::round(real, places), OF::round(imag, places)};
+}
+Complex Complex::truncate(Int places) const
+{
+    return {OF::truncate(real, places), OF::truncate(imag, places)};
+}
 
-Complex Complex::sqrt() const { return squareRoot(real, imag); }
+Complex Complex::sqrt() const
+{
+    return squareRoot(real, imag);
+}
 
 std::size_t Complex::hashValue() const
 {
@@ -96,7 +138,10 @@ std::size_t Complex::hashValue() const
     return static_cast<std::size_t>((r & 0xFFFF'FFFF'0000'0000ULL) | static_cast<std::uint64_t>(i >> 32));
 }
 
-std::string Complex::description() const { return "(" + signedText(real) + " " + signedText(imag) + "i)"; }
+std::string Complex::description() const
+{
+    return "(" + signedText(real) + " " + signedText(imag) + "i)";
+}
 
 Complex Complex::pow(const Complex& z, const Complex& w)
 {
@@ -117,11 +162,20 @@ Complex Complex::exp(const Complex& z)
     return {e * OF::cos(z.imag), e * OF::sin(z.imag)};
 }
 
-Complex Complex::log(const Complex& z) { return {OF::log(OF::hypot(z.real, z.imag)), OF::atan2(z.imag, z.real)}; }
+Complex Complex::log(const Complex& z)
+{
+    return {OF::log(OF::hypot(z.real, z.imag)), OF::atan2(z.imag, z.real)};
+}
 
-Complex Complex::cos(const Complex& z) { return (expI(z) + expMinusI(z)) * 0.5; }
+Complex Complex::cos(const Complex& z)
+{
+    return (expI(z) + expMinusI(z)) * 0.5;
+}
 
-Complex Complex::sin(const Complex& z) { return (expI(z) - expMinusI(z)) * (i() * Complex(-0.5)); }
+Complex Complex::sin(const Complex& z)
+{
+    return (expI(z) - expMinusI(z)) * (i() * Complex(-0.5));
+}
 
 Complex Complex::tan(const Complex& z)
 {
@@ -147,8 +201,14 @@ Complex Complex::acos(const Complex& z)
     return i() * log(z - i() * squareRoot(oneMinusSquare.real, oneMinusSquare.imag));
 }
 
-Complex Complex::sinh(const Complex& z) { return (exp(z) - expMinus(z)) * 0.5; }
-Complex Complex::cosh(const Complex& z) { return (exp(z) + expMinus(z)) * 0.5; }
+Complex Complex::sinh(const Complex& z)
+{
+    return (exp(z) - expMinus(z)) * 0.5;
+}
+Complex Complex::cosh(const Complex& z)
+{
+    return (exp(z) + expMinus(z)) * 0.5;
+}
 
 Complex Complex::tanh(const Complex& z)
 {

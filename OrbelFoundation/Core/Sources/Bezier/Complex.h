@@ -78,20 +78,50 @@ struct Complex {
     static Complex atanh(const Complex& z);
 };
 
-inline constexpr Complex operator+(const Complex& z) { return z; }
-inline constexpr Complex operator-(const Complex& z) { return {-z.real, -z.imag}; }
-inline constexpr Complex operator+(const Complex& z, const Complex& w) { return {z.real + w.real, z.imag + w.imag}; }
-inline constexpr Complex operator+(const Complex& z, CGFloat x) { return {z.real + x, z.imag + 0}; }
-inline constexpr Complex operator+(CGFloat x, const Complex& z) { return {x + z.real, 0 + z.imag}; }
-inline constexpr Complex operator-(const Complex& z, const Complex& w) { return {z.real - w.real, z.imag - w.imag}; }
-inline constexpr Complex operator-(const Complex& z, CGFloat x) { return {z.real - x, z.imag}; }
-inline constexpr Complex operator-(CGFloat x, const Complex& z) { return {x - z.real, 0 - z.imag}; }
+inline constexpr Complex operator+(const Complex& z)
+{
+    return z;
+}
+inline constexpr Complex operator-(const Complex& z)
+{
+    return {-z.real, -z.imag};
+}
+inline constexpr Complex operator+(const Complex& z, const Complex& w)
+{
+    return {z.real + w.real, z.imag + w.imag};
+}
+inline constexpr Complex operator+(const Complex& z, CGFloat x)
+{
+    return {z.real + x, z.imag + 0};
+}
+inline constexpr Complex operator+(CGFloat x, const Complex& z)
+{
+    return {x + z.real, 0 + z.imag};
+}
+inline constexpr Complex operator-(const Complex& z, const Complex& w)
+{
+    return {z.real - w.real, z.imag - w.imag};
+}
+inline constexpr Complex operator-(const Complex& z, CGFloat x)
+{
+    return {z.real - x, z.imag};
+}
+inline constexpr Complex operator-(CGFloat x, const Complex& z)
+{
+    return {x - z.real, 0 - z.imag};
+}
 inline constexpr Complex operator*(const Complex& z, const Complex& w)
 {
     return {z.real * w.real - z.imag * w.imag, z.imag * w.real + z.real * w.imag};
 }
-inline constexpr Complex operator*(const Complex& z, CGFloat x) { return {z.real * x, z.imag * x}; }
-inline constexpr Complex operator*(CGFloat x, const Complex& z) { return {z.real * x, z.imag * x}; }
+inline constexpr Complex operator*(const Complex& z, CGFloat x)
+{
+    return {z.real * x, z.imag * x};
+}
+inline constexpr Complex operator*(CGFloat x, const Complex& z)
+{
+    return {z.real * x, z.imag * x};
+}
 // Smith's scaled division: the divisor's parts are never squared, so parts near 1e300 do not
 // overflow. Dividing by zero gives NaN parts.
 inline Complex operator/(const Complex& z, const Complex& w)
@@ -106,20 +136,63 @@ inline Complex operator/(const Complex& z, const Complex& w)
     const CGFloat den = d * r + c;
     return {(b * r + a) / den, (b - a * r) / den};
 }
-inline constexpr Complex operator/(const Complex& z, CGFloat x) { return {z.real / x, z.imag / x}; }
-inline Complex operator/(CGFloat x, const Complex& z) { return Complex(x, 0) / z; }
+inline constexpr Complex operator/(const Complex& z, CGFloat x)
+{
+    return {z.real / x, z.imag / x};
+}
+inline Complex operator/(CGFloat x, const Complex& z)
+{
+    return Complex(x, 0) / z;
+}
 
-inline constexpr Complex& operator+=(Complex& z, const Complex& w) { z = z + w; return z; }
-inline constexpr Complex& operator+=(Complex& z, CGFloat x) { z.real += x; return z; }
-inline constexpr Complex& operator-=(Complex& z, const Complex& w) { z = z - w; return z; }
-inline constexpr Complex& operator-=(Complex& z, CGFloat x) { z.real -= x; return z; }
-inline constexpr Complex& operator*=(Complex& z, const Complex& w) { z = z * w; return z; }
-inline constexpr Complex& operator*=(Complex& z, CGFloat x) { z = z * x; return z; }
-inline Complex& operator/=(Complex& z, const Complex& w) { z = z / w; return z; }
-inline constexpr Complex& operator/=(Complex& z, CGFloat x) { z = z / x; return z; }
+inline constexpr Complex& operator+=(Complex& z, const Complex& w)
+{
+    z = z + w;
+    return z;
+}
+inline constexpr Complex& operator+=(Complex& z, CGFloat x)
+{
+    z.real += x;
+    return z;
+}
+inline constexpr Complex& operator-=(Complex& z, const Complex& w)
+{
+    z = z - w;
+    return z;
+}
+inline constexpr Complex& operator-=(Complex& z, CGFloat x)
+{
+    z.real -= x;
+    return z;
+}
+inline constexpr Complex& operator*=(Complex& z, const Complex& w)
+{
+    z = z * w;
+    return z;
+}
+inline constexpr Complex& operator*=(Complex& z, CGFloat x)
+{
+    z = z * x;
+    return z;
+}
+inline Complex& operator/=(Complex& z, const Complex& w)
+{
+    z = z / w;
+    return z;
+}
+inline constexpr Complex& operator/=(Complex& z, CGFloat x)
+{
+    z = z / x;
+    return z;
+}
 // The power operator `z **= w`: stores the power and hands it back.
-inline Complex powInPlace(Complex& z, const Complex& w) { z = Complex::pow(z, w); return z; }
+inline Complex powInPlace(Complex& z, const Complex& w)
+{
+    z = Complex::pow(z, w);
+    return z;
+}
 
-template <> struct std::hash<Complex> {
+template <>
+struct std::hash<Complex> {
     std::size_t operator()(const Complex& z) const noexcept { return z.hashValue(); }
 };

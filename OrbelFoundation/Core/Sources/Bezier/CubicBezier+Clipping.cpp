@@ -5,7 +5,10 @@
 
 namespace {
 
-CGFloat clampToUnit(CGFloat t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+CGFloat clampToUnit(CGFloat t)
+{
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 
 // The interval cut to [0, 1]; one wholly outside is pressed onto the nearer end.
 Interval cutToUnit(const Interval& interval)
@@ -82,8 +85,8 @@ FatLine CubicBezier::regularFatLine() const
 FatLine CubicBezier::perpendicularFatLine() const
 {
     const Line line = perpendicularLine();
-    const auto [low, high] = std::minmax({line.distanceFromPoint(a), line.distanceFromPoint(b),
-                                          line.distanceFromPoint(c), line.distanceFromPoint(d)});
+    const auto [low, high] = std::minmax(
+        {line.distanceFromPoint(a), line.distanceFromPoint(b), line.distanceFromPoint(c), line.distanceFromPoint(d)});
     return {line, low, high};
 }
 
@@ -125,4 +128,7 @@ std::optional<Interval> CubicBezier::clipIntervalOfCubicBezier(const CubicBezier
     return perpendicular->intersection(*regular);
 }
 
-std::optional<CurveIntersection> CubicBezier::findIntersection(const CubicBezier&) const { return std::nullopt; }
+std::optional<CurveIntersection> CubicBezier::findIntersection(const CubicBezier&) const
+{
+    return std::nullopt;
+}

@@ -10,7 +10,10 @@ namespace OF = OrbelFoundation;
 
 namespace {
 
-CGFloat clampToUnit(CGFloat t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+CGFloat clampToUnit(CGFloat t)
+{
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 
 std::vector<CGFloat> derivativeRoots(CGFloat a, CGFloat b, CGFloat c, CGFloat d, Int places)
 {
@@ -29,12 +32,14 @@ CGFloat derivativeAt(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat t)
 
 Polynomial coordinatePolynomial(CGFloat a, CGFloat b, CGFloat c, CGFloat d)
 {
-    return Polynomial({Complex(a), Complex(3 * b - 3 * a), Complex(3 * a - 6 * b + 3 * c), Complex(-a + 3 * b - 3 * c + d)});
+    return Polynomial(
+        {Complex(a), Complex(3 * b - 3 * a), Complex(3 * a - 6 * b + 3 * c), Complex(-a + 3 * b - 3 * c + d)});
 }
 
 Polynomial derivativePolynomial(CGFloat a, CGFloat b, CGFloat c, CGFloat d)
 {
-    return Polynomial({Complex(3 * b - 3 * a), Complex(2 * (3 * a - 6 * b + 3 * c)), Complex(3 * (-a + 3 * b - 3 * c + d))});
+    return Polynomial(
+        {Complex(3 * b - 3 * a), Complex(2 * (3 * a - 6 * b + 3 * c)), Complex(3 * (-a + 3 * b - 3 * c + d))});
 }
 
 } // namespace
@@ -64,12 +69,15 @@ bool CubicBezier::isEqualToBezier(const CubicBezier& other) const
     return a == other.a && b == other.b && c == other.c && d == other.d;
 }
 
-bool CubicBezier::isEqualToReversedBezier(const CubicBezier& other) const { return isEqualToBezier(other.reversed()); }
+bool CubicBezier::isEqualToReversedBezier(const CubicBezier& other) const
+{
+    return isEqualToBezier(other.reversed());
+}
 
 bool CubicBezier::isSimilarTo(const CubicBezier& other, Int places) const
 {
-    return ::isSimilarTo(a, other.a, places) && ::isSimilarTo(b, other.b, places) && ::isSimilarTo(c, other.c, places) &&
-           ::isSimilarTo(d, other.d, places);
+    return ::isSimilarTo(a, other.a, places) && ::isSimilarTo(b, other.b, places) && ::isSimilarTo(c, other.c, places)
+        && ::isSimilarTo(d, other.d, places);
 }
 
 bool CubicBezier::isSimilarToReversed(const CubicBezier& other, Int places) const
@@ -85,8 +93,8 @@ bool CubicBezier::isPoint(Int places) const
 bool CubicBezier::isSegment(Int places) const
 {
     const Line line = mainLine();
-    return OF::isSimilarTo(line.distanceFromPoint(b), 0.0, places) &&
-           OF::isSimilarTo(line.distanceFromPoint(c), 0.0, places);
+    return OF::isSimilarTo(line.distanceFromPoint(b), 0.0, places)
+        && OF::isSimilarTo(line.distanceFromPoint(c), 0.0, places);
 }
 
 Line CubicBezier::perpendicularLine() const
@@ -108,16 +116,40 @@ CGFloat CubicBezier::distanceBetweenParameter(CGFloat t, const CGPoint& point) c
     return ::distanceFromPoint(pointAtParameter(t), point);
 }
 
-CGFloat CubicBezier::baseXForParameter(CGFloat t) const { return derivativeAt(a.x, b.x, c.x, d.x, t); }
-CGFloat CubicBezier::baseYForParameter(CGFloat t) const { return derivativeAt(a.y, b.y, c.y, d.y, t); }
+CGFloat CubicBezier::baseXForParameter(CGFloat t) const
+{
+    return derivativeAt(a.x, b.x, c.x, d.x, t);
+}
+CGFloat CubicBezier::baseYForParameter(CGFloat t) const
+{
+    return derivativeAt(a.y, b.y, c.y, d.y, t);
+}
 
-std::vector<CGFloat> CubicBezier::baseXRoots(Int places) const { return derivativeRoots(a.x, b.x, c.x, d.x, places); }
-std::vector<CGFloat> CubicBezier::baseYRoots(Int places) const { return derivativeRoots(a.y, b.y, c.y, d.y, places); }
+std::vector<CGFloat> CubicBezier::baseXRoots(Int places) const
+{
+    return derivativeRoots(a.x, b.x, c.x, d.x, places);
+}
+std::vector<CGFloat> CubicBezier::baseYRoots(Int places) const
+{
+    return derivativeRoots(a.y, b.y, c.y, d.y, places);
+}
 
-Polynomial CubicBezier::xPolynomial() const { return coordinatePolynomial(a.x, b.x, c.x, d.x); }
-Polynomial CubicBezier::yPolynomial() const { return coordinatePolynomial(a.y, b.y, c.y, d.y); }
-Polynomial CubicBezier::xDerivatePolynomial() const { return derivativePolynomial(a.x, b.x, c.x, d.x); }
-Polynomial CubicBezier::yDerivatePolynomial() const { return derivativePolynomial(a.y, b.y, c.y, d.y); }
+Polynomial CubicBezier::xPolynomial() const
+{
+    return coordinatePolynomial(a.x, b.x, c.x, d.x);
+}
+Polynomial CubicBezier::yPolynomial() const
+{
+    return coordinatePolynomial(a.y, b.y, c.y, d.y);
+}
+Polynomial CubicBezier::xDerivatePolynomial() const
+{
+    return derivativePolynomial(a.x, b.x, c.x, d.x);
+}
+Polynomial CubicBezier::yDerivatePolynomial() const
+{
+    return derivativePolynomial(a.y, b.y, c.y, d.y);
+}
 
 CGRect CubicBezier::bounds() const
 {
@@ -140,7 +172,8 @@ CGRect CubicBezier::boundingRect() const
 
 CGFloat CubicBezier::length() const
 {
-    return Integrator::quadrature(0, 1, [this](CGFloat t) { return OF::hypot(baseXForParameter(t), baseYForParameter(t)); });
+    return Integrator::quadrature(0, 1,
+                                  [this](CGFloat t) { return OF::hypot(baseXForParameter(t), baseYForParameter(t)); });
 }
 
 ParameterDistance CubicBezier::distanceFromPoint(const CGPoint& point) const
@@ -172,5 +205,6 @@ ParameterDistance CubicBezier::distanceFromPoint(const CGPoint& point) const
 
 std::string CubicBezier::description() const
 {
-    return "<CubicBezier (" + pointDescription(a) + ", " + pointDescription(b) + ", " + pointDescription(c) + ", " + pointDescription(d) + ")>";
+    return "<CubicBezier (" + pointDescription(a) + ", " + pointDescription(b) + ", " + pointDescription(c) + ", "
+        + pointDescription(d) + ")>";
 }

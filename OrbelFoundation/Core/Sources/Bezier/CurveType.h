@@ -15,8 +15,15 @@ struct CurveIntersection {
 // A curve that knows its tight bounds, the rectangle of its defining points, and where it meets
 // another curve of its own type.
 template <typename T>
-concept CurveType = requires(const T& curve, const T& other) {
-    { curve.bounds() } -> std::same_as<CGRect>;
-    { curve.boundingRect() } -> std::same_as<CGRect>;
-    { curve.findIntersection(other) } -> std::same_as<std::optional<CurveIntersection>>;
+concept CurveType = requires(const T& curve, const T& other)
+{
+    {
+        curve.bounds()
+        } -> std::same_as<CGRect>;
+    {
+        curve.boundingRect()
+        } -> std::same_as<CGRect>;
+    {
+        curve.findIntersection(other)
+        } -> std::same_as<std::optional<CurveIntersection>>;
 };

@@ -3,14 +3,14 @@
 namespace {
 
 // The positive nodes of the 24-point rule and their weights, innermost first.
-constexpr std::array<CGFloat, 12> positiveNodes{
-    0.06405689286260563, 0.1911188674736163, 0.3150426796961634, 0.4337935076260451,
-    0.5454214713888396,  0.6480936519369755, 0.7401241915785544, 0.820001985973903,
-    0.8864155270044011,  0.9382745520027328, 0.9747285559713095, 0.9951872199970213};
-constexpr std::array<CGFloat, 12> nodeWeights{
-    0.12793819534675216, 0.1258374563468283,  0.12167047292780339, 0.1155056680537256,
-    0.10744427011596563, 0.09761865210411388, 0.08619016153195327, 0.0733464814110803,
-    0.05929858491543678, 0.04427743881741981, 0.028531388628933663, 0.0123412297999872};
+constexpr std::array<CGFloat, 12> positiveNodes{0.06405689286260563, 0.1911188674736163, 0.3150426796961634,
+                                                0.4337935076260451,  0.5454214713888396, 0.6480936519369755,
+                                                0.7401241915785544,  0.820001985973903,  0.8864155270044011,
+                                                0.9382745520027328,  0.9747285559713095, 0.9951872199970213};
+constexpr std::array<CGFloat, 12> nodeWeights{0.12793819534675216, 0.1258374563468283,   0.12167047292780339,
+                                              0.1155056680537256,  0.10744427011596563,  0.09761865210411388,
+                                              0.08619016153195327, 0.0733464814110803,   0.05929858491543678,
+                                              0.04427743881741981, 0.028531388628933663, 0.0123412297999872};
 
 constexpr std::array<CGFloat, 24> pairedNodes()
 {
@@ -35,8 +35,14 @@ constexpr std::array<CGFloat, 24> weights = pairedWeights();
 
 } // namespace
 
-const std::array<CGFloat, 24>& Integrator::quadratureAbscissaes() { return abscissaes; }
-const std::array<CGFloat, 24>& Integrator::quadratureWeights() { return weights; }
+const std::array<CGFloat, 24>& Integrator::quadratureAbscissaes()
+{
+    return abscissaes;
+}
+const std::array<CGFloat, 24>& Integrator::quadratureWeights()
+{
+    return weights;
+}
 
 CGFloat Integrator::quadrature(CGFloat min, CGFloat max, const std::function<CGFloat(CGFloat)>& f)
 {

@@ -59,9 +59,15 @@ std::optional<CGFloat> Polynomial::RealRoots::next()
     return std::nullopt;
 }
 
-Polynomial::ComplexRoots Polynomial::enumerateComplexRoots() const { return ComplexRoots(*this); }
+Polynomial::ComplexRoots Polynomial::enumerateComplexRoots() const
+{
+    return ComplexRoots(*this);
+}
 
-Polynomial::RealRoots Polynomial::enumerateRealRoots() const { return RealRoots(*this); }
+Polynomial::RealRoots Polynomial::enumerateRealRoots() const
+{
+    return RealRoots(*this);
+}
 
 std::vector<Complex> Polynomial::computeComplexRoots() const
 {

@@ -6,9 +6,15 @@
 
 namespace OF = OrbelFoundation;
 
-Polynomial::Polynomial(std::vector<Complex> orderedCoeffs) : coeffs(std::move(orderedCoeffs)) { trimTop(); }
+Polynomial::Polynomial(std::vector<Complex> orderedCoeffs) : coeffs(std::move(orderedCoeffs))
+{
+    trimTop();
+}
 
-Polynomial::Polynomial(std::initializer_list<Complex> orderedCoeffs) : coeffs(orderedCoeffs) { trimTop(); }
+Polynomial::Polynomial(std::initializer_list<Complex> orderedCoeffs) : coeffs(orderedCoeffs)
+{
+    trimTop();
+}
 
 const Polynomial& Polynomial::zeroPolynomial()
 {
@@ -22,9 +28,15 @@ void Polynomial::trimTop()
         coeffs.pop_back();
 }
 
-Int Polynomial::degree() const { return std::max<Int>(0, static_cast<Int>(coeffs.size()) - 1); }
+Int Polynomial::degree() const
+{
+    return std::max<Int>(0, static_cast<Int>(coeffs.size()) - 1);
+}
 
-bool Polynomial::isNormalized() const { return coeffs.empty() || coeffs.back() == Complex::one(); }
+bool Polynomial::isNormalized() const
+{
+    return coeffs.empty() || coeffs.back() == Complex::one();
+}
 
 Complex Polynomial::coeffForDegree(Int degree) const
 {
@@ -141,7 +153,10 @@ std::string Polynomial::readableFormat() const
     return text;
 }
 
-Polynomial operator+(const Polynomial& a) { return a; }
+Polynomial operator+(const Polynomial& a)
+{
+    return a;
+}
 
 Polynomial operator-(const Polynomial& a)
 {
@@ -215,7 +230,10 @@ Polynomial operator*(const Polynomial& a, const Complex& c)
     return result;
 }
 
-Polynomial operator*(const Complex& c, const Polynomial& a) { return a * c; }
+Polynomial operator*(const Complex& c, const Polynomial& a)
+{
+    return a * c;
+}
 
 Polynomial& operator*=(Polynomial& a, const Complex& c)
 {
@@ -233,7 +251,10 @@ Polynomial operator/(const Polynomial& a, const Complex& c)
     return result;
 }
 
-Polynomial operator/(const Complex& c, const Polynomial& a) { return a / c; }
+Polynomial operator/(const Complex& c, const Polynomial& a)
+{
+    return a / c;
+}
 
 Polynomial& operator/=(Polynomial& a, const Complex& c)
 {

@@ -6,11 +6,20 @@
 
 namespace OF = OrbelFoundation;
 
-CGFloat Segment::length() const { return ::distanceFromPoint(start, end); }
+CGFloat Segment::length() const
+{
+    return ::distanceFromPoint(start, end);
+}
 
-CGRect Segment::bounds() const { return CGRectMakeWithPoints(start, end); }
+CGRect Segment::bounds() const
+{
+    return CGRectMakeWithPoints(start, end);
+}
 
-CGPoint Segment::normal() const { return unitScale(CGPoint{start.y - end.y, end.x - start.x}); }
+CGPoint Segment::normal() const
+{
+    return unitScale(CGPoint{start.y - end.y, end.x - start.x});
+}
 
 bool Segment::overlap(const Segment& other, CGFloat tolerance) const
 {
@@ -41,15 +50,18 @@ bool Segment::isColinearTo(const Segment& other, CGFloat tolerance) const
     return OF::overlap(deltaY() / deltaX(), other.deltaY() / other.deltaX(), tolerance);
 }
 
-bool Segment::isPoint(Int places) const { return ::isSimilarTo(end, start, places); }
+bool Segment::isPoint(Int places) const
+{
+    return ::isSimilarTo(end, start, places);
+}
 
 bool Segment::containsPoint(const CGPoint& point) const
 {
     if (!Triangle(start, point, end).isLine())
         return false;
     const CGRect r = bounds();
-    return r.origin.x <= point.x && point.x <= r.origin.x + r.size.width && r.origin.y <= point.y &&
-           point.y <= r.origin.y + r.size.height;
+    return r.origin.x <= point.x && point.x <= r.origin.x + r.size.width && r.origin.y <= point.y
+        && point.y <= r.origin.y + r.size.height;
 }
 
 ParameterDistance Segment::distanceFromPoint(const CGPoint& point) const
@@ -61,7 +73,10 @@ ParameterDistance Segment::distanceFromPoint(const CGPoint& point) const
     return {::distanceFromPoint(point, pointAtParameter(t)), t};
 }
 
-CGFloat Segment::parameterForPoint(const CGPoint& point) const { return ::distanceFromPoint(point, start) / length(); }
+CGFloat Segment::parameterForPoint(const CGPoint& point) const
+{
+    return ::distanceFromPoint(point, start) / length();
+}
 
 std::optional<CGPoint> Segment::intersects(const Segment& other) const
 {

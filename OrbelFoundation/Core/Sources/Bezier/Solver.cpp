@@ -14,7 +14,10 @@ CGFloat Solver::muller(CGFloat z0, CGFloat z1, CGFloat z2, const std::function<C
     return search(z0, z1, z2, f);
 }
 
-CGFloat Solver::squareRoot(CGFloat x) { return OF::sqrt(x); }
+CGFloat Solver::squareRoot(CGFloat x)
+{
+    return OF::sqrt(x);
+}
 
 Complex Solver::squareRoot(const Complex& z)
 {
@@ -35,7 +38,13 @@ bool Solver::smallerModulus(const Complex& x, const Complex& y)
     return x.abs() < y.abs();
 }
 
-bool Solver::smallerModulus(CGFloat x, CGFloat y) { return OF::abs(x) < OF::abs(y); }
+bool Solver::smallerModulus(CGFloat x, CGFloat y)
+{
+    return OF::abs(x) < OF::abs(y);
+}
 
 // The same factor as the numbers' own similarity test, so that both agree to the bit.
-CGFloat Solver::placesFactor(Int places) { return OF::pow(10.0, OF::toCGFloat(places)); }
+CGFloat Solver::placesFactor(Int places)
+{
+    return OF::pow(10.0, OF::toCGFloat(places));
+}

@@ -24,7 +24,8 @@ struct Solver {
     CGFloat muller(CGFloat z0, CGFloat z1, CGFloat z2, const std::function<CGFloat(CGFloat)>& f);
 
     // The same search on any callable, without the cost of a std::function call per step.
-    template <typename F> Complex mullerComplex(Complex z0, Complex z1, Complex z2, F&& f)
+    template <typename F>
+    Complex mullerComplex(Complex z0, Complex z1, Complex z2, F&& f)
     {
         return search(z0, z1, z2, std::forward<F>(f));
     }
@@ -41,15 +42,19 @@ private:
     // The similarity test of the numbers, with 10^places worked out once per search.
     static bool similar(const Complex& a, const Complex& b, CGFloat factor)
     {
-        return std::round(a.real * factor) == std::round(b.real * factor) &&
-               std::round(a.imag * factor) == std::round(b.imag * factor);
+        return std::round(a.real * factor) == std::round(b.real * factor)
+            && std::round(a.imag * factor) == std::round(b.imag * factor);
     }
-    static bool similar(CGFloat a, CGFloat b, CGFloat factor) { return std::round(a * factor) == std::round(b * factor); }
+    static bool similar(CGFloat a, CGFloat b, CGFloat factor)
+    {
+        return std::round(a * factor) == std::round(b * factor);
+    }
     static CGFloat placesFactor(Int places);
 
     // One body for both number types: the discriminant's root picks the denominator of larger
     // modulus (b - s on a tie).
-    template <typename T, typename F> T search(T z0, T z1, T z2, F&& f)
+    template <typename T, typename F>
+    T search(T z0, T z1, T z2, F&& f)
     {
         T f0 = f(z0), f1 = f(z1), f2 = f(z2);
         T z3 = z2;

@@ -22,6 +22,12 @@ Triangle::CollinearityState Triangle::collinearity(Int places) const
     return area >= 0 ? CollinearityState::CounterClockwiseTurn : CollinearityState::ClockwiseTurn;
 }
 
-bool Triangle::isPoint(Int places) const { return ::isSimilarTo(b, a, places) && ::isSimilarTo(c, a, places); }
+bool Triangle::isPoint(Int places) const
+{
+    return ::isSimilarTo(b, a, places) && ::isSimilarTo(c, a, places);
+}
 
-bool Triangle::isLine(Int places) const { return OrbelFoundation::isSimilarTo(signedArea(), 0.0, places); }
+bool Triangle::isLine(Int places) const
+{
+    return OrbelFoundation::isSimilarTo(signedArea(), 0.0, places);
+}

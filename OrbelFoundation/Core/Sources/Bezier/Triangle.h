@@ -31,22 +31,76 @@ struct Triangle {
     friend bool operator==(const Triangle& t, const Triangle& u) { return t.a == u.a && t.b == u.b && t.c == u.c; }
 };
 
-inline constexpr std::size_t rawValue(Triangle::CollinearityState state) { return static_cast<std::size_t>(state); }
+inline constexpr std::size_t rawValue(Triangle::CollinearityState state)
+{
+    return static_cast<std::size_t>(state);
+}
 
-inline constexpr Triangle operator+(const Triangle& t) { return t; }
-inline constexpr Triangle operator-(const Triangle& t) { return {-t.a, -t.b, -t.c}; }
-inline constexpr Triangle operator+(const Triangle& t, const Triangle& u) { return {t.a + u.a, t.b + u.b, t.c + u.c}; }
-inline constexpr Triangle operator-(const Triangle& t, const Triangle& u) { return {t.a - u.a, t.b - u.b, t.c - u.c}; }
-inline constexpr Triangle operator+(const Triangle& t, CGFloat s) { return {t.a + s, t.b + s, t.c + s}; }
-inline constexpr Triangle operator+(CGFloat s, const Triangle& t) { return {s + t.a, s + t.b, s + t.c}; }
-inline constexpr Triangle operator-(const Triangle& t, CGFloat s) { return {t.a - s, t.b - s, t.c - s}; }
-inline constexpr Triangle operator-(CGFloat s, const Triangle& t) { return {s - t.a, s - t.b, s - t.c}; }
-inline constexpr Triangle operator*(const Triangle& t, CGFloat s) { return {t.a * s, t.b * s, t.c * s}; }
-inline constexpr Triangle operator*(CGFloat s, const Triangle& t) { return t * s; }
-inline constexpr Triangle operator/(const Triangle& t, CGFloat s) { return {t.a / s, t.b / s, t.c / s}; }
-inline constexpr Triangle& operator+=(Triangle& t, const Triangle& u) { return t = t + u; }
-inline constexpr Triangle& operator-=(Triangle& t, const Triangle& u) { return t = t - u; }
-inline constexpr Triangle& operator+=(Triangle& t, CGFloat s) { return t = t + s; }
-inline constexpr Triangle& operator-=(Triangle& t, CGFloat s) { return t = t - s; }
-inline constexpr Triangle& operator*=(Triangle& t, CGFloat s) { return t = t * s; }
-inline constexpr Triangle& operator/=(Triangle& t, CGFloat s) { return t = t / s; }
+inline constexpr Triangle operator+(const Triangle& t)
+{
+    return t;
+}
+inline constexpr Triangle operator-(const Triangle& t)
+{
+    return {-t.a, -t.b, -t.c};
+}
+inline constexpr Triangle operator+(const Triangle& t, const Triangle& u)
+{
+    return {t.a + u.a, t.b + u.b, t.c + u.c};
+}
+inline constexpr Triangle operator-(const Triangle& t, const Triangle& u)
+{
+    return {t.a - u.a, t.b - u.b, t.c - u.c};
+}
+inline constexpr Triangle operator+(const Triangle& t, CGFloat s)
+{
+    return {t.a + s, t.b + s, t.c + s};
+}
+inline constexpr Triangle operator+(CGFloat s, const Triangle& t)
+{
+    return {s + t.a, s + t.b, s + t.c};
+}
+inline constexpr Triangle operator-(const Triangle& t, CGFloat s)
+{
+    return {t.a - s, t.b - s, t.c - s};
+}
+inline constexpr Triangle operator-(CGFloat s, const Triangle& t)
+{
+    return {s - t.a, s - t.b, s - t.c};
+}
+inline constexpr Triangle operator*(const Triangle& t, CGFloat s)
+{
+    return {t.a * s, t.b * s, t.c * s};
+}
+inline constexpr Triangle operator*(CGFloat s, const Triangle& t)
+{
+    return t * s;
+}
+inline constexpr Triangle operator/(const Triangle& t, CGFloat s)
+{
+    return {t.a / s, t.b / s, t.c / s};
+}
+inline constexpr Triangle& operator+=(Triangle& t, const Triangle& u)
+{
+    return t = t + u;
+}
+inline constexpr Triangle& operator-=(Triangle& t, const Triangle& u)
+{
+    return t = t - u;
+}
+inline constexpr Triangle& operator+=(Triangle& t, CGFloat s)
+{
+    return t = t + s;
+}
+inline constexpr Triangle& operator-=(Triangle& t, CGFloat s)
+{
+    return t = t - s;
+}
+inline constexpr Triangle& operator*=(Triangle& t, CGFloat s)
+{
+    return t = t * s;
+}
+inline constexpr Triangle& operator/=(Triangle& t, CGFloat s)
+{
+    return t = t / s;
+}

@@ -3,9 +3,7 @@
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDDispatchTimeFromNowForSeconds.h"
 #include "Platform/Foundation/NSDate.h"
 
-GCDGroup::GCDGroup() : m_group(dispatch_group_create())
-{
-}
+GCDGroup::GCDGroup() : m_group(dispatch_group_create()) {}
 
 GCDGroup GCDGroup::async(const GCDQueue& queue, std::function<void()> closure) const
 {

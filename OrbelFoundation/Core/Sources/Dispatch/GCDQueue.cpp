@@ -13,20 +13,13 @@ const char executionContextKey = 0;
 dispatch_queue_t GCDQueue::dispatchQueue() const
 {
     switch (m_case) {
-    case Case::Main:
-        return dispatch_get_main_queue();
-    case Case::UserInteractive:
-        return dispatch_get_global_queue(QOS_CLASS_USER_INTERACTIVE, 0);
-    case Case::UserInitiated:
-        return dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0);
-    case Case::Default:
-        return dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0);
-    case Case::Utility:
-        return dispatch_get_global_queue(QOS_CLASS_UTILITY, 0);
-    case Case::Background:
-        return dispatch_get_global_queue(QOS_CLASS_BACKGROUND, 0);
-    case Case::Custom:
-        return m_queue;
+    case Case::Main: return dispatch_get_main_queue();
+    case Case::UserInteractive: return dispatch_get_global_queue(QOS_CLASS_USER_INTERACTIVE, 0);
+    case Case::UserInitiated: return dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0);
+    case Case::Default: return dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0);
+    case Case::Utility: return dispatch_get_global_queue(QOS_CLASS_UTILITY, 0);
+    case Case::Background: return dispatch_get_global_queue(QOS_CLASS_BACKGROUND, 0);
+    case Case::Custom: return m_queue;
     }
     return nullptr;
 }
@@ -51,11 +44,10 @@ GCDQueue GCDQueue::createConcurrent(const std::string& label, const GCDQueue& ta
     return createCustom(true, label, targetQueue);
 }
 
-GCDQueue GCDQueue::createCustom(bool isConcurrent, const std::string& label,
-    const std::optional<GCDQueue>& targetQueue)
+GCDQueue GCDQueue::createCustom(bool isConcurrent, const std::string& label, const std::optional<GCDQueue>& targetQueue)
 {
-    dispatch_queue_t queue = dispatch_queue_create(label.c_str(),
-        isConcurrent ? DISPATCH_QUEUE_CONCURRENT : DISPATCH_QUEUE_SERIAL);
+    dispatch_queue_t queue =
+        dispatch_queue_create(label.c_str(), isConcurrent ? DISPATCH_QUEUE_CONCURRENT : DISPATCH_QUEUE_SERIAL);
     if (targetQueue)
         dispatch_set_target_queue(queue, targetQueue->dispatchQueue());
     return Custom(std::move(queue));

@@ -65,14 +65,14 @@ public:
     // Calls `block(iteration)` for every iteration 0 ..< count through this queue and returns
     // when all have returned. Counts beyond the largest signed 64-bit value are cut to it.
     template <class T, class F>
-        requires(std::unsigned_integral<T> && !std::same_as<T, bool> && std::invocable<F&, T>)
-    void apply(T count, F&& block) const
+    requires(std::unsigned_integral<T> && !std::same_as<T, bool> && std::invocable<F&, T>) void apply(T count,
+                                                                                                      F&& block) const
     {
         const std::uint64_t iterations = applyIterationCount(static_cast<std::uint64_t>(count));
         if (iterations == 0)
             return;
         dispatch_apply(static_cast<std::size_t>(iterations), dispatchQueue(),
-            [&block](std::size_t i) { block(static_cast<T>(i)); });
+                       [&block](std::size_t i) { block(static_cast<T>(i)); });
     }
 
     // The iteration count apply() runs for a requested count: at most the largest signed
@@ -95,7 +95,7 @@ public:
 private:
     explicit GCDQueue(Case c, dispatch_queue_t queue = nullptr) : m_case(c), m_queue(std::move(queue)) {}
     static GCDQueue createCustom(bool isConcurrent, const std::string& label,
-        const std::optional<GCDQueue>& targetQueue);
+                                 const std::optional<GCDQueue>& targetQueue);
 
     Case m_case;
     dispatch_queue_t m_queue; // Custom only

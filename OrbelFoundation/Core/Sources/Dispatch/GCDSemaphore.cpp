@@ -3,9 +3,7 @@
 #include "OrbelFoundation/Core/Sources/Dispatch/GCDDispatchTimeFromNowForSeconds.h"
 #include "Platform/Foundation/NSDate.h"
 
-GCDSemaphore::GCDSemaphore(long value, Tag) : m_semaphore(dispatch_semaphore_create(value))
-{
-}
+GCDSemaphore::GCDSemaphore(long value, Tag) : m_semaphore(dispatch_semaphore_create(value)) {}
 
 long GCDSemaphore::signal() const
 {

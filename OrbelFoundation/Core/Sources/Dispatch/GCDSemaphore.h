@@ -16,10 +16,7 @@ public:
     // The initial value; a negative value counts as 0 and a value above the largest signed
     // 64-bit value as that value.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    explicit GCDSemaphore(T value) : GCDSemaphore(clampInitialValue(value), Tag{})
-    {
-    }
+    requires(!std::same_as<T, bool>) explicit GCDSemaphore(T value) : GCDSemaphore(clampInitialValue(value), Tag{}) {}
 
     // Non-zero when a waiting thread was woken.
     long signal() const;

@@ -5,9 +5,7 @@ std::shared_ptr<GCDTimedBlock> GCDTimedBlock::create(double delay, GCDQueue queu
     return std::shared_ptr<GCDTimedBlock>(new GCDTimedBlock(delay, std::move(queue)));
 }
 
-GCDTimedBlock::GCDTimedBlock(double delay, GCDQueue queue) : m_delay(delay), m_queue(std::move(queue))
-{
-}
+GCDTimedBlock::GCDTimedBlock(double delay, GCDQueue queue) : m_delay(delay), m_queue(std::move(queue)) {}
 
 bool GCDTimedBlock::pending() const
 {
@@ -36,15 +34,14 @@ void GCDTimedBlock::end(std::function<void()> closure)
     std::unique_lock lock(m_mutex);
     const double wait = remainingWait();
     const std::weak_ptr<GCDTimedBlock> weak = weak_from_this();
-    GCDBlock action(
-        [weak, closure = std::move(closure)] {
-            if (closure)
-                closure();
-            if (const auto self = weak.lock()) {
-                std::lock_guard lock(self->m_mutex);
-                self->m_block.reset();
-            }
-        });
+    GCDBlock action([weak, closure = std::move(closure)] {
+        if (closure)
+            closure();
+        if (const auto self = weak.lock()) {
+            std::lock_guard lock(self->m_mutex);
+            self->m_block.reset();
+        }
+    });
     // The timed block stays alive until its action has run (or been skipped after a cancel):
     // a notification holds it until then. Holding it from the action itself would make a cycle
     // through m_block that a cancelled action never breaks.

@@ -43,9 +43,9 @@ std::shared_ptr<GCDTimer> GCDTimer::createAutoStart(GCDQueue queue, double inter
 }
 
 GCDTimer::GCDTimer(GCDQueue queue)
-    : m_queue(std::move(queue))
-    , m_rawObject(dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, m_queue.dispatchQueue()))
-    , m_barrierQueue(dispatch_queue_create("com.GCDTimer.barrierQueue", DISPATCH_QUEUE_CONCURRENT))
+    : m_queue(std::move(queue)),
+      m_rawObject(dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, m_queue.dispatchQueue())),
+      m_barrierQueue(dispatch_queue_create("com.GCDTimer.barrierQueue", DISPATCH_QUEUE_CONCURRENT))
 {
 }
 

@@ -9,8 +9,7 @@ Float doubleToFloat(Double value)
     // (ties to even, and the largest float is odd) goes to infinity.
     constexpr Double halfUlp = 0x1p103;
     if (value > largest) {
-        return value >= largest + halfUlp ? std::numeric_limits<Float>::infinity()
-                                          : std::numeric_limits<Float>::max();
+        return value >= largest + halfUlp ? std::numeric_limits<Float>::infinity() : std::numeric_limits<Float>::max();
     }
     if (value < -largest) {
         return value <= -(largest + halfUlp) ? -std::numeric_limits<Float>::infinity()

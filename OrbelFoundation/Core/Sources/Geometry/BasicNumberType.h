@@ -27,8 +27,8 @@ inline constexpr CGFloat DefaultOverlapTolerance = 5e-6;
 inline constexpr Int DefaultSimilarityPlaces = 6;
 
 template <typename T>
-concept BasicNumberType = std::same_as<T, Int> || std::same_as<T, UInt> || std::same_as<T, Float>
-    || std::same_as<T, Double>;
+concept BasicNumberType =
+    std::same_as<T, Int> || std::same_as<T, UInt> || std::same_as<T, Float> || std::same_as<T, Double>;
 
 namespace OrbelFoundation {
 
@@ -72,42 +72,104 @@ Float doubleToFloat(Double value);
 
 // --- To a type (the static `from...` requirements) ---------------------------------------
 
-template <BasicNumberType T> T fromInt(Int value);
-template <BasicNumberType T> T fromUInt(UInt value);
-template <BasicNumberType T> T fromFloat(Float value);
-template <BasicNumberType T> T fromDouble(Double value);
-template <BasicNumberType T> T fromCGFloat(CGFloat value);
+template <BasicNumberType T>
+T fromInt(Int value);
+template <BasicNumberType T>
+T fromUInt(UInt value);
+template <BasicNumberType T>
+T fromFloat(Float value);
+template <BasicNumberType T>
+T fromDouble(Double value);
+template <BasicNumberType T>
+T fromCGFloat(CGFloat value);
 
 // --- From a type (the `to...` requirements) ----------------------------------------------
 
-inline Int toInt(Int value) { return value; }
+inline Int toInt(Int value)
+{
+    return value;
+}
 inline Int toInt(UInt value)
 {
     return value > static_cast<UInt>(std::numeric_limits<Int>::max()) ? std::numeric_limits<Int>::max()
                                                                       : static_cast<Int>(value);
 }
-inline Int toInt(Float value) { return Detail::floatingToInt(value); }
-inline Int toInt(Double value) { return Detail::floatingToInt(value); }
+inline Int toInt(Float value)
+{
+    return Detail::floatingToInt(value);
+}
+inline Int toInt(Double value)
+{
+    return Detail::floatingToInt(value);
+}
 
-inline UInt toUInt(Int value) { return value < 0 ? 0 : static_cast<UInt>(value); }
-inline UInt toUInt(UInt value) { return value; }
-inline UInt toUInt(Float value) { return Detail::floatingToUInt(value); }
-inline UInt toUInt(Double value) { return Detail::floatingToUInt(value); }
+inline UInt toUInt(Int value)
+{
+    return value < 0 ? 0 : static_cast<UInt>(value);
+}
+inline UInt toUInt(UInt value)
+{
+    return value;
+}
+inline UInt toUInt(Float value)
+{
+    return Detail::floatingToUInt(value);
+}
+inline UInt toUInt(Double value)
+{
+    return Detail::floatingToUInt(value);
+}
 
-inline Float toFloat(Int value) { return static_cast<Float>(value); }
-inline Float toFloat(UInt value) { return static_cast<Float>(value); }
-inline Float toFloat(Float value) { return value; }
-inline Float toFloat(Double value) { return Detail::doubleToFloat(value); }
+inline Float toFloat(Int value)
+{
+    return static_cast<Float>(value);
+}
+inline Float toFloat(UInt value)
+{
+    return static_cast<Float>(value);
+}
+inline Float toFloat(Float value)
+{
+    return value;
+}
+inline Float toFloat(Double value)
+{
+    return Detail::doubleToFloat(value);
+}
 
-inline Double toDouble(Int value) { return static_cast<Double>(value); }
-inline Double toDouble(UInt value) { return static_cast<Double>(value); }
-inline Double toDouble(Float value) { return value; }
-inline Double toDouble(Double value) { return value; }
+inline Double toDouble(Int value)
+{
+    return static_cast<Double>(value);
+}
+inline Double toDouble(UInt value)
+{
+    return static_cast<Double>(value);
+}
+inline Double toDouble(Float value)
+{
+    return value;
+}
+inline Double toDouble(Double value)
+{
+    return value;
+}
 
-inline CGFloat toCGFloat(Int value) { return static_cast<CGFloat>(value); }
-inline CGFloat toCGFloat(UInt value) { return static_cast<CGFloat>(value); }
-inline CGFloat toCGFloat(Float value) { return value; }
-inline CGFloat toCGFloat(Double value) { return value; }
+inline CGFloat toCGFloat(Int value)
+{
+    return static_cast<CGFloat>(value);
+}
+inline CGFloat toCGFloat(UInt value)
+{
+    return static_cast<CGFloat>(value);
+}
+inline CGFloat toCGFloat(Float value)
+{
+    return value;
+}
+inline CGFloat toCGFloat(Double value)
+{
+    return value;
+}
 
 template <BasicNumberType T>
 T fromInt(Int value)

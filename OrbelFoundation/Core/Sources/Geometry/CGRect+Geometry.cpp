@@ -28,12 +28,30 @@ CGRect CGRectMakeWithCenter(const CGPoint& center, const CGSize& size)
     return {{center.x - size.width * 0.5, center.y - size.height * 0.5}, size};
 }
 
-CGFloat whRatio(const CGRect& r) { return CGRectGetWidth(r) / CGRectGetHeight(r); }
-CGFloat hwRatio(const CGRect& r) { return CGRectGetHeight(r) / CGRectGetWidth(r); }
-CGFloat xwRatio(const CGRect& r) { return r.origin.x / CGRectGetWidth(r); }
-CGFloat wxRatio(const CGRect& r) { return CGRectGetWidth(r) / r.origin.x; }
-CGFloat yhRatio(const CGRect& r) { return r.origin.y / CGRectGetHeight(r); }
-CGFloat hyRatio(const CGRect& r) { return CGRectGetHeight(r) / r.origin.y; }
+CGFloat whRatio(const CGRect& r)
+{
+    return CGRectGetWidth(r) / CGRectGetHeight(r);
+}
+CGFloat hwRatio(const CGRect& r)
+{
+    return CGRectGetHeight(r) / CGRectGetWidth(r);
+}
+CGFloat xwRatio(const CGRect& r)
+{
+    return r.origin.x / CGRectGetWidth(r);
+}
+CGFloat wxRatio(const CGRect& r)
+{
+    return CGRectGetWidth(r) / r.origin.x;
+}
+CGFloat yhRatio(const CGRect& r)
+{
+    return r.origin.y / CGRectGetHeight(r);
+}
+CGFloat hyRatio(const CGRect& r)
+{
+    return CGRectGetHeight(r) / r.origin.y;
+}
 
 bool overlap(const CGRect& r, const CGRect& other, CGFloat tolerance)
 {
@@ -56,15 +74,42 @@ CGPoint getCorner(const CGRect& r, CGRectCorner corner)
     return bottomLeft(r);
 }
 
-CGPoint topLeft(const CGRect& r) { return {CGRectGetMinX(r), CGRectGetMaxY(r)}; }
-CGPoint topRight(const CGRect& r) { return {CGRectGetMaxX(r), CGRectGetMaxY(r)}; }
-CGPoint bottomLeft(const CGRect& r) { return {CGRectGetMinX(r), CGRectGetMinY(r)}; }
-CGPoint bottomRight(const CGRect& r) { return {CGRectGetMaxX(r), CGRectGetMinY(r)}; }
-CGPoint center(const CGRect& r) { return {CGRectGetMidX(r), CGRectGetMidY(r)}; }
-CGPoint leftMid(const CGRect& r) { return {CGRectGetMinX(r), CGRectGetMidY(r)}; }
-CGPoint rightMid(const CGRect& r) { return {CGRectGetMaxX(r), CGRectGetMidY(r)}; }
-CGPoint bottomMid(const CGRect& r) { return {CGRectGetMidX(r), CGRectGetMinY(r)}; }
-CGPoint topMid(const CGRect& r) { return {CGRectGetMidX(r), CGRectGetMaxY(r)}; }
+CGPoint topLeft(const CGRect& r)
+{
+    return {CGRectGetMinX(r), CGRectGetMaxY(r)};
+}
+CGPoint topRight(const CGRect& r)
+{
+    return {CGRectGetMaxX(r), CGRectGetMaxY(r)};
+}
+CGPoint bottomLeft(const CGRect& r)
+{
+    return {CGRectGetMinX(r), CGRectGetMinY(r)};
+}
+CGPoint bottomRight(const CGRect& r)
+{
+    return {CGRectGetMaxX(r), CGRectGetMinY(r)};
+}
+CGPoint center(const CGRect& r)
+{
+    return {CGRectGetMidX(r), CGRectGetMidY(r)};
+}
+CGPoint leftMid(const CGRect& r)
+{
+    return {CGRectGetMinX(r), CGRectGetMidY(r)};
+}
+CGPoint rightMid(const CGRect& r)
+{
+    return {CGRectGetMaxX(r), CGRectGetMidY(r)};
+}
+CGPoint bottomMid(const CGRect& r)
+{
+    return {CGRectGetMidX(r), CGRectGetMinY(r)};
+}
+CGPoint topMid(const CGRect& r)
+{
+    return {CGRectGetMidX(r), CGRectGetMaxY(r)};
+}
 
 CGRect moveBottomDownBy(const CGRect& r, CGFloat d)
 {
@@ -86,10 +131,22 @@ CGRect moveLeftToRightBy(const CGRect& r, CGFloat d)
     return CGRectMake(r.origin.x + d, r.origin.y, r.size.width - d, r.size.height);
 }
 
-void moveBottomDownByInPlace(CGRect& r, CGFloat d) { r = moveBottomDownBy(r, d); }
-void moveBottomUpByInPlace(CGRect& r, CGFloat d) { r = moveBottomUpBy(r, d); }
-void moveLeftToLeftByInPlace(CGRect& r, CGFloat d) { r = moveLeftToLeftBy(r, d); }
-void moveLeftToRightByInPlace(CGRect& r, CGFloat d) { r = moveLeftToRightBy(r, d); }
+void moveBottomDownByInPlace(CGRect& r, CGFloat d)
+{
+    r = moveBottomDownBy(r, d);
+}
+void moveBottomUpByInPlace(CGRect& r, CGFloat d)
+{
+    r = moveBottomUpBy(r, d);
+}
+void moveLeftToLeftByInPlace(CGRect& r, CGFloat d)
+{
+    r = moveLeftToLeftBy(r, d);
+}
+void moveLeftToRightByInPlace(CGRect& r, CGFloat d)
+{
+    r = moveLeftToRightBy(r, d);
+}
 
 CGRect innerSquare(const CGRect& r)
 {
@@ -116,14 +173,20 @@ CGRect scale(const CGRect& r, CGFloat s)
     return CGRectMake(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
-void scaleInPlace(CGRect& r, CGFloat s) { r = scale(r, s); }
+void scaleInPlace(CGRect& r, CGFloat s)
+{
+    r = scale(r, s);
+}
 
 CGRect scale(const CGRect& r, CGFloat sx, CGFloat sy)
 {
     return CGRectMake(r.origin.x * sx, r.origin.y * sy, r.size.width * sx, r.size.height * sy);
 }
 
-void scaleInPlace(CGRect& r, CGFloat sx, CGFloat sy) { r = scale(r, sx, sy); }
+void scaleInPlace(CGRect& r, CGFloat sx, CGFloat sy)
+{
+    r = scale(r, sx, sy);
+}
 
 void shrinkInPlace(CGRect& r, CGFloat f)
 {
@@ -136,7 +199,10 @@ CGRect insetBy(const CGRect& r, CGFloat d)
     return CGRectInset(r, d, d);
 }
 
-void insetInPlace(CGRect& r, CGFloat d) { r = insetBy(r, d); }
+void insetInPlace(CGRect& r, CGFloat d)
+{
+    r = insetBy(r, d);
+}
 
 CGRect offsetBy(const CGRect& r, CGFloat d)
 {
@@ -170,11 +236,32 @@ CGRect applyAffineTransform(const CGRect& r, const CGAffineTransform& t)
     return CGRectApplyAffineTransform(r, t);
 }
 
-void applyAffineTransformInPlace(CGRect& r, const CGAffineTransform& t) { r = applyAffineTransform(r, t); }
+void applyAffineTransformInPlace(CGRect& r, const CGAffineTransform& t)
+{
+    r = applyAffineTransform(r, t);
+}
 
-CGRect centerInRect(const CGRect& r, const CGRect& rect) { return centerInRect(r.size, rect); }
-CGRect fitInRect(const CGRect& r, const CGRect& rect) { return fitInRect(r.size, rect); }
-CGRect fitFillInRect(const CGRect& r, const CGRect& rect) { return fitFillInRect(r.size, rect); }
-void centerInRectInPlace(CGRect& r, const CGRect& rect) { r = centerInRect(r, rect); }
-void fitInRectInPlace(CGRect& r, const CGRect& rect) { r = fitInRect(r, rect); }
-void fitFillInRectInPlace(CGRect& r, const CGRect& rect) { r = fitFillInRect(r, rect); }
+CGRect centerInRect(const CGRect& r, const CGRect& rect)
+{
+    return centerInRect(r.size, rect);
+}
+CGRect fitInRect(const CGRect& r, const CGRect& rect)
+{
+    return fitInRect(r.size, rect);
+}
+CGRect fitFillInRect(const CGRect& r, const CGRect& rect)
+{
+    return fitFillInRect(r.size, rect);
+}
+void centerInRectInPlace(CGRect& r, const CGRect& rect)
+{
+    r = centerInRect(r, rect);
+}
+void fitInRectInPlace(CGRect& r, const CGRect& rect)
+{
+    r = fitInRect(r, rect);
+}
+void fitFillInRectInPlace(CGRect& r, const CGRect& rect)
+{
+    r = fitFillInRect(r, rect);
+}

@@ -14,8 +14,14 @@
 
 // --- Making rectangles -------------------------------------------------------------------
 
-inline constexpr CGRect CGRectMakeWithSize(CGFloat width, CGFloat height) { return {{0, 0}, {width, height}}; }
-inline constexpr CGRect CGRectMakeWithSize(const CGSize& size) { return {{0, 0}, size}; }
+inline constexpr CGRect CGRectMakeWithSize(CGFloat width, CGFloat height)
+{
+    return {{0, 0}, {width, height}};
+}
+inline constexpr CGRect CGRectMakeWithSize(const CGSize& size)
+{
+    return {{0, 0}, size};
+}
 // Spanned by two points, normalised (a coordinate of p2 counts as the smaller one only when
 // strictly smaller than p1's).
 CGRect CGRectMakeWithPoints(const CGPoint& p1, const CGPoint& p2);
@@ -31,11 +37,23 @@ inline constexpr CGRect CGRectPDFPage{{0, 0}, {612, 792}};
 // --- Origin and ratios -------------------------------------------------------------------
 
 // The stored origin coordinates.
-inline constexpr CGFloat originX(const CGRect& r) { return r.origin.x; }
-inline constexpr CGFloat originY(const CGRect& r) { return r.origin.y; }
+inline constexpr CGFloat originX(const CGRect& r)
+{
+    return r.origin.x;
+}
+inline constexpr CGFloat originY(const CGRect& r)
+{
+    return r.origin.y;
+}
 // Stored origin coordinates with each other; with the platform's width and height otherwise.
-inline constexpr CGFloat xyRatio(const CGRect& r) { return r.origin.x / r.origin.y; }
-inline constexpr CGFloat yxRatio(const CGRect& r) { return r.origin.y / r.origin.x; }
+inline constexpr CGFloat xyRatio(const CGRect& r)
+{
+    return r.origin.x / r.origin.y;
+}
+inline constexpr CGFloat yxRatio(const CGRect& r)
+{
+    return r.origin.y / r.origin.x;
+}
 CGFloat whRatio(const CGRect& r);
 CGFloat hwRatio(const CGRect& r);
 CGFloat xwRatio(const CGRect& r);
@@ -53,7 +71,10 @@ bool isSimilarTo(const CGRect& r, const CGRect& other, Int places = DefaultSimil
 // --- Points (platform measures) ----------------------------------------------------------
 
 enum class CGRectCorner : UInt { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
-constexpr UInt rawValue(CGRectCorner corner) { return static_cast<UInt>(corner); }
+constexpr UInt rawValue(CGRectCorner corner)
+{
+    return static_cast<UInt>(corner);
+}
 // No value above 3.
 constexpr std::optional<CGRectCorner> cornerFromRawValue(UInt rawValue)
 {
@@ -76,27 +97,63 @@ CGPoint topMid(const CGRect& r);
 
 // --- Copies with one part replaced or increased (stored fields) --------------------------
 
-inline constexpr CGRect rectWithZeroOrigin(const CGRect& r) { return {{0, 0}, r.size}; }
-inline constexpr CGRect rectWithOrigin(const CGRect& r, const CGPoint& origin) { return {origin, r.size}; }
-inline constexpr CGRect rectWithZeroSize(const CGRect& r) { return {r.origin, {0, 0}}; }
-inline constexpr CGRect rectWithSize(const CGRect& r, const CGSize& size) { return {r.origin, size}; }
-inline constexpr CGRect rectWithOriginX(const CGRect& r, CGFloat x) { return {{x, r.origin.y}, r.size}; }
-inline constexpr CGRect rectWithOriginY(const CGRect& r, CGFloat y) { return {{r.origin.x, y}, r.size}; }
-inline constexpr CGRect rectWithWidth(const CGRect& r, CGFloat width) { return {r.origin, {width, r.size.height}}; }
-inline constexpr CGRect rectWithHeight(const CGRect& r, CGFloat height) { return {r.origin, {r.size.width, height}}; }
+inline constexpr CGRect rectWithZeroOrigin(const CGRect& r)
+{
+    return {{0, 0}, r.size};
+}
+inline constexpr CGRect rectWithOrigin(const CGRect& r, const CGPoint& origin)
+{
+    return {origin, r.size};
+}
+inline constexpr CGRect rectWithZeroSize(const CGRect& r)
+{
+    return {r.origin, {0, 0}};
+}
+inline constexpr CGRect rectWithSize(const CGRect& r, const CGSize& size)
+{
+    return {r.origin, size};
+}
+inline constexpr CGRect rectWithOriginX(const CGRect& r, CGFloat x)
+{
+    return {{x, r.origin.y}, r.size};
+}
+inline constexpr CGRect rectWithOriginY(const CGRect& r, CGFloat y)
+{
+    return {{r.origin.x, y}, r.size};
+}
+inline constexpr CGRect rectWithWidth(const CGRect& r, CGFloat width)
+{
+    return {r.origin, {width, r.size.height}};
+}
+inline constexpr CGRect rectWithHeight(const CGRect& r, CGFloat height)
+{
+    return {r.origin, {r.size.width, height}};
+}
 
 inline constexpr CGRect rectByAddingOrigin(const CGRect& r, const CGPoint& p)
 {
     return {{r.origin.x + p.x, r.origin.y + p.y}, r.size};
 }
-inline constexpr CGRect rectByAddingOriginX(const CGRect& r, CGFloat dx) { return {{r.origin.x + dx, r.origin.y}, r.size}; }
-inline constexpr CGRect rectByAddingOriginY(const CGRect& r, CGFloat dy) { return {{r.origin.x, r.origin.y + dy}, r.size}; }
+inline constexpr CGRect rectByAddingOriginX(const CGRect& r, CGFloat dx)
+{
+    return {{r.origin.x + dx, r.origin.y}, r.size};
+}
+inline constexpr CGRect rectByAddingOriginY(const CGRect& r, CGFloat dy)
+{
+    return {{r.origin.x, r.origin.y + dy}, r.size};
+}
 inline constexpr CGRect rectByAddingSize(const CGRect& r, const CGSize& s)
 {
     return {r.origin, {r.size.width + s.width, r.size.height + s.height}};
 }
-inline constexpr CGRect rectByAddingWidth(const CGRect& r, CGFloat dw) { return {r.origin, {r.size.width + dw, r.size.height}}; }
-inline constexpr CGRect rectByAddingHeight(const CGRect& r, CGFloat dh) { return {r.origin, {r.size.width, r.size.height + dh}}; }
+inline constexpr CGRect rectByAddingWidth(const CGRect& r, CGFloat dw)
+{
+    return {r.origin, {r.size.width + dw, r.size.height}};
+}
+inline constexpr CGRect rectByAddingHeight(const CGRect& r, CGFloat dh)
+{
+    return {r.origin, {r.size.width, r.size.height + dh}};
+}
 
 // --- Edge moves (stored fields; the opposite edge stays) ---------------------------------
 
@@ -151,7 +208,10 @@ CGRect fitFillInRect(const CGRect& r, const CGRect& rect);
 
 // --- Operators ---------------------------------------------------------------------------
 
-inline constexpr CGRect operator+(const CGRect& r) { return r; }
+inline constexpr CGRect operator+(const CGRect& r)
+{
+    return r;
+}
 // All four stored fields negated.
 inline constexpr CGRect operator-(const CGRect& r)
 {

@@ -34,7 +34,10 @@ CGSize clamp(const CGSize& s, CGFloat m)
     return {aw / ah * m, m};
 }
 
-void clampInPlace(CGSize& s, CGFloat m) { s = clamp(s, m); }
+void clampInPlace(CGSize& s, CGFloat m)
+{
+    s = clamp(s, m);
+}
 
 CGSize clamp(const CGSize& s, const CGSize& box)
 {
@@ -49,21 +52,30 @@ CGSize clamp(const CGSize& s, const CGSize& box)
     return {box.width, s.height * rw};
 }
 
-void clampInPlace(CGSize& s, const CGSize& box) { s = clamp(s, box); }
+void clampInPlace(CGSize& s, const CGSize& box)
+{
+    s = clamp(s, box);
+}
 
 CGSize scaleToHeight(const CGSize& s, CGFloat height)
 {
     return {s.width / s.height * height, height};
 }
 
-void scaleToHeightInPlace(CGSize& s, CGFloat height) { s = scaleToHeight(s, height); }
+void scaleToHeightInPlace(CGSize& s, CGFloat height)
+{
+    s = scaleToHeight(s, height);
+}
 
 CGSize scaleToWidth(const CGSize& s, CGFloat width)
 {
     return {width, s.height / s.width * width};
 }
 
-void scaleToWidthInPlace(CGSize& s, CGFloat width) { s = scaleToWidth(s, width); }
+void scaleToWidthInPlace(CGSize& s, CGFloat width)
+{
+    s = scaleToWidth(s, width);
+}
 
 CGSize fitInSize(const CGSize& s, const CGSize& box)
 {
@@ -75,21 +87,27 @@ CGSize fitInSize(const CGSize& s, const CGSize& box)
     return {r * box.height, box.height};
 }
 
-void fitInSizeInPlace(CGSize& s, const CGSize& box) { s = fitInSize(s, box); }
+void fitInSizeInPlace(CGSize& s, const CGSize& box)
+{
+    s = fitInSize(s, box);
+}
 
 CGSize applyAffineTransform(const CGSize& s, const CGAffineTransform& t)
 {
     return CGSizeApplyAffineTransform(s, t);
 }
 
-void applyAffineTransformInPlace(CGSize& s, const CGAffineTransform& t) { s = applyAffineTransform(s, t); }
+void applyAffineTransformInPlace(CGSize& s, const CGAffineTransform& t)
+{
+    s = applyAffineTransform(s, t);
+}
 
 CGRect centerInRect(const CGSize& s, const CGRect& rect)
 {
     const CGFloat rectWidth = CGRectGetWidth(rect);
     const CGFloat rectHeight = CGRectGetHeight(rect);
-    return CGRectMake((rectWidth - s.width) * 0.5 + rect.origin.x,
-                      (rectHeight - s.height) * 0.5 + rect.origin.y, s.width, s.height);
+    return CGRectMake((rectWidth - s.width) * 0.5 + rect.origin.x, (rectHeight - s.height) * 0.5 + rect.origin.y,
+                      s.width, s.height);
 }
 
 CGRect fitInRect(const CGSize& s, const CGRect& rect)
@@ -101,8 +119,8 @@ CGRect fitInRect(const CGSize& s, const CGRect& rect)
     if (rectRatio < r) {
         // Relatively wider than the rectangle: full width, centred vertically.
         const CGFloat h2 = rectWidth / r;
-        return CGRectMake(rect.origin.x, rect.origin.y + (rectHeight - OrbelFoundation::abs(h2)) * 0.5,
-                          rect.size.width, h2);
+        return CGRectMake(rect.origin.x, rect.origin.y + (rectHeight - OrbelFoundation::abs(h2)) * 0.5, rect.size.width,
+                          h2);
     }
     // Full height, centred horizontally; equal proportions give the rectangle itself.
     const CGFloat w2 = r * rectHeight;
@@ -123,6 +141,6 @@ CGRect fitFillInRect(const CGSize& s, const CGRect& rect)
                           rect.size.height);
     }
     const CGFloat h2 = s.height / s.width * rectWidth;
-    return CGRectMake(rect.origin.x, rect.origin.y + (rectHeight - OrbelFoundation::abs(h2)) * 0.5,
-                      rect.size.width, h2);
+    return CGRectMake(rect.origin.x, rect.origin.y + (rectHeight - OrbelFoundation::abs(h2)) * 0.5, rect.size.width,
+                      h2);
 }

@@ -14,28 +14,64 @@
 
 #include <string>
 
-inline constexpr CGSize CGSizeMakeSquare(CGFloat s) { return {s, s}; }
+inline constexpr CGSize CGSizeMakeSquare(CGFloat s)
+{
+    return {s, s};
+}
 // A letter-size PDF page in points.
 inline constexpr CGSize CGSizePDFPage{612, 792};
 
 // The size read as a point (x = width, y = height) and as a rectangle at (0, 0).
-inline constexpr CGPoint asPoint(const CGSize& s) { return {s.width, s.height}; }
-inline constexpr CGRect asRect(const CGSize& s) { return {{0, 0}, s}; }
-inline constexpr CGPoint center(const CGSize& s) { return {s.width * 0.5, s.height * 0.5}; }
-inline constexpr CGSize invertedSize(const CGSize& s) { return {s.height, s.width}; }
-inline constexpr CGFloat whRatio(const CGSize& s) { return s.width / s.height; }
-inline constexpr CGFloat hwRatio(const CGSize& s) { return s.height / s.width; }
-inline constexpr CGFloat area(const CGSize& s) { return s.width * s.height; }
+inline constexpr CGPoint asPoint(const CGSize& s)
+{
+    return {s.width, s.height};
+}
+inline constexpr CGRect asRect(const CGSize& s)
+{
+    return {{0, 0}, s};
+}
+inline constexpr CGPoint center(const CGSize& s)
+{
+    return {s.width * 0.5, s.height * 0.5};
+}
+inline constexpr CGSize invertedSize(const CGSize& s)
+{
+    return {s.height, s.width};
+}
+inline constexpr CGFloat whRatio(const CGSize& s)
+{
+    return s.width / s.height;
+}
+inline constexpr CGFloat hwRatio(const CGSize& s)
+{
+    return s.height / s.width;
+}
+inline constexpr CGFloat area(const CGSize& s)
+{
+    return s.width * s.height;
+}
 // Squares on the smaller and the larger side.
 CGSize innerSquare(const CGSize& s);
 CGSize outerSquare(const CGSize& s);
 // Each side rounded to a whole number (halves away from zero), joined by " x ": "640 x 480".
 std::string roundIntDesc(const CGSize& s);
 
-inline constexpr CGSize sizeWithWidth(const CGSize& s, CGFloat width) { return {width, s.height}; }
-inline constexpr CGSize sizeWithHeight(const CGSize& s, CGFloat height) { return {s.width, height}; }
-inline constexpr CGSize sizeByAddingWidth(const CGSize& s, CGFloat dw) { return {s.width + dw, s.height}; }
-inline constexpr CGSize sizeByAddingHeight(const CGSize& s, CGFloat dh) { return {s.width, s.height + dh}; }
+inline constexpr CGSize sizeWithWidth(const CGSize& s, CGFloat width)
+{
+    return {width, s.height};
+}
+inline constexpr CGSize sizeWithHeight(const CGSize& s, CGFloat height)
+{
+    return {s.width, height};
+}
+inline constexpr CGSize sizeByAddingWidth(const CGSize& s, CGFloat dw)
+{
+    return {s.width + dw, s.height};
+}
+inline constexpr CGSize sizeByAddingHeight(const CGSize& s, CGFloat dh)
+{
+    return {s.width, s.height + dh};
+}
 
 // Shrinks, keeping the proportions, until neither absolute side exceeds m; a size that already
 // fits is returned as it is (signs included). Never enlarges.

@@ -9,7 +9,10 @@
 // Compass directions, with quarter turns.
 enum class CardinalDirection : Int { East = 0, West = 1, North = 2, South = 3 };
 
-constexpr Int rawValue(CardinalDirection direction) { return static_cast<Int>(direction); }
+constexpr Int rawValue(CardinalDirection direction)
+{
+    return static_cast<Int>(direction);
+}
 
 // No value for an integer that is not a raw value.
 constexpr std::optional<CardinalDirection> cardinalDirectionFromRawValue(Int rawValue)
@@ -22,8 +25,20 @@ inline constexpr QuarterTurns<CardinalDirection> cardinalDirectionTurns{
     {CardinalDirection::East, CardinalDirection::North, CardinalDirection::West, CardinalDirection::South}};
 static_assert(cardinalDirectionTurns.holdsEachValueOnce());
 
-constexpr CardinalDirection left(CardinalDirection direction) { return cardinalDirectionTurns.left(direction); }
-constexpr CardinalDirection right(CardinalDirection direction) { return cardinalDirectionTurns.right(direction); }
+constexpr CardinalDirection left(CardinalDirection direction)
+{
+    return cardinalDirectionTurns.left(direction);
+}
+constexpr CardinalDirection right(CardinalDirection direction)
+{
+    return cardinalDirectionTurns.right(direction);
+}
 
-constexpr void turnLeft(CardinalDirection& direction) { direction = left(direction); }
-constexpr void turnRight(CardinalDirection& direction) { direction = right(direction); }
+constexpr void turnLeft(CardinalDirection& direction)
+{
+    direction = left(direction);
+}
+constexpr void turnRight(CardinalDirection& direction)
+{
+    direction = right(direction);
+}

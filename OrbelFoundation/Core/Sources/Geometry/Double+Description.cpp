@@ -19,8 +19,7 @@ std::string doubleDescription(double value)
     char buffer[64];
     const double magnitude = std::fabs(value);
     if (magnitude < 1e-4 || magnitude > 0x1p53) {
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::scientific);
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
         return std::string(buffer, result.ptr);
     }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);

@@ -8,7 +8,10 @@
 // Archived as its raw value.
 enum class HorizontalOrientation : Int { Left = 0, Right = 1 };
 
-constexpr Int rawValue(HorizontalOrientation orientation) { return static_cast<Int>(orientation); }
+constexpr Int rawValue(HorizontalOrientation orientation)
+{
+    return static_cast<Int>(orientation);
+}
 
 // No value for an integer that is not a raw value.
 constexpr std::optional<HorizontalOrientation> horizontalOrientationFromRawValue(Int rawValue)
@@ -18,8 +21,10 @@ constexpr std::optional<HorizontalOrientation> horizontalOrientationFromRawValue
 
 constexpr HorizontalOrientation toggledOrientation(HorizontalOrientation orientation)
 {
-    return orientation == HorizontalOrientation::Left ? HorizontalOrientation::Right
-                                                      : HorizontalOrientation::Left;
+    return orientation == HorizontalOrientation::Left ? HorizontalOrientation::Right : HorizontalOrientation::Left;
 }
 
-constexpr void toggle(HorizontalOrientation& orientation) { orientation = toggledOrientation(orientation); }
+constexpr void toggle(HorizontalOrientation& orientation)
+{
+    orientation = toggledOrientation(orientation);
+}

@@ -29,8 +29,8 @@ Int pow(N n, E exponent)
 template <std::signed_integral N, std::signed_integral E>
 void powInPlace(N& n, E exponent)
 {
-    n = static_cast<N>(OrbelFoundation::clamp<Int>(pow(n, exponent), std::numeric_limits<N>::min(),
-                                                    std::numeric_limits<N>::max()));
+    n = static_cast<N>(
+        OrbelFoundation::clamp<Int>(pow(n, exponent), std::numeric_limits<N>::min(), std::numeric_limits<N>::max()));
 }
 
 // 2 × 3 × … × n. 1 for n of 1 or below (the empty product); from 21 on the product no longer

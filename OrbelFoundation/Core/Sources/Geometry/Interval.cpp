@@ -19,20 +19,17 @@ std::string Interval::description() const
 
 bool Interval::overlap(const Interval& other, CGFloat tolerance) const
 {
-    return OrbelFoundation::overlap(min, other.min, tolerance)
-        && OrbelFoundation::overlap(max, other.max, tolerance);
+    return OrbelFoundation::overlap(min, other.min, tolerance) && OrbelFoundation::overlap(max, other.max, tolerance);
 }
 
 bool Interval::isSimilarTo(const Interval& other, Int places) const
 {
-    return OrbelFoundation::isSimilarTo(min, other.min, places)
-        && OrbelFoundation::isSimilarTo(max, other.max, places);
+    return OrbelFoundation::isSimilarTo(min, other.min, places) && OrbelFoundation::isSimilarTo(max, other.max, places);
 }
 
 bool Interval::oneEndPointIsSimilarTo(CGFloat value, Int places) const
 {
-    return OrbelFoundation::isSimilarTo(min, value, places)
-        || OrbelFoundation::isSimilarTo(max, value, places);
+    return OrbelFoundation::isSimilarTo(min, value, places) || OrbelFoundation::isSimilarTo(max, value, places);
 }
 
 bool Interval::intersects(const Interval& other) const

@@ -72,8 +72,5 @@ struct Interval {
     static Interval unionOf(const Interval& first, const Interval& second);
 
     // Exact comparison of both ends; a NaN end makes intervals unequal.
-    friend constexpr bool operator==(const Interval& a, const Interval& b)
-    {
-        return a.min == b.min && a.max == b.max;
-    }
+    friend constexpr bool operator==(const Interval& a, const Interval& b) { return a.min == b.min && a.max == b.max; }
 };

@@ -8,9 +8,15 @@
 
 namespace OrbelFoundation {
 
-inline NSNumber NSNumberWithCGFloat(CGFloat value) { return NSNumber::numberWithDouble(static_cast<double>(value)); }
+inline NSNumber NSNumberWithCGFloat(CGFloat value)
+{
+    return NSNumber::numberWithDouble(static_cast<double>(value));
+}
 
 // Integers and booleans read as their double value.
-inline CGFloat cgfloatValue(const NSNumber& number) { return static_cast<CGFloat>(number.doubleValue()); }
+inline CGFloat cgfloatValue(const NSNumber& number)
+{
+    return static_cast<CGFloat>(number.doubleValue());
+}
 
 } // namespace OrbelFoundation

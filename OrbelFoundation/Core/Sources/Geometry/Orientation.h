@@ -9,7 +9,10 @@
 // The four quarter-turn orientations of a picture, archived as their raw values.
 enum class Orientation : Int { Up = 0, Down = 1, Right = 2, Left = 3 };
 
-constexpr Int rawValue(Orientation orientation) { return static_cast<Int>(orientation); }
+constexpr Int rawValue(Orientation orientation)
+{
+    return static_cast<Int>(orientation);
+}
 
 // No value for an integer that is not a raw value.
 constexpr std::optional<Orientation> orientationFromRawValue(Int rawValue)
@@ -22,8 +25,20 @@ inline constexpr QuarterTurns<Orientation> orientationTurns{
     {Orientation::Up, Orientation::Left, Orientation::Down, Orientation::Right}};
 static_assert(orientationTurns.holdsEachValueOnce());
 
-constexpr Orientation left(Orientation orientation) { return orientationTurns.left(orientation); }
-constexpr Orientation right(Orientation orientation) { return orientationTurns.right(orientation); }
+constexpr Orientation left(Orientation orientation)
+{
+    return orientationTurns.left(orientation);
+}
+constexpr Orientation right(Orientation orientation)
+{
+    return orientationTurns.right(orientation);
+}
 
-constexpr void turnLeft(Orientation& orientation) { orientation = left(orientation); }
-constexpr void turnRight(Orientation& orientation) { orientation = right(orientation); }
+constexpr void turnLeft(Orientation& orientation)
+{
+    orientation = left(orientation);
+}
+constexpr void turnRight(Orientation& orientation)
+{
+    orientation = right(orientation);
+}

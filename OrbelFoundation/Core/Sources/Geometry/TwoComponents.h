@@ -27,9 +27,14 @@ struct TwoComponents<CGSize> {
 };
 
 template <class T>
-concept TwoComponentValue = requires(const T& v) {
-    { TwoComponents<T>::first(v) } -> std::same_as<CGFloat>;
-    { TwoComponents<T>::make(CGFloat{}, CGFloat{}) } -> std::same_as<T>;
+concept TwoComponentValue = requires(const T& v)
+{
+    {
+        TwoComponents<T>::first(v)
+        } -> std::same_as<CGFloat>;
+    {
+        TwoComponents<T>::make(CGFloat{}, CGFloat{})
+        } -> std::same_as<T>;
 };
 
 // The first components within the tolerance, then the second (not compared when the first fail).
@@ -102,14 +107,38 @@ T round(const T& v, Int places)
 
 } // namespace OrbelFoundation
 
-template <TwoComponentValue T> void absInPlace(T& v) { v = OrbelFoundation::abs(v); }
-template <TwoComponentValue T> void floorInPlace(T& v) { v = OrbelFoundation::floor(v); }
-template <TwoComponentValue T> void ceilInPlace(T& v) { v = OrbelFoundation::ceil(v); }
-template <TwoComponentValue T> void roundInPlace(T& v) { v = OrbelFoundation::round(v); }
-template <TwoComponentValue T> void roundInPlace(T& v, Int places) { v = OrbelFoundation::round(v, places); }
+template <TwoComponentValue T>
+void absInPlace(T& v)
+{
+    v = OrbelFoundation::abs(v);
+}
+template <TwoComponentValue T>
+void floorInPlace(T& v)
+{
+    v = OrbelFoundation::floor(v);
+}
+template <TwoComponentValue T>
+void ceilInPlace(T& v)
+{
+    v = OrbelFoundation::ceil(v);
+}
+template <TwoComponentValue T>
+void roundInPlace(T& v)
+{
+    v = OrbelFoundation::round(v);
+}
+template <TwoComponentValue T>
+void roundInPlace(T& v, Int places)
+{
+    v = OrbelFoundation::round(v, places);
+}
 
 // Arithmetic, component by component. There is no product or quotient of two values.
-template <TwoComponentValue T> constexpr T operator+(const T& v) { return v; }
+template <TwoComponentValue T>
+constexpr T operator+(const T& v)
+{
+    return v;
+}
 template <TwoComponentValue T>
 constexpr T operator-(const T& v)
 {
@@ -170,9 +199,39 @@ constexpr T operator/(const T& v, CGFloat s)
     using C = TwoComponents<T>;
     return C::make(C::first(v) / s, C::second(v) / s);
 }
-template <TwoComponentValue T> constexpr T& operator+=(T& a, const T& b) { a = a + b; return a; }
-template <TwoComponentValue T> constexpr T& operator-=(T& a, const T& b) { a = a - b; return a; }
-template <TwoComponentValue T> constexpr T& operator+=(T& v, CGFloat s) { v = v + s; return v; }
-template <TwoComponentValue T> constexpr T& operator-=(T& v, CGFloat s) { v = v - s; return v; }
-template <TwoComponentValue T> constexpr T& operator*=(T& v, CGFloat s) { v = v * s; return v; }
-template <TwoComponentValue T> constexpr T& operator/=(T& v, CGFloat s) { v = v / s; return v; }
+template <TwoComponentValue T>
+constexpr T& operator+=(T& a, const T& b)
+{
+    a = a + b;
+    return a;
+}
+template <TwoComponentValue T>
+constexpr T& operator-=(T& a, const T& b)
+{
+    a = a - b;
+    return a;
+}
+template <TwoComponentValue T>
+constexpr T& operator+=(T& v, CGFloat s)
+{
+    v = v + s;
+    return v;
+}
+template <TwoComponentValue T>
+constexpr T& operator-=(T& v, CGFloat s)
+{
+    v = v - s;
+    return v;
+}
+template <TwoComponentValue T>
+constexpr T& operator*=(T& v, CGFloat s)
+{
+    v = v * s;
+    return v;
+}
+template <TwoComponentValue T>
+constexpr T& operator/=(T& v, CGFloat s)
+{
+    v = v / s;
+    return v;
+}

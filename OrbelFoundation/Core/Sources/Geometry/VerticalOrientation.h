@@ -8,7 +8,10 @@
 // Archived as its raw value.
 enum class VerticalOrientation : Int { Up = 0, Down = 1 };
 
-constexpr Int rawValue(VerticalOrientation orientation) { return static_cast<Int>(orientation); }
+constexpr Int rawValue(VerticalOrientation orientation)
+{
+    return static_cast<Int>(orientation);
+}
 
 // No value for an integer that is not a raw value.
 constexpr std::optional<VerticalOrientation> verticalOrientationFromRawValue(Int rawValue)
@@ -21,4 +24,7 @@ constexpr VerticalOrientation toggledOrientation(VerticalOrientation orientation
     return orientation == VerticalOrientation::Up ? VerticalOrientation::Down : VerticalOrientation::Up;
 }
 
-constexpr void toggle(VerticalOrientation& orientation) { orientation = toggledOrientation(orientation); }
+constexpr void toggle(VerticalOrientation& orientation)
+{
+    orientation = toggledOrientation(orientation);
+}

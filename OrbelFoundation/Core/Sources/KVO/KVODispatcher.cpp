@@ -42,7 +42,7 @@ void KVODispatcher::addObserver(NSObject* observer, NSObject* object, const std:
     if (Entry* entry = entryFor(observer))
         entry->observations.push_back(std::move(observation));
     else
-        m_observersMap.push_back(Entry {NSWeak<NSObject>(observer), {std::move(observation)}});
+        m_observersMap.push_back(Entry{NSWeak<NSObject>(observer), {std::move(observation)}});
 }
 
 void KVODispatcher::removeObserver(NSObject* observer, NSObject* object, const std::string& keyPath)

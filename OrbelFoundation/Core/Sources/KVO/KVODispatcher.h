@@ -67,4 +67,4 @@ struct KVOShortcut {
     operator KVODispatcher&() const { return **this; }
 };
 
-inline constexpr KVOShortcut KVO {};
+inline constexpr KVOShortcut KVO{};

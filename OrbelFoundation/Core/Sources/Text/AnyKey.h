@@ -13,12 +13,18 @@
 class AnyKey {
 public:
     template <class T>
-        requires(!std::same_as<std::decay_t<T>, AnyKey> && !std::same_as<std::decay_t<T>, const char*>
-                    && !std::same_as<std::decay_t<T>, char*>)
-        && requires(const std::decay_t<T>& value) {
-            { std::hash<std::decay_t<T>>{}(value) } -> std::convertible_to<std::size_t>;
-            { value == value } -> std::convertible_to<bool>;
-        }
+    requires(
+        !std::same_as<std::decay_t<T>,
+                      AnyKey> && !std::same_as<std::decay_t<T>, const char*> && !std::same_as<std::decay_t<T>, char*>)
+        && requires(const std::decay_t<T>& value)
+    {
+        {
+            std::hash<std::decay_t<T>>{}(value)
+            } -> std::convertible_to<std::size_t>;
+        {
+            value == value
+            } -> std::convertible_to<bool>;
+    }
     explicit AnyKey(T&& value)
     {
         using Value = std::decay_t<T>;

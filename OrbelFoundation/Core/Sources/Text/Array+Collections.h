@@ -51,7 +51,8 @@ void shuffle(std::vector<T>& array, Random&& random)
 template <class T>
 void shuffle(std::vector<T>& array)
 {
-    OrbelFoundation::shuffle(array, [](NSInteger lower, NSInteger upper) { return OrbelFoundation::randomInt(lower, upper); });
+    OrbelFoundation::shuffle(array,
+                             [](NSInteger lower, NSInteger upper) { return OrbelFoundation::randomInt(lower, upper); });
 }
 
 } // namespace OrbelFoundation
@@ -139,7 +140,8 @@ std::optional<NSInteger> findObject(const std::vector<T*>& array, const T* objec
 template <class T>
 std::shared_ptr<T> removeObject(std::vector<std::shared_ptr<T>>& array, const T* object)
 {
-    auto removed = removeWithPredicate(array, [object](const std::shared_ptr<T>& element) { return element.get() == object; });
+    auto removed =
+        removeWithPredicate(array, [object](const std::shared_ptr<T>& element) { return element.get() == object; });
     return removed ? std::move(*removed) : nullptr;
 }
 

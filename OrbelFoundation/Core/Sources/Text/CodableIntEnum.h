@@ -15,14 +15,19 @@
 //
 // Archived with encodeCodableIntEnum / decodeCodableIntEnumForKey (NSCoder+Archiving.h).
 template <class E>
-concept CodableIntEnum = requires(E value, NSInteger raw) {
-    { rawValue(value) } -> std::convertible_to<NSInteger>;
-    { enumFromRawValue(std::type_identity<E> {}, raw) } -> std::same_as<std::optional<E>>;
+concept CodableIntEnum = requires(E value, NSInteger raw)
+{
+    {
+        rawValue(value)
+        } -> std::convertible_to<NSInteger>;
+    {
+        enumFromRawValue(std::type_identity<E>{}, raw)
+        } -> std::same_as<std::optional<E>>;
 };
 
 // The member whose raw value is `raw`, none when there is none (the platform's init?(rawValue:)).
 template <CodableIntEnum E>
 std::optional<E> enumWithRawValue(NSInteger raw)
 {
-    return enumFromRawValue(std::type_identity<E> {}, raw);
+    return enumFromRawValue(std::type_identity<E>{}, raw);
 }

@@ -18,9 +18,11 @@
 //
 // Archived with encodeCodableStuct / decodeCodableStuctForKey (NSCoder+Archiving.h).
 template <class T>
-concept CodableStruct = std::derived_from<typename T::CodingState, NSObject>
-    && std::derived_from<typename T::CodingState, NSCoding>
-    && requires(const T& value, const typename T::CodingState& state) {
-           { value.codingState() } -> std::convertible_to<std::shared_ptr<typename T::CodingState>>;
-           T(state);
-       };
+concept CodableStruct = std::derived_from<typename T::CodingState, NSObject> && std::derived_from<
+    typename T::CodingState, NSCoding> && requires(const T& value, const typename T::CodingState& state)
+{
+    {
+        value.codingState()
+        } -> std::convertible_to<std::shared_ptr<typename T::CodingState>>;
+    T(state);
+};

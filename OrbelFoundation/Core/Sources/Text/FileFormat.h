@@ -11,9 +11,14 @@
 // settings store and menu items carry as their tag) and the file extension of its files (without
 // the dot). Like any CodableIntEnum, each format offers the member of a raw value beside itself.
 template <class Format>
-concept FileFormat = CodableIntEnum<Format> && requires(Format format) {
-    { rawValue(format) } -> std::same_as<NSInteger>;
-    { fileExtension(format) } -> std::convertible_to<std::string>;
+concept FileFormat = CodableIntEnum<Format> && requires(Format format)
+{
+    {
+        rawValue(format)
+        } -> std::same_as<NSInteger>;
+    {
+        fileExtension(format)
+        } -> std::convertible_to<std::string>;
 };
 
 // The format for a raw value; none for a value that names no member.

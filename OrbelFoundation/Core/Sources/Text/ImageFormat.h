@@ -12,7 +12,10 @@ enum class ImageFormat : NSInteger {
     TIFF = 2,
 };
 
-constexpr NSInteger rawValue(ImageFormat format) { return static_cast<NSInteger>(format); }
+constexpr NSInteger rawValue(ImageFormat format)
+{
+    return static_cast<NSInteger>(format);
+}
 
 // "png", "jpg" (not "jpeg"), "tiff" (not "tif").
 std::string fileExtension(ImageFormat format);

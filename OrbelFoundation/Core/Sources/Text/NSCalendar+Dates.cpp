@@ -11,7 +11,7 @@ std::optional<NSDate> addDays(const NSCalendar& calendar, NSInteger days, const 
 }
 
 std::optional<NSDate> dateByAddingComponents(const NSCalendar& calendar, const NSDateComponents& components,
-    const NSDate& date)
+                                             const NSDate& date)
 {
     return calendar.dateByAddingComponents(components, date, NSCalendarOptions(0));
 }

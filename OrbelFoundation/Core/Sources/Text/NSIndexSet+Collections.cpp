@@ -9,7 +9,7 @@ namespace {
 // A mutable copy of the set changed by one call of the member with the argument.
 template <class Argument>
 NSIndexSet changedCopy(const NSIndexSet& indexes, void (NSMutableIndexSet::*change)(Argument),
-    std::type_identity_t<Argument> argument)
+                       std::type_identity_t<Argument> argument)
 {
     NSMutableIndexSet copy = indexes.mutableCopy();
     (copy.*change)(argument);

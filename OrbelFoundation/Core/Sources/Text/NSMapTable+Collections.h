@@ -21,7 +21,8 @@ std::shared_ptr<Value> objectForKeyedSubscript(const NSMapTable<Key, Value>& tab
 
 // table[key] = value: a null value removes the key ("setObject:forKeyedSubscript:").
 template <class Key, class Value>
-void setObjectForKeyedSubscript(NSMapTable<Key, Value>& table, std::shared_ptr<Value> value, const std::shared_ptr<Key>& key)
+void setObjectForKeyedSubscript(NSMapTable<Key, Value>& table, std::shared_ptr<Value> value,
+                                const std::shared_ptr<Key>& key)
 {
     if (value)
         table.setObject(std::move(value), key);

@@ -34,7 +34,7 @@ std::optional<Value> scanned(NSScanner& scanner, Scan scan)
 // The text a scan passed over; none when it failed or passed over nothing.
 template <class Argument>
 std::optional<std::string> scannedText(NSScanner& scanner, bool (NSScanner::*scan)(Argument, std::string*),
-    std::type_identity_t<Argument> argument)
+                                       std::type_identity_t<Argument> argument)
 {
     std::string text;
     if (!(scanner.*scan)(argument, &text) || text.empty())
@@ -44,7 +44,10 @@ std::optional<std::string> scannedText(NSScanner& scanner, bool (NSScanner::*sca
 
 } // namespace
 
-std::optional<double> scanDouble(NSScanner& scanner) { return scanned<double>(scanner, &NSScanner::scanDouble); }
+std::optional<double> scanDouble(NSScanner& scanner)
+{
+    return scanned<double>(scanner, &NSScanner::scanDouble);
+}
 
 std::optional<CGFloat> scanCGFloat(NSScanner& scanner)
 {
@@ -61,14 +64,20 @@ bool scanCGFloat(NSScanner& scanner, CGFloat& value)
     return scannedValue.has_value();
 }
 
-std::optional<float> scanFloat(NSScanner& scanner) { return scanned<float>(scanner, &NSScanner::scanFloat); }
+std::optional<float> scanFloat(NSScanner& scanner)
+{
+    return scanned<float>(scanner, &NSScanner::scanFloat);
+}
 
 std::optional<NSInteger> scanInteger(NSScanner& scanner)
 {
     return scanned<NSInteger>(scanner, &NSScanner::scanInteger);
 }
 
-std::optional<int32_t> scanInt(NSScanner& scanner) { return scanned<int>(scanner, &NSScanner::scanInt); }
+std::optional<int32_t> scanInt(NSScanner& scanner)
+{
+    return scanned<int>(scanner, &NSScanner::scanInt);
+}
 
 std::optional<int64_t> scanLongLong(NSScanner& scanner)
 {
@@ -85,9 +94,15 @@ std::optional<double> scanHexDouble(NSScanner& scanner)
     return scanned<double>(scanner, &NSScanner::scanHexDouble);
 }
 
-std::optional<float> scanHexFloat(NSScanner& scanner) { return scanned<float>(scanner, &NSScanner::scanHexFloat); }
+std::optional<float> scanHexFloat(NSScanner& scanner)
+{
+    return scanned<float>(scanner, &NSScanner::scanHexFloat);
+}
 
-std::optional<uint32_t> scanHexInt(NSScanner& scanner) { return scanned<unsigned>(scanner, &NSScanner::scanHexInt); }
+std::optional<uint32_t> scanHexInt(NSScanner& scanner)
+{
+    return scanned<unsigned>(scanner, &NSScanner::scanHexInt);
+}
 
 std::optional<uint64_t> scanHexLongLong(NSScanner& scanner)
 {

@@ -27,4 +27,5 @@ inline std::optional<HorizontalOrientation> enumFromRawValue(std::type_identity<
     return horizontalOrientationFromRawValue(raw);
 }
 
-static_assert(CodableIntEnum<Orientation> && CodableIntEnum<VerticalOrientation> && CodableIntEnum<HorizontalOrientation>);
+static_assert(
+    CodableIntEnum<Orientation> && CodableIntEnum<VerticalOrientation> && CodableIntEnum<HorizontalOrientation>);

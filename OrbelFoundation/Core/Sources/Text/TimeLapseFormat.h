@@ -10,7 +10,10 @@ enum class TimeLapseFormat : NSInteger {
     M4V = 1,
 };
 
-constexpr NSInteger rawValue(TimeLapseFormat format) { return static_cast<NSInteger>(format); }
+constexpr NSInteger rawValue(TimeLapseFormat format)
+{
+    return static_cast<NSInteger>(format);
+}
 
 // "gif", "m4v".
 std::string fileExtension(TimeLapseFormat format);

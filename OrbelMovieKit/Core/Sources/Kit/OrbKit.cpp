@@ -20,11 +20,11 @@ NSImageRef OrbKit::nsImageNamed(const std::string& name)
     return image;
 }
 
-#define ORBKIT_DEFINE_IMAGE(member, name) \
-    const NSImageRef& OrbKit::member() \
-    { \
-        static const NSImageRef image = nsImageNamed(name); \
-        return image; \
+#define ORBKIT_DEFINE_IMAGE(member, name)                                                                              \
+    const NSImageRef& OrbKit::member()                                                                                 \
+    {                                                                                                                  \
+        static const NSImageRef image = nsImageNamed(name);                                                            \
+        return image;                                                                                                  \
     }
 ORBKIT_TEMPLATE_IMAGES(ORBKIT_DEFINE_IMAGE)
 #undef ORBKIT_DEFINE_IMAGE

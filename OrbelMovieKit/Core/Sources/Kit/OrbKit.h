@@ -11,22 +11,22 @@
 // the whole run: every read answers the same image. An image the bundle does not hold stops the
 // program at its first read ("Image named <name> was not found"); one that is never read is
 // never looked for.
-#define ORBKIT_TEMPLATE_IMAGES(X) \
-    X(playTemplate, "PlayTemplate") \
-    X(pauseTemplate, "PauseTemplate") \
-    X(backwardTemplate, "BackwardTemplate") \
-    X(forwardTemplate, "ForwardTemplate") \
-    X(nextFrameTemplate, "NextFrameTemplate") \
-    X(previousFrameTemplate, "PreviousFrameTemplate") \
-    X(turtleTemplate, "TurtleTemplate") \
-    X(rabbitTemplate, "RabbitTemplate") \
-    X(volume0Template, "Volume0Template") \
-    X(volume1Template, "Volume1Template") \
-    X(volume2Template, "Volume2Template") \
-    X(volume3Template, "Volume3Template") \
-    X(rotateLeftTemplate, "RotateLeftTemplate") \
-    X(rotateRightTemplate, "RotateRightTemplate") \
-    X(fileTemplate, "FileTemplate") \
+#define ORBKIT_TEMPLATE_IMAGES(X)                                                                                      \
+    X(playTemplate, "PlayTemplate")                                                                                    \
+    X(pauseTemplate, "PauseTemplate")                                                                                  \
+    X(backwardTemplate, "BackwardTemplate")                                                                            \
+    X(forwardTemplate, "ForwardTemplate")                                                                              \
+    X(nextFrameTemplate, "NextFrameTemplate")                                                                          \
+    X(previousFrameTemplate, "PreviousFrameTemplate")                                                                  \
+    X(turtleTemplate, "TurtleTemplate")                                                                                \
+    X(rabbitTemplate, "RabbitTemplate")                                                                                \
+    X(volume0Template, "Volume0Template")                                                                              \
+    X(volume1Template, "Volume1Template")                                                                              \
+    X(volume2Template, "Volume2Template")                                                                              \
+    X(volume3Template, "Volume3Template")                                                                              \
+    X(rotateLeftTemplate, "RotateLeftTemplate")                                                                        \
+    X(rotateRightTemplate, "RotateRightTemplate")                                                                      \
+    X(fileTemplate, "FileTemplate")                                                                                    \
     X(settingsTemplate, "SettingsTemplate")
 
 class OrbKit {

@@ -113,9 +113,8 @@ const Movie::Geometry& Movie::geometry() const
         geometry->resolution = computeNaturalSize(asset);
         geometry->naturalTransform = computeNaturalTransform(asset);
         geometry->orientation = orientationForTransform(geometry->naturalTransform);
-        const CGRect shown = CGRectApplyAffineTransform(CGRectMake(0, 0, geometry->resolution.width,
-                                                                   geometry->resolution.height),
-                                                        geometry->naturalTransform);
+        const CGRect shown = CGRectApplyAffineTransform(
+            CGRectMake(0, 0, geometry->resolution.width, geometry->resolution.height), geometry->naturalTransform);
         // The transform's sides are a quarter turn's: round off what the doubles add.
         geometry->uprightResolution = CGSizeMake(std::round(std::abs(shown.size.width) * 1e6) / 1e6,
                                                  std::round(std::abs(shown.size.height) * 1e6) / 1e6);

@@ -32,7 +32,8 @@ MovieEdition changedCopy(MovieEdition edition, void (MovieEdition::*change)())
 } // namespace
 
 MovieEdition::MovieEdition(const MovieEditionCodingState& state)
-    : orientation(state.orientation()), horizontalFlipped(state.horizontalFlipped()), verticalFlipped(state.verticalFlipped())
+    : orientation(state.orientation()), horizontalFlipped(state.horizontalFlipped()),
+      verticalFlipped(state.verticalFlipped())
 {
 }
 

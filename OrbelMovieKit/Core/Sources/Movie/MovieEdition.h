@@ -24,7 +24,9 @@ struct MovieEdition {
 
     constexpr MovieEdition() = default;
     constexpr MovieEdition(Orientation orientation, bool horizontalFlipped, bool verticalFlipped)
-        : orientation(orientation), horizontalFlipped(horizontalFlipped), verticalFlipped(verticalFlipped) {}
+        : orientation(orientation), horizontalFlipped(horizontalFlipped), verticalFlipped(verticalFlipped)
+    {
+    }
     explicit MovieEdition(const MovieEditionCodingState& state);
 
     bool isIdentity() const { return orientation == Orientation::Up && !horizontalFlipped && !verticalFlipped; }
@@ -52,4 +54,4 @@ struct MovieEdition {
     std::shared_ptr<MovieEditionCodingState> codingState() const;
 };
 
-inline constexpr MovieEdition MovieEdition::identity {};
+inline constexpr MovieEdition MovieEdition::identity{};

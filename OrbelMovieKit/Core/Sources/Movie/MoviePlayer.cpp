@@ -49,8 +49,8 @@ MoviePlayer::MoviePlayer(Movie& movie)
     : m_movie(movie), m_avplayer(movie.avplayer()), m_clipRange(movie.timeRange()), m_observedTime(kCMTimeZero)
 {
     if (movie.playable()) {
-        NC->addObserver(this, &MoviePlayer::playerItemDidPlayToEndTime, std::string(AVPlayerItemDidPlayToEndTimeNotification),
-                        m_avplayer->currentItem().get());
+        NC->addObserver(this, &MoviePlayer::playerItemDidPlayToEndTime,
+                        std::string(AVPlayerItemDidPlayToEndTimeNotification), m_avplayer->currentItem().get());
         m_observesEnd = true;
     }
 }
@@ -58,7 +58,8 @@ MoviePlayer::MoviePlayer(Movie& movie)
 MoviePlayer::~MoviePlayer()
 {
     if (m_observesEnd)
-        NC->removeObserver(this, std::string(AVPlayerItemDidPlayToEndTimeNotification), m_avplayer->currentItem().get());
+        NC->removeObserver(this, std::string(AVPlayerItemDidPlayToEndTimeNotification),
+                           m_avplayer->currentItem().get());
     if (m_timeObserverContext)
         m_avplayer->removeTimeObserver(m_timeObserverContext);
 }

@@ -9,11 +9,11 @@ struct MoviePlayerOptions {
     NSUInteger rawValue = 0;
 
     static const MoviePlayerOptions None;
-    static const MoviePlayerOptions Time;       // the playback time, 25 times a second
-    static const MoviePlayerOptions Rate;       // the platform player's rate
-    static const MoviePlayerOptions UserRate;   // the rate chosen by the user
+    static const MoviePlayerOptions Time; // the playback time, 25 times a second
+    static const MoviePlayerOptions Rate; // the platform player's rate
+    static const MoviePlayerOptions UserRate; // the rate chosen by the user
     static const MoviePlayerOptions UserVolume; // the volume
-    static const MoviePlayerOptions ClipRange;  // the clip
+    static const MoviePlayerOptions ClipRange; // the clip
 
     constexpr bool contains(MoviePlayerOptions other) const { return (rawValue & other.rawValue) == other.rawValue; }
     constexpr bool isEmpty() const { return rawValue == 0; }

@@ -46,7 +46,8 @@ std::string AbstractTask::taskName() const
 
 std::string AbstractTask::taskInfo() const
 {
-    return local(OrbKit::bundle(), "AbstractTask.TaskInfoFormat", taskName(), UnicodeText::lowercased(localizedName(state())));
+    return local(OrbKit::bundle(), "AbstractTask.TaskInfoFormat", taskName(),
+                 UnicodeText::lowercased(localizedName(state())));
 }
 
 bool AbstractTask::checkSettings()
@@ -135,8 +136,7 @@ void AbstractTask::writeErrorLogFile()
     const std::string log = errorLog();
     auto writer = ReplacingFileWriter::create(url->path());
     const bool written = writer
-        && writer->write(std::span(reinterpret_cast<const std::uint8_t*>(log.data()), log.size()))
-        && writer->commit();
+        && writer->write(std::span(reinterpret_cast<const std::uint8_t*>(log.data()), log.size())) && writer->commit();
     if (!written)
         consolePrintLine("Cannot write error log at URL " + url->absoluteString());
 }

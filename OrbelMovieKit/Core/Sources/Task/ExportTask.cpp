@@ -18,8 +18,7 @@ constexpr auto pollInterval = std::chrono::milliseconds(200);
 } // namespace
 
 ExportTask::ExportTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL)
-    : AbstractTask(std::move(movie), std::move(exportURL)),
-      m_preset(AVAssetExportPresetPassthrough),
+    : AbstractTask(std::move(movie), std::move(exportURL)), m_preset(AVAssetExportPresetPassthrough),
       m_fileType(AVFileTypeQuickTimeMovie)
 {
 }

@@ -24,16 +24,17 @@ std::string GrabsTask::name()
 
 const std::vector<std::string>& GrabsTask::allOutputNameKeys()
 {
-    static const std::vector<std::string> keys = {OutputMovieNameKey, OutputMovieExtensionKey,
-        OutputImageExtensionKey, OutputTimeHhmmssmsKey, OutputTimeSecondsKey, OutputFrameNumberKey,
-        OutputFrameCountKey, OutputDashKey, OutputDotKey};
+    static const std::vector<std::string> keys = {
+        OutputMovieNameKey,    OutputMovieExtensionKey, OutputImageExtensionKey,
+        OutputTimeHhmmssmsKey, OutputTimeSecondsKey,    OutputFrameNumberKey,
+        OutputFrameCountKey,   OutputDashKey,           OutputDotKey};
     return keys;
 }
 
 const std::vector<std::string>& GrabsTask::defaultOutputNameKeys()
 {
-    static const std::vector<std::string> keys = {
-        OutputMovieNameKey, OutputDashKey, OutputTimeHhmmssmsKey, OutputDotKey, OutputImageExtensionKey};
+    static const std::vector<std::string> keys = {OutputMovieNameKey, OutputDashKey, OutputTimeHhmmssmsKey,
+                                                  OutputDotKey, OutputImageExtensionKey};
     return keys;
 }
 

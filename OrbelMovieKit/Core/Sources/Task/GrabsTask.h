@@ -15,12 +15,12 @@ class MovieThumbnailer;
 
 // The name keys: each stands for a piece of a frame's file name. Any other text in a task's
 // name keys goes into the name as it is.
-inline constexpr char OutputMovieNameKey[] = "<movie_name>";           // the movie's title
+inline constexpr char OutputMovieNameKey[] = "<movie_name>"; // the movie's title
 inline constexpr char OutputMovieExtensionKey[] = "<movie_extension>"; // the movie file's extension
 inline constexpr char OutputImageExtensionKey[] = "<image_extension>"; // "png", "jpg", "tiff"
-inline constexpr char OutputTimeHhmmssmsKey[] = "<time>";              // 00-01-02-500
-inline constexpr char OutputTimeSecondsKey[] = "<time_sec>";           // whole seconds, rounded
-inline constexpr char OutputFrameNumberKey[] = "<current_frame>";      // from 1
+inline constexpr char OutputTimeHhmmssmsKey[] = "<time>"; // 00-01-02-500
+inline constexpr char OutputTimeSecondsKey[] = "<time_sec>"; // whole seconds, rounded
+inline constexpr char OutputFrameNumberKey[] = "<current_frame>"; // from 1
 inline constexpr char OutputFrameCountKey[] = "<frames_count>";
 inline constexpr char OutputDashKey[] = "-";
 inline constexpr char OutputDotKey[] = ".";

@@ -15,7 +15,10 @@ enum class TaskState : int {
 
 // None outside 0 ... 5.
 std::optional<TaskState> taskStateFromRawValue(int rawValue);
-inline int rawValue(TaskState state) { return static_cast<int>(state); }
+inline int rawValue(TaskState state)
+{
+    return static_cast<int>(state);
+}
 
 // "Pending", "Processing"...; also the state's printed form.
 std::string name(TaskState state);

@@ -23,7 +23,8 @@ const std::shared_ptr<TasksManager>& TasksManager::sharedManager()
 NSInteger TasksManager::allowedConcurrentTasksCount() const
 {
     const bool allow = Defaults[TasksManagerAllowConcurrencyKey].boolValue().value_or(defaultAllowConcurrency);
-    const NSInteger count = Defaults[TasksManagerConcurrentTasksCountKey].intValue().value_or(defaultConcurrentTasksCount);
+    const NSInteger count =
+        Defaults[TasksManagerConcurrentTasksCountKey].intValue().value_or(defaultConcurrentTasksCount);
     return allow ? count : 1;
 }
 
@@ -116,18 +117,19 @@ void TasksManager::taskChangedState(AbstractTask& task, TaskState from, TaskStat
 void TasksManager::postsDidAddTasksAtIndexes(const NSIndexSet& indexes)
 {
     NC->postNotificationName(TasksManagerDidAddTasksNotification, this,
-        NSDictionary{{IndexesKey, NSObjectValue::box(indexes)}});
+                             NSDictionary{{IndexesKey, NSObjectValue::box(indexes)}});
 }
 
 void TasksManager::postsDidRemoveTasksAtIndexes(const NSIndexSet& indexes)
 {
     NC->postNotificationName(TasksManagerDidRemoveTasksNotification, this,
-        NSDictionary{{IndexesKey, NSObjectValue::box(indexes)}});
+                             NSDictionary{{IndexesKey, NSObjectValue::box(indexes)}});
 }
 
 void TasksManager::postsWillLaunchTask(const AbstractTaskRef& task)
 {
-    NC->postNotificationName(TasksManagerWillLaunchTaskNotification, this, NSDictionary{{TaskKey, NSObjectValue(task)}});
+    NC->postNotificationName(TasksManagerWillLaunchTaskNotification, this,
+                             NSDictionary{{TaskKey, NSObjectValue(task)}});
 }
 
 void TasksManager::postsDidFinishTask(const AbstractTaskRef& task)

@@ -14,8 +14,7 @@
 #include "OrbelMovieKit/Core/Sources/Task/TaskOutputStaging.h"
 
 ThumbnailsTask::ThumbnailsTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL)
-    : AbstractTask(std::move(movie), std::move(exportURL)),
-      m_backgroundColor(CGColors::black()),
+    : AbstractTask(std::move(movie), std::move(exportURL)), m_backgroundColor(CGColors::black()),
       m_borderColor(CGColors::white())
 {
 }

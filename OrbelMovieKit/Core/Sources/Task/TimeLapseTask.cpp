@@ -73,9 +73,8 @@ void TimeLapseTask::extractAsGIF()
             break;
         if (const CGImageRef image = frameAtIndex(i)) {
             waitForEncoding();
-            encoding = std::async(std::launch::async, [&writer, image, interval = m_interval] {
-                writer.addImage(image, interval);
-            });
+            encoding = std::async(std::launch::async,
+                                  [&writer, image, interval = m_interval] { writer.addImage(image, interval); });
         }
         updateProgress(double(i) * 0.9 / double(count));
     }

@@ -49,7 +49,19 @@ void EditionPopoverController::edit(void (MovieEdition::*change)())
         movie->changeImageEdition([change](MovieEdition& edition) { (edition.*change)(); });
 }
 
-void EditionPopoverController::rotateLeft(NSObject*) { edit(&MovieEdition::rotateLeftInPlace); }
-void EditionPopoverController::rotateRight(NSObject*) { edit(&MovieEdition::rotateRightInPlace); }
-void EditionPopoverController::flipHorizontally(NSObject*) { edit(&MovieEdition::flipHorizontallyInPlace); }
-void EditionPopoverController::flipVertically(NSObject*) { edit(&MovieEdition::flipVerticallyInPlace); }
+void EditionPopoverController::rotateLeft(NSObject*)
+{
+    edit(&MovieEdition::rotateLeftInPlace);
+}
+void EditionPopoverController::rotateRight(NSObject*)
+{
+    edit(&MovieEdition::rotateRightInPlace);
+}
+void EditionPopoverController::flipHorizontally(NSObject*)
+{
+    edit(&MovieEdition::flipHorizontallyInPlace);
+}
+void EditionPopoverController::flipVertically(NSObject*)
+{
+    edit(&MovieEdition::flipVerticallyInPlace);
+}

@@ -80,11 +80,8 @@ CGFloat clamp01(CGFloat x)
 } // namespace
 
 MovieSlideBar::MovieSlideBar(QWidget* parent)
-    : NSView(parent),
-      m_topColor(CGColors::colorWithGray(0.36, 1.0)),
-      m_bottomColor(CGColors::colorWithGray(0.24, 1.0)),
-      m_controlColor(CGColors::black()),
-      m_strip(std::make_shared<ThumbnailStrip>())
+    : NSView(parent), m_topColor(CGColors::colorWithGray(0.36, 1.0)), m_bottomColor(CGColors::colorWithGray(0.24, 1.0)),
+      m_controlColor(CGColors::black()), m_strip(std::make_shared<ThumbnailStrip>())
 {
     m_strip->view = this;
 }
@@ -114,9 +111,10 @@ void MovieSlideBar::movieSliderSetup()
         return;
     m_setUp = true;
     setPostsFrameChangedNotifications(true);
-    NC->addObserver(static_cast<NSResponder*>(this),
-                    [this](const NSNotification& notification) { viewFrameDidChange(notification); },
-                    std::string(NSViewFrameDidChangeNotification), static_cast<NSResponder*>(this));
+    NC->addObserver(
+        static_cast<NSResponder*>(this),
+        [this](const NSNotification& notification) { viewFrameDidChange(notification); },
+        std::string(NSViewFrameDidChangeNotification), static_cast<NSResponder*>(this));
 }
 
 // --- The movie and the player -------------------------------------------------------------
@@ -187,15 +185,51 @@ void MovieSlideBar::moviePlayerClipRangeDidChange(MoviePlayer& player, const CMT
 
 // --- Appearance and positions -------------------------------------------------------------
 
-void MovieSlideBar::setControlWidth(CGFloat width) { m_controlWidth = width; setNeedsDisplay(true); }
-void MovieSlideBar::setBarRadius(CGFloat radius) { m_barRadius = radius; setNeedsDisplay(true); }
-void MovieSlideBar::setBarStrokeHeight(CGFloat height) { m_barStrokeHeight = height; setNeedsDisplay(true); }
-void MovieSlideBar::setTopColor(CGColorRef color) { m_topColor = std::move(color); setNeedsDisplay(true); }
-void MovieSlideBar::setBottomColor(CGColorRef color) { m_bottomColor = std::move(color); setNeedsDisplay(true); }
-void MovieSlideBar::setControlColor(CGColorRef color) { m_controlColor = std::move(color); setNeedsDisplay(true); }
-void MovieSlideBar::setTimePosition(CGFloat position) { m_timePosition = position; setNeedsDisplay(true); }
-void MovieSlideBar::setClipStartPosition(CGFloat position) { m_clipStartPosition = position; setNeedsDisplay(true); }
-void MovieSlideBar::setClipEndPosition(CGFloat position) { m_clipEndPosition = position; setNeedsDisplay(true); }
+void MovieSlideBar::setControlWidth(CGFloat width)
+{
+    m_controlWidth = width;
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setBarRadius(CGFloat radius)
+{
+    m_barRadius = radius;
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setBarStrokeHeight(CGFloat height)
+{
+    m_barStrokeHeight = height;
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setTopColor(CGColorRef color)
+{
+    m_topColor = std::move(color);
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setBottomColor(CGColorRef color)
+{
+    m_bottomColor = std::move(color);
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setControlColor(CGColorRef color)
+{
+    m_controlColor = std::move(color);
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setTimePosition(CGFloat position)
+{
+    m_timePosition = position;
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setClipStartPosition(CGFloat position)
+{
+    m_clipStartPosition = position;
+    setNeedsDisplay(true);
+}
+void MovieSlideBar::setClipEndPosition(CGFloat position)
+{
+    m_clipEndPosition = position;
+    setNeedsDisplay(true);
+}
 
 // --- Geometry -----------------------------------------------------------------------------
 
@@ -350,8 +384,9 @@ void MovieSlideBar::generateThumbnails()
             strip->generator = generator;
         }
         generator->generateCGImagesAsynchronouslyForTimes(
-            times, [strip, movie, generation, times](const CMTime& requested, const CGImageRef& image, const CMTime&,
-                                                     AVAssetImageGeneratorResult result, const NSError*) {
+            times,
+            [strip, movie, generation, times](const CMTime& requested, const CGImageRef& image, const CMTime&,
+                                              AVAssetImageGeneratorResult result, const NSError*) {
                 if (result == AVAssetImageGeneratorResult::Cancelled)
                     return;
                 // Times may repeat (a movie shorter than its cells): each answer takes the first

@@ -114,7 +114,10 @@ protected:
     // The strip's pictures and the movie they are made of, shared with the background work.
     struct ThumbnailStrip;
 
-    static constexpr MoviePlayerOptions moviePlayerOptions() { return MoviePlayerOptions::Time | MoviePlayerOptions::ClipRange; }
+    static constexpr MoviePlayerOptions moviePlayerOptions()
+    {
+        return MoviePlayerOptions::Time | MoviePlayerOptions::ClipRange;
+    }
 
     void resetThumbails();
     void generateThumbnails();

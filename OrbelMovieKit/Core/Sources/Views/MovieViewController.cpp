@@ -21,8 +21,8 @@
 namespace {
 
 constexpr std::array kPlayerActions = {
-    "playPause:",     "seekToNextFrame:", "seekToPreviousFrame:", "seekToStart:", "seekToEnd:",
-    "seekToClipStart:", "seekToClipEnd:", "setClipStart:",        "setClipEnd:",
+    "playPause:",       "seekToNextFrame:", "seekToPreviousFrame:", "seekToStart:", "seekToEnd:",
+    "seekToClipStart:", "seekToClipEnd:",   "setClipStart:",        "setClipEnd:",
 };
 
 } // namespace
@@ -120,9 +120,9 @@ void MovieViewController::refreshComponents()
         m_movieSlideBar->setMovie(m_movie);
     const bool playable = movieIsPlayable();
     setButtonImage(m_playPauseButton, OrbKit::playTemplate());
-    for (NSButton* button : {m_playPauseButton.data(), m_beginClipButton.data(), m_endClipButton.data(),
-                             m_nextFrameButton.data(), m_previousFrameButton.data(), m_volumeButton.data(),
-                             m_rateButton.data(), m_settingsButton.data()})
+    for (NSButton* button :
+         {m_playPauseButton.data(), m_beginClipButton.data(), m_endClipButton.data(), m_nextFrameButton.data(),
+          m_previousFrameButton.data(), m_volumeButton.data(), m_rateButton.data(), m_settingsButton.data()})
         if (button)
             button->setEnabled(playable);
     if (m_timeField)

@@ -12,11 +12,8 @@
 PlayerValuePopoverController::PlayerValuePopoverController(std::string valueName, std::string formatKey,
                                                            MoviePlayerOptions option, PlayerGetter playerValue,
                                                            PlayerSetter setPlayerValue)
-    : m_valueName(std::move(valueName)),
-      m_formatKey(std::move(formatKey)),
-      m_option(option),
-      m_playerValue(playerValue),
-      m_setPlayerValue(setPlayerValue)
+    : m_valueName(std::move(valueName)), m_formatKey(std::move(formatKey)), m_option(option),
+      m_playerValue(playerValue), m_setPlayerValue(setPlayerValue)
 {
     registerAction("decrease" + m_valueName + ":", &PlayerValuePopoverController::decrease);
     registerAction("increase" + m_valueName + ":", &PlayerValuePopoverController::increase);
@@ -95,7 +92,8 @@ void PlayerValuePopoverController::step(float delta)
     if (!movie)
         return;
     const float stepped = current + delta;
-    std::invoke(m_setPlayerValue, *movie->player(), delta < 0 ? std::max(stepped, minimum) : std::min(stepped, maximum));
+    std::invoke(m_setPlayerValue, *movie->player(),
+                delta < 0 ? std::max(stepped, minimum) : std::min(stepped, maximum));
 }
 
 void PlayerValuePopoverController::slide(NSObject*)

@@ -23,7 +23,7 @@ std::shared_ptr<NSUserDefaults> defaults()
 
 ApplicationRater& ApplicationRater::sharedRater()
 {
-    static ApplicationRater* const rater = new ApplicationRater;   // lives for the whole run
+    static ApplicationRater* const rater = new ApplicationRater; // lives for the whole run
     return *rater;
 }
 
@@ -81,16 +81,13 @@ void ApplicationRater::showWindow(NSObject*)
         defaults()->setDouble(versionNumber(*application), std::string(RaterRatedVersionKey));
         openAppStorePage(NSWorkspace::sharedWorkspace());
         break;
-    case CancelAnswer:
-        defaults()->setDouble(versionNumber(*application), std::string(RaterRatedVersionKey));
-        break;
+    case CancelAnswer: defaults()->setDouble(versionNumber(*application), std::string(RaterRatedVersionKey)); break;
     case RemindAnswer:
         if (const auto wakeUp = dateByAddingDays(now(), 2))
             defaults()->setObject(*wakeUp, std::string(RaterWakeUpDateKey));
         else
             defaults()->removeObjectForKey(std::string(RaterWakeUpDateKey));
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -14,7 +14,8 @@ using Properties = KeyValuePropertyTable<PageControl>;
 const Properties& pageControlProperties()
 {
     static const Properties properties = {
-        {"numberOfPages", [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.numberOfPages())); },
+        {"numberOfPages",
+         [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.numberOfPages())); },
          Properties::number([](PageControl& c, const NSNumber& n) { c.setNumberOfPages(n.integerValue()); })},
         {"currentPage", [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.currentPage())); },
          Properties::number([](PageControl& c, const NSNumber& n) { c.setCurrentPage(n.integerValue()); })},

@@ -36,10 +36,22 @@ std::shared_ptr<NSPopover> PopoverController::createPopoverForView(NSView* /*vie
     return popover;
 }
 
-void PopoverController::showPopoverAtTopOfView(NSView* view) { showAtTopOfView(*popover(), view); }
-void PopoverController::showPopoverAtBottomOfView(NSView* view) { showAtBottomOfView(*popover(), view); }
-void PopoverController::showPopoverAtLeftOfView(NSView* view) { showAtLeftOfView(*popover(), view); }
-void PopoverController::showPopoverAtRightOfView(NSView* view) { showAtRightOfView(*popover(), view); }
+void PopoverController::showPopoverAtTopOfView(NSView* view)
+{
+    showAtTopOfView(*popover(), view);
+}
+void PopoverController::showPopoverAtBottomOfView(NSView* view)
+{
+    showAtBottomOfView(*popover(), view);
+}
+void PopoverController::showPopoverAtLeftOfView(NSView* view)
+{
+    showAtLeftOfView(*popover(), view);
+}
+void PopoverController::showPopoverAtRightOfView(NSView* view)
+{
+    showAtRightOfView(*popover(), view);
+}
 
 void PopoverController::performClosePopover(NSObject* sender)
 {

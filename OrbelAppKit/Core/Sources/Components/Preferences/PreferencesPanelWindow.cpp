@@ -6,8 +6,7 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSScreen.h"
 
-PreferencesPanelWindow::PreferencesPanelWindow()
-    : NSWindow(defaultWindowFrame(), defaultWindowSytleMask)
+PreferencesPanelWindow::PreferencesPanelWindow() : NSWindow(defaultWindowFrame(), defaultWindowSytleMask)
 {
     setFrameAutosaveName(std::string(PreferencesPanelWindowFrameAutosaveName));
     setTitle(local(*OAKit::bundle(), "PreferencesPanelWindow.WindowTitle"));

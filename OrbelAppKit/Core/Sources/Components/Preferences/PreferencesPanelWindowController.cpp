@@ -50,8 +50,7 @@ PreferencesPanelWindowController::PreferencesPanelWindowController()
 {
 }
 
-PreferencesPanelWindowController::PreferencesPanelWindowController(NSWindow* window)
-    : NSWindowController(window)
+PreferencesPanelWindowController::PreferencesPanelWindowController(NSWindow* window) : NSWindowController(window)
 {
     registerAction("segmentedControlAction:", &PreferencesPanelWindowController::segmentedControlAction);
     registerAction("toolbarItemAction:", &PreferencesPanelWindowController::toolbarItemAction);
@@ -123,11 +122,11 @@ void PreferencesPanelWindowController::reloadAll()
     }
 }
 
-std::shared_ptr<PreferencesPanelType> PreferencesPanelWindowController::panelForIdentifier(const std::string& identifier) const
+std::shared_ptr<PreferencesPanelType>
+PreferencesPanelWindowController::panelForIdentifier(const std::string& identifier) const
 {
-    const auto found = std::find_if(panels.begin(), panels.end(), [&](const auto& panel) {
-        return panel->preferenceIdentifier() == identifier;
-    });
+    const auto found = std::find_if(panels.begin(), panels.end(),
+                                    [&](const auto& panel) { return panel->preferenceIdentifier() == identifier; });
     return found == panels.end() ? nullptr : *found;
 }
 
@@ -204,8 +203,7 @@ NSSegmentedControl* PreferencesPanelWindowController::createToolbarSegmentedCont
     for (const auto& panel : panels)
         sizes.push_back(titleSize(panel->preferenceTitle()));
     const PreferencesSegmentMetrics metrics = PreferencesSegmentMetrics::forTitleSizes(sizes);
-    auto* control = new NSSegmentedControl(
-        CGRectMake(0, 0, metrics.controlSize.width, metrics.controlSize.height));
+    auto* control = new NSSegmentedControl(CGRectMake(0, 0, metrics.controlSize.width, metrics.controlSize.height));
     control->setSegmentCount(NSInteger(panels.size()));
     control->setTarget(this);
     control->setAction("segmentedControlAction:");
@@ -221,8 +219,8 @@ NSSegmentedControl* PreferencesPanelWindowController::createToolbarSegmentedCont
     return control;
 }
 
-std::shared_ptr<NSToolbarItem> PreferencesPanelWindowController::toolbarItemForItemIdentifier(
-    NSToolbar*, const std::string& identifier, bool)
+std::shared_ptr<NSToolbarItem>
+PreferencesPanelWindowController::toolbarItemForItemIdentifier(NSToolbar*, const std::string& identifier, bool)
 {
     if (identifier == PreferencesPanelSegmentedControlIdentifier) {
         auto item = std::make_shared<NSToolbarItem>(identifier);

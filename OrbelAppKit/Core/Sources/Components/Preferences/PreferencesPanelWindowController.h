@@ -27,7 +27,8 @@ public:
 };
 
 inline constexpr std::string_view PreferencesPanelToolbarIdentifier = "PreferencesPanelToolbarIdentifier";
-inline constexpr std::string_view PreferencesPanelSegmentedControlIdentifier = "PreferencesPanelSegmentedControlIdentifier";
+inline constexpr std::string_view PreferencesPanelSegmentedControlIdentifier =
+    "PreferencesPanelSegmentedControlIdentifier";
 
 // The width of every segment of the panel switcher and the control's size, from the widths and
 // heights of the panels' titles.

@@ -129,7 +129,8 @@ void SidebarButton::updateTrackingAreas()
 {
     if (m_trackingArea)
         removeTrackingArea(m_trackingArea.get());
-    m_trackingArea = std::make_shared<NSTrackingArea>(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this);
+    m_trackingArea =
+        std::make_shared<NSTrackingArea>(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this);
     addTrackingArea(m_trackingArea);
 }
 

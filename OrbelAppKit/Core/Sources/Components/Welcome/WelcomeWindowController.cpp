@@ -18,8 +18,8 @@ namespace {
 std::optional<std::string> utf8Text(const NSData& data)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(data.data()),
-                                                       static_cast<qsizetype>(data.size())));
+    const QString text =
+        decoder.decode(QByteArrayView(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
     if (decoder.hasError())
         return std::nullopt;
     return text.toStdString();
@@ -46,8 +46,8 @@ void WelcomeWindowController::showSharedWindowIfUpdate(NSObject* sender)
 }
 
 WelcomeWindowController::WelcomeWindowController()
-    : NSWindowController(NSWindowMakeWithTitle(local(*OAKit::bundle(), "WelcomeWindowController.WindowTitle"),
-                                               WelcomeWindowContentSize))
+    : NSWindowController(
+        NSWindowMakeWithTitle(local(*OAKit::bundle(), "WelcomeWindowController.WindowTitle"), WelcomeWindowContentSize))
 {
     NSWindow* window = this->window();
     window->setContentMinSize(WelcomeWindowContentSize);
@@ -123,8 +123,8 @@ void WelcomeWindowController::setWebConfig(std::shared_ptr<WKWebViewConfiguratio
 
 void WelcomeWindowController::resetContent()
 {
-    const auto page = URLForHTMLResource(*NSBundle::mainBundle(), std::string(WelcomeHTMLPage),
-                                         std::string(WelcomeHTMLFolder));
+    const auto page =
+        URLForHTMLResource(*NSBundle::mainBundle(), std::string(WelcomeHTMLPage), std::string(WelcomeHTMLFolder));
     if (!page) {
         consolePrintLine("Welcome HTML content was not found (expected in a subdirectory named WelcomeHTML)");
         return;
