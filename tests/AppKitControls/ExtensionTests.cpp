@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 
+#include "OrbelAppKit/Core/Sources/Components/PlainViews/FlippedView.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSApplication+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSPopover+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSTableView+Extension.h"
@@ -13,16 +14,6 @@
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
-
-namespace {
-
-class FlippedView : public NSView {
-public:
-    using NSView::NSView;
-    bool isFlipped() const override { return true; }
-};
-
-} // namespace
 
 TEST(ViewExtension, SetFrameCenterMovesTheOriginAndKeepsTheSize)
 {

@@ -1,3 +1,4 @@
+#include "OrbelAppKit/Core/Sources/Components/PlainViews/FlippedView.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSAppearance+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSFont+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSMenu+Extension.h"
@@ -18,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-class FlippedView : public NSView {
-public:
-    using NSView::NSView;
-    bool isFlipped() const override { return true; }
-};
 
 std::shared_ptr<NSTabViewItem> itemWithView(const std::string& label, NSView* view)
 {

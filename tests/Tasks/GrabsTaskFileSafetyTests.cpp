@@ -9,6 +9,7 @@
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/TestEnvironment.h"
+#include "tests/Tasks/GrabsTaskTestSupport.h"
 #include "tests/Tasks/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,31 +38,6 @@ using OrbelTest::FixtureMovie;
 namespace {
 
 using S = TaskState;
-
-// A movie of the fixture's content under another name (a link in its own folder).
-MovieRef fixtureMovieNamed(FixtureMovie fixture, const fs::path& folder, const std::string& fileName)
-{
-    fs::create_directories(folder);
-    fs::create_symlink(OrbelTest::fixturePath(fixture), folder / fileName);
-    return Movie::movieWithFileURL(OrbelTest::fileURL(folder / fileName));
-}
-
-std::shared_ptr<GrabsTask> grabsTask(MovieRef movie, const fs::path& folder, NSInteger frames)
-{
-    auto task = std::make_shared<GrabsTask>(movie);
-    TimeSplitter splitter;
-    splitter.setGrabsNumber(frames);
-    splitter.setTimeRange(movie->timeRange());
-    task->setSplitter(splitter);
-    task->setExportURL(OrbelTest::fileURL(folder));
-    return task;
-}
-
-bool runToTheEnd(const std::shared_ptr<GrabsTask>& task)
-{
-    task->launch();
-    return runUntil([&] { return task->isFinished() && task.use_count() == 1; }, 120);
-}
 
 bool isHidden(const std::string& name)
 {

@@ -5,6 +5,7 @@
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/FrameIndex.h"
+#include "tests/Tasks/GrabsTaskTestSupport.h"
 #include "tests/Tasks/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,36 +27,6 @@ using S = TaskState;
 MovieRef fixtureMovie(FixtureMovie fixture)
 {
     return Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(fixture)));
-}
-
-// A movie of the fixture's content under another name (a link in its own folder).
-MovieRef fixtureMovieNamed(FixtureMovie fixture, const fs::path& folder, const std::string& fileName)
-{
-    fs::create_directories(folder);
-    fs::create_symlink(OrbelTest::fixturePath(fixture), folder / fileName);
-    return Movie::movieWithFileURL(OrbelTest::fileURL(folder / fileName));
-}
-
-TimeSplitter framesOver(const Movie& movie, NSInteger count)
-{
-    TimeSplitter splitter;
-    splitter.setGrabsNumber(count);
-    splitter.setTimeRange(movie.timeRange());
-    return splitter;
-}
-
-std::shared_ptr<GrabsTask> grabsTask(MovieRef movie, const fs::path& folder, NSInteger frames)
-{
-    auto task = std::make_shared<GrabsTask>(movie);
-    task->setSplitter(framesOver(*movie, frames));
-    task->setExportURL(OrbelTest::fileURL(folder));
-    return task;
-}
-
-bool runToTheEnd(const std::shared_ptr<GrabsTask>& task)
-{
-    task->launch();
-    return runUntil([&] { return task->isFinished() && task.use_count() == 1; }, 120);
 }
 
 CGImageRef readImage(const fs::path& file)

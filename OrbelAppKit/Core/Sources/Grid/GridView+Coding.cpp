@@ -8,11 +8,11 @@
 
 namespace {
 
-using Properties = KeyValuePropertyTable<GridView>;
+using GridViewProperties = KeyValuePropertyTable<GridView>;
 
-const Properties& gridProperties()
+const GridViewProperties& gridProperties()
 {
-    static const Properties properties = {
+    static const GridViewProperties properties = {
         {"flipped", [](const GridView& g) { return g.isFlipped(); }},
         {"clippedRect", [](const GridView& g) { return NSObjectValue::box(g.clippedRect()); }},
         {"numberOfCols", [](const GridView& g) { return g.numberOfCols(); }},
@@ -23,29 +23,31 @@ const Properties& gridProperties()
         {"canBecomeKeyView", [](const GridView& g) { return g.canBecomeKeyView(); }},
         {"acceptsFirstResponder", [](const GridView& g) { return const_cast<GridView&>(g).acceptsFirstResponder(); }},
         {"refreshInLiveResize", [](const GridView& g) { return g.refreshInLiveResize(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setRefreshInLiveResize(n.boolValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setRefreshInLiveResize(n.boolValue()); })},
         {"backgroundColor", [](const GridView& g) { return NSObjectValue::box(g.backgroundColor()); },
-         Properties::boxed<NSColorRef>([](GridView& g, const NSColorRef& color) { g.setBackgroundColor(color); })},
+         GridViewProperties::boxed<NSColorRef>(
+             [](GridView& g, const NSColorRef& color) { g.setBackgroundColor(color); })},
         {"spacingSize", [](const GridView& g) { return NSObjectValue::box(g.spacingSize()); },
-         Properties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setSpacingSize(size); })},
+         GridViewProperties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setSpacingSize(size); })},
         {"cellSize", [](const GridView& g) { return NSObjectValue::box(g.cellSize()); },
-         Properties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setCellSize(size); })},
+         GridViewProperties::boxed<CGSize>([](GridView& g, const CGSize& size) { g.setCellSize(size); })},
         {"zoomFactor", [](const GridView& g) { return g.zoomFactor(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomFactor(n.doubleValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setZoomFactor(n.doubleValue()); })},
         {"zoomMin", [](const GridView& g) { return g.zoomMin(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomMin(n.doubleValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setZoomMin(n.doubleValue()); })},
         {"zoomMax", [](const GridView& g) { return g.zoomMax(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomMax(n.doubleValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setZoomMax(n.doubleValue()); })},
         {"zoomStep", [](const GridView& g) { return g.zoomStep(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setZoomStep(n.doubleValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setZoomStep(n.doubleValue()); })},
         {"numberOfCells", [](const GridView& g) { return g.numberOfCells(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setNumberOfCells(n.integerValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setNumberOfCells(n.integerValue()); })},
         {"selection", [](const GridView& g) { return NSObjectValue::box(g.selection()); },
-         Properties::boxed<NSIndexSet>([](GridView& g, const NSIndexSet& set) { g.setSelection(set); })},
+         GridViewProperties::boxed<NSIndexSet>([](GridView& g, const NSIndexSet& set) { g.setSelection(set); })},
         {"allowsEmptySelection", [](const GridView& g) { return g.allowsEmptySelection(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setAllowsEmptySelection(n.boolValue()); })},
+         GridViewProperties::number([](GridView& g, const NSNumber& n) { g.setAllowsEmptySelection(n.boolValue()); })},
         {"allowsMultipleSelection", [](const GridView& g) { return g.allowsMultipleSelection(); },
-         Properties::number([](GridView& g, const NSNumber& n) { g.setAllowsMultipleSelection(n.boolValue()); })},
+         GridViewProperties::number(
+             [](GridView& g, const NSNumber& n) { g.setAllowsMultipleSelection(n.boolValue()); })},
     };
     return properties;
 }

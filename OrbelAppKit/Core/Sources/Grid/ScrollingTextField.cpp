@@ -25,15 +25,17 @@ const std::vector<double> stillLocations = {0, 0, 1, 1};
 const std::vector<double> restingLocations = {0, 0, 0.95, 1};
 const std::vector<double> movingLocations = {0, 0.05, 0.95, 1};
 
-using Properties = KeyValuePropertyTable<ScrollingTextField>;
+using ScrollingFieldProperties = KeyValuePropertyTable<ScrollingTextField>;
 
-const Properties& scrollingFieldProperties()
+const ScrollingFieldProperties& scrollingFieldProperties()
 {
-    static const Properties properties = {
+    static const ScrollingFieldProperties properties = {
         {"scrollingRate", [](const ScrollingTextField& f) { return f.scrollingRate(); },
-         Properties::number([](ScrollingTextField& f, const NSNumber& n) { f.setScrollingRate(n.doubleValue()); })},
+         ScrollingFieldProperties::number(
+             [](ScrollingTextField& f, const NSNumber& n) { f.setScrollingRate(n.doubleValue()); })},
         {"scrollingOffset", [](const ScrollingTextField& f) { return f.scrollingOffset(); },
-         Properties::number([](ScrollingTextField& f, const NSNumber& n) { f.setScrollingOffset(n.doubleValue()); })},
+         ScrollingFieldProperties::number(
+             [](ScrollingTextField& f, const NSNumber& n) { f.setScrollingOffset(n.doubleValue()); })},
     };
     return properties;
 }

@@ -9,15 +9,16 @@
 
 namespace {
 
-using Properties = KeyValuePropertyTable<IncrementStepper>;
+using StepperProperties = KeyValuePropertyTable<IncrementStepper>;
 
-const Properties& stepperProperties()
+const StepperProperties& stepperProperties()
 {
-    static const Properties properties = {
+    static const StepperProperties properties = {
         {"places", [](const IncrementStepper& s) { return NSObjectValue(s.places()); },
-         Properties::number([](IncrementStepper& s, const NSNumber& n) { s.setPlaces(n.integerValue()); })},
+         StepperProperties::number([](IncrementStepper& s, const NSNumber& n) { s.setPlaces(n.integerValue()); })},
         {"incrementValue", [](const IncrementStepper& s) { return NSObjectValue(s.incrementValue()); },
-         Properties::number([](IncrementStepper& s, const NSNumber& n) { s.setIncrementValue(n.doubleValue()); })},
+         StepperProperties::number(
+             [](IncrementStepper& s, const NSNumber& n) { s.setIncrementValue(n.doubleValue()); })},
     };
     return properties;
 }

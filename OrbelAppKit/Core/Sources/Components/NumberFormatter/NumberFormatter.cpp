@@ -4,15 +4,17 @@
 
 namespace {
 
-using Properties = KeyValuePropertyTable<NumberFormatter>;
+using FormatterProperties = KeyValuePropertyTable<NumberFormatter>;
 
-const Properties& formatterProperties()
+const FormatterProperties& formatterProperties()
 {
-    static const Properties properties = {
+    static const FormatterProperties properties = {
         {"useDefaultValue", [](const NumberFormatter& f) { return NSObjectValue(f.useDefaultValue()); },
-         Properties::number([](NumberFormatter& f, const NSNumber& n) { f.setUseDefaultValue(n.boolValue()); })},
+         FormatterProperties::number(
+             [](NumberFormatter& f, const NSNumber& n) { f.setUseDefaultValue(n.boolValue()); })},
         {"defaultValue", [](const NumberFormatter& f) { return NSObjectValue(f.defaultValue()); },
-         Properties::number([](NumberFormatter& f, const NSNumber& n) { f.setDefaultValue(n.doubleValue()); })},
+         FormatterProperties::number(
+             [](NumberFormatter& f, const NSNumber& n) { f.setDefaultValue(n.doubleValue()); })},
     };
     return properties;
 }

@@ -9,16 +9,17 @@
 
 namespace {
 
-using Properties = KeyValuePropertyTable<PageControl>;
+using PageControlProperties = KeyValuePropertyTable<PageControl>;
 
-const Properties& pageControlProperties()
+const PageControlProperties& pageControlProperties()
 {
-    static const Properties properties = {
+    static const PageControlProperties properties = {
         {"numberOfPages",
          [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.numberOfPages())); },
-         Properties::number([](PageControl& c, const NSNumber& n) { c.setNumberOfPages(n.integerValue()); })},
+         PageControlProperties::number(
+             [](PageControl& c, const NSNumber& n) { c.setNumberOfPages(n.integerValue()); })},
         {"currentPage", [](const PageControl& c) { return NSObjectValue(static_cast<std::int64_t>(c.currentPage())); },
-         Properties::number([](PageControl& c, const NSNumber& n) { c.setCurrentPage(n.integerValue()); })},
+         PageControlProperties::number([](PageControl& c, const NSNumber& n) { c.setCurrentPage(n.integerValue()); })},
     };
     return properties;
 }
