@@ -13,6 +13,7 @@
 #include "bench/BenchSupport.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <fstream>
 #include <iostream>
 
@@ -85,6 +86,9 @@ Cost readSession(const fs::path& file, const std::string& text)
 {
     fs::remove(file.string() + ".damaged");
     writeText(file, text);
+    // Memory freed by earlier rounds goes back to the system, so that what the read takes shows
+    // in the resident peak instead of reusing pages already counted.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
     const long before = Bench::peakKilobytes();
     const auto start = Bench::Clock::now();
