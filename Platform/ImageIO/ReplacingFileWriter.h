@@ -31,9 +31,10 @@
 // anything is made; the temporary file's own name always does without such characters.
 class ReplacingFileWriter {
 public:
-    // nullptr when the target is a folder, has no file name, or no temporary file can be
-    // created beside it (a missing or unwritable folder, no free inode); `errorNumber`, when given, then
-    // holds the errno that says why (EISDIR for a folder, EINVAL for no file name).
+    // nullptr when the target is a folder, has no file name or one its file system refuses, or
+    // no temporary file can be created beside it (a missing or unwritable folder, no free inode);
+    // `errorNumber`, when given, then holds the errno that says why (EISDIR for a folder, EINVAL
+    // for no file name or a refused one). Cleans the folder first (removeAbandonedTemporaries).
     static std::unique_ptr<ReplacingFileWriter> create(const std::filesystem::path& target, int* errorNumber = nullptr);
 
     struct Options {

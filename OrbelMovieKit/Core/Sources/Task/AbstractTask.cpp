@@ -82,8 +82,8 @@ std::optional<NSURL> AbstractTask::outputURLForName(const std::string& name)
 
 namespace {
 
-// Puts the writer's file under the first candidate of the name at which nothing stands, from
-// candidate `from` on; where it went, or none with the errno.
+// Puts the writer's file under the first candidate of the name at which nothing stands; where
+// it went, or none with the errno (EEXIST when every candidate is taken).
 std::optional<NSURL> claimFirstFreeName(ReplacingFileWriter& writer, const NSURL& folder,
                                         const TaskOutputName::Pieces& name, const TaskOutputName::Rules& rules,
                                         int* errorNumber)
