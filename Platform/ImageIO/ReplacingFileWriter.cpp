@@ -1,80 +1,19 @@
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Platform/ImageIO/FileSystemTraits.h"
+#include "Platform/ImageIO/TemporaryName.h"
+
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <shared_mutex>
 #include <string>
-#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::string_view ownMark = ".orb";
-constexpr std::string_view temporarySuffix = ".tmp";
-constexpr std::size_t randomDigits = 8;
-
-// The temporary file carries the target's name so that a user who sees it knows what it is, but
-// a name already near the file system's limit must still leave room for the dot and the suffix:
-// the name is cut, never in the middle of a UTF-8 character.
-std::string temporaryStem(const std::string& name, const std::filesystem::path& folder, std::size_t added)
-{
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    if (static_cast<std::size_t>(limit) <= added)
-        return {};
-    std::size_t keep = std::min(name.size(), static_cast<std::size_t>(limit) - added);
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return name.substr(0, keep);
-}
-
-// The process that made a temporary file of ours, read from its name; 0 for any other name.
-pid_t ownerOfTemporary(std::string_view name)
-{
-    if (!name.starts_with('.') || !name.ends_with(temporarySuffix))
-        return 0;
-    name.remove_suffix(temporarySuffix.size());
-    if (name.size() < 1 + ownMark.size() + 1 + 1 + randomDigits)
-        return 0;
-    const std::string_view digits = name.substr(name.size() - randomDigits);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-        return 0;
-    name.remove_suffix(randomDigits);
-    if (!name.ends_with('-'))
-        return 0;
-    name.remove_suffix(1);
-    std::size_t start = name.size();
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1])))
-        --start;
-    const std::string_view pid = name.substr(start);
-    if (pid.empty() || pid.size() > 9 || pid.front() == '0' || !name.substr(0, start).ends_with(ownMark)
-        || start < 1 + ownMark.size())
-        return 0;
-    return static_cast<pid_t>(std::stol(std::string(pid)));
-}
-
-bool processIsGone(pid_t pid)
-{
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// A temporary file is made and locked under this lock shared; the clean-up of a folder holds it
-// alone, so that it never finds a file of this process between its creation and its lock.
-std::shared_mutex& creationMutex()
-{
-    static auto* const mutex = new std::shared_mutex;
-    return *mutex;
-}
 
 std::mutex& hookMutex()
 {
@@ -83,6 +22,12 @@ std::mutex& hookMutex()
 }
 
 std::function<void(const std::filesystem::path&)>& writeHook()
+{
+    static auto* const hook = new std::function<void(const std::filesystem::path&)>;
+    return *hook;
+}
+
+std::function<void(const std::filesystem::path&)>& placingHook()
 {
     static auto* const hook = new std::function<void(const std::filesystem::path&)>;
     return *hook;
@@ -101,6 +46,20 @@ Hook copied(const Hook& hook)
     return hook;
 }
 
+// The rename that must not replace, where the file system has none: look-ups and renames of
+// the writers of this process take turns here, those of other processes through the folder's
+// flock().
+std::mutex& lookUpAndRenameMutex()
+{
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+
+bool placementUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
 } // namespace
 
 void ReplacingFileWriter::setWriteHookForTesting(std::function<void(const std::filesystem::path&)> hook)
@@ -115,7 +74,19 @@ void ReplacingFileWriter::setClaimFaultForTesting(std::function<int(const std::f
     claimFault() = std::move(fault);
 }
 
+void ReplacingFileWriter::setPlacingHookForTesting(std::function<void(const std::filesystem::path&)> hook)
+{
+    std::lock_guard lock(hookMutex());
+    placingHook() = std::move(hook);
+}
+
 std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target, int* errorNumber)
+{
+    return create(target, Options{}, errorNumber);
+}
+
+std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::filesystem::path& target,
+                                                                 const Options& options, int* errorNumber)
 {
     const auto fail = [errorNumber](int code) -> std::unique_ptr<ReplacingFileWriter> {
         if (errorNumber)
@@ -126,32 +97,50 @@ std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::file
         std::error_code error;
         if (target.filename().empty())
             return fail(EINVAL);
-        if (std::filesystem::is_directory(target, error))
+        if (!options.claimsItsName && std::filesystem::is_directory(target, error))
             return fail(EISDIR);
-        thread_local std::mt19937_64 random{std::random_device{}()};
         const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-        const std::string owner = std::string(ownMark.substr(1)) + std::to_string(::getpid()) + "-";
-        const std::size_t added = 1 + 1 + owner.size() + randomDigits + temporarySuffix.size();
-        const std::string stem = temporaryStem(target.filename().string(), folder, added);
-        std::shared_lock creating(creationMutex());
+        const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0)
+            return fail(errno);
+        const auto closeFolder = [folderFd](int code) {
+            ::close(folderFd);
+            return code;
+        };
+        // The name is refused as the file system would refuse it, before anything is made.
+        const FileSystemTraits traits = FileSystemTraits::ofFolder(folderFd, folder);
+        if (!options.claimsItsName && traits.refuses(target.filename().string()))
+            return fail(closeFolder(EINVAL));
+        if (options.cleansFolder)
+            removeAbandonedTemporaries(folder);
+        const std::size_t limit = TemporaryName::nameLimit(folderFd);
+        std::shared_lock creating(TemporaryName::creationMutex());
+        bool keepName = true;
         for (int attempt = 0; attempt < 64; ++attempt) {
-            char suffix[20];
-            std::snprintf(suffix, sizeof suffix, "%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
-            auto candidate = folder / ("." + stem + "." + owner + suffix + std::string(temporarySuffix));
+            std::string temporary =
+                TemporaryName::make(target.filename().string(), limit, TemporaryName::fileSuffix, keepName);
             // The usual permissions of a new file (0666 less the umask), so that the placed
             // result looks like any other file the user writes.
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 // Held until the file is in place or removed; released by the system when the
                 // process dies, which is how a later clean-up knows the file is abandoned. A file
                 // system without locks still writes: the process's own name guards the file.
                 ::flock(fd, LOCK_EX | LOCK_NB);
-                return std::unique_ptr<ReplacingFileWriter>(new ReplacingFileWriter(target, std::move(candidate), fd));
+                return std::unique_ptr<ReplacingFileWriter>(
+                    new ReplacingFileWriter(target, folder, folderFd, std::move(temporary), fd));
             }
-            if (errno != EEXIST)
-                return fail(errno);
+            if (errno == EEXIST)
+                continue;
+            // A name the file system takes in no form (a character set without the target's
+            // letters): the temporary file does without it.
+            if (keepName && (errno == EINVAL || errno == EILSEQ)) {
+                keepName = false;
+                continue;
+            }
+            return fail(closeFolder(errno));
         }
-        return fail(EEXIST);
+        return fail(closeFolder(EEXIST));
     } catch (const std::bad_alloc&) {
         return fail(ENOMEM);
     } catch (const std::exception&) {
@@ -159,14 +148,18 @@ std::unique_ptr<ReplacingFileWriter> ReplacingFileWriter::create(const std::file
     }
 }
 
-ReplacingFileWriter::ReplacingFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd)
+ReplacingFileWriter::ReplacingFileWriter(std::filesystem::path target, std::filesystem::path folder, int folderFd,
+                                         std::string temporary, int fd)
+    : m_target(std::move(target)), m_folder(std::move(folder)), m_folderFd(folderFd), m_temporary(std::move(temporary)),
+      m_fd(fd)
 {
 }
 
 ReplacingFileWriter::~ReplacingFileWriter()
 {
     discard();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 bool ReplacingFileWriter::write(std::span<const std::uint8_t> bytes)
@@ -174,7 +167,7 @@ bool ReplacingFileWriter::write(std::span<const std::uint8_t> bytes)
     if (m_fd < 0 || m_failed || m_flushed)
         return false;
     if (const auto hook = copied(writeHook()))
-        hook(m_temporary);
+        hook(m_folder / m_temporary);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
@@ -213,6 +206,17 @@ void ReplacingFileWriter::close()
     }
 }
 
+int ReplacingFileWriter::folderIsInPlace() const
+{
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_folderFd, &held) != 0)
+        return errno;
+    if (::stat(m_folder.c_str(), &named) != 0)
+        return errno == ENOTDIR ? ENOENT : errno;
+    return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : ENOENT;
+}
+
 bool ReplacingFileWriter::commit()
 {
     if (!flush()) {
@@ -221,54 +225,80 @@ bool ReplacingFileWriter::commit()
     }
     // rename() replaces a file but never a folder; a folder that appeared at the target since
     // the writer was made makes the write fail.
-    std::error_code error;
-    bool done = true;
-    if (std::filesystem::is_directory(m_target, error)) {
-        m_errorNumber = EISDIR;
-        done = false;
-    } else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        m_errorNumber = errno;
-        done = false;
+    const std::string name = m_target.filename().string();
+    struct stat standing {};
+    int error = folderIsInPlace();
+    if (error == 0 && FileSystemTraits::ofFolder(m_folderFd, m_folder).refuses(name))
+        error = EINVAL;
+    if (error == 0 && ::fstatat(m_folderFd, name.c_str(), &standing, 0) == 0 && S_ISDIR(standing.st_mode))
+        error = EISDIR;
+    if (error == 0) {
+        if (const auto hook = copied(placingHook()))
+            hook(m_target);
+        if (::renameat(m_folderFd, m_temporary.c_str(), m_folderFd, name.c_str()) != 0)
+            error = errno;
     }
-    if (done)
-        m_temporary.clear();
+    if (error != 0) {
+        m_errorNumber = error;
+        discard();
+        return false;
+    }
+    m_temporary.clear();
     discard();
-    return done;
+    return true;
 }
 
-int ReplacingFileWriter::placeWithoutReplacing(const std::filesystem::path& location) const
+int ReplacingFileWriter::placeWithoutReplacing(const std::string& name, const std::filesystem::path& location) const
 {
     if (const auto fault = copied(claimFault()))
         if (const int error = fault(location))
             return error;
-    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, location.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
+    if (const int error = folderIsInPlace())
+        return error;
+    const FileSystemTraits traits = FileSystemTraits::ofFolder(m_folderFd, m_folder);
+    if (traits.refuses(name))
+        return EINVAL;
+    const auto hook = copied(placingHook());
+    if (traits.renamesWithoutReplacing) {
+        if (hook)
+            hook(location);
+        if (::renameat2(m_folderFd, m_temporary.c_str(), m_folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (!placementUnsupported(errno) || errno == EPERM)
+            return errno;
+    }
     // A file system that cannot rename without replacing (network file systems) can still link:
     // a link never replaces either. The temporary name goes once the file has its own.
-    if (::link(m_temporary.c_str(), location.c_str()) == 0) {
-        ::unlink(m_temporary.c_str());
-        return 0;
+    if (traits.hasHardLinks) {
+        if (hook)
+            hook(location);
+        if (::linkat(m_folderFd, m_temporary.c_str(), m_folderFd, name.c_str(), 0) == 0) {
+            ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+            return 0;
+        }
+        if (!placementUnsupported(errno))
+            return errno;
     }
-    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
-    // Neither (FAT and the like): the name is taken by an exclusive creation first, then the
-    // file renamed over that empty one. A crash in between leaves an empty file, the price of
-    // such a file system; nothing of anyone else's is ever replaced.
-    const int placeholder = ::open(location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (placeholder < 0)
-        return errno;
-    struct stat made {};
-    const bool known = ::fstat(placeholder, &made) == 0;
-    ::close(placeholder);
-    if (::rename(m_temporary.c_str(), location.c_str()) == 0)
-        return 0;
-    const int error = errno;
-    struct stat now {};
-    if (known && ::lstat(location.c_str(), &now) == 0 && now.st_ino == made.st_ino && now.st_dev == made.st_dev
-        && now.st_size == 0)
-        ::unlink(location.c_str());
+    // Neither (FAT through a user-space file system): a look-up, then the rename, with no writer
+    // of ours between them (see claim()).
+    std::lock_guard inProcess(lookUpAndRenameMutex());
+    const int lockFd = ::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd >= 0)
+        ::flock(lockFd, LOCK_EX);
+    struct stat standing {};
+    int error = 0;
+    if (::fstatat(m_folderFd, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
+        error = EEXIST;
+    else if (errno != ENOENT)
+        error = errno;
+    if (error == 0) {
+        if (hook)
+            hook(location);
+        if (::renameat(m_folderFd, m_temporary.c_str(), m_folderFd, name.c_str()) != 0)
+            error = errno;
+    }
+    if (lockFd >= 0)
+        ::close(lockFd);
     return error;
 }
 
@@ -278,7 +308,9 @@ ReplacingFileWriter::Claim ReplacingFileWriter::claim(const std::filesystem::pat
         discard();
         return Claim::Failed;
     }
-    const int error = placeWithoutReplacing(location);
+    // Names in the writer's own folder only: another folder is no place of this writer.
+    const bool inFolder = location.parent_path() == m_target.parent_path() && !location.filename().empty();
+    const int error = inFolder ? placeWithoutReplacing(location.filename().string(), location) : EXDEV;
     if (error == EEXIST)
         return Claim::Taken;
     if (error != 0) {
@@ -295,8 +327,9 @@ ReplacingFileWriter::Claim ReplacingFileWriter::claim(const std::filesystem::pat
 
 void ReplacingFileWriter::discard()
 {
+    // Through the folder held open: wherever the folder went, the temporary file goes.
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
         m_temporary.clear();
     }
     close();
@@ -304,28 +337,5 @@ void ReplacingFileWriter::discard()
 
 void ReplacingFileWriter::removeAbandonedTemporaries(const std::filesystem::path& folder)
 {
-    std::unique_lock cleaning(creationMutex());
-    const pid_t self = ::getpid();
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error)
-        return;
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (error)
-            return;
-        const auto& path = entries->path();
-        const pid_t owner = ownerOfTemporary(path.filename().native());
-        if (owner <= 0 || (owner != self && !processIsGone(owner)))
-            continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat named {};
-        // Only a regular file that no one holds, still under that name.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+    TemporaryName::removeAbandoned(folder);
 }

@@ -1,5 +1,6 @@
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 #include "tests/Support/FileTestSupport.h"
+#include "tests/Tasks/KilledChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ std::unique_ptr<ReplacingFileWriter> writerWith(const fs::path& target, const st
         EXPECT_TRUE(writer->write(bytesOf(contents)));
     }
     return writer;
-}
-
-// A process id that names no process: one of a child that has ended and been reaped.
-pid_t endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 // Resets the test hooks whatever the test's end.
@@ -114,7 +105,7 @@ TEST(ReplacingFileWriter, CommitReplacesAndKeepsNoTemporary)
 TEST(ReplacingFileWriter, AbandonedTemporariesAreRemovedAndNothingElse)
 {
     const fs::path folder = OrbelTest::freshFolder("abandoned");
-    const std::string gone = std::to_string(endedProcess());
+    const std::string gone = std::to_string(KilledChild::endedProcess());
     const std::string self = std::to_string(::getpid());
     const std::vector<std::string> removed = {
         ".clip-00-00-01-000.png.orb" + gone + "-0123abcd.tmp",

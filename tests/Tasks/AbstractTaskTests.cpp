@@ -205,6 +205,8 @@ TEST(AbstractTask, DeclaredErrorsFailTheTaskAndFillTheLog)
     const auto task = std::make_shared<FakeTask>(movieNamed("Holiday.mov"), 3);
     task->failingUnits = {0, 2};
     task->setErrorLogURL(OrbelTest::fileURL(logs));
+    // Without alternative names a log replaces the file of its name (with them it takes another).
+    task->setUseAlternativeName(false);
     task->gate.open();
     task->launch();
     ASSERT_TRUE(runUntil([&] { return task->isFinished(); }));

@@ -10,6 +10,7 @@
 #include "tests/Support/Fixtures.h"
 #include "tests/Support/TestEnvironment.h"
 #include "tests/Tasks/GrabsTaskTestSupport.h"
+#include "tests/Tasks/KilledChildProcess.h"
 #include "tests/Tasks/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace TaskTest;
 namespace fs = std::filesystem;
@@ -290,23 +289,15 @@ TEST(GrabsTaskFiles, AFrameThatCannotClaimANameFailsWhateverTheReason)
 // --- A writer killed in the middle of a frame
 
 constexpr char killedFolderVariable[] = "ORBEL_TEST_KILLED_WRITER_FOLDER";
-constexpr char killedSignalVariable[] = "ORBEL_TEST_KILLED_WRITER_FD";
 
 // Run as a child process by the test below: writes frames into the folder it is given, and at
-// the first write tells the parent through the descriptor and waits to be killed.
+// the first write tells the parent and waits to be killed.
 TEST(GrabsTaskFilesChild, WritesUntilKilled)
 {
     const char* folder = std::getenv(killedFolderVariable);
-    const char* signalFd = std::getenv(killedSignalVariable);
-    if (!folder || !signalFd)
+    if (!folder || !KilledChild::isChild())
         GTEST_SKIP() << "run by AKilledWriterLeavesNoFileUnderAnOutputName only";
-    const int fd = std::atoi(signalFd);
-    ReplacingFileWriter::setWriteHookForTesting([fd](const fs::path&) {
-        const char byte = 'w';
-        (void)!::write(fd, &byte, 1);
-        for (;;)
-            ::pause();
-    });
+    ReplacingFileWriter::setWriteHookForTesting([](const fs::path&) { KilledChild::reachedThePoint(); });
     const auto task = grabsTask(
         Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(FixtureMovie::Index25))), folder, 3);
     runToTheEnd(task);
@@ -316,47 +307,15 @@ TEST(GrabsTaskFilesChild, WritesUntilKilled)
 TEST(GrabsTaskFiles, AKilledWriterLeavesNoFileUnderAnOutputName)
 {
     const fs::path out = OrbelTest::freshFolder("killed");
-    const fs::path childTemp = OrbelTest::freshFolder("child-tmp");
     // The user's file under the first name the task makes: the frames take other names.
     const auto movie = Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(FixtureMovie::Index25)));
     const auto probe = grabsTask(movie, out, 3);
     const std::string userName = movie->title() + timeMarks(*probe).front() + ".png";
     OrbelTest::writeFile(out / userName, "the user's own file");
 
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    // The write end goes to the child without O_CLOEXEC, under another number.
-    const int childEnd = ::fcntl(pipeEnds[1], F_DUPFD, 100);
-    ASSERT_GE(childEnd, 0);
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (!std::string(*e).starts_with("TMPDIR=") && !std::string(*e).starts_with("GTEST_"))
-            environment.emplace_back(*e);
-    environment.push_back(std::string(killedFolderVariable) + "=" + out.string());
-    environment.push_back(std::string(killedSignalVariable) + "=" + std::to_string(childEnd));
-    environment.push_back("TMPDIR=" + childTemp.string());
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=GrabsTaskFilesChild.WritesUntilKilled";
-    std::vector<char*> argv = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data());
-    ::close(childEnd);
-    ::close(pipeEnds[1]);
-    ASSERT_EQ(spawned, 0);
-    char byte = 0;
-    const ssize_t got = ::read(pipeEnds[0], &byte, 1);
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(got, 1) << "the child never reached its first write";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(KilledChild::runAndKill("GrabsTaskFilesChild.WritesUntilKilled", {{killedFolderVariable, out.string()}},
+                                        OrbelTest::freshFolder("child-tmp")))
+        << "the child never reached its first write";
 
     // Killed in the middle of a frame: whatever it left is hidden, and no name is taken.
     EXPECT_EQ(visibleNames(out), std::vector<std::string>{userName});

@@ -50,11 +50,11 @@ struct Candidate {
 
 // The first candidate from `from` on that `taken` refuses not; none when the name is refused or
 // every candidate is taken.
-std::optional<Candidate> firstCandidate(const TaskOutputName::Pieces& pieces, std::size_t limit, int from,
-                                        const std::function<bool(const std::string&)>& taken)
+std::optional<Candidate> firstCandidate(const TaskOutputName::Pieces& pieces, const TaskOutputName::Rules& rules,
+                                        int from, const std::function<bool(const std::string&)>& taken)
 {
     for (int n = from; n < TaskOutputName::mostAlternatives; ++n) {
-        auto name = TaskOutputName::candidate(pieces, limit, n);
+        auto name = TaskOutputName::candidate(pieces, rules, n);
         if (!name)
             return std::nullopt;
         if (!taken(*name))
@@ -83,11 +83,13 @@ CGFloat timeLapseMaximumSide()
 }
 
 // A writer of a file at the location, or none with the errno that says why, after the image
-// writer's console line.
-std::unique_ptr<ReplacingFileWriter> createWriter(const std::filesystem::path& path, int& errorNumber)
+// writer's console line. The folder is cleaned once per export, not once per file.
+std::unique_ptr<ReplacingFileWriter> createWriter(const std::filesystem::path& path, int& errorNumber,
+                                                  bool claimsItsName)
 {
     errorNumber = 0;
-    auto file = ReplacingFileWriter::create(path, &errorNumber);
+    auto file =
+        ReplacingFileWriter::create(path, {.cleansFolder = false, .claimsItsName = claimsItsName}, &errorNumber);
     if (!file) {
         consolePrintLine("CGImageDestinationCreateWithURL cannot create dest at URL "
                          + NSURL::fileURLWithPath(path.string()).absoluteString());
@@ -106,7 +108,7 @@ int errorOf(const ReplacingFileWriter& file)
 int writeReplacingFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
 {
     int errorNumber = 0;
-    const auto file = createWriter(path, errorNumber);
+    const auto file = createWriter(path, errorNumber, false);
     if (!file)
         return errorNumber;
     if (file->write(bytes) && file->commit())
@@ -120,7 +122,7 @@ int writeReplacingFile(std::span<const std::uint8_t> bytes, const std::filesyste
 struct DropPlacement {
     NSURL folder;
     TaskOutputName::Pieces pieces;
-    std::size_t limit = 0;
+    TaskOutputName::Rules rules;
     Candidate answered;
     std::shared_ptr<const std::set<std::string>> given; // every name the drop was told
 };
@@ -134,7 +136,7 @@ int writeClaimedFile(std::span<const std::uint8_t> bytes, const DropPlacement& p
         return placement.folder.URLByAppendingPathComponent(name).path();
     };
     int errorNumber = 0;
-    const auto file = createWriter(location(placement.answered.name), errorNumber);
+    const auto file = createWriter(location(placement.answered.name), errorNumber, true);
     if (!file)
         return errorNumber;
     if (!file->write(bytes))
@@ -146,7 +148,7 @@ int writeClaimedFile(std::span<const std::uint8_t> bytes, const DropPlacement& p
         case ReplacingFileWriter::Claim::Failed: return errorOf(*file);
         case ReplacingFileWriter::Claim::Taken: break;
         }
-        candidate = firstCandidate(placement.pieces, placement.limit, candidate->index + 1,
+        candidate = firstCandidate(placement.pieces, placement.rules, candidate->index + 1,
                                    [&](const std::string& name) { return placement.given->contains(name); });
     }
     return EEXIST;
@@ -351,14 +353,16 @@ void GrabsExporter::exportItems(const std::vector<GrabItemRef>& items, const NSU
     GCDBlock::async(
         GCDQueue::Utility(), [renderer = m_renderer, delegate = m_delegate, format = m_format, items, folder, pieces] {
             renderer->tellStart(delegate);
+            // What exports killed in the middle of a file left there goes first.
+            ReplacingFileWriter::removeAbandonedTemporaries(folder.path());
             // Files already in the folder are replaced, as asked; only two grabs of this export
             // (the same millisecond) must not land on one file.
-            const std::size_t limit = TaskOutputName::nameLimit(folder);
+            const auto rules = TaskOutputName::rulesForFolder(folder);
             std::set<std::string> used;
             std::vector<Renderer::ImageWriter> writers;
             for (const auto& name : pieces) {
                 const auto chosen = firstCandidate(
-                    name, limit, -1, [&](const std::string& candidate) { return used.contains(candidate); });
+                    name, rules, -1, [&](const std::string& candidate) { return used.contains(candidate); });
                 if (!chosen) {
                     writers.emplace_back();
                     continue;
@@ -384,13 +388,13 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
         target->grabsExporterDidStart(*this);
     // The names told are free now; each file claims its name only as it is put in place, so
     // that one appearing meanwhile is never replaced.
-    const std::size_t limit = TaskOutputName::nameLimit(folder);
+    const auto rules = TaskOutputName::rulesForFolder(folder);
     const auto given = std::make_shared<std::set<std::string>>();
     std::vector<std::optional<DropPlacement>> placements;
     std::vector<std::string> names;
     for (const auto& item : items) {
         TaskOutputName::Pieces pieces = namePieces(m_renderer->movie->title(), *item, m_format);
-        auto chosen = firstCandidate(pieces, limit, -1, [&](const std::string& candidate) {
+        auto chosen = firstCandidate(pieces, rules, -1, [&](const std::string& candidate) {
             return given->contains(candidate) || entryExists(folder, candidate);
         });
         if (!chosen) {
@@ -400,7 +404,7 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
         }
         names.push_back(chosen->name);
         given->insert(chosen->name);
-        placements.push_back(DropPlacement{folder, std::move(pieces), limit, std::move(*chosen), given});
+        placements.push_back(DropPlacement{folder, std::move(pieces), rules, std::move(*chosen), given});
     }
     std::vector<Renderer::ImageWriter> writers;
     for (const auto& placement : placements) {
@@ -414,6 +418,8 @@ std::vector<std::string> GrabsExporter::dropItems(const std::vector<GrabItemRef>
     GCDBlock::async(GCDQueue::Utility(),
                     [renderer = m_renderer, delegate = m_delegate, format = m_format, items, folder, names, writers,
                      written = std::move(written)] {
+                        // What drops killed in the middle of a file left there goes first.
+                        ReplacingFileWriter::removeAbandonedTemporaries(folder.path());
                         const GrabsExportFailure failure =
                             renderer->writeImages(items, writers, format, delegate, [&](std::size_t i) {
                                 const NSURL location =

@@ -27,8 +27,10 @@
 //
 // Names come from the movie's title, which is outside input: a name never leaves the folder it
 // is written in, and when it is too long for the file system only the title gives way (at a
-// character boundary): the grab's time and the extension stay whole. Two grabs of one export or
-// drop never share a file.
+// character boundary): the grab's time and the extension stay whole; characters the folder's
+// file system refuses (a FAT memory card) are replaced by "_". Two grabs of one export or drop
+// never share a file. Every export and drop first clears the folder of what writers of ours
+// killed in the middle of a file left there.
 class GrabsExporter {
 public:
     explicit GrabsExporter(MovieRef movie);

@@ -78,18 +78,26 @@ public:
     // nothing stands, claimed as the file is put in place, so that no two writers, of this
     // process or another, ever share a name and nothing is ever replaced. Answers where the file
     // went; none when it cannot be written (the name refused, the folder unwritable or full, no
-    // free inode, no free name). A task without exportURL stops the program.
-    std::optional<NSURL> writeOutputFile(const TaskOutputName::Pieces& name, std::span<const std::uint8_t> bytes);
+    // free inode, no free name, the folder moved away: ENOENT), with the errno in `errorNumber`
+    // when given. The export folder is not cleaned of abandoned temporaries here: a task that
+    // writes there does that once per run (ReplacingFileWriter::removeAbandonedTemporaries). A
+    // task without exportURL stops the program.
+    std::optional<NSURL> writeOutputFile(const TaskOutputName::Pieces& name, std::span<const std::uint8_t> bytes,
+                                         int* errorNumber = nullptr);
 
     bool didFailled() const { return m_didFailled.load(); }
     // The declared messages, each followed by a line feed.
     std::string errorLog() const;
     // Marks the task failed and, with a message, adds it to the log.
     virtual void declareError(const std::optional<std::string>& message = std::nullopt);
-    // Writes the log as "<title>-<taskName>-log.txt" in errorLogURL (UTF-8, atomically,
-    // replacing a file of that name); without errorLogURL, nothing. A failure prints a line.
+    // Writes the log as "<title>-<taskName>-log.txt" in errorLogURL (UTF-8, atomically); without
+    // errorLogURL, nothing. Named and put in place as the task's files are: with
+    // useAlternativeName it takes the first free name (" (0)" before ".txt"...) and replaces
+    // nothing, without it replaces a file of that name. A folder that the user renamed or moved
+    // while the task worked gets the log where it went. A failure prints a line.
     virtual void writeErrorLogFile();
-    // The log file's location; none without errorLogURL.
+    // The log file's location: where it was written, once it was; before, the name it is given
+    // first. None without errorLogURL.
     std::optional<NSURL> errorLogFileURL() const;
 
     TaskState state() const { return m_state.load(); }
@@ -130,6 +138,7 @@ private:
     void launchLocked();
     void runWorker();
     void finishWork();
+    TaskOutputName::Pieces errorLogNamePieces() const;
 
     const std::shared_ptr<Movie> m_movie;
     std::weak_ptr<TasksManager> m_manager;
@@ -139,6 +148,8 @@ private:
     std::optional<NSURL> m_errorLogURL;
     std::atomic<bool> m_didFailled{false};
     std::string m_errorLog;
+    std::optional<NSURL> m_writtenErrorLogURL; // under m_mutex
+    int m_logFolderFd = -1; // the worker's
 
     // Guards every transition and the log (recursive: the overridable members it calls may read
     // the log). The worker waits for the state to leave Stopped by

@@ -10,6 +10,10 @@
 #include "Platform/Foundation/NSString.h"
 #include "Platform/ImageIO/ReplacingFileWriter.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 GrabsTask::GrabsTask(std::shared_ptr<Movie> movie, std::optional<NSURL> exportURL)
     : AbstractTask(std::move(movie), std::move(exportURL)), m_nameKeys(defaultOutputNameKeys())
 {
@@ -129,6 +133,14 @@ void GrabsTask::grabFrame(NSInteger index)
     if (!useAlternativeName() && !m_writtenNames.insert(url->lastPathComponent()).second)
         declareError("Cannot write image at URL : " + url->absoluteString() + " (an earlier frame has that name)");
     const auto bytes = dataForFormat(*image, m_format);
-    if (!bytes || !writeOutputFile(pieces, *bytes))
-        declareError("Cannot write image at URL : " + url->absoluteString());
+    int error = 0;
+    if (!bytes || !writeOutputFile(pieces, *bytes, &error)) {
+        // A folder renamed, moved or removed while the task writes: the user finds what was
+        // written before in the folder where it went, and reads here what became of the rest.
+        std::error_code ignored;
+        const bool folderGone = error == ENOENT && !std::filesystem::is_directory(exportURL()->path(), ignored);
+        const std::string why =
+            folderGone ? " (the folder is not there any more: moved, renamed or removed; this image was not kept)" : "";
+        declareError("Cannot write image at URL : " + url->absoluteString() + why);
+    }
 }

@@ -32,11 +32,13 @@ inline constexpr char OutputDotKey[] = ".";
 //
 // The names come from outside input (the movie's title, the keys): they never leave the export
 // folder, and a name over the file system's limit gives way in the title, keeping the time, the
-// numbers and the extension. Each file appears under its name only once complete. With
-// useAlternativeName each file takes a free name of its own, claimed as it is put in place, so
-// that tasks on movies of the same title never write over each other nor over the user's files,
-// and a frame that finds no free name fails; without it, a file replaces what has its name, but
-// two frames of one run under one name fail the task.
+// numbers and the extension; characters the folder's file system refuses (a FAT memory card)
+// are replaced by "_". Each file appears under its name only once complete. With
+// useAlternativeName each file takes a free name of its own (a name a file, a folder or a link
+// has is taken), claimed as it is put in place, so that tasks on movies of the same title never
+// write over each other nor over the user's files, and a frame that finds no free name fails;
+// without it, a file replaces what has its name, but two frames of one run under one name fail
+// the task. A run first clears the folder of what runs killed in the middle of a frame left.
 //
 // A movie that cannot be played fails the task with the movie layer's reason in the log.
 class GrabsTask : public AbstractTask {

@@ -39,6 +39,12 @@ std::string withoutSeparators(const std::string& text)
     return clean;
 }
 
+// Separators out, refused characters replaced: byte for byte, so the lengths hold.
+std::string cleanedPiece(const std::string& text, const FileSystemTraits& traits)
+{
+    return traits.acceptableCharacters(withoutSeparators(text));
+}
+
 std::size_t titleBytes(const TaskOutputName::Pieces& pieces, std::size_t cap)
 {
     std::size_t total = 0;
@@ -56,6 +62,11 @@ std::optional<std::string> TaskOutputName::sanitized(const std::string& name)
     if (clean.empty() || clean == "." || clean == "..")
         return std::nullopt;
     return clean;
+}
+
+TaskOutputName::Rules TaskOutputName::rulesForFolder(const NSURL& folder)
+{
+    return Rules(nameLimit(folder), FileSystemTraits::ofFolder(folder.path()));
 }
 
 std::size_t TaskOutputName::nameLimit(const NSURL& folder)
@@ -85,12 +96,13 @@ std::string TaskOutputName::shortened(const std::string& name, std::size_t limit
     return truncatedUTF8(stem, limit - extension.size()) + extension;
 }
 
-std::string TaskOutputName::fitted(const Pieces& pieces, std::size_t limit)
+std::string TaskOutputName::fitted(const Pieces& pieces, const Rules& rules)
 {
+    const std::size_t limit = rules.limit;
     Pieces clean;
     std::size_t total = 0;
     for (const auto& piece : pieces) {
-        clean.push_back({withoutSeparators(piece.text), piece.isTitle});
+        clean.push_back({cleanedPiece(piece.text, rules.traits), piece.isTitle});
         total += clean.back().text.size();
     }
     const auto joined = [&] {
@@ -126,16 +138,17 @@ std::string TaskOutputName::fitted(const Pieces& pieces, std::size_t limit)
     return shortened(joined(), limit);
 }
 
-std::optional<std::string> TaskOutputName::candidate(const Pieces& pieces, std::size_t limit, int n)
+std::optional<std::string> TaskOutputName::candidate(const Pieces& pieces, const Rules& rules, int n)
 {
-    const std::string first = fitted(pieces, limit);
+    const std::string first = fitted(pieces, rules);
     if (!sanitized(first))
         return std::nullopt;
     if (n < 0)
-        return first;
+        return rules.traits.acceptableName(first);
     const std::string mark = " (" + std::to_string(n) + ")";
-    const auto [stem, extension] = splitExtension(fitted(pieces, limit > mark.size() ? limit - mark.size() : 0));
-    return stem + mark + extension;
+    const Rules shorter(rules.limit > mark.size() ? rules.limit - mark.size() : 0, rules.traits);
+    const auto [stem, extension] = splitExtension(fitted(pieces, shorter));
+    return rules.traits.acceptableName(stem + mark + extension);
 }
 
 std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const std::string& name)
@@ -145,7 +158,7 @@ std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const
 
 std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const Pieces& pieces)
 {
-    const auto name = candidate(pieces, nameLimit(folder), -1);
+    const auto name = candidate(pieces, rulesForFolder(folder), -1);
     if (!name)
         return std::nullopt;
     return folder.URLByAppendingPathComponent(*name);
@@ -153,9 +166,9 @@ std::optional<NSURL> TaskOutputName::locationInFolder(const NSURL& folder, const
 
 std::optional<NSURL> TaskOutputName::firstFreeLocationInFolder(const NSURL& folder, const Pieces& pieces)
 {
-    const std::size_t limit = nameLimit(folder);
+    const Rules rules = rulesForFolder(folder);
     for (int n = -1; n < mostAlternatives; ++n) {
-        const auto name = candidate(pieces, limit, n);
+        const auto name = candidate(pieces, rules, n);
         if (!name)
             return std::nullopt;
         const NSURL location = folder.URLByAppendingPathComponent(*name);

@@ -3,13 +3,18 @@
 #include "Platform/Foundation/NSURL.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+class StagingFolder;
 
 // A place beside a task's output file for writers that make their file whole themselves but
 // insist on a free location (the export session, the movie writer). The writer gets a location
-// of the output's name inside a hidden folder next to the output; commit() moves the finished
-// file over the output. Until then the user's file at the output stays as it was, and a staging
-// released without commit (a failed or cancelled write) leaves nothing behind.
+// of the output's name inside a hidden folder of ours next to the output (StagingFolder);
+// commit() moves the finished file over the output. Until then the user's file at the output
+// stays as it was, and a staging released without commit (a failed or cancelled write) leaves
+// nothing behind; one left by a process killed in the middle goes at the next write of ours into
+// that folder.
 class TaskOutputStaging {
 public:
     // None when no folder can be made beside the output (missing or read-only folder).
@@ -31,9 +36,8 @@ public:
     static bool isSameFile(const NSURL& a, const NSURL& b);
 
 private:
-    TaskOutputStaging(std::filesystem::path output, std::filesystem::path folder);
-    void removeFolder();
+    TaskOutputStaging(std::filesystem::path output, std::unique_ptr<StagingFolder> folder);
 
     std::filesystem::path m_output;
-    std::filesystem::path m_folder;
+    std::unique_ptr<StagingFolder> m_folder;
 };
