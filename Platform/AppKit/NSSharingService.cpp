@@ -86,7 +86,8 @@ std::optional<std::string> NSSharingService::makeFolderForSharing(NSError* error
 {
     const std::string shares = sharesFolder();
     if (shares.empty()) {
-        setError(error, ENOENT, "No folder of the user's is known (XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset)");
+        setError(error, ENOENT,
+                 "No folder of the user's is known (XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset)");
         return std::nullopt;
     }
     const std::string application = std::filesystem::path(shares).parent_path().string();

@@ -159,8 +159,9 @@ protected:
     void install(int exitCode)
     {
         const fs::path script = folder / "xdg-open";
-        OrbelTest::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (folder / "argument").string()
-                                         + "\"\nexit " + std::to_string(exitCode) + "\n");
+        OrbelTest::writeFile(script,
+                             "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (folder / "argument").string() + "\"\nexit "
+                                 + std::to_string(exitCode) + "\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 
