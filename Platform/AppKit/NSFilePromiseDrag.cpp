@@ -1,5 +1,7 @@
 #include "Platform/AppKit/NSFilePromiseDrag.h"
 
+#include "Platform/AppKit/NSSharingService.h"
+#include "Platform/AppKit/NSURL+Qt.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/CoreGraphics/QtBridge.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
@@ -47,7 +49,8 @@ struct NSFilePromiseDrag::Promise : std::enable_shared_from_this<Promise> {
         const std::string parent = promisesFolder();
         std::error_code error;
         std::filesystem::create_directories(parent, error);
-        removeOldDrags(parent);
+        // Folders of drags dropped long ago: their targets have copied what they wanted.
+        NSSharingService::removeOldFolders(parent, "drag-", std::chrono::hours(24));
         // A fresh folder of our own per drag (mode 700): names never clash with earlier drags
         // and no one else can slip a file in.
         std::string pattern = parent + "/drag-XXXXXX";
@@ -82,7 +85,7 @@ struct NSFilePromiseDrag::Promise : std::enable_shared_from_this<Promise> {
             if (!std::filesystem::is_regular_file(path, error))
                 continue;
             paths.push_back(path);
-            urls.append(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+            urls.append(NSURLQt::qUrl(NSURL::fileURLWithPath(path, false)));
         }
         stage = Stage::Written;
         for (QEventLoop* loop : waiting)
@@ -119,25 +122,6 @@ struct NSFilePromiseDrag::Promise : std::enable_shared_from_this<Promise> {
             data = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
         made[type] = data;
         return data;
-    }
-
-    // Folders of drags dropped long ago: their targets have copied what they wanted.
-    static void removeOldDrags(const std::string& parent)
-    {
-        const auto oldest = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
-        std::error_code error;
-        std::filesystem::directory_iterator entries(parent, error);
-        if (error)
-            return;
-        for (const auto& entry : entries) {
-            const auto status = entry.symlink_status(error);
-            if (error || !std::filesystem::is_directory(status)
-                || !entry.path().filename().string().starts_with("drag-"))
-                continue;
-            const auto time = entry.last_write_time(error);
-            if (!error && time < oldest)
-                std::filesystem::remove_all(entry.path(), error);
-        }
     }
 };
 

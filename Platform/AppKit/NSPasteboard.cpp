@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSPasteboard.h"
 
+#include "Platform/AppKit/NSURL+Qt.h"
 #include "Platform/CoreGraphics/QtBridge.h"
 
 #include <QClipboard>
@@ -79,14 +80,6 @@ std::vector<NSURL> parseURIList(const QByteArray& list)
             urls.push_back(url);
     }
     return urls;
-}
-
-QByteArray uriList(const std::vector<NSURL>& urls)
-{
-    QByteArray out;
-    for (const NSURL& url : urls)
-        out += QByteArray::fromStdString(url.absoluteString()) + "\r\n";
-    return out;
 }
 
 } // namespace
@@ -174,7 +167,7 @@ bool NSPasteboard::writeFileURLs(const std::vector<NSURL>& urls)
     for (const NSURL& url : urls)
         if (!url.isFileURL())
             return false;
-    return write(kURIListMime, bytesOf(uriList(urls)));
+    return write(kURIListMime, bytesOf(NSURLQt::uriList(urls)));
 }
 
 std::vector<NSPasteboardType> NSPasteboard::types() const

@@ -1,11 +1,17 @@
 #include "Platform/AppKit/NSWorkspace.h"
 
+#include "Platform/AppKit/NSURL+Qt.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -23,14 +29,13 @@ std::string& fileManagerService()
     return service;
 }
 
-bool open(const std::string& url)
+bool open(const NSURL& url)
 {
-    if (url.empty())
+    if (url.isEmpty())
         return false;
     if (opener())
-        return opener()(url);
-    // Encoded already: taken as it stands, so that no byte of a path is read as a character.
-    return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
+        return opener()(url.absoluteString());
+    return QDesktopServices::openUrl(NSURLQt::qUrl(url));
 }
 
 std::string percentEncoded(const std::string& text, const QByteArray& keep = {})
@@ -42,7 +47,7 @@ std::string percentEncoded(const std::string& text, const QByteArray& keep = {})
 void openFolders(const std::vector<NSURL>& urls)
 {
     if (!urls.empty())
-        open(urls.front().URLByDeletingLastPathComponent().absoluteString());
+        open(urls.front().URLByDeletingLastPathComponent());
 }
 
 } // namespace
@@ -55,7 +60,42 @@ NSWorkspace& NSWorkspace::sharedWorkspace()
 
 bool NSWorkspace::openURL(const NSURL& url)
 {
-    return open(url.absoluteString());
+    return open(url);
+}
+
+void NSWorkspace::openURL(const NSURL& url, std::function<void(bool opened)> completion)
+{
+    const auto tell = [completion = std::move(completion)](bool opened) {
+        if (completion)
+            completion(opened);
+    };
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (url.isEmpty() || launcher.isEmpty() || opener() || !QCoreApplication::instance()) {
+        // Told on a later turn, as the desktop's answer would be.
+        const bool opened = open(url);
+        dispatch_async(dispatch_get_main_queue(), [tell, opened] { tell(opened); });
+        return;
+    }
+    // Its ending tells whether it found a program: it ends at once with a failure when none takes
+    // the type, and otherwise once the program has started (or, on a bare desktop, once the
+    // program it started has ended). The location goes as its encoded text: an argument is
+    // taken as text, which would lose a byte of a name that is not UTF-8.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(launcher);
+    process->setArguments({QString::fromLatin1(NSURLQt::qUrl(url).toEncoded())});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, tell](int code, QProcess::ExitStatus status) {
+        tell(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        tell(false);
+        process->deleteLater();
+    });
+    process->start();
 }
 
 void NSWorkspace::activateFileViewerSelectingURLs(const std::vector<NSURL>& urls)
@@ -65,7 +105,7 @@ void NSWorkspace::activateFileViewerSelectingURLs(const std::vector<NSURL>& urls
     for (const NSURL& url : urls)
         if (url.isFileURL()) {
             files.push_back(url);
-            uris << QString::fromStdString(url.absoluteString());
+            uris << QString::fromLatin1(NSURLQt::qUrl(url).toEncoded());
         }
     if (files.empty())
         return;

@@ -15,6 +15,10 @@ public:
     // Opens the location (a web page, a mailto: address, a file) with the desktop's program for
     // it; false when there is none or the location is empty.
     bool openURL(const NSURL& url);
+    // The same, and tells later, on the main thread, whether a program took the location: the
+    // desktop's opener (xdg-open) may start and then find no program for the file's type, which
+    // only its ending says.
+    void openURL(const NSURL& url, std::function<void(bool opened)> completion);
     // Shows the files selected in the file manager (the desktop's FileManager1 ShowItems call);
     // where no file manager answers, opens the folder of the first file instead. Returns at once.
     void activateFileViewerSelectingURLs(const std::vector<NSURL>& urls);

@@ -102,6 +102,22 @@ TEST(ApplicationExtension, SupportedExtensionsFollowTheDocumentTypesInOrder)
     EXPECT_EQ(supportedFileExtensions(), (std::vector<std::string>{"mov", "mp4", "mp4"}));
 }
 
+TEST(FilePromiseDrag, ANameThatIsNotUTF8ArrivesAsTheFileItIs)
+{
+    NSFilePromiseDrag drag(
+        [&](const std::string& folder) {
+            OrbelTest::writeFile(std::filesystem::path(folder) / "caf\xE9-00-00-01-000.png", "png");
+            return std::vector<std::string>{"caf\xE9-00-00-01-000.png"};
+        },
+        {"public.png"});
+    // What the desktop hands the target: the list's text, each byte of the name percent-encoded.
+    const QByteArray list = drag.makeMimeData()->data("text/uri-list");
+    ASSERT_TRUE(list.contains("/caf%E9-00-00-01-000.png\r\n")) << list.toStdString();
+    ASSERT_TRUE(list.startsWith("file:///"));
+    const std::filesystem::path file = QByteArray::fromPercentEncoding(list.trimmed().mid(7)).toStdString();
+    EXPECT_EQ(OrbelTest::readFile(file), "png");
+}
+
 TEST(FilePromiseDrag, WritesTheFilesOnlyWhenTheDropAsksAndOnlyOnce)
 {
     int writes = 0;

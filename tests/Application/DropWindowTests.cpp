@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSVisualEffectView.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreGraphics/QtBridge.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -227,6 +229,36 @@ TEST(DropWindowController, OneSharedWindowShownAndHiddenAgain)
     controller.showWindow(nullptr);
     EXPECT_EQ(controller.window(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST(DropWindowController, ItsTextSaysWhatTheWindowTakes)
+{
+    DropWindowController& controller = DropWindowController::sharedController();
+    controller.window();
+    ASSERT_NE(controller.detailLabel(), nullptr);
+    const std::string text = controller.detailLabel()->stringValue();
+    // Whatever the text names, the window takes: each extension it gives is a movie it accepts,
+    // and a folder, which it refuses, is not promised.
+    std::vector<std::string> extensions;
+    for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+        std::size_t end = dot + 1;
+        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > dot + 1)
+            extensions.push_back(text.substr(dot + 1, end - dot - 1));
+    }
+    EXPECT_FALSE(extensions.empty()) << text;
+    for (const std::string& extension : extensions) {
+        const auto drag = filesDrag({"/tmp/clip." + extension});
+        EXPECT_EQ(controller.dropView()->draggingEntered(infoFor(*drag)), NSDragOperationCopy) << extension;
+        controller.dropView()->draggingEnded(infoFor(*drag));
+    }
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_EQ(lower.find("folder"), std::string::npos) << text;
+    const auto folder = OrbelTest::freshFolder("drop-text");
+    const auto drag = filesDrag({folder.string()});
+    EXPECT_EQ(controller.dropView()->draggingEntered(infoFor(*drag)), NSDragOperationNone);
 }
 
 TEST(DropWindowController, TheWindowShowsTheMaterialTheBorderAndTheButton)

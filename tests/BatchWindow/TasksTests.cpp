@@ -20,6 +20,7 @@
 #include "tests/Support/PrivateSessionBus.h"
 
 #include <QObject>
+#include <QPushButton>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -526,6 +527,7 @@ TEST(BatchWindowClosing, MoviesStillLoadingWhenTheWindowClosesAreDropped)
 
 TEST(BatchWindowClosing, WithNothingFinishedBeforeTheCancelledTasksStayListed)
 {
+    NSBundle::setPreferredLanguages({"en"});
     const auto controller = makeController();
     NSWindow* window = controller->window();
     window->makeKeyAndOrderFront();
@@ -535,6 +537,8 @@ TEST(BatchWindowClosing, WithNothingFinishedBeforeTheCancelledTasksStayListed)
     DialogScript script;
     script.answerButton(1);
     window->performClose();
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(script.requests()[0].messageText, "1 task is still running") << "one task, in the singular";
     EXPECT_TRUE(window->isClosed());
     EXPECT_EQ(held->state(), TaskState::Cancelled);
     ASSERT_EQ(manager()->tasks().size(), 1u);
@@ -551,6 +555,65 @@ TEST(BatchWindowClosing, WithNoTaskProcessingTheWindowClosesWithoutAsking)
     window->performClose();
     EXPECT_TRUE(script.requests().empty());
     EXPECT_TRUE(window->isClosed());
+}
+
+// Each button is enabled only while it can act on what is selected and chosen; Extract Frames
+// says in its tool tip what it still needs.
+TEST(BatchWindowButtons, EachIsEnabledOnlyWhenItCanAct)
+{
+    NSBundle::setPreferredLanguages({"en"});
+    const auto controller = makeController();
+    const fs::path folder = moviesFolder("buttons", {"a.mp4", "b.mp4"});
+    loadAndWait(*controller, {folder / "a.mp4", folder / "b.mp4"});
+    BatchWindowController& c = *controller;
+    const auto enabled = [&] {
+        std::string flags;
+        for (QPushButton* button :
+             {c.launchButton(), c.removeMoviesButton(), c.clearExportFolderButton(), c.stopTasksButton(),
+              c.resumeTasksButton(), c.cancelTasksButton(), c.openTasksButton(), c.removeFinishedTasksButton()}) {
+            if (!button)
+                return std::string("missing button");
+            flags += button->isEnabled() ? '1' : '0';
+        }
+        return flags;
+    };
+    // Launch, remove, clear | stop, resume, cancel, show in folder, remove finished.
+    EXPECT_EQ(enabled(), "00000000");
+    EXPECT_EQ(c.launchButton()->toolTip().toStdString(), "Select the movies to extract frames from");
+    selectMovies(c, NSIndexSet(1));
+    EXPECT_EQ(enabled(), "01000000");
+    EXPECT_EQ(c.launchButton()->toolTip().toStdString(), "Choose the folder the frames go to");
+    c.setExportFolderURL(NSURL::fileURLWithPath(folder.string()));
+    EXPECT_EQ(enabled(), "11100000");
+    EXPECT_TRUE(c.launchButton()->toolTip().isEmpty());
+    c.moviesTableView()->deselectAll();
+    EXPECT_EQ(enabled(), "00100000");
+    c.clearExportFolder(nullptr);
+    EXPECT_EQ(enabled(), "00000000");
+
+    // Two tasks at work; the buttons follow the selected one's state.
+    std::vector<std::shared_ptr<HeldTask>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(std::make_shared<HeldTask>(c.movies()[0], 0.25, 4));
+        held.back()->setExportURL(NSURL::fileURLWithPath(folder.string()));
+        held.back()->setDelegate(controller);
+    }
+    manager()->addTasksToQueue({held[0], held[1]});
+    ASSERT_TRUE(waitFor([&] { return manager()->processingTasksCount() == 2; }));
+    EXPECT_EQ(enabled(), "00000000") << "no task selected";
+    c.tasksTableView()->selectRowIndexes(NSIndexSet(0), false);
+    EXPECT_EQ(enabled(), "00010110");
+    held[0]->stop();
+    ASSERT_TRUE(waitFor([&] { return enabled() == "00001110"; })) << enabled();
+    held[0]->cancel();
+    ASSERT_TRUE(waitFor([&] { return enabled() == "00000011"; })) << enabled();
+    c.removeFinishedTasks(nullptr);
+    ASSERT_TRUE(waitFor([&] { return manager()->tasks().size() == 1u; }));
+    // The selected row now stands for the other task, which is at work.
+    EXPECT_EQ(enabled(), "00010110");
+    held[1]->finish();
+    ASSERT_TRUE(waitFor([&] { return manager()->tasksAreComplete(); }));
+    EXPECT_EQ(enabled(), "00000011");
 }
 
 #include "TasksTests.moc"

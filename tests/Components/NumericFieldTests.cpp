@@ -1,5 +1,6 @@
 #include "OrbelAppKit/Core/Sources/Components/IncrementStepper/IncrementStepper.h"
 #include "OrbelAppKit/Core/Sources/Components/NumberFormatter/NumberFormatter.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
 #include "Platform/AppKit/NSTextField.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,28 @@ TEST(IncrementStepper, InterfaceFilesSetItsPlacesAndStepAsNumbersAndTheStepperKe
     EXPECT_EQ(stepper.valueForKey("enabled"), NSObjectValue(false));
     EXPECT_TRUE(stepper.valueForKey("noSuchKey").isNull());
     EXPECT_FALSE(stepper.setValueForKey(NSObjectValue(1), "noSuchKey"));
+}
+
+// The control outlet by name, as an interface file connects it: a weak reference to a control.
+TEST(IncrementStepper, ItsControlIsReachableByNameAndHeldWeakly)
+{
+    IncrementStepper stepper(CGRectMake(0, 0, 19, 27));
+    EXPECT_TRUE(stepper.valueForKey("control").isNull());
+    auto field = std::make_unique<NSTextField>(CGRectMake(0, 0, 80, 22));
+    field->setDoubleValue(1);
+    EXPECT_TRUE(stepper.setValueForKey(weakObjectValue(field.get()), "control"));
+    EXPECT_EQ(stepper.control(), field.get());
+    EXPECT_EQ(referencedObjectOfClass<NSTextField>(stepper.valueForKey("control")), field.get());
+    stepper.stepUp();
+    EXPECT_NEAR(field->doubleValue(), 1.1, 1e-9);
+
+    NSObject notAControl;
+    EXPECT_FALSE(stepper.setValueForKey(weakObjectValue(&notAControl), "control"));
+    EXPECT_FALSE(stepper.setValueForKey(NSObjectValue(2), "control"));
+    EXPECT_EQ(stepper.control(), field.get());
+    field.reset();
+    EXPECT_EQ(stepper.control(), nullptr);
+    EXPECT_TRUE(stepper.valueForKey("control").isNull());
 }
 
 TEST(IncrementStepper, StepsRoundThenAddOrSubtract)

@@ -1,4 +1,5 @@
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarView.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/OAKit.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
 #include "OrbelGraphics/Drawing/CGContext+Drawing.h"
@@ -261,4 +262,48 @@ TEST(SidebarButton, HoverAndStateImages)
     EXPECT_EQ(bare.toolTipText(), "");
     // No sidebar: a click does nothing.
     click(bare);
+}
+
+// The sidebar, the image layer and both states by name, as interface files and bindings reach
+// them, like the other components' keys.
+TEST(SidebarButton, ItsSidebarImageLayerAndStatesAreReachableByName)
+{
+    auto item = std::make_shared<SidebarItem>("Movies", std::nullopt);
+    item->setImageOn(solid());
+    item->setImageOff(solid());
+    SidebarButton button(CGRectMake(0, 0, 60, 60));
+    button.setItem(item);
+
+    auto sidebar = std::make_unique<SidebarView>(CGRectMake(0, 0, 80, 300));
+    EXPECT_TRUE(button.valueForKey("sidebarView").isNull());
+    EXPECT_TRUE(button.setValueForKey(weakObjectValue(sidebar.get()), "sidebarView"));
+    EXPECT_EQ(button.sidebarView(), sidebar.get());
+    EXPECT_EQ(referencedObjectOfClass<SidebarView>(button.valueForKey("sidebarView")), sidebar.get());
+    EXPECT_FALSE(button.setValueForKey(weakObjectValue(&button), "sidebarView")) << "a button is no sidebar";
+    EXPECT_EQ(button.sidebarView(), sidebar.get());
+    sidebar.reset();
+    EXPECT_EQ(button.sidebarView(), nullptr) << "held weakly";
+
+    // The state by name shows its image; the stored state alone shows nothing new.
+    EXPECT_EQ(button.valueForKey("state"), NSObjectValue(NSInteger(NSControlStateValueOff)));
+    EXPECT_TRUE(button.setValueForKey(NSObjectValue(NSInteger(NSControlStateValueOn)), "state"));
+    EXPECT_EQ(button.state(), NSControlStateValueOn);
+    EXPECT_EQ(button.imageLayer()->contents(), item->imageOn());
+    EXPECT_TRUE(button.setValueForKey(NSObjectValue(NSInteger(NSControlStateValueOff)), "privateState"));
+    EXPECT_EQ(button.valueForKey("privateState"), NSObjectValue(NSInteger(NSControlStateValueOff)));
+    EXPECT_EQ(button.state(), NSControlStateValueOff);
+    EXPECT_EQ(button.imageLayer()->contents(), item->imageOn());
+    EXPECT_FALSE(button.setValueForKey(NSObjectValue("on"), "state"));
+
+    // Another image layer takes the former one's place and shows the current state.
+    const std::shared_ptr<CALayer> former = button.imageLayer();
+    EXPECT_EQ(*button.valueForKey("imageLayer").boxedValue<std::shared_ptr<CALayer>>(), former);
+    const auto layer = CALayer::layer();
+    EXPECT_TRUE(button.setValueForKey(NSObjectValue::box(layer), "imageLayer"));
+    EXPECT_EQ(button.imageLayer(), layer);
+    EXPECT_EQ(former->superlayer(), nullptr);
+    EXPECT_EQ(layer->superlayer(), button.layer().get());
+    EXPECT_EQ(layer->contents(), item->imageOff());
+    EXPECT_FALSE(button.setValueForKey(NSObjectValue(1), "imageLayer"));
+    EXPECT_EQ(button.imageLayer(), layer);
 }

@@ -144,3 +144,57 @@ TEST(DocumentScreenshots, MovieStripAndGIFPanel)
 }
 
 } // namespace
+
+namespace {
+
+// The darkest grey a part of the window shows (0 black, 255 white).
+int darkestGrey(const QImage& picture, NSWindow& window, const NSView& view)
+{
+    const QImage part = OrbelTest::partOfPicture(picture, window, view, view.qtRectFromBounds(view.bounds()))
+                            .convertToFormat(QImage::Format_Grayscale8);
+    int darkest = 255;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            darkest = std::min<int>(darkest, part.constScanLine(y)[x]);
+    return darkest;
+}
+
+} // namespace
+
+// A movie that cannot be played: its notice, and the player's buttons, which could do nothing,
+// drawn as disabled: each picture far fainter than the same button's in a movie that plays.
+TEST(DocumentScreenshots, AMovieThatCannotBePlayedShowsItsControlsDisabled)
+{
+    const char* chosen = std::getenv("ORBEL_SCREENSHOT_DIR");
+    const fs::path folder = chosen ? fs::path(chosen) : OrbelTest::sandboxDirectory() / "shots";
+    auto unplayable = openDocument(OrbelTest::fixturePath(OrbelTest::FixtureMovie::TextAsMov));
+    auto playable = openDocument(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Index25));
+    ASSERT_FALSE(unplayable->movie()->playable());
+    unplayable->showWindows();
+    playable->showWindows();
+    settle(0.3);
+    const QImage dead = OrbelTest::takeWindowScreenshot(*unplayable->mainWindow(), folder / "document-unplayable.png");
+    const QImage alive = OrbelTest::takeWindowScreenshot(*playable->mainWindow(), folder / "document-playable.png");
+    ASSERT_FALSE(dead.isNull());
+    ASSERT_FALSE(alive.isNull());
+    MovieViewController& off = *unplayable->movieViewController();
+    MovieViewController& on = *playable->movieViewController();
+    const std::pair<NSButton*, NSButton*> buttons[] = {
+        {off.playPauseButton(), on.playPauseButton()}, {off.previousFrameButton(), on.previousFrameButton()},
+        {off.nextFrameButton(), on.nextFrameButton()}, {off.beginClipButton(), on.beginClipButton()},
+        {off.endClipButton(), on.endClipButton()},     {off.settingsButton(), on.settingsButton()},
+        {off.volumeButton(), on.volumeButton()},       {off.rateButton(), on.rateButton()},
+    };
+    for (const auto& [disabled, enabled] : buttons) {
+        ASSERT_FALSE(disabled->isEnabled());
+        ASSERT_TRUE(enabled->isEnabled());
+        const int faint = darkestGrey(dead, *unplayable->mainWindow(), *disabled);
+        const int strong = darkestGrey(alive, *playable->mainWindow(), *enabled);
+        // Dark on the light bar when enabled; no darker than the grey of disabled text otherwise.
+        EXPECT_LE(strong, 60) << enabled->action();
+        EXPECT_GE(faint, 160) << disabled->action();
+    }
+    unplayable->close();
+    playable->close();
+    settle();
+}

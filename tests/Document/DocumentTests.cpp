@@ -12,6 +12,8 @@
 #include "Platform/AppKit/DialogSeam.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
+#include "Platform/AppKit/NSSharingService.h"
+#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/ImageIO/CGImageSource.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "tests/Grabs/GrabFilesReading.h"
@@ -105,9 +107,9 @@ TEST_F(DocumentEndToEnd, AMovieThatCannotBePlayedOpensWithItsNoticeAndNothingToD
     EXPECT_FALSE(document.unplayableLabel()->isHidden());
     EXPECT_TRUE(document.grabButton()->isHidden());
     EXPECT_EQ(document.state(), DocumentState::Grabbing);
-    for (const char* action :
-         {"selectAll:", "deselectAll:", "removeSelection:", "removeAll:", "grabImage:", "showExportMenu:",
-          "showShareMenu:", "exportAsImage:", "exportAllAsImage:", "exportAllAsGIF:", "copySelectedItem:"}) {
+    for (const char* action : {"selectAll:", "deselectAll:", "removeSelection:", "removeAll:", "grabImage:",
+                               "showExportMenu:", "showShareMenu:", "exportAsImage:", "exportAllAsImage:",
+                               "exportAllAsGIF:", "copySelectedItem:", "showAutoPopover:"}) {
         auto item = menuItem(action);
         EXPECT_FALSE(document.validateMenuItem(*item)) << action;
     }
@@ -180,6 +182,7 @@ TEST_F(DocumentEndToEnd, GrabsExportsGIFCopyRestorationAndClosing)
         document.generateAutoGrabs(&popover);
         EXPECT_EQ(document.state(), DocumentState::Generating);
         EXPECT_TRUE(document.grabButton()->isHidden());
+        EXPECT_FALSE(document.validateMenuItem(*menuItem("showAutoPopover:"))) << "the popover would refuse";
         std::vector<std::string> texts;
         ASSERT_TRUE(runUntil([&] {
             const std::string text = document.progressLabel()->stringValue();
@@ -521,6 +524,7 @@ TEST_F(DocumentEndToEnd, MenuValidationFollowsTheGrabsAndTheSelection)
     EXPECT_EQ(document.movieViewController()->movie(), document.movie());
     const auto valid = [&](const char* action) { return document.validateMenuItem(*menuItem(action)); };
     EXPECT_TRUE(valid("grabImage:"));
+    EXPECT_TRUE(valid("showAutoPopover:"));
     EXPECT_FALSE(valid("selectAll:"));
     EXPECT_FALSE(valid("removeAll:"));
     EXPECT_FALSE(valid("exportAllAsGIF:"));
@@ -596,10 +600,82 @@ TEST_F(DocumentEndToEnd, TheSharingMenuOffersItsServicesForOneGrabOnly)
     EXPECT_EQ(OrbelTest::frameIndexFromPixels(image), frameAt(2.0));
 }
 
+TEST_F(DocumentEndToEnd, OpenInImageViewerWritesIntoAFolderOfTheUsersOwnOrSaysWhyNot)
+{
+    Document& document = open(OrbelTest::fixturePath(FixtureMovie::Index25));
+    document.showWindows();
+    const auto manager = document.grabsManager();
+    manager->addItems({std::make_shared<GrabItem>(seconds(2), MovieEdition())});
+    manager->setSelection(NSIndexSet(NSInteger(0)));
+    std::vector<std::string> opened;
+    bool viewerPresent = true;
+    NSWorkspace::setOpenerForTesting([&](const std::string& url) {
+        opened.push_back(url);
+        return viewerPresent;
+    });
+    const auto share = [&] {
+        NSMenu* before = document.shareMenu();
+        document.showShareMenu(nullptr);
+        ASSERT_TRUE(runUntil([&] { return document.shareMenu() && document.shareMenu() != before; }));
+        NSMenuItem* item = document.shareMenu()->itemWithTitle("Open in Image Viewer");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        dynamic_cast<NSActionTarget*>(item->target())->performAction(item->action(), item);
+    };
+    const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path shares = NSSharingService::sharesFolder();
+    ASSERT_EQ(shares.parent_path().parent_path(), runtime);
+
+    {
+        DialogScript script;
+        share();
+        ASSERT_TRUE(runUntil([&] { return opened.size() == 1; }));
+        settle(0.1);
+        EXPECT_TRUE(script.requests().empty()) << "the viewer opens the picture without a word";
+        const fs::path file =
+            QByteArray::fromPercentEncoding(QByteArray::fromStdString(opened[0]).mid(7)).toStdString();
+        EXPECT_EQ(file.parent_path().parent_path(), shares) << opened[0];
+        EXPECT_EQ(file.filename(), document.movie()->title() + "-00-00-02-000.png");
+        const CGImageRef picture = readImage(file);
+        ASSERT_NE(picture, nullptr) << file;
+        EXPECT_EQ(OrbelTest::frameIndexFromPixels(picture), frameAt(2.0));
+        EXPECT_EQ(fs::status(shares).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
+    {
+        // The desktop finds no program for pictures.
+        viewerPresent = false;
+        DialogScript script;
+        share();
+        ASSERT_TRUE(runUntil([&] { return !script.requests().empty(); }));
+        EXPECT_EQ(opened.size(), 2u);
+        EXPECT_EQ(script.requests()[0].messageText, "No program can show the picture");
+        viewerPresent = true;
+    }
+    {
+        // Another user's link where the folder should be: nothing is written through it, and the
+        // alert says why.
+        const fs::path elsewhere = folder / "elsewhere";
+        fs::create_directories(elsewhere);
+        fs::remove_all(shares);
+        fs::create_directory_symlink(elsewhere, shares);
+        DialogScript script;
+        share();
+        ASSERT_TRUE(runUntil([&] { return !script.requests().empty(); }));
+        EXPECT_EQ(script.requests()[0].messageText, "The grab cannot be opened in the image viewer");
+        EXPECT_NE(script.requests()[0].informativeText.find(shares.string()), std::string::npos)
+            << script.requests()[0].informativeText;
+        EXPECT_EQ(opened.size(), 2u);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        fs::remove(shares);
+    }
+    NSWorkspace::setOpenerForTesting(nullptr);
+}
+
 TEST(DocumentCountText, OnlyAFormatWithOneIntegerConversionIsUsed)
 {
     EXPECT_EQ(Document::grabsCountText(3), "3 grabs");
     EXPECT_EQ(Document::grabsCountText(0), "0 grabs");
+    EXPECT_EQ(Document::grabsCountText(1), "1 grab");
 }
 
 TEST(DocumentStateNames, RawValuesAndProcessing)

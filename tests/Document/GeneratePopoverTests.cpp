@@ -3,6 +3,11 @@
 #include "Kadrix/Core/Sources/Document/GeneratePopoverController.h"
 #include "OrbelGraphics/Media/CMTime+Media.h"
 
+#include <QLineEdit>
+
+#include <cmath>
+#include <set>
+
 using namespace DocumentTest;
 
 namespace {
@@ -71,6 +76,79 @@ TEST(GeneratePopover, AMovieResetsTheRangeAndTheBoundsStayOrdered)
     popover.resetTimes(nullptr);
     EXPECT_EQ(popover.startTextField()->stringValue(), "00:00:00:000");
     EXPECT_EQ(popover.endTextField()->stringValue(), "00:00:05:000");
+}
+
+// The count is held between 1 and the frames of the chosen range (Index25: 25 frames a second):
+// a count the field refuses goes back to the count that will be used, in sight.
+TEST(GeneratePopover, TheCountStaysWithinTheFramesOfTheRange)
+{
+    const MovieRef movie =
+        Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Index25)));
+    GeneratePopoverController popover;
+    popover.setMovie(movie);
+    NSTextField& field = *popover.framesTextField();
+    ASSERT_NE(popover.framesLimitField(), nullptr);
+    EXPECT_EQ(popover.framesLimit(), 125);
+    EXPECT_EQ(popover.framesLimitField()->stringValue(), "at most 125 frames");
+    EXPECT_EQ(popover.framesCount(), 10);
+
+    for (const char* refused : {"0", "126", "5000", "-2"}) {
+        EXPECT_FALSE(field.takeTypedText(refused, true)) << refused;
+        EXPECT_EQ(field.stringValue(), "10") << refused;
+        EXPECT_EQ(popover.framesCount(), 10) << refused;
+    }
+    EXPECT_TRUE(field.takeTypedText("125", true));
+    EXPECT_EQ(popover.framesCount(), 125);
+
+    // A shorter range brings the count shown down to its frames: 1 s to 1.2 s holds 5.
+    popover.setTimeRange(CMTimeRangeFromTimeToTime(seconds(1), seconds(1.2)));
+    EXPECT_EQ(popover.framesLimit(), 5);
+    EXPECT_EQ(field.stringValue(), "5");
+    std::set<int> frames;
+    for (const CMTime& time : popover.generationTimes())
+        frames.insert(int(std::floor(CMTimeGetSeconds(time) * 25 + 1e-9)));
+    EXPECT_EQ(frames, (std::set<int>{25, 26, 27, 28, 29})) << "one grab a frame, none twice";
+    // Less than a frame: one grab, said in the singular.
+    popover.setTimeRange(CMTimeRangeFromTimeToTime(seconds(2), seconds(2.02)));
+    EXPECT_EQ(field.stringValue(), "1");
+    EXPECT_EQ(popover.framesLimitField()->stringValue(), "at most 1 frame");
+    // Widening the range keeps the count the user has.
+    popover.setTimeRange(CMTimeRangeFromTimeToTime(seconds(0), seconds(4)));
+    EXPECT_EQ(popover.framesCount(), 1);
+    EXPECT_EQ(popover.framesLimit(), 100);
+}
+
+// Generating with a count the field refuses sends nothing: the field shows the count that would
+// be used and the popover stays as it is.
+TEST(GeneratePopover, ARefusedCountTypedBeforeGeneratingGeneratesNothing)
+{
+    struct Target : NSResponder {
+        Target()
+        {
+            registerAction("generateAutoGrabs:", [this](NSObject*) { ++generations; });
+        }
+        int generations = 0;
+    };
+    const MovieRef movie =
+        Movie::movieWithFileURL(OrbelTest::fileURL(OrbelTest::fixturePath(OrbelTest::FixtureMovie::Index25)));
+    GeneratePopoverController popover;
+    popover.setMovie(movie);
+    Target target;
+    popover.setTarget(&target);
+    popover.setAction("generateAutoGrabs:");
+    QLineEdit& typing = *popover.framesTextField()->qLineEdit();
+    for (const char* refused : {"0", "5000"}) {
+        typing.setText(refused);
+        typing.setModified(true);
+        popover.generateGrabs(nullptr);
+        EXPECT_EQ(target.generations, 0) << refused;
+        EXPECT_EQ(typing.text().toStdString(), "10") << refused;
+    }
+    typing.setText("7");
+    typing.setModified(true);
+    popover.generateGrabs(nullptr);
+    EXPECT_EQ(target.generations, 1);
+    EXPECT_EQ(popover.generationTimes().size(), 7u);
 }
 
 TEST(GeneratePopover, GeneratingSendsTheActionToTheTarget)

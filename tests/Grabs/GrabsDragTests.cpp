@@ -32,6 +32,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The local files of a "text/uri-list", as a file manager reads them: each location's path
+// percent-decoded to bytes (a Linux name need not be UTF-8, so not through Qt's text).
+std::vector<fs::path> localFilesOfURIList(const QByteArray& list)
+{
+    std::vector<fs::path> files;
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith("file://"))
+            continue;
+        files.emplace_back(QByteArray::fromPercentEncoding(line.mid(7)).toStdString());
+    }
+    return files;
+}
+
 // A window that takes drops as a file manager does: it copies the dropped files into its own
 // folder while the drop lasts, and keeps the PNG data when the drag offers it.
 class DropTarget : public QWidget {
@@ -44,6 +58,7 @@ public:
     }
 
     QStringList formats;
+    QByteArray uriList;
     std::vector<fs::path> copies;
     QByteArray png;
     int drops = 0;
@@ -60,8 +75,8 @@ protected:
         const QMimeData* data = event->mimeData();
         formats = data->formats();
         copies.clear();
-        for (const QUrl& url : data->urls()) {
-            const fs::path file = url.toLocalFile().toStdString();
+        uriList = data->data("text/uri-list");
+        for (const fs::path& file : localFilesOfURIList(uriList)) {
             std::error_code error;
             const fs::path copy = m_folder / (std::to_string(drops) + "-" + file.filename().string());
             if (fs::copy_file(file, copy, error))
@@ -329,4 +344,23 @@ TEST_F(DragOut, TheDragShowsTheThumbnailsOfTheDraggedGrabsOverTheirCells)
     const CGRect skipped = frameOf(1);
     EXPECT_EQ(qAlpha(pixelAt(CGPointMake(CGRectGetMidX(skipped), CGRectGetMidY(skipped)))), 0)
         << "a grab that is not dragged leaves its place empty";
+}
+
+TEST_F(DragOut, AMovieWhoseNameIsNotUTF8DropsFilesThatExist)
+{
+    // "café" written in Latin-1: the byte 0xE9 alone is no UTF-8.
+    const fs::path movie = folder / "caf\xE9.mp4";
+    fs::copy_file(OrbelTest::fixturePath(FixtureMovie::Index25), movie);
+    documents.push_back(DocumentTest::openDocument(movie));
+    Document& document = *documents.back();
+    ASSERT_TRUE(document.movie()->playable());
+    grabFrames(document, {12});
+    document.grabsManager()->setSelection(NSIndexSet(NSInteger(0)));
+    pressAndDrag(document, 0);
+    ASSERT_EQ(record.drags, 1);
+    EXPECT_TRUE(target->uriList.contains("caf%E9-00-00-00-480.png")) << target->uriList.toStdString();
+    ASSERT_EQ(target->copies.size(), 1u) << "the location the target reads names the written file";
+    EXPECT_EQ(target->copies[0].filename(), "1-caf\xE9-00-00-00-480.png");
+    EXPECT_NE(GrabsTest::readImage(target->copies[0]), nullptr);
+    ASSERT_TRUE(DocumentTest::runUntil([&] { return !document.isProcessing(); }));
 }

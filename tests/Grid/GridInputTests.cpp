@@ -174,6 +174,34 @@ TEST(GridInput, HoverFollowsThePointerAndEveryExitClearsIt)
     EXPECT_FALSE(f.grid->visibleCellAtIndex(4)->hovered());
 }
 
+// Entering and leaving the grid are moves of the pointer: a subclass that follows the pointer
+// in mouseMoved hears of both, with their own events.
+TEST(GridInput, EnteringAndLeavingReachMouseMovedWithTheirOwnEvents)
+{
+    class MovesGrid : public GridView {
+    public:
+        explicit MovesGrid(CGRect frame) : GridView(frame) {}
+        std::vector<std::pair<NSEventType, CGPoint>> moves;
+        void mouseMoved(const NSEvent& event) override
+        {
+            moves.emplace_back(event.type(), event.locationInWindow());
+            GridView::mouseMoved(event);
+        }
+    };
+    auto* grid = GridView::create<MovesGrid>(CGRectMake(0, 0, 430, 300));
+    const std::unique_ptr<NSScrollView> scroll(grid->scrollView());
+    const CGPoint in = grid->convertPointToView(CGPointMake(50, 50), nullptr);
+    const CGPoint out = grid->convertPointToView(CGPointMake(-20, -20), nullptr);
+    grid->mouseEntered(mouseEvent(NSEventType::MouseEntered, in));
+    grid->mouseExited(mouseEvent(NSEventType::MouseExited, out));
+    ASSERT_EQ(grid->moves.size(), 2u);
+    EXPECT_EQ(grid->moves[0].first, NSEventType::MouseEntered);
+    EXPECT_EQ(grid->moves[0].second, in);
+    EXPECT_EQ(grid->moves[1].first, NSEventType::MouseExited);
+    EXPECT_EQ(grid->moves[1].second, out);
+    settle();
+}
+
 TEST(GridInput, ArrowKeysMoveTheSelectionWithinTheGrid)
 {
     struct Case {

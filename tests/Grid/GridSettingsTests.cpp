@@ -1,5 +1,7 @@
 #include "tests/Grid/GridTestSupport.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
+#include "Platform/AppKit/NSClipView.h"
 #include "Platform/AppKit/NSSlider.h"
 #include "Platform/Foundation/NSNumber.h"
 #include "Platform/QuartzCore/CAAnimationClock.h"
@@ -249,6 +251,46 @@ TEST(GridSettings, SettingsAreReachableByName)
 } // namespace
 
 namespace {
+
+// The views the grid sits in, its data source and its delegate by name: weak references, the
+// first two read only, the others taking only an object that adopts their protocol.
+TEST(GridSettings, ItsScrollViewClipViewDataSourceAndDelegateAreReachableByName)
+{
+    struct ObjectSource : NSObject, RecordingDataSource {};
+    struct ObjectDelegate : NSObject, RecordingDelegate {};
+    GridFixture f(3);
+    GridView& grid = *f.grid;
+    EXPECT_EQ(referencedObjectOfClass<NSScrollView>(grid.valueForKey("scrollView")), grid.scrollView());
+    EXPECT_EQ(referencedObjectOfClass<NSClipView>(grid.valueForKey("clipView")), grid.clipView());
+    ASSERT_NE(grid.clipView(), nullptr);
+    EXPECT_FALSE(grid.setValueForKey(weakObjectValue(grid.scrollView()), "scrollView")) << "read only";
+    EXPECT_FALSE(grid.setValueForKey(weakObjectValue(grid.clipView()), "clipView")) << "read only";
+
+    auto source = std::make_unique<ObjectSource>();
+    ObjectDelegate delegate;
+    EXPECT_TRUE(grid.setValueForKey(weakObjectValue(source.get()), "datasource"));
+    EXPECT_EQ(grid.datasource(), source.get());
+    EXPECT_EQ(referencedObjectOfClass<ObjectSource>(grid.valueForKey("datasource")), source.get());
+    EXPECT_TRUE(grid.setValueForKey(weakObjectValue(&delegate), "delegate"));
+    EXPECT_EQ(grid.delegate(), &delegate);
+    EXPECT_EQ(referencedObjectOfClass<ObjectDelegate>(grid.valueForKey("delegate")), &delegate);
+
+    // An object that adopts no protocol, or a value of another kind, is refused.
+    NSObject plain;
+    EXPECT_FALSE(grid.setValueForKey(weakObjectValue(&plain), "datasource"));
+    EXPECT_FALSE(grid.setValueForKey(NSObjectValue(3), "delegate"));
+    EXPECT_EQ(grid.datasource(), source.get());
+    EXPECT_EQ(grid.delegate(), &delegate);
+    // Held weakly: the data source goes with its object; none is given as null.
+    source.reset();
+    EXPECT_EQ(grid.datasource(), nullptr);
+    EXPECT_TRUE(grid.valueForKey("datasource").isNull());
+    EXPECT_TRUE(grid.setValueForKey(NSObjectValue(), "delegate"));
+    EXPECT_EQ(grid.delegate(), nullptr);
+    grid.setDatasource(&f.source);
+    grid.setDelegate(&f.delegate);
+    settle();
+}
 
 // Every setting an interface file or binding reaches by name, read back as it was set; a value of
 // another kind is refused and a read-only setting is left to the view, which refuses it.

@@ -72,7 +72,9 @@ struct PlayerArea {
 // Whether the button shows this image (as the controller draws images on buttons).
 bool shows(NSButton* button, const NSImageRef& image)
 {
+    // Drawn as the button is: a disabled button's picture is in the grey of disabled text.
     NSButton reference(CGRectMake(0, 0, 30, 24));
+    reference.setEnabled(button->isEnabled());
     MovieViewController::setButtonImage(&reference, image);
     const CGImageRef& a = button->image();
     const CGImageRef& b = reference.image();

@@ -165,8 +165,11 @@ void BatchWindowController::tableViewSortDescriptorsDidChange(NSTableView* table
 
 void BatchWindowController::tableViewSelectionDidChange(NSTableView* tableView)
 {
-    if (!tableView || tableView != m_moviesTableView)
-        return;
-    updateSelectionLabels();
-    updateMovieInfo();
+    if (tableView && tableView == m_moviesTableView) {
+        updateSelectionLabels();
+        updateMovieInfo();
+    }
+    // Which buttons can act follows either selection.
+    if (tableView && (tableView == m_moviesTableView || tableView == m_tasksTableView))
+        validateButtons();
 }

@@ -5,6 +5,7 @@
 #include "Kadrix/Core/Sources/Batch window/BatchWindowController.h"
 
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
+#include "Kadrix/Core/Sources/Document/NSBundle+Application.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindow+Extension.h"
 #include "OrbelFoundation/Core/Sources/Application/NSBundle+Information.h"
@@ -19,6 +20,8 @@
 #include "Platform/AppKit/NSUserNotificationCenter.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Foundation/NSMutableIndexSet.h"
+
+#include <QPushButton>
 
 ImageFormat BatchWindowController::selectedImageFormat() const
 {
@@ -125,10 +128,16 @@ void BatchWindowController::removeFinishedTasks(NSObject*)
 
 // --- Following the tasks
 
-void BatchWindowController::taskDidChangeState(AbstractTask&)
+void BatchWindowController::reloadTasksTable()
 {
     if (m_tasksTableView)
         m_tasksTableView->reloadData();
+    validateButtons();
+}
+
+void BatchWindowController::taskDidChangeState(AbstractTask&)
+{
+    reloadTasksTable();
     if (TasksManager::sharedManager()->tasksAreComplete() && !m_batchEndedByClosing)
         endOfBatchAlert();
 }
@@ -141,14 +150,12 @@ void BatchWindowController::taskDidUpdateProgress(AbstractTask&)
 
 void BatchWindowController::tasksManagerDidAddTasks(const NSNotification&)
 {
-    if (m_tasksTableView)
-        m_tasksTableView->reloadData();
+    reloadTasksTable();
 }
 
 void BatchWindowController::tasksManagerDidRemoveTasks(const NSNotification&)
 {
-    if (m_tasksTableView)
-        m_tasksTableView->reloadData();
+    reloadTasksTable();
 }
 
 void BatchWindowController::endOfBatchAlert()
@@ -174,7 +181,8 @@ bool BatchWindowController::windowShouldClose(NSWindow*)
     if (processing == 0)
         return true;
     NSAlert alert;
-    alert.messageText = local(MB, "BatchWC.CloseProcessAlert.MessageText", processing);
+    alert.messageText = localizedCountText(MB, "BatchWC.CloseProcessAlert.MessageText", processing,
+                                           "%ld tasks are still running", "%ld task is still running");
     alert.informativeText = local(MB, "BatchWC.CloseProcessAlert.InformativeText");
     alert.addButtonWithTitle(local(MB, "BatchWC.CloseProcessAlert.FirstButton"));
     alert.addButtonWithTitle(local(MB, "BatchWC.CloseProcessAlert.SecondButton"));
@@ -193,6 +201,5 @@ void BatchWindowController::windowWillClose(NSWindow*)
     setExportFolderURL(std::nullopt);
     if (m_moviesTableView)
         m_moviesTableView->reloadData();
-    if (m_tasksTableView)
-        m_tasksTableView->reloadData();
+    reloadTasksTable();
 }

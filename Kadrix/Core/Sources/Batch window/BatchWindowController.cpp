@@ -33,6 +33,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -215,6 +216,39 @@ NSTextField* BatchWindowController::generatedFramesLabel() const
     return m_generatedFramesLabel;
 }
 
+QPushButton* BatchWindowController::launchButton() const
+{
+    return m_launchButton;
+}
+QPushButton* BatchWindowController::removeMoviesButton() const
+{
+    return m_removeMoviesButton;
+}
+QPushButton* BatchWindowController::clearExportFolderButton() const
+{
+    return m_clearExportFolderButton;
+}
+QPushButton* BatchWindowController::stopTasksButton() const
+{
+    return m_stopTasksButton;
+}
+QPushButton* BatchWindowController::resumeTasksButton() const
+{
+    return m_resumeTasksButton;
+}
+QPushButton* BatchWindowController::cancelTasksButton() const
+{
+    return m_cancelTasksButton;
+}
+QPushButton* BatchWindowController::openTasksButton() const
+{
+    return m_openTasksButton;
+}
+QPushButton* BatchWindowController::removeFinishedTasksButton() const
+{
+    return m_removeFinishedTasksButton;
+}
+
 // --- Loading the form
 
 void BatchWindowController::loadWindow()
@@ -311,6 +345,14 @@ void BatchWindowController::loadWindow()
     if (!failures.empty())
         fatalError("The batch window's form is not connected: " + failures.front());
     form.launchButton->setDefault(true);
+    m_launchButton = form.launchButton;
+    m_removeMoviesButton = form.removeMoviesButton;
+    m_clearExportFolderButton = form.clearExportFolderButton;
+    m_stopTasksButton = form.stopTasksButton;
+    m_resumeTasksButton = form.resumeTasksButton;
+    m_cancelTasksButton = form.cancelTasksButton;
+    m_openTasksButton = form.openTasksButton;
+    m_removeFinishedTasksButton = form.removeFinishedTasksButton;
 
     window->setDelegate(this);
     NSNib::awaken(window->contentView(), {this});
@@ -339,6 +381,48 @@ void BatchWindowController::windowDidLoad()
     }
     updateSelectionLabels();
     updateMovieInfo();
+    validateButtons();
+}
+
+void BatchWindowController::validateButtons()
+{
+    const bool moviesSelected = movieSelection().count() != 0;
+    if (m_launchButton) {
+        m_launchButton->setEnabled(moviesSelected && m_exportFolderURL);
+        std::string why;
+        if (!moviesSelected)
+            why = local(MB, "BatchWC.LaunchButton.NoMovieToolTip");
+        else if (!m_exportFolderURL)
+            why = local(MB, "BatchWC.LaunchButton.NoFolderToolTip");
+        m_launchButton->setToolTip(QString::fromStdString(why));
+    }
+    if (m_removeMoviesButton)
+        m_removeMoviesButton->setEnabled(moviesSelected);
+    if (m_clearExportFolderButton)
+        m_clearExportFolderButton->setEnabled(m_exportFolderURL.has_value());
+
+    const auto& tasks = TasksManager::sharedManager()->tasks();
+    bool canStop = false;
+    bool canResume = false;
+    bool canCancel = false;
+    bool hasFolder = false;
+    for (const NSInteger index : selectedTaskIndexes()) {
+        const AbstractTask& task = *tasks[std::size_t(index)];
+        const TaskState state = task.state();
+        canStop = canStop || state == TaskState::Pending || state == TaskState::Processing;
+        canResume = canResume || state == TaskState::Stopped;
+        canCancel = canCancel || !task.isFinished();
+        hasFolder = hasFolder || task.exportURL().has_value();
+    }
+    const bool anyFinished =
+        std::any_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->isFinished(); });
+    const std::pair<QPushButton*, bool> taskButtons[] = {
+        {m_stopTasksButton, canStop},   {m_resumeTasksButton, canResume},           {m_cancelTasksButton, canCancel},
+        {m_openTasksButton, hasFolder}, {m_removeFinishedTasksButton, anyFinished},
+    };
+    for (const auto& [button, enabled] : taskButtons)
+        if (button)
+            button->setEnabled(enabled);
 }
 
 // --- Movies
@@ -532,6 +616,7 @@ void BatchWindowController::setExportFolderURL(std::optional<NSURL> url)
             path = abbreviatedPath(*m_exportFolderURL);
         m_exportFolderField->setStringValue(path.value_or(""));
     }
+    validateButtons();
 }
 
 void BatchWindowController::chooseExportFolder(NSObject*)

@@ -29,6 +29,7 @@ class NSPopUpButton;
 class NSTextField;
 struct NSNotification;
 class ProgressIndicator;
+class QPushButton;
 
 // The batch window: a list of movies, the settings of a frame extraction, and the tasks of the
 // shared task manager that extract the frames of the selected movies into one folder.
@@ -153,6 +154,19 @@ public:
     NSTextField* selectedMoviesLabel() const;
     NSTextField* generatedFramesLabel() const;
 
+    // --- The buttons, each enabled only when it can act on what is selected and chosen now
+    // (the form's; the controller enables them). Extract Frames says in its tool tip what it
+    // still needs.
+    QPushButton* launchButton() const;
+    QPushButton* removeMoviesButton() const;
+    QPushButton* clearExportFolderButton() const;
+    QPushButton* stopTasksButton() const;
+    QPushButton* resumeTasksButton() const;
+    QPushButton* cancelTasksButton() const;
+    QPushButton* openTasksButton() const;
+    QPushButton* removeFinishedTasksButton() const;
+    void validateButtons();
+
 protected:
     // The task that extracts the frames of one movie, before its settings are given: a grab
     // task. A subclass may make its own kind (tests hold the work of theirs).
@@ -172,6 +186,8 @@ private:
     // The selected rows of the tasks table that name a task of the manager.
     NSIndexSet selectedTaskIndexes() const;
     void endOfBatchAlert();
+    // The tasks table shows the manager's tasks anew, and the task buttons follow.
+    void reloadTasksTable();
 
     std::string m_windowNibName;
     std::vector<MovieRef> m_movies;
@@ -202,4 +218,12 @@ private:
     QPointer<NSPopUpButton> m_logFileErrorPopUp;
     QPointer<NSTextField> m_selectedMoviesLabel;
     QPointer<NSTextField> m_generatedFramesLabel;
+    QPointer<QPushButton> m_launchButton;
+    QPointer<QPushButton> m_removeMoviesButton;
+    QPointer<QPushButton> m_clearExportFolderButton;
+    QPointer<QPushButton> m_stopTasksButton;
+    QPointer<QPushButton> m_resumeTasksButton;
+    QPointer<QPushButton> m_cancelTasksButton;
+    QPointer<QPushButton> m_openTasksButton;
+    QPointer<QPushButton> m_removeFinishedTasksButton;
 };

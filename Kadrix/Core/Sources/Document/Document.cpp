@@ -1,6 +1,7 @@
 #include "Kadrix/Core/Sources/Document/Document.h"
 
 #include "Kadrix/Core/Sources/Document/ApplicationConstants.h"
+#include "Kadrix/Core/Sources/Document/NSBundle+Application.h"
 #include "Kadrix/Core/Sources/Document/NSImage+Application.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSImage+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSMenu+Extension.h"
@@ -24,6 +25,7 @@
 #include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSSavePanel.h"
+#include "Platform/AppKit/NSSharingService.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Foundation/Console.h"
@@ -41,7 +43,6 @@
 #include <iterator>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -115,17 +116,6 @@ std::string exportFailureText(GrabsExportFailure failure)
     case GrabsExportFailure::None: break;
     }
     return local(MB, "Document.ExportDidFailledAlert.InformativeText.WriteFailed");
-}
-
-// The localized format of `key` filled with the count; a translation that does not hold exactly
-// one integer conversion gives way to `fallback`.
-std::string countText(const char* key, const char* fallback, NSInteger count)
-{
-    static const std::regex single(R"(^([^%]|%%)*%l?[di]([^%]|%%)*$)");
-    std::string format = local(MB, key);
-    if (!std::regex_match(format, single))
-        format = fallback;
-    return NSString::localizedStringWithFormat(format, {NSFormatArgument(count)});
 }
 
 } // namespace
@@ -430,12 +420,7 @@ void Document::finishFromSelection()
 
 std::string Document::grabsCountText(NSInteger count)
 {
-    // One integer conversion and nothing else: a translation may not steer the formatting.
-    static const std::regex single(R"(^([^%]|%%)*%l?[di]([^%]|%%)*$)");
-    std::string format = local(MB, "Document.TitleFormat");
-    if (!std::regex_match(format, single))
-        format = "%ld grabs";
-    return NSString::localizedStringWithFormat(format, {NSFormatArgument(count)});
+    return localizedCountText(MB, "Document.TitleFormat", count, "%ld grabs", "%ld grab");
 }
 
 void Document::grabsManagerItemsDidChange(const NSNotification& notification)
@@ -649,7 +634,8 @@ void Document::showNoPictureAlert(std::size_t count)
     NSAlert alert;
     alert.messageText = count == 1
         ? local(MB, "Document.NoPictureAlert.MessageText")
-        : countText("Document.NoPictureAlert.MessageTextFormat", "%ld grabs have no picture", NSInteger(count));
+        : localizedCountText(MB, "Document.NoPictureAlert.MessageTextFormat", NSInteger(count),
+                             "%ld grabs have no picture", "%ld grab has no picture");
     alert.informativeText = local(MB, "Document.NoPictureAlert.InformativeText");
     alert.addButtonWithTitle(local(MB, "Document.NoPictureAlert.FirstButton"));
     alert.beginSheetModalForWindow(m_mainWindow, nullptr);
@@ -773,15 +759,9 @@ std::shared_ptr<NSMenu> Document::makeShareMenu(CGImageRef image)
         }
         menu->addItem(item);
     };
-    add("Open in Image Viewer", [image, name] {
-        const auto folder = std::filesystem::temp_directory_path() / "Kadrix-Shared";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        const NSURL url = NSURL::fileURLWithPath((folder / (name + ".png")).string());
-        if (writeAsPNGToFileURL(*image, url))
-            NSWorkspace::sharedWorkspace().openURL(url);
-        else
-            NSBeep();
+    add("Open in Image Viewer", [this, alive, image, name] {
+        if (!alive.expired())
+            openInImageViewer(image, name);
     });
     add("Save As\u2026", [this, alive, image, name] {
         if (alive.expired())
@@ -802,6 +782,33 @@ std::shared_ptr<NSMenu> Document::makeShareMenu(CGImageRef image)
         }
     });
     return menu;
+}
+
+void Document::openInImageViewer(CGImageRef image, const std::string& name)
+{
+    NSError error;
+    const auto folder = NSSharingService::makeFolderForSharing(&error);
+    const NSURL url = folder ? NSURL::fileURLWithPath(*folder + "/" + name + ".png", false) : NSURL();
+    if (!folder || !writeAsPNGToFileURL(*image, url)) {
+        const std::string reason =
+            folder ? local(MB, "Document.ShareDidFailAlert.WriteFailed") : error.localizedDescription;
+        showAlert("Document.ShareDidFailAlert", local(MB, "Document.ShareDidFailAlert.InformativeText", reason));
+        return;
+    }
+    std::weak_ptr<char> alive = m_life;
+    NSWorkspace::sharedWorkspace().openURL(url, [this, alive](bool opened) {
+        if (!opened && !alive.expired())
+            showAlert("Document.NoImageViewerAlert", local(MB, "Document.NoImageViewerAlert.InformativeText"));
+    });
+}
+
+void Document::showAlert(const std::string& key, const std::string& informativeText)
+{
+    NSAlert alert;
+    alert.messageText = local(MB, key + ".MessageText");
+    alert.informativeText = informativeText;
+    alert.addButtonWithTitle(local(MB, key + ".FirstButton"));
+    alert.beginSheetModalForWindow(m_mainWindow, nullptr);
 }
 
 void Document::showShareMenu(NSObject*)
@@ -845,7 +852,9 @@ bool Document::validateMenuItem(NSMenuItem& item)
         return P && !E;
     if (action == "removeAll:" || action == "exportAllAsImage:" || action == "exportAllAsGIF:")
         return P && H;
-    if (action == "grabImage:")
+    // The popover refuses to open for a movie that cannot be played and while processing: its
+    // menu item says so before it is chosen.
+    if (action == "grabImage:" || action == "showAutoPopover:")
         return P && !isProcessing();
     if (action == "showShareMenu:")
         return P && S && !E;

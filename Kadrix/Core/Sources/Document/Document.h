@@ -143,6 +143,11 @@ private:
     // Tells that `count` grabs were not added: the movie has no picture at their times.
     void showNoPictureAlert(std::size_t count);
     std::shared_ptr<NSMenu> makeShareMenu(CGImageRef image);
+    // Writes the picture as "<name>.png" into a private folder of the user's and has the
+    // desktop's image viewer open it; an alert says why when it cannot.
+    void openInImageViewer(CGImageRef image, const std::string& name);
+    // A one-button alert sheet with the texts of "<key>.MessageText" and "<key>.FirstButton".
+    void showAlert(const std::string& key, const std::string& informativeText);
 
     // Held only by the weak references of the thumbnailer, exporter and strip: they stop
     // calling the document the moment it is destroyed.

@@ -1,9 +1,13 @@
 #include "Kadrix/Core/Sources/Document/GeneratePopoverController.h"
 
+#include "Kadrix/Core/Sources/Document/NSBundle+Application.h"
+#include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+
 #include "OrbelAppKit/Core/Sources/Extensions/NSViewController+Extension.h"
 #include "OrbelAppKit/Core/Sources/Extensions/NSWindow+Extension.h"
 #include "OrbelGraphics/Media/CMTimeRange+Media.h"
 #include "OrbelMovieKit/Core/Sources/Movie/MoviePlayer.h"
+#include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSNib.h"
@@ -13,7 +17,10 @@
 
 #include "ui_GeneratePopover.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
+#include <cmath>
 
 GeneratePopoverController::GeneratePopoverController()
 {
@@ -40,11 +47,17 @@ void GeneratePopoverController::loadView()
         field->setEditable(false);
         field->setSelectable(true);
     }
-    auto formatter = std::make_shared<NSNumberFormatter>();
-    formatter->allowsFloats = false;
-    formatter->minimum = 1;
-    formatter->maximum = double(maximumFramesCount);
-    m_framesTextField->setFormatter(formatter);
+    m_framesLimitField = form.framesLimitField;
+    m_framesLimitField->setEditable(false);
+    m_framesLimitField->setSelectable(false);
+    m_framesLimitField->setBezeled(false);
+    m_framesLimitField->setDrawsBackground(false);
+    m_framesLimitField->setTextColor(NSColor::colorWithWhite(0.45, 1));
+    m_framesFormatter = std::make_shared<NSNumberFormatter>();
+    m_framesFormatter->allowsFloats = false;
+    m_framesFormatter->minimum = 1;
+    m_framesFormatter->maximum = double(maximumFramesCount);
+    m_framesTextField->setFormatter(m_framesFormatter);
     m_framesTextField->setIntegerValue(10);
 
     const struct {
@@ -66,8 +79,7 @@ void GeneratePopoverController::loadView()
     }
     setView(root);
     NSNib::awaken(root, {this});
-    setStartTime(m_startTime);
-    setEndTime(m_endTime);
+    setTimeRange(timeRange());
 }
 
 std::shared_ptr<NSPopover> GeneratePopoverController::createPopoverForView(NSView* view)
@@ -80,8 +92,9 @@ std::shared_ptr<NSPopover> GeneratePopoverController::createPopoverForView(NSVie
 void GeneratePopoverController::setMovie(MovieRef movie)
 {
     m_movie = std::move(movie);
-    setStartTime(kCMTimeZero);
-    setEndTime(m_movie ? m_movie->duration() : kCMTimeZero);
+    // Both ends at once: the range in between (the new start with the old end) is no range
+    // the count should be held to.
+    setTimeRange(CMTimeRangeFromTimeToTime(kCMTimeZero, m_movie ? m_movie->duration() : kCMTimeZero));
 }
 
 void GeneratePopoverController::setStartTime(const CMTime& time)
@@ -89,6 +102,7 @@ void GeneratePopoverController::setStartTime(const CMTime& time)
     m_startTime = time;
     if (m_startTextField)
         m_startTextField->setStringValue(hhmmssmsDesc(time));
+    updateFramesLimit();
 }
 
 void GeneratePopoverController::setEndTime(const CMTime& time)
@@ -96,6 +110,7 @@ void GeneratePopoverController::setEndTime(const CMTime& time)
     m_endTime = time;
     if (m_endTextField)
         m_endTextField->setStringValue(hhmmssmsDesc(time));
+    updateFramesLimit();
 }
 
 CMTimeRange GeneratePopoverController::timeRange() const
@@ -105,21 +120,60 @@ CMTimeRange GeneratePopoverController::timeRange() const
 
 void GeneratePopoverController::setTimeRange(const CMTimeRange& range)
 {
-    setStartTime(range.start);
-    setEndTime(CMTimeRangeGetEnd(range));
+    m_startTime = range.start;
+    m_endTime = CMTimeRangeGetEnd(range);
+    if (m_startTextField)
+        m_startTextField->setStringValue(hhmmssmsDesc(m_startTime));
+    if (m_endTextField)
+        m_endTextField->setStringValue(hhmmssmsDesc(m_endTime));
+    updateFramesLimit();
 }
 
 NSInteger GeneratePopoverController::framesCount() const
 {
     if (!m_framesTextField)
         return 0;
-    return std::clamp<NSInteger>(m_framesTextField->integerValue(), 0, maximumFramesCount);
+    return std::clamp<NSInteger>(m_framesTextField->integerValue(), 0, framesLimit());
 }
 
 void GeneratePopoverController::setFramesCount(NSInteger count)
 {
     if (m_framesTextField)
-        m_framesTextField->setIntegerValue(std::clamp<NSInteger>(count, 0, maximumFramesCount));
+        m_framesTextField->setIntegerValue(std::clamp<NSInteger>(count, 0, framesLimit()));
+}
+
+NSInteger GeneratePopoverController::framesLimit() const
+{
+    if (!hasPlayableMovie())
+        return maximumFramesCount;
+    float rate = 0;
+    if (const auto asset = m_movie->avasset()) {
+        for (const AVAssetTrack& track : asset->tracksWithMediaType(AVMediaTypeVideo)) {
+            if (track.isEnabled()) {
+                rate = track.nominalFrameRate();
+                break;
+            }
+        }
+    }
+    const double seconds = CMTimeGetSeconds(timeRange().duration);
+    if (!(rate > 0) || !(seconds >= 0))
+        return maximumFramesCount;
+    // A range of whole frames, as its times are read from the file, counts them all.
+    const double frames = std::floor(seconds * double(rate) + 1e-6);
+    return NSInteger(std::clamp(frames, 1.0, double(maximumFramesCount)));
+}
+
+void GeneratePopoverController::updateFramesLimit()
+{
+    const NSInteger limit = framesLimit();
+    if (m_framesFormatter)
+        m_framesFormatter->maximum = double(limit);
+    if (m_framesLimitField)
+        m_framesLimitField->setStringValue(localizedCountText(MB, "GeneratePopover.FramesLimitFormat", limit,
+                                                              "at most %ld frames", "at most %ld frame"));
+    // The count that will be used is the one shown.
+    if (m_framesTextField && m_framesTextField->integerValue() > limit)
+        m_framesTextField->setIntegerValue(limit);
 }
 
 std::vector<CMTime> GeneratePopoverController::generationTimes() const
@@ -179,6 +233,12 @@ void GeneratePopoverController::resetTimes(NSObject*)
 
 void GeneratePopoverController::generateGrabs(NSObject*)
 {
+    // A count being typed is taken first; one the field refuses (none, or more than the range
+    // has frames) goes back to the count that would be used, and the popover stays open with
+    // it for the user to see, rather than grabbing a count they did not ask for.
+    if (m_framesTextField && m_framesTextField->qLineEdit()->isModified()
+        && !m_framesTextField->takeTypedText(m_framesTextField->qLineEdit()->text().toStdString(), false))
+        return;
     if (NSView* content = isViewLoaded() ? view() : nullptr; content && content->window())
         forceEndEditing(*content->window());
     if (m_action.empty() || !m_target)

@@ -2,10 +2,12 @@
 
 #include "OrbelAppKit/Core/Sources/Components/PopoverController/PopoverController.h"
 #include "OrbelMovieKit/Core/Sources/Movie/Movie.h"
+#include "Platform/AppKit/NSNumberFormatter.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/CoreMedia/CMTimeRange.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,15 @@ public:
     CMTimeRange timeRange() const;
     void setTimeRange(const CMTimeRange& range);
 
-    // The number in the frame field, within 0 ... maximumFramesCount.
+    // The number in the frame field, within 0 ... framesLimit().
     NSInteger framesCount() const;
     void setFramesCount(NSInteger count);
+    // The most frames the range can give: the movie's frames in it (at its nominal frame rate),
+    // at least 1, at most maximumFramesCount; maximumFramesCount when the rate is not known. The
+    // frame field's formatter refuses a count outside 1 ... framesLimit(), and a change of the
+    // range that leaves fewer frames brings the count shown down to the limit: more grabs would
+    // only repeat frames.
+    NSInteger framesLimit() const;
 
     // The middles of framesCount equal parts of the range, in increasing order; range and count
     // are read now.
@@ -62,9 +70,13 @@ public:
     NSTextField* startTextField() const { return m_startTextField; }
     NSTextField* endTextField() const { return m_endTextField; }
     NSTextField* framesTextField() const { return m_framesTextField; }
+    // Says how many frames the range allows.
+    NSTextField* framesLimitField() const { return m_framesLimitField; }
 
 private:
     bool hasPlayableMovie() const;
+    // Brings the formatter, the limit's text and the count shown in line with the range.
+    void updateFramesLimit();
 
     NSWeak<NSObject> m_target;
     std::string m_action;
@@ -74,4 +86,6 @@ private:
     NSTextField* m_startTextField = nullptr;
     NSTextField* m_endTextField = nullptr;
     NSTextField* m_framesTextField = nullptr;
+    NSTextField* m_framesLimitField = nullptr;
+    std::shared_ptr<NSNumberFormatter> m_framesFormatter;
 };

@@ -37,6 +37,8 @@ public:
     // Outlets.
     DropView* dropView() const { return m_dropView; }
     DropButton* openButton() const { return m_openButton; }
+    // The line under the title that says what the window takes.
+    NSTextField* detailLabel() const { return m_detailLabel; }
 
     // The window's content size.
     static constexpr CGFloat windowWidth = 320;

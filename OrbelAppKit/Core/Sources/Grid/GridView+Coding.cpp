@@ -1,10 +1,16 @@
 #include "OrbelAppKit/Core/Sources/Grid/GridView.h"
 
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
+#include "Platform/AppKit/NSClipView.h"
+#include "Platform/AppKit/NSScrollView.h"
+
 #include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "Platform/Foundation/NSNumber.h"
 
 // The settings that interface files and bindings reach by name. Numbers and flags are numbers;
-// sizes, rectangles, colours and index sets are boxed values.
+// sizes, rectangles, colours and index sets are boxed values; the scroll view, the clip view,
+// the data source and the delegate, which the grid does not keep alive, are weak references
+// (a data source or delegate given by name must adopt its protocol).
 
 namespace {
 
@@ -14,6 +20,13 @@ const GridViewProperties& gridProperties()
 {
     static const GridViewProperties properties = {
         {"flipped", [](const GridView& g) { return g.isFlipped(); }},
+        {"scrollView", [](const GridView& g) { return weakObjectValue(g.scrollView()); }},
+        {"clipView", [](const GridView& g) { return weakObjectValue(g.clipView()); }},
+        {"datasource", [](const GridView& g) { return weakObjectValue(dynamic_cast<NSObject*>(g.datasource())); },
+         weakObjectSetter<GridView, GridViewDataSource>(
+             [](GridView& g, GridViewDataSource* source) { g.setDatasource(source); })},
+        {"delegate", [](const GridView& g) { return weakObjectValue(dynamic_cast<NSObject*>(g.delegate())); },
+         weakObjectSetter<GridView, GridViewDelegate>([](GridView& g, GridViewDelegate* d) { g.setDelegate(d); })},
         {"clippedRect", [](const GridView& g) { return NSObjectValue::box(g.clippedRect()); }},
         {"numberOfCols", [](const GridView& g) { return g.numberOfCols(); }},
         {"numberOfRows", [](const GridView& g) { return g.numberOfRows(); }},

@@ -52,6 +52,7 @@ void GridView::mouseEntered(const NSEvent& event)
 
 void GridView::mouseExited(const NSEvent& event)
 {
+    mouseMoved(event);
     // Leaving the grid clears the hover wherever the exit event says the pointer is: an exit
     // through a cell's edge would otherwise leave that cell marked.
     if (m_lastHoveredIndex) {
@@ -59,7 +60,6 @@ void GridView::mouseExited(const NSEvent& event)
             cell->setHovered(false);
         m_lastHoveredIndex.reset();
     }
-    (void)event;
 }
 
 void GridView::mouseDown(const NSEvent& event)

@@ -67,8 +67,11 @@ void MovieViewController::setButtonImage(NSButton* button, const NSImageRef& ima
         return;
     }
     if (image->isTemplate()) {
-        const QColor text = button->qButton() ? button->qButton()->palette().color(QPalette::ButtonText)
-                                              : button->palette().color(QPalette::WindowText);
+        // A disabled button's picture is drawn in the grey of disabled text: the style's own
+        // fading of a picture leaves a dark one dark.
+        const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor text = button->qButton() ? button->qButton()->palette().color(group, QPalette::ButtonText)
+                                              : button->palette().color(group, QPalette::WindowText);
         const NSColorRef colour = NSColor::colorWithRed(text.redF(), text.greenF(), text.blueF(), text.alphaF());
         button->setImage(toCGImage(*tintedImageForColor(*image, colour)));
     } else {
@@ -76,16 +79,26 @@ void MovieViewController::setButtonImage(NSButton* button, const NSImageRef& ima
     }
 }
 
+void MovieViewController::showButtonImage(NSButton* button, const NSImageRef& image)
+{
+    if (!button)
+        return;
+    std::erase_if(m_buttonImages,
+                  [button](const ShownImage& shown) { return !shown.button || shown.button == button; });
+    m_buttonImages.push_back({button, image});
+    setButtonImage(button, image);
+}
+
 void MovieViewController::setupButtonsImages()
 {
-    setButtonImage(m_playPauseButton, OrbKit::playTemplate());
-    setButtonImage(m_volumeButton, OrbKit::volume0Template());
-    setButtonImage(m_rateButton, OrbKit::turtleTemplate());
-    setButtonImage(m_settingsButton, OrbKit::settingsTemplate());
-    setButtonImage(m_beginClipButton, OrbKit::backwardTemplate());
-    setButtonImage(m_endClipButton, OrbKit::forwardTemplate());
-    setButtonImage(m_nextFrameButton, OrbKit::nextFrameTemplate());
-    setButtonImage(m_previousFrameButton, OrbKit::previousFrameTemplate());
+    showButtonImage(m_playPauseButton, OrbKit::playTemplate());
+    showButtonImage(m_volumeButton, OrbKit::volume0Template());
+    showButtonImage(m_rateButton, OrbKit::turtleTemplate());
+    showButtonImage(m_settingsButton, OrbKit::settingsTemplate());
+    showButtonImage(m_beginClipButton, OrbKit::backwardTemplate());
+    showButtonImage(m_endClipButton, OrbKit::forwardTemplate());
+    showButtonImage(m_nextFrameButton, OrbKit::nextFrameTemplate());
+    showButtonImage(m_previousFrameButton, OrbKit::previousFrameTemplate());
 }
 
 // --- The movie ----------------------------------------------------------------------------
@@ -119,12 +132,17 @@ void MovieViewController::refreshComponents()
     if (m_movieSlideBar)
         m_movieSlideBar->setMovie(m_movie);
     const bool playable = movieIsPlayable();
-    setButtonImage(m_playPauseButton, OrbKit::playTemplate());
+    showButtonImage(m_playPauseButton, OrbKit::playTemplate());
     for (NSButton* button :
          {m_playPauseButton.data(), m_beginClipButton.data(), m_endClipButton.data(), m_nextFrameButton.data(),
-          m_previousFrameButton.data(), m_volumeButton.data(), m_rateButton.data(), m_settingsButton.data()})
-        if (button)
-            button->setEnabled(playable);
+          m_previousFrameButton.data(), m_volumeButton.data(), m_rateButton.data(), m_settingsButton.data()}) {
+        if (!button)
+            continue;
+        button->setEnabled(playable);
+        for (const ShownImage& shown : m_buttonImages)
+            if (shown.button == button)
+                setButtonImage(button, shown.image);
+    }
     if (m_timeField)
         m_timeField->setStringValue(hhmmssmsDesc(kCMTimeZero));
 }
@@ -139,12 +157,12 @@ void MovieViewController::moviePlayerTimeDidChange(MoviePlayer&, const CMTime& t
 
 void MovieViewController::moviePlayerRateDidChange(MoviePlayer& player, float)
 {
-    setButtonImage(m_playPauseButton, player.playing() ? OrbKit::pauseTemplate() : OrbKit::playTemplate());
+    showButtonImage(m_playPauseButton, player.playing() ? OrbKit::pauseTemplate() : OrbKit::playTemplate());
 }
 
 void MovieViewController::moviePlayerUserRateDidChange(MoviePlayer&, float rate)
 {
-    setButtonImage(m_rateButton, rate <= 1.0f ? OrbKit::turtleTemplate() : OrbKit::rabbitTemplate());
+    showButtonImage(m_rateButton, rate <= 1.0f ? OrbKit::turtleTemplate() : OrbKit::rabbitTemplate());
 }
 
 void MovieViewController::moviePlayerUserVolumeDidChange(MoviePlayer&, float volume)
@@ -153,7 +171,7 @@ void MovieViewController::moviePlayerUserVolumeDidChange(MoviePlayer&, float vol
         : volume < 0.5f                      ? OrbKit::volume1Template()
         : volume < 1.0f                      ? OrbKit::volume2Template()
                                              : OrbKit::volume3Template();
-    setButtonImage(m_volumeButton, image);
+    showButtonImage(m_volumeButton, image);
 }
 
 // --- Actions ------------------------------------------------------------------------------

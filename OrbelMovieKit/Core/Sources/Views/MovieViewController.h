@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <vector>
+
 // The player area of a document window: the picture, the time field, the time slider, the
 // timeline with its clip handles and a transport bar of eight buttons. The document's interface
 // file makes the views and buttons and connects them to the outlets (each one weak and
@@ -93,7 +95,8 @@ public:
 
     bool validateMenuItem(NSMenuItem& item) override;
 
-    // The button's image: a template drawing takes the colour of the button's text.
+    // The button's image: a template drawing takes the colour of the button's text, that of
+    // disabled text while the button is disabled (set it again when that changes).
     static void setButtonImage(NSButton* button, const NSImageRef& image);
 
 private:
@@ -104,6 +107,9 @@ private:
     }
 
     void movieViewControllerSetup();
+    // Sets the image of one of the transport buttons and remembers it, so that it can be drawn
+    // again in the colour of the button's new state when the button is enabled or disabled.
+    void showButtonImage(NSButton* button, const NSImageRef& image);
     void setupButtonsImages();
     void refreshComponents();
     bool movieIsPlayable() const;
@@ -122,4 +128,10 @@ private:
     QPointer<NSButton> m_volumeButton;
     QPointer<NSButton> m_rateButton;
     QPointer<NSButton> m_settingsButton;
+    // The picture each transport button shows now (a button that is gone matches none).
+    struct ShownImage {
+        QPointer<NSButton> button;
+        NSImageRef image;
+    };
+    std::vector<ShownImage> m_buttonImages;
 };

@@ -1,6 +1,7 @@
 #include "OrbelAppKit/Core/Sources/Components/IncrementStepper/IncrementStepper.h"
 
 #include "OrbelAppKit/Core/Sources/Extensions/NSControl+Extension.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
 #include "OrbelFoundation/Core/Sources/Geometry/RealNumberType.h"
 #include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "Platform/AppKit/NSNumberFormatter.h"
@@ -14,6 +15,8 @@ using StepperProperties = KeyValuePropertyTable<IncrementStepper>;
 const StepperProperties& stepperProperties()
 {
     static const StepperProperties properties = {
+        {"control", [](const IncrementStepper& s) { return weakObjectValue(s.control()); },
+         weakObjectSetter<IncrementStepper, NSControl>([](IncrementStepper& s, NSControl* c) { s.setControl(c); })},
         {"places", [](const IncrementStepper& s) { return NSObjectValue(s.places()); },
          StepperProperties::number([](IncrementStepper& s, const NSNumber& n) { s.setPlaces(n.integerValue()); })},
         {"incrementValue", [](const IncrementStepper& s) { return NSObjectValue(s.incrementValue()); },

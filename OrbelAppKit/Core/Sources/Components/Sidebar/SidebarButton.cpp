@@ -1,11 +1,36 @@
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarButton.h"
 
 #include "OrbelAppKit/Core/Sources/Components/Sidebar/SidebarView.h"
+#include "OrbelAppKit/Core/Sources/Extensions/NSObjectValue+Extension.h"
+#include "OrbelFoundation/Core/Sources/KVO/KeyValuePropertyTable.h"
 #include "OrbelGraphics/Drawing/CATransaction+Animation.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
+
+namespace {
+
+using SidebarButtonProperties = KeyValuePropertyTable<SidebarButton>;
+
+const SidebarButtonProperties& sidebarButtonProperties()
+{
+    static const SidebarButtonProperties properties = {
+        {"sidebarView", [](const SidebarButton& b) { return weakObjectValue(b.sidebarView()); },
+         weakObjectSetter<SidebarButton, SidebarView>([](SidebarButton& b, SidebarView* v) { b.setSidebarView(v); })},
+        {"imageLayer", [](const SidebarButton& b) { return NSObjectValue::box(b.imageLayer()); },
+         SidebarButtonProperties::boxed<std::shared_ptr<CALayer>>(
+             [](SidebarButton& b, const std::shared_ptr<CALayer>& layer) { b.setImageLayer(layer); })},
+        {"privateState", [](const SidebarButton& b) { return NSObjectValue(b.privateState()); },
+         SidebarButtonProperties::number(
+             [](SidebarButton& b, const NSNumber& n) { b.setPrivateState(n.integerValue()); })},
+        {"state", [](const SidebarButton& b) { return NSObjectValue(b.state()); },
+         SidebarButtonProperties::number([](SidebarButton& b, const NSNumber& n) { b.setState(n.integerValue()); })},
+    };
+    return properties;
+}
+
+} // namespace
 
 SidebarButton::SidebarButton(QWidget* parent) : NSView(parent) {}
 
@@ -53,6 +78,34 @@ void SidebarButton::setItem(std::shared_ptr<SidebarItem> item)
 {
     m_item = std::move(item);
     refreshToolTip();
+}
+
+void SidebarButton::setImageLayer(std::shared_ptr<CALayer> layer)
+{
+    if (layer == m_imageLayer)
+        return;
+    if (const std::shared_ptr<CALayer> host = this->layer()) {
+        if (m_imageLayer && m_imageLayer->superlayer() == host.get())
+            host->replaceSublayer(m_imageLayer.get(), layer);
+        else if (layer)
+            host->addSublayer(layer);
+    }
+    m_imageLayer = std::move(layer);
+    updateState();
+}
+
+NSObjectValue SidebarButton::valueForKey(const std::string& key) const
+{
+    if (const auto value = sidebarButtonProperties().value(*this, key))
+        return *value;
+    return NSView::valueForKey(key);
+}
+
+bool SidebarButton::setValueForKey(const NSObjectValue& value, const std::string& key)
+{
+    if (const auto taken = sidebarButtonProperties().setValue(*this, value, key))
+        return *taken;
+    return NSView::setValueForKey(value, key);
 }
 
 void SidebarButton::setState(NSInteger state)

@@ -33,11 +33,23 @@ public:
     std::optional<NSInteger> index() const { return m_index; }
     void setIndex(std::optional<NSInteger> index) { m_index = index; }
     const std::shared_ptr<CALayer>& imageLayer() const { return m_imageLayer; }
+    // The layer takes the former one's place among the button's layers and shows the image of
+    // the current state.
+    void setImageLayer(std::shared_ptr<CALayer> layer);
+    // The stored state behind `state`; setting it shows nothing by itself (updateState does).
+    NSInteger privateState() const { return m_privateState; }
+    void setPrivateState(NSInteger state) { m_privateState = state; }
 
     NSInteger state() const { return m_privateState; }
     // A value equal to the current one changes nothing.
     void setState(NSInteger state);
     void updateState();
+
+    // By name, as interface files and bindings reach them: "sidebarView" (a weak reference to
+    // a SidebarView, or null), "imageLayer" (a boxed std::shared_ptr<CALayer>), "privateState"
+    // and "state" (numbers).
+    NSObjectValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const NSObjectValue& value, const std::string& key) override;
 
     // The tool tip's text: the item's title, "" without an item. Asked for each time the tool
     // tip is about to show, so a renamed item shows its new title.
