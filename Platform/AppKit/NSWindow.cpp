@@ -455,8 +455,7 @@ void NSWindow::makeKeyWindow()
 
 void NSWindow::makeMainWindow()
 {
-    if (canBecomeMainWindow())
-        NSApplication::sharedApplication()->windowBecameKey(this);
+    NSApplication::sharedApplication()->windowBecameMain(this);
 }
 
 bool NSWindow::isKeyWindow() const

@@ -93,8 +93,9 @@ void expectKeysAndMenusReach(const std::string& name, PlayerMenu& menu, Activati
     DesktopInput::pressKey(Qt::Key_X, Qt::NoModifier, "x");
     EXPECT_TRUE(NSApp()->validateItem(*menu.goToEnd));
     EXPECT_TRUE(menu.goToEnd->performAction());
-    EXPECT_EQ(log, (ActivationLog{name + " playPause:", name + " seekToEnd:", name + " seekToNextFrame:", name + " key x",
-                        name + " seekToEnd:"}));
+    EXPECT_EQ(log,
+              (ActivationLog{name + " playPause:", name + " seekToEnd:", name + " seekToNextFrame:", name + " key x",
+                             name + " seekToEnd:"}));
 }
 
 } // namespace
@@ -180,4 +181,45 @@ TEST(Activation, FocusInAWindowOfItsOwnLeavesTheDocumentWindowsFirstRespondersAl
     ASSERT_TRUE(OrbelTest::waitUntil([&] { return QApplication::focusWidget() == content; }));
     EXPECT_EQ(a.window->firstResponder(), a.picture);
     EXPECT_EQ(NSApp()->keyWindow(), a.window);
+}
+
+TEST(Activation, ClosingAPanelGivesTheKeysBackToTheMainWindow)
+{
+    ActivationLog log;
+    ActivationDocument a("A", log, 40);
+    ActivationDocument b("B", log, 420);
+    b.window->orderFront();
+    a.window->makeKeyAndOrderFront();
+    NSWindow panel(CGRectMake(200, 200, 200, 100),
+                   NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskUtilityWindow);
+    panel.makeKeyAndOrderFront();
+    ASSERT_EQ(NSApp()->keyWindow(), &panel);
+    ASSERT_EQ(NSApp()->mainWindow(), a.window);
+    // Closed by code, the desktop says nothing: the keys go where they were before the panel,
+    // not to the window made last.
+    panel.close();
+    EXPECT_EQ(NSApp()->keyWindow(), a.window);
+    EXPECT_EQ(NSApp()->mainWindow(), a.window);
+    EXPECT_TRUE(NSApp()->sendAction("playPause:", nullptr, nullptr));
+    EXPECT_EQ(log, (ActivationLog{"A playPause:"}));
+}
+
+TEST(Activation, MakingAWindowMainLeavesTheKeyWindowAlone)
+{
+    ActivationLog log;
+    ActivationDocument a("A", log, 40);
+    ActivationDocument b("B", log, 420);
+    b.window->orderFront();
+    a.window->makeKeyAndOrderFront();
+    b.window->makeMainWindow();
+    EXPECT_EQ(NSApp()->keyWindow(), a.window);
+    EXPECT_EQ(NSApp()->mainWindow(), b.window);
+    EXPECT_TRUE(a.window->isKeyWindow());
+    EXPECT_FALSE(a.window->isMainWindow());
+    EXPECT_TRUE(b.window->isMainWindow());
+    // A panel cannot be main.
+    NSWindow panel(CGRectMake(200, 200, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskUtilityWindow);
+    panel.orderFront();
+    panel.makeMainWindow();
+    EXPECT_EQ(NSApp()->mainWindow(), b.window);
 }

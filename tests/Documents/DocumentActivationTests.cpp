@@ -60,7 +60,8 @@ TEST(DocumentActivation, KeysAndTheMovieMenuReachTheDocumentTheWindowManagerActi
         ASSERT_TRUE(activateDocumentWindow(*document));
         ASSERT_TRUE(seekExactly(*document, seconds(1.0)));
         ASSERT_TRUE(mainMenuItem("grabImage:").performAction());
-        ASSERT_TRUE(runUntil([&] { return document->grabsManager()->items().size() == 1 && !document->isProcessing(); }));
+        ASSERT_TRUE(
+            runUntil([&] { return document->grabsManager()->items().size() == 1 && !document->isProcessing(); }));
         finishAnimations();
         ASSERT_EQ(document->grabsView()->cells().size(), 1u);
     }
