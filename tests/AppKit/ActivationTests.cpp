@@ -63,6 +63,20 @@ struct ActivationDocument {
     RecordingView* picture = nullptr;
 };
 
+// Documents A and B, B made last.
+struct TwoActivationDocuments {
+    ActivationLog log;
+    ActivationDocument a{"A", log, 40};
+    ActivationDocument b{"B", log, 420};
+
+    // Both on screen, A key and main (B in front of it before that).
+    void showWithAKey()
+    {
+        b.window->orderFront();
+        a.window->makeKeyAndOrderFront();
+    }
+};
+
 // The player's menu, with the key equivalents of a player; every window holds its items'
 // shortcuts, as the program's menu bar gives them.
 struct PlayerMenu {
@@ -108,16 +122,15 @@ TEST(Activation, KeysAndMenusGoToTheWindowThePlatformActivatedAfterAPressInAnoth
     };
     for (const Case& c : {Case{"A", "B"}, Case{"B", "A"}}) {
         SCOPED_TRACE(std::string("pressed in ") + c.pressed + ", then activated " + c.activated);
-        ActivationLog log;
+        TwoActivationDocuments documents;
+        ActivationLog& log = documents.log;
         PlayerMenu menu;
-        ActivationDocument a("A", log, 40);
-        ActivationDocument b("B", log, 420);
-        for (ActivationDocument* document : {&a, &b}) {
+        for (ActivationDocument* document : {&documents.a, &documents.b}) {
             menu.giveShortcutsTo(*document->window);
             document->window->orderFront();
         }
-        ActivationDocument& pressed = *c.pressed == 'A' ? a : b;
-        ActivationDocument& activated = *c.pressed == 'A' ? b : a;
+        ActivationDocument& pressed = *c.pressed == 'A' ? documents.a : documents.b;
+        ActivationDocument& activated = *c.pressed == 'A' ? documents.b : documents.a;
 
         ASSERT_TRUE(DesktopInput::activateThroughThePlatform(*pressed.window));
         DesktopInput::click(*pressed.picture);
@@ -185,41 +198,37 @@ TEST(Activation, FocusInAWindowOfItsOwnLeavesTheDocumentWindowsFirstRespondersAl
 
 TEST(Activation, ClosingAPanelGivesTheKeysBackToTheMainWindow)
 {
-    ActivationLog log;
-    ActivationDocument a("A", log, 40);
-    ActivationDocument b("B", log, 420);
-    b.window->orderFront();
-    a.window->makeKeyAndOrderFront();
+    TwoActivationDocuments documents;
+    documents.showWithAKey();
     NSWindow panel(CGRectMake(200, 200, 200, 100),
                    NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskUtilityWindow);
     panel.makeKeyAndOrderFront();
     ASSERT_EQ(NSApp()->keyWindow(), &panel);
-    ASSERT_EQ(NSApp()->mainWindow(), a.window);
+    ASSERT_EQ(NSApp()->mainWindow(), documents.a.window);
     // Closed by code, the desktop says nothing: the keys go where they were before the panel,
     // not to the window made last.
     panel.close();
-    EXPECT_EQ(NSApp()->keyWindow(), a.window);
-    EXPECT_EQ(NSApp()->mainWindow(), a.window);
+    EXPECT_EQ(NSApp()->keyWindow(), documents.a.window);
+    EXPECT_EQ(NSApp()->mainWindow(), documents.a.window);
     EXPECT_TRUE(NSApp()->sendAction("playPause:", nullptr, nullptr));
-    EXPECT_EQ(log, (ActivationLog{"A playPause:"}));
+    EXPECT_EQ(documents.log, (ActivationLog{"A playPause:"}));
 }
 
 TEST(Activation, MakingAWindowMainLeavesTheKeyWindowAlone)
 {
-    ActivationLog log;
-    ActivationDocument a("A", log, 40);
-    ActivationDocument b("B", log, 420);
-    b.window->orderFront();
-    a.window->makeKeyAndOrderFront();
-    b.window->makeMainWindow();
-    EXPECT_EQ(NSApp()->keyWindow(), a.window);
-    EXPECT_EQ(NSApp()->mainWindow(), b.window);
-    EXPECT_TRUE(a.window->isKeyWindow());
-    EXPECT_FALSE(a.window->isMainWindow());
-    EXPECT_TRUE(b.window->isMainWindow());
+    TwoActivationDocuments documents;
+    documents.showWithAKey();
+    NSWindow* a = documents.a.window;
+    NSWindow* b = documents.b.window;
+    b->makeMainWindow();
+    EXPECT_EQ(NSApp()->keyWindow(), a);
+    EXPECT_EQ(NSApp()->mainWindow(), b);
+    EXPECT_TRUE(a->isKeyWindow());
+    EXPECT_FALSE(a->isMainWindow());
+    EXPECT_TRUE(b->isMainWindow());
     // A panel cannot be main.
     NSWindow panel(CGRectMake(200, 200, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskUtilityWindow);
     panel.orderFront();
     panel.makeMainWindow();
-    EXPECT_EQ(NSApp()->mainWindow(), b.window);
+    EXPECT_EQ(NSApp()->mainWindow(), b);
 }
