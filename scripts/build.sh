@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds incrementally. Usage: build.sh BUILD_DIR [cmake args...] [-- targets...]
+# Configures and builds incrementally.
+# Usage: build.sh [--quiet-when-up-to-date] BUILD_DIR [cmake args...] [-- targets...]
 # An existing build folder is configured again only when a -DNAME=VALUE given differs from its
 # cache (an option added since it was made, say), so that the same command always builds the
-# same way.
+# same way. With --quiet-when-up-to-date a build that finds nothing to do prints nothing; one
+# that works still shows its progress and its errors.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+quiet=0
+if [ "${1:-}" = "--quiet-when-up-to-date" ]; then quiet=1; shift; fi
 dir="$1"; shift
 cmake_args=(); targets=()
 while [ $# -gt 0 ]; do
@@ -38,8 +42,19 @@ fi
 if [ "$configure" = 1 ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}" >/dev/null
 fi
-if [ ${#targets[@]} -gt 0 ]; then
-  cmake --build "$dir" --target "${targets[@]}"
+build() {
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --target "${targets[@]}"
+  else
+    cmake --build "$dir"
+  fi
+}
+if [ "$quiet" = 1 ]; then
+  # ninja checks the globbed source folders at every build and says when that was all: neither
+  # is news. Everything else, progress and errors, passes at once, line by line.
+  NINJA_STATUS='[%f/%t] ' build | awk '
+    /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories\.\.\.$/ || /^ninja: no work to do\.$/ { next }
+    { print; fflush() }'
 else
-  cmake --build "$dir"
+  build
 fi

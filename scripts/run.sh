@@ -10,8 +10,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 "$root/scripts/install-deps.sh"
 # Warnings are not errors here: a newer compiler than the one the tree is checked with may warn
-# about code that is right, and that must not keep anyone from running the program.
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_WERROR=OFF -- Kadrix
+# about code that is right, and that must not keep anyone from running the program. A launch
+# with nothing to build prints nothing.
+"$root/scripts/build.sh" --quiet-when-up-to-date "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_WERROR=OFF -- Kadrix
 app="$root/build/release/Kadrix/Kadrix"
 
 # Desktop integration: "Open with Kadrix" in the file manager for the movie types.

@@ -143,11 +143,16 @@ void NSApplication::windowBecameKey(NSWindow* window)
         m_keyWindow = window;
         announce(window, &NSWindowDelegate::windowDidBecomeKey, NSWindowDidBecomeKeyNotification);
     }
-    if (m_mainWindow != window && window->canBecomeMainWindow()) {
-        resign(m_mainWindow, &NSWindowDelegate::windowDidResignMain, NSWindowDidResignMainNotification);
-        m_mainWindow = window;
-        announce(window, &NSWindowDelegate::windowDidBecomeMain, NSWindowDidBecomeMainNotification);
-    }
+    windowBecameMain(window);
+}
+
+void NSApplication::windowBecameMain(NSWindow* window)
+{
+    if (m_mainWindow == window || !window->canBecomeMainWindow())
+        return;
+    resign(m_mainWindow, &NSWindowDelegate::windowDidResignMain, NSWindowDidResignMainNotification);
+    m_mainWindow = window;
+    announce(window, &NSWindowDelegate::windowDidBecomeMain, NSWindowDidBecomeMainNotification);
 }
 
 void NSApplication::windowResignedKey(NSWindow* window)
@@ -156,14 +161,20 @@ void NSApplication::windowResignedKey(NSWindow* window)
         resign(m_keyWindow, &NSWindowDelegate::windowDidResignKey, NSWindowDidResignKeyNotification);
     if (m_mainWindow == window)
         resign(m_mainWindow, &NSWindowDelegate::windowDidResignMain, NSWindowDidResignMainNotification);
-    // The most recent other visible window takes over, as on the platform.
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        NSWindow* other = *it;
-        if (other != window && other->isVisible() && !m_keyWindow && other->canBecomeKeyWindow()) {
-            windowBecameKey(other);
-            break;
-        }
+    if (m_keyWindow)
+        return;
+    // The keys go back to the main window, as when a panel closes; without one, the most
+    // recent other visible window takes over, as on the platform.
+    const auto takesOver = [window](NSWindow* other) {
+        return other && other != window && other->isVisible() && other->canBecomeKeyWindow();
+    };
+    if (takesOver(m_mainWindow)) {
+        windowBecameKey(m_mainWindow);
+        return;
     }
+    const auto other = std::find_if(m_windows.rbegin(), m_windows.rend(), takesOver);
+    if (other != m_windows.rend())
+        windowBecameKey(*other);
 }
 
 // --- Actions

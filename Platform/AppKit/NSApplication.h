@@ -93,7 +93,9 @@ private:
     friend class NSWindow;
     void windowCreated(NSWindow* window);
     void windowDestroyed(NSWindow* window);
+    // A window that becomes key becomes main too, when it can.
     void windowBecameKey(NSWindow* window);
+    void windowBecameMain(NSWindow* window);
     void windowResignedKey(NSWindow* window);
     void endRunLoop();
 

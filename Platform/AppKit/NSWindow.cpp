@@ -71,10 +71,14 @@ NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreTy
     setContentView(new NSView(CGRectMake(0, 0, contentRect.size.width, contentRect.size.height)));
     setQtFrame(frameRectForContentRect(contentRect));
     m_closed = true;
+    // Every window hears of every focus change in the program; only a view of this window may
+    // become its first responder. Taking one of another window (or of a popover) would send this
+    // window's keys and menu actions there once the desktop activates it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* widget = now; widget && widget != this; widget = widget->parentWidget()) {
             if (auto* view = dynamic_cast<NSView*>(widget)) {
-                viewGotFocus(view);
+                if (view->window() == this)
+                    viewGotFocus(view);
                 return;
             }
         }
@@ -451,8 +455,7 @@ void NSWindow::makeKeyWindow()
 
 void NSWindow::makeMainWindow()
 {
-    if (canBecomeMainWindow())
-        NSApplication::sharedApplication()->windowBecameKey(this);
+    NSApplication::sharedApplication()->windowBecameMain(this);
 }
 
 bool NSWindow::isKeyWindow() const
