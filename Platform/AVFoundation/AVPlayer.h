@@ -116,9 +116,9 @@ public:
     const AVPlayerPictureFeedRef& pictureFeed() const { return m_feed; }
 
     // The picture on screen, for grabbing it again without decoding, when the player knows it to
-    // be the frame shown at `time`: it rests there (after opening, a seek, a step or the end) or
-    // was paused before the picture after it was due. nullptr otherwise: while a seek is under
-    // way, before the picture has reached the main thread, for any other time. Any thread.
+    // be the frame shown at `time`: it rests there (after opening, a seek, a step, a pause or the
+    // end). nullptr otherwise: while a seek is under way, before the picture has reached the main
+    // thread, for any other time. Any thread.
     std::shared_ptr<const AVPlayerStillPicture> stillPictureAtTime(const CMTime& time) const;
 
     NSObjectValue valueForKey(const std::string& key) const override;

@@ -13,7 +13,9 @@
 // over when the clock reaches it. A picture that is late (the machine kept the thread from it for
 // a moment) is shown late, and the pictures after it follow as fast as they decode until they
 // are on time again; only when they have fallen far behind (decoding cannot keep up) does it aim
-// at the picture due now and leave out the ones in between (counted as dropped). The clock runs
+// at the picture due now and leave out the ones in between (counted as dropped). A pause stops
+// the clock at once, and the decode thread then shows the frame of the time it stopped at, when
+// the picture on screen is not that frame already (the pictures were behind). The clock runs
 // on the steady clock and follows the sound device while one plays; a device that has not
 // started yet or has stopped taking sound is not waited for, and sound that fell far behind is
 // skipped ahead instead.
@@ -108,8 +110,7 @@ public:
     std::optional<CMTime> timeAfterStep(std::uint64_t stepNumber) const;
     // The picture last presented, when the decode thread knows it to be the frame shown at
     // `time` (the one an exact image generator answers there): after it rested there (opening,
-    // a seek, a step, an end reached) or, for a pause, when the picture after it was already
-    // decoded and comes later than `time`. nullptr otherwise. Any thread.
+    // a seek, a step, a pause, an end reached). nullptr otherwise. Any thread.
     std::shared_ptr<const StillFrame> stillFrameAt(const CMTime& time) const;
     Statistics statistics() const;
 
