@@ -176,7 +176,7 @@ void AVPlayer::changeRate(float rate)
     float old = 0;
     // Playback starts from the time before the change (the decode thread may move the clock at
     // once) and stops at the time after it (a pause stops the clock at once).
-    const CMTime before = currentTime();
+    const CMTime before = timeWithoutWaitingForSteps();
     changeValueForKey("rate", [&] {
         std::lock_guard lock(m_mutex);
         old = m_rate;
@@ -187,7 +187,7 @@ void AVPlayer::changeRate(float rate)
     });
     // Not a number counts as playing, as everywhere else.
     if ((old != 0) != (rate != 0))
-        fireAllObservers(rate != 0 ? before : currentTime());
+        fireAllObservers(rate != 0 ? before : timeWithoutWaitingForSteps());
 }
 
 float AVPlayer::volume() const
@@ -219,6 +219,22 @@ NSObjectValue AVPlayer::valueForKey(const std::string& key) const
 // --- Time and seeks
 
 CMTime AVPlayer::currentTime() const
+{
+    std::uint64_t lastStep = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        lastStep = m_lastStepSinceSeek;
+    }
+    // The steps go on from the seek before them, if any: once they are carried out the clock
+    // holds where they end.
+    if (lastStep != 0) {
+        if (const auto afterSteps = m_engine->timeAfterStep(lastStep))
+            return *afterSteps;
+    }
+    return timeWithoutWaitingForSteps();
+}
+
+CMTime AVPlayer::timeWithoutWaitingForSteps() const
 {
     std::lock_guard lock(m_mutex);
     if (m_pendingSeek) {
@@ -281,6 +297,7 @@ void AVPlayer::seekToTime(const CMTime& time, const CMTime& toleranceBefore, con
             pending->target = time;
             pending->completion = std::move(completionHandler);
             m_pendingSeek = std::move(pending);
+            m_lastStepSinceSeek = 0;
             m_engine->seek(m_pendingSeek->id, time, normalizedTolerance(toleranceBefore),
                            normalizedTolerance(toleranceAfter), ++m_epoch);
         }
@@ -311,7 +328,7 @@ void AVPlayer::stepByCount(NSInteger count)
 {
     std::lock_guard lock(m_mutex);
     if (m_engine && count != 0)
-        m_engine->step(count, ++m_epoch);
+        m_lastStepSinceSeek = m_engine->step(count, ++m_epoch);
 }
 
 void AVPlayer::stepDidFinish(const CMTime& time)
@@ -362,7 +379,7 @@ AVPlayer::addPeriodicTimeObserverForInterval(const CMTime& interval, dispatch_qu
     observer->intervalNanoseconds = std::max<std::int64_t>(1, nanosecondsOf(interval));
     observer->queue = std::move(queue);
     observer->block = std::move(block);
-    const std::int64_t now = nanosecondsOf(currentTime());
+    const std::int64_t now = nanosecondsOf(timeWithoutWaitingForSteps());
     std::lock_guard lock(m_mutex);
     observer->lastIndex = floorDivide(now, observer->intervalNanoseconds);
     m_observers.push_back(observer);

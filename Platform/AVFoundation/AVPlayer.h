@@ -75,8 +75,13 @@ public:
     float volume() const;
     void setVolume(float volume);
 
-    // The playback time. After a seek with zero tolerances it reads the time asked for; while a
-    // seek is under way it reads the time the seek goes to.
+    // The playback time, within the item's span. After a seek with zero tolerances it reads the
+    // time asked for; while a seek is under way it reads the time the seek goes to. After a
+    // pause it reads where the clock stopped, whose frame the player shows, even when playback's
+    // pictures were behind the clock. While frame steps are under way it reads the time of the
+    // frame they end on: as only decoding tells the frames' times, it waits for the decode
+    // thread to find it (which never waits for the caller); not while the item is still loading,
+    // when nothing can be stepped yet and a file may keep the decode thread waiting.
     CMTime currentTime() const;
 
     // Seeks: the player shows the frame shown at `time` (zero tolerances), or a frame within the
@@ -111,9 +116,9 @@ public:
     const AVPlayerPictureFeedRef& pictureFeed() const { return m_feed; }
 
     // The picture on screen, for grabbing it again without decoding, when the player knows it to
-    // be the frame shown at `time`: it rests there (after opening, a seek, a step or the end) or
-    // was paused before the picture after it was due. nullptr otherwise: while a seek is under
-    // way, before the picture has reached the main thread, for any other time. Any thread.
+    // be the frame shown at `time`: it rests there (after opening, a seek, a step, a pause or the
+    // end). nullptr otherwise: while a seek is under way, before the picture has reached the main
+    // thread, for any other time. Any thread.
     std::shared_ptr<const AVPlayerStillPicture> stillPictureAtTime(const CMTime& time) const;
 
     NSObjectValue valueForKey(const std::string& key) const override;
@@ -144,6 +149,8 @@ private:
     void fire(const std::shared_ptr<TimeObserver>& observer, const CMTime& time);
     void updateObserverIntervals(); // with m_mutex held
     void changeRate(float rate);
+    // currentTime() without waiting for the steps under way: the time they started from.
+    CMTime timeWithoutWaitingForSteps() const;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<AVPlayerItem> m_item;
@@ -152,6 +159,7 @@ private:
     float m_volume = 1;
     std::uint64_t m_epoch = 0;
     std::uint64_t m_seekCounter = 0;
+    std::uint64_t m_lastStepSinceSeek = 0; // the engine's number of it; 0: none
     std::unique_ptr<PendingSeek> m_pendingSeek;
     std::vector<std::shared_ptr<TimeObserver>> m_observers;
     std::unique_ptr<EngineBridge> m_bridge;

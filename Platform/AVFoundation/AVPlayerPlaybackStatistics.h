@@ -8,7 +8,8 @@ struct AVPlayerPlaybackStatistics {
     std::int64_t picturesDropped = 0; // while playing: pictures left out to keep up
     std::int64_t seeksCarriedOut = 0;
     std::int64_t seeksAbandoned = 0; // overtaken by a later seek before they were shown
-    std::int64_t stepsCarriedOut = 0;
+    std::int64_t stepsCarriedOut = 0; // step requests
+    std::int64_t stepsTakenTogether = 0; // step requests carried out with the one before them
     std::int64_t seeksAnsweredAlone = 0; // exact seeks whose decoder was drained after the picture
     std::int64_t repositionsCarriedOut = 0; // decodings back to such a picture, run to their end
     std::int64_t audioStarts = 0; // times the sound output was started

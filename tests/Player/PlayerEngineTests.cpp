@@ -65,6 +65,34 @@ TEST(PlaybackClock, BackwardItRunsDownAndTellsWhenItReachesEarlierTimes)
     EXPECT_LT(clock.wallTimeAt(3 * kSecond), t0); // already passed
 }
 
+TEST(PlaybackClock, ItNeverReadsPastTheEndOfTheMovieNorBeforeItsStart)
+{
+    // A clock the pictures have not caught up with runs on; whoever reads it, or stops it, gets
+    // a time of the movie: its very end at the most, zero at the least.
+    PlaybackClock clock;
+    const CMTime end = CMTimeMake(5005, 1000);
+    clock.setEnd(end);
+    clock.setPosition(CMTimeMake(4, 1));
+    clock.start(1.0, t0);
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 500ms), std::int64_t{4500} * 1000 * 1000);
+    EXPECT_EQ(clock.timeAt(t0 + 1005ms), end);
+    EXPECT_EQ(clock.timeAt(t0 + 3s), end);
+    EXPECT_EQ(clock.nanosecondsAt(t0 + 3s), nanosecondsOf(end));
+    EXPECT_EQ(clock.stop(t0 + 4s), end);
+    EXPECT_EQ(clock.timeAt(t0 + 5s), end);
+
+    clock.setPosition(CMTimeMake(1, 2));
+    clock.start(-2.0, t0);
+    EXPECT_EQ(clock.timeAt(t0 + 1s), kCMTimeZero);
+    EXPECT_EQ(clock.stop(t0 + 2s), kCMTimeZero);
+
+    // A movie of unknown length bounds nothing.
+    PlaybackClock unbounded;
+    unbounded.setEnd(kCMTimeIndefinite);
+    unbounded.start(1.0, t0);
+    EXPECT_EQ(unbounded.stop(t0 + 3600s), CMTimeMake(3600, 1));
+}
+
 TEST(PlaybackClock, ItJumpsOntoSoundFarAheadButLeavesSoundFarBehindToTheEngine)
 {
     PlaybackClock clock;

@@ -1,5 +1,6 @@
 #include "tests/Player/PlayerTestSupport.h"
 
+#include "Platform/AVFoundation/Player/PlaybackEngine.h"
 #include "Platform/Dispatch/DispatchMainQueue.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/NSObjectValue.h"
@@ -45,6 +46,13 @@ CMTime frameTime(FixtureMovie movie, std::int64_t k)
     return movie == FixtureMovie::DelayedVideo ? CMTimeAdd(time, CMTimeMake(kDelayedVideoMilliseconds, 1000)) : time;
 }
 
+int frameShownAt(FixtureMovie movie, const CMTime& time)
+{
+    const FixtureFacts facts = fixtureFacts(movie);
+    const auto frame = static_cast<int>(std::floor(CMTimeGetSeconds(time) * facts.fpsNum / facts.fpsDen + 1e-9));
+    return std::clamp(frame, 0, facts.frameCount - 1);
+}
+
 CMTime seconds(double s)
 {
     return CMTimeMakeWithSeconds(s, 600);
@@ -66,6 +74,56 @@ bool stepAndWait(AVPlayer& player, NSInteger count)
     const bool stepped = waitUntil([&] { return player.playbackStatistics().stepsCarriedOut > before; });
     drainMainQueue(); // the step's picture was published before the step was counted
     return stepped;
+}
+
+// --- SlowDecoding
+
+SlowDecoding::SlowDecoding(std::chrono::milliseconds perPicture)
+{
+    m_state->perPicture = perPicture;
+    PlayerEngine::PlaybackEngine::setDecodeHookForTesting([state = m_state] {
+        std::unique_lock lock(state->mutex);
+        ++state->asked;
+        ++state->waiting;
+        // The pause stands for decoding work: the thread is busy for that long, whatever the
+        // player asks of it meanwhile.
+        state->released.wait_for(lock, state->perPicture, [&] { return false; });
+        state->released.wait(lock, [&] { return !state->held; });
+        --state->waiting;
+    });
+}
+
+SlowDecoding::~SlowDecoding()
+{
+    release();
+    PlayerEngine::PlaybackEngine::setDecodeHookForTesting(nullptr);
+}
+
+void SlowDecoding::hold()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->held = true;
+}
+
+void SlowDecoding::release()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->held = false;
+    }
+    m_state->released.notify_all();
+}
+
+int SlowDecoding::picturesAsked() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->asked;
+}
+
+bool SlowDecoding::holdsADecoder() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->held && m_state->waiting > 0;
 }
 
 // --- EventLog

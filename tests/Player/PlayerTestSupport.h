@@ -7,6 +7,8 @@
 #include "tests/Support/Fixtures.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +42,9 @@ int shownFrameIndex(const AVPlayer& player);
 
 // The time of frame k of a fixture (k × fpsDen / fpsNum s, exact; DelayedVideo's after its delay).
 CMTime frameTime(OrbelTest::FixtureMovie movie, std::int64_t k);
+// The frame a fixture of constant frame rate shows at `time`: its last one from the end on (frames
+// counted from 0; not for DelayedVideo).
+int frameShownAt(OrbelTest::FixtureMovie movie, const CMTime& time);
 // A time of `s` seconds, in a time scale of 600.
 CMTime seconds(double s);
 
@@ -148,6 +153,37 @@ public:
 
 private:
     std::shared_ptr<FakeDeviceRecord> m_record = std::make_shared<FakeDeviceRecord>();
+};
+
+// Slows down the decoding of the players made while it lives, through the engine's decode hook:
+// each picture their decode threads look for once the movie is open waits `perPicture` first, so
+// that playback falls behind its clock as a heavy movie does on a loaded machine. hold() stops
+// that decoding altogether until release(). Destroyed, it releases and removes the hook (players
+// made meanwhile keep an inert one).
+class SlowDecoding {
+public:
+    explicit SlowDecoding(std::chrono::milliseconds perPicture = std::chrono::milliseconds(0));
+    ~SlowDecoding();
+    SlowDecoding(const SlowDecoding&) = delete;
+    SlowDecoding& operator=(const SlowDecoding&) = delete;
+
+    void hold();
+    void release();
+    // How many pictures decode threads have begun to look for (each passes the hook once).
+    int picturesAsked() const;
+    // Whether a decode thread is held in the hook now.
+    bool holdsADecoder() const;
+
+private:
+    struct State {
+        std::chrono::milliseconds perPicture{0};
+        mutable std::mutex mutex;
+        std::condition_variable released;
+        bool held = false;
+        int waiting = 0;
+        int asked = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace PlayerTest

@@ -89,6 +89,7 @@ bool PicturePresenter::fallenBehind(std::int64_t nowNs) const
 // between (undecoded where nothing refers to them).
 void PicturePresenter::prepareNext(std::int64_t nowNs)
 {
+    aboutToDecode();
     NSError error;
     const AVFrame* frame = nullptr;
     const std::int64_t nowTicks = timeline.ticksOfNanoseconds(nowNs);
@@ -126,6 +127,12 @@ void PicturePresenter::prepareNext(std::int64_t nowNs)
     nextFollowsShown = follows;
     nextTicks = ticks;
     hasNext = true;
+}
+
+void PicturePresenter::aboutToDecode() const
+{
+    if (decodeHook)
+        decodeHook();
 }
 
 void PicturePresenter::presentNext()

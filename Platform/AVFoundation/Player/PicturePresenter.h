@@ -15,6 +15,7 @@
 #include "Platform/CoreGraphics/CGImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -42,6 +43,8 @@ struct PicturePresenter {
     bool fallenBehind(std::int64_t nowNs) const;
     void prepareNext(std::int64_t nowNs);
     void presentNext();
+    // Called before each picture is looked for (see PlaybackEngine::setDecodeHookForTesting).
+    void aboutToDecode() const;
 
     const MovieTimeline& timeline;
     const PlaybackClock& clock;
@@ -61,6 +64,7 @@ struct PicturePresenter {
     std::int64_t retryNs = std::numeric_limits<std::int64_t>::min(); // no new picture before then
     bool videoExhausted = false;
     bool countDrops = false;
+    std::function<void()> decodeHook; // for tests: slows decoding down
 };
 
 } // namespace PlayerEngine

@@ -41,6 +41,14 @@ std::int64_t scaled(SteadyClock::duration elapsed, double rate)
 
 } // namespace
 
+void PlaybackClock::setEnd(const CMTime& end)
+{
+    std::lock_guard lock(m_mutex);
+    const bool bounded = CMTIME_IS_NUMERIC(end) && CMTimeCompare(end, kCMTimeZero) >= 0;
+    m_end = bounded ? end : kCMTimePositiveInfinity;
+    m_endNanoseconds = bounded ? nanosecondsOf(end) : kFarNanoseconds;
+}
+
 void PlaybackClock::setPosition(const CMTime& time)
 {
     std::lock_guard lock(m_mutex);
@@ -86,9 +94,7 @@ CMTime PlaybackClock::stop(SteadyTime at)
 {
     std::lock_guard lock(m_mutex);
     if (m_running) {
-        std::int64_t reached = rawNanosecondsAt(at);
-        reached = m_rate > 0 ? std::max(reached, m_lastReading) : std::min(reached, m_lastReading);
-        m_position = timeOfNanoseconds(reached);
+        m_position = timeOfReading(guardedNanosecondsAt(at));
         m_running = false;
         m_rate = 0;
     }
@@ -114,14 +120,31 @@ std::int64_t PlaybackClock::rawNanosecondsAt(SteadyTime at) const
     return std::clamp(sum, -kFarNanoseconds, kFarNanoseconds);
 }
 
+std::int64_t PlaybackClock::guardedNanosecondsAt(SteadyTime at) const
+{
+    std::int64_t reading = rawNanosecondsAt(at);
+    if (m_rate > 0)
+        reading = std::max(reading, m_lastReading);
+    else
+        reading = std::min(reading, m_lastReading);
+    m_lastReading = reading;
+    return std::clamp<std::int64_t>(reading, 0, m_endNanoseconds);
+}
+
+CMTime PlaybackClock::timeOfReading(std::int64_t nanoseconds) const
+{
+    // The end itself, not its nanoseconds rounded down: a player at the end reads its length.
+    if (m_endNanoseconds < kFarNanoseconds && nanoseconds >= m_endNanoseconds)
+        return m_end;
+    return timeOfNanoseconds(nanoseconds);
+}
+
 CMTime PlaybackClock::timeAt(SteadyTime at) const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_running)
-            return m_position;
-    }
-    return timeOfNanoseconds(nanosecondsAt(at));
+    std::lock_guard lock(m_mutex);
+    if (!m_running)
+        return m_position;
+    return timeOfReading(guardedNanosecondsAt(at));
 }
 
 std::int64_t PlaybackClock::nanosecondsAt(SteadyTime at) const
@@ -129,13 +152,7 @@ std::int64_t PlaybackClock::nanosecondsAt(SteadyTime at) const
     std::lock_guard lock(m_mutex);
     if (!m_running)
         return nanosecondsOf(m_position);
-    std::int64_t reading = rawNanosecondsAt(at);
-    if (m_rate > 0)
-        reading = std::max(reading, m_lastReading);
-    else
-        reading = std::min(reading, m_lastReading);
-    m_lastReading = reading;
-    return reading;
+    return guardedNanosecondsAt(at);
 }
 
 SteadyTime PlaybackClock::wallTimeAt(std::int64_t mediaNanoseconds) const

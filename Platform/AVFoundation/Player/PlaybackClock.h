@@ -6,7 +6,9 @@
 // Running, it moves at the playback rate on the steady clock, counted in media nanoseconds.
 // When a sound device plays, the engine keeps moving the clock onto the device's position
 // (follow()), so that pictures follow the sound; without a device, or once the device stops or
-// goes away, the clock simply runs on. Safe to use from any thread.
+// goes away, the clock simply runs on. Its readings stay within the movie, from time zero to its
+// end (setEnd): a clock that the pictures have not caught up with runs on to the end and stops
+// counting there, whoever reads it. Safe to use from any thread.
 
 #include "Platform/CoreMedia/CMTime.h"
 
@@ -43,6 +45,10 @@ public:
     static constexpr int kFollowSamples = 8;
     static constexpr std::int64_t kFollowThresholdNanoseconds = 8 * 1000 * 1000;
 
+    // The end of the movie, which no reading passes (a reading that reaches it reads `end`
+    // exactly). Not a number or infinite: no end.
+    void setEnd(const CMTime& end);
+
     // Stops the clock at exactly `time`.
     void setPosition(const CMTime& time);
     // Runs from the position reached, at `rate` (not 0, finite) media seconds per second.
@@ -55,9 +61,9 @@ public:
     bool isRunning() const;
     double rate() const;
 
-    // The position: exact while stopped, in nanoseconds while running. While running, a reading
-    // is never behind an earlier one in the direction of play, even when the clock was put back
-    // onto the sound.
+    // The position: exact while stopped, in nanoseconds while running (the end exactly once
+    // reached). While running, a reading is never behind an earlier one in the direction of play,
+    // even when the clock was put back onto the sound, and never outside [0, end].
     CMTime timeAt(SteadyTime at) const;
     std::int64_t nanosecondsAt(SteadyTime at) const;
 
@@ -77,9 +83,13 @@ private:
     // With the lock held and the clock running.
     std::int64_t rawNanosecondsAt(SteadyTime at) const; // without the monotonic guard
     std::int64_t rawDriftOf(std::int64_t mediaNanoseconds, SteadyTime at) const;
+    std::int64_t guardedNanosecondsAt(SteadyTime at) const; // with the monotonic guard and the span
+    CMTime timeOfReading(std::int64_t nanoseconds) const; // the end exactly once reached
 
     mutable std::mutex m_mutex;
     CMTime m_position = kCMTimeZero; // while stopped
+    CMTime m_end = kCMTimePositiveInfinity;
+    std::int64_t m_endNanoseconds = kFarNanoseconds;
     bool m_running = false;
     double m_rate = 0;
     std::int64_t m_anchorNanoseconds = 0;

@@ -92,6 +92,18 @@ bool isZeroTolerance(const CMTime& tolerance)
     return CMTIME_IS_NUMERIC(tolerance) && CMTimeCompare(tolerance, kCMTimeZero) <= 0;
 }
 
+std::mutex& decodeHookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PlaybackEngine::DecodeHook& installedDecodeHook()
+{
+    static PlaybackEngine::DecodeHook hook;
+    return hook;
+}
+
 } // namespace
 
 struct PlaybackEngine::Core {
@@ -116,6 +128,7 @@ struct PlaybackEngine::Core {
     PlaybackSound sound;
 
     double rate = 0;
+    bool playbackRan = false; // the clock was started, and the picture has not settled since
     std::uint64_t epoch = 0;
     std::uint64_t reportedEndEpoch = std::numeric_limits<std::uint64_t>::max();
     std::vector<std::int64_t> intervals;
@@ -150,6 +163,7 @@ struct PlaybackEngine::Core {
     void fail(const NSError& error)
     {
         failed = true;
+        requests.opened.store(false);
         reports.tell([&](Delegate& d) { d.engineDidFail(error); });
     }
 
@@ -167,6 +181,7 @@ struct PlaybackEngine::Core {
         if (CMTIME_IS_NUMERIC(probe.duration)) {
             timeline.durationTime = probe.duration;
             timeline.durationNs = nanosecondsOf(probe.duration);
+            clock.setEnd(probe.duration);
         }
         LoadedMovie movie;
         movie.duration = timeline.durationTime;
@@ -218,6 +233,7 @@ struct PlaybackEngine::Core {
             return;
         }
         loaded = true;
+        requests.opened.store(true);
         clock.setPosition(kCMTimeZero);
         reports.tell([&](Delegate& d) { d.engineDidLoad(movie); });
     }
@@ -239,10 +255,13 @@ struct PlaybackEngine::Core {
     // `ticks`, where the clock stays.
     bool showPictureAt(std::int64_t ticks, const CMTime* restingAt = nullptr)
     {
-        if (!pictures.reader || !beginLongWork())
+        // Within a seek or a step the thread is marked busy already, until their end.
+        const bool withinLongWork = requests.busy.load();
+        if (!pictures.reader || (!withinLongWork && !beginLongWork()))
             return false;
         bool presented = false;
         NSError error;
+        pictures.aboutToDecode();
         if (const AVFrame* frame = pictures.reader->exactFrame(ticks, &error)) {
             const std::int64_t shown = pictures.reader->presentationTicks(frame);
             if (!pictures.hasShown || shown != pictures.shownTicks) {
@@ -255,12 +274,14 @@ struct PlaybackEngine::Core {
                 && !pictures.reader->cutShortBefore(ticks))
                 pictures.restOn(*restingAt);
         }
-        endLongWork();
+        if (!withinLongWork)
+            endLongWork();
         return presented;
     }
 
     void reachEnd()
     {
+        playbackRan = false;
         sound.stopAudio();
         pictures.dropNext();
         if (CMTIME_IS_NUMERIC(timeline.durationTime)) {
@@ -274,6 +295,7 @@ struct PlaybackEngine::Core {
 
     void reachStart()
     {
+        playbackRan = false;
         sound.stopAudio();
         pictures.dropNext();
         showPictureAt(timeline.ticksOfTime(kCMTimeZero), &kCMTimeZero);
@@ -284,9 +306,26 @@ struct PlaybackEngine::Core {
     void stopPlayback()
     {
         clock.stop(SteadyClock::now());
+        playbackRan = false;
         sound.stopAudio();
         pictures.boundStillByNext();
         pictures.dropNext();
+    }
+
+    // Stops playback and, when it ran, shows the frame of the time the clock stopped at: while
+    // playing, the pictures may lag behind the clock (a heavy movie, a busy machine), and a
+    // paused player shows, says and grabs one frame, that of its time. Pausing at the time of
+    // the picture on screen instead would move the time back under the user, by as much as the
+    // pictures lag.
+    void stopAndSettle()
+    {
+        const bool ran = playbackRan;
+        stopPlayback();
+        if (!ran || !pictures.reader || seekOvertaken())
+            return; // a seek asked meanwhile shows a picture of its own
+        const CMTime stoppedAt = clock.timeAt(SteadyClock::now());
+        if (!still.frameAt(stoppedAt))
+            showPictureAt(timeline.ticksOfTime(stoppedAt), &stoppedAt);
     }
 
     // Starts or stops the clock as the requested rate says.
@@ -294,9 +333,10 @@ struct PlaybackEngine::Core {
     {
         if (!loaded || failed || !isPlayingRate(rate)) {
             // A pause stops the clock when it is asked for: the picture prepared ahead still
-            // has to go (and says until when the one on screen is shown).
-            if (clock.isRunning() || sound.audioRunning || pictures.hasNext)
-                stopPlayback();
+            // has to go (and says until when the one on screen is shown), and the picture has
+            // to catch up with the clock.
+            if (clock.isRunning() || sound.audioRunning || pictures.hasNext || playbackRan)
+                stopAndSettle();
             return;
         }
         const SteadyTime now = SteadyClock::now();
@@ -330,6 +370,7 @@ struct PlaybackEngine::Core {
                 return;
             clock.start(rate, now);
         }
+        playbackRan = true;
         pictures.dropNext();
         pictures.retryNs = std::numeric_limits<std::int64_t>::min();
         pictures.videoExhausted = false;
@@ -450,6 +491,7 @@ struct PlaybackEngine::Core {
         target = timeline.clampToMovie(target);
         CMTime landed = target;
         if (pictures.reader) {
+            pictures.aboutToDecode();
             const std::int64_t ticks = timeline.ticksOfTime(target);
             NSError error;
             const AVFrame* frame = nullptr;
@@ -534,7 +576,8 @@ struct PlaybackEngine::Core {
         epoch = std::max(epoch, command.epoch);
         if (!loaded || failed || !pictures.reader || !pictures.hasShown || command.count == 0)
             return;
-        stopPlayback();
+        stopAndSettle();
+        pictures.aboutToDecode();
         const std::int64_t from = pictures.shownTicks;
         NSError error;
         const AVFrame* frame = nullptr;
@@ -581,8 +624,49 @@ struct PlaybackEngine::Core {
         pictures.retryNs = std::numeric_limits<std::int64_t>::min();
         pictures.videoExhausted = false;
         lastObserverNs = nanosecondsOf(landed);
-        reports.count([](Statistics& s) { ++s.stepsCarriedOut; });
+        reports.count([&](Statistics& s) {
+            s.stepsCarriedOut += command.stepRequests;
+            s.stepsTakenTogether += command.stepRequests - 1;
+        });
         reports.tell([&](Delegate& d) { d.engineDidFinishStep(landed); });
+    }
+
+    // Steps asked while the thread was busy go together when they go the same way, as far as
+    // steps go frame by frame: one decoding finds where ten steps back end, where one step at a
+    // time would decode from the keyframe ten times (a movie with few keyframes, stepped back
+    // with a key held down, would fall further and further behind).
+    static void joinSteps(std::deque<Command>& batch)
+    {
+        std::deque<Command> joined;
+        for (const Command& command : batch) {
+            if (command.kind == Command::Kind::Step && !joined.empty()) {
+                Command& last = joined.back();
+                const bool sameWay = (last.count > 0) == (command.count > 0);
+                const auto frameByFrame = [](std::int64_t count) {
+                    return count >= -kStepsFrameByFrame && count <= kStepsFrameByFrame;
+                };
+                if (last.kind == Command::Kind::Step && sameWay && frameByFrame(last.count)
+                    && frameByFrame(command.count) && frameByFrame(last.count + command.count)) {
+                    last.count += command.count;
+                    last.stepNumber = command.stepNumber;
+                    last.stepRequests += command.stepRequests;
+                    last.epoch = std::max(last.epoch, command.epoch);
+                    continue;
+                }
+            }
+            joined.push_back(command);
+        }
+        batch.swap(joined);
+    }
+
+    // Those who wait for the steps up to `stepNumber` may read the clock now.
+    void settleSteps(std::uint64_t stepNumber)
+    {
+        {
+            std::lock_guard lock(requests.mutex);
+            requests.settleStepsThrough(stepNumber);
+        }
+        requests.stepsSettled.notify_all();
     }
 
     // A seek answered alone left the decoder drained: decode back to its picture while nothing
@@ -645,6 +729,7 @@ struct PlaybackEngine::Core {
                 generationAtBatch = requests.seekGeneration.load();
                 requestsAtBatch = requests.requestCounter.load();
             }
+            joinSteps(batch);
             for (std::size_t i = 0; i < batch.size() && !seekOvertaken(); ++i) {
                 const Command& command = batch[i];
                 if (!beginLongWork())
@@ -658,9 +743,16 @@ struct PlaybackEngine::Core {
                         seek(command);
                 } else {
                     step(command);
+                    settleSteps(command.stepNumber);
                 }
                 endLongWork();
             }
+            // Steps overtaken by a seek are dropped.
+            std::uint64_t lastStep = 0;
+            for (const Command& command : batch)
+                lastStep = std::max(lastStep, command.stepNumber);
+            if (lastStep != 0)
+                settleSteps(lastStep);
             if (requests.stopRequested.load())
                 break;
             if (haveRate) {
@@ -686,6 +778,10 @@ PlaybackEngine::PlaybackEngine(AVAssetRef asset, Delegate* delegate) : m_core(st
 {
     m_core->asset = std::move(asset);
     m_core->reports.delegate = delegate;
+    {
+        std::lock_guard lock(decodeHookMutex());
+        m_core->pictures.decodeHook = installedDecodeHook();
+    }
     // A thread of its own rather than the dispatch pool: it lives as long as the player and
     // spends its life waiting for the next picture's time, which would hold a pool thread that
     // the pool counts as busy.
@@ -699,6 +795,7 @@ PlaybackEngine::~PlaybackEngine()
         m_core->requests.stopRequested.store(true);
     }
     m_core->requests.wake.notify_all();
+    m_core->requests.stepsSettled.notify_all();
     {
         std::lock_guard lock(m_core->reports.delegateMutex);
         m_core->reports.delegate = nullptr;
@@ -723,6 +820,8 @@ void PlaybackEngine::seek(std::uint64_t seekID, const CMTime& time, const CMTime
     {
         std::lock_guard lock(m_core->requests.mutex);
         // The seeks and steps not begun yet are overtaken by this one.
+        for (const PlaybackRequests::Command& dropped : m_core->requests.commands)
+            m_core->requests.settleStepsThrough(dropped.stepNumber);
         m_core->requests.commands.clear();
         PlaybackRequests::Command command;
         command.kind = PlaybackRequests::Command::Kind::Seek;
@@ -736,20 +835,24 @@ void PlaybackEngine::seek(std::uint64_t seekID, const CMTime& time, const CMTime
         ++m_core->requests.requestCounter;
     }
     m_core->requests.wake.notify_all();
+    m_core->requests.stepsSettled.notify_all();
 }
 
-void PlaybackEngine::step(std::int64_t count, std::uint64_t epoch)
+std::uint64_t PlaybackEngine::step(std::int64_t count, std::uint64_t epoch)
 {
+    std::uint64_t number = 0;
     {
         std::lock_guard lock(m_core->requests.mutex);
         PlaybackRequests::Command command;
         command.kind = PlaybackRequests::Command::Kind::Step;
         command.count = count;
+        command.stepNumber = number = ++m_core->requests.stepsAsked;
         command.epoch = epoch;
         m_core->requests.commands.push_back(command);
         ++m_core->requests.requestCounter;
     }
     m_core->requests.wake.notify_all();
+    return number;
 }
 
 void PlaybackEngine::setRate(double rate, std::uint64_t epoch)
@@ -789,9 +892,28 @@ CMTime PlaybackEngine::currentTime() const
     return m_core->clock.timeAt(SteadyClock::now());
 }
 
+std::optional<CMTime> PlaybackEngine::timeAfterStep(std::uint64_t stepNumber) const
+{
+    PlaybackRequests& requests = m_core->requests;
+    std::unique_lock lock(requests.mutex);
+    requests.stepsSettled.wait(lock, [&] {
+        return requests.stepsDone >= stepNumber || !requests.opened.load() || requests.stopRequested.load();
+    });
+    if (requests.stepsDone < stepNumber || !requests.opened.load())
+        return std::nullopt;
+    lock.unlock();
+    return currentTime();
+}
+
 std::shared_ptr<const StillFrame> PlaybackEngine::stillFrameAt(const CMTime& time) const
 {
     return m_core->still.frameAt(time);
+}
+
+void PlaybackEngine::setDecodeHookForTesting(DecodeHook hook)
+{
+    std::lock_guard lock(decodeHookMutex());
+    installedDecodeHook() = std::move(hook);
 }
 
 PlaybackEngine::Statistics PlaybackEngine::statistics() const

@@ -13,7 +13,9 @@
 // over when the clock reaches it. A picture that is late (the machine kept the thread from it for
 // a moment) is shown late, and the pictures after it follow as fast as they decode until they
 // are on time again; only when they have fallen far behind (decoding cannot keep up) does it aim
-// at the picture due now and leave out the ones in between (counted as dropped). The clock runs
+// at the picture due now and leave out the ones in between (counted as dropped). A pause stops
+// the clock at once, and the decode thread then shows the frame of the time it stopped at, when
+// the picture on screen is not that frame already (the pictures were behind). The clock runs
 // on the steady clock and follows the sound device while one plays; a device that has not
 // started yet or has stopped taking sound is not waited for, and sound that fell far behind is
 // skipped ahead instead.
@@ -30,7 +32,9 @@
 #include "Platform/Foundation/NSError.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PlayerEngine {
@@ -83,9 +87,12 @@ public:
 
     // Requests; any thread; they return at once. `epoch` numbers the requests of the player.
     // A seek drops the seeks and steps not yet begun (the player completes them as cancelled).
+    // Steps asked while the thread is busy are carried out together when they go the same way
+    // (ten steps back cost one decoding, not ten). step() answers the step's number, for
+    // timeAfterStep().
     void seek(std::uint64_t seekID, const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,
               std::uint64_t epoch);
-    void step(std::int64_t count, std::uint64_t epoch);
+    std::uint64_t step(std::int64_t count, std::uint64_t epoch);
     void setRate(double rate, std::uint64_t epoch);
     void setVolume(float volume);
     // Interval lengths (media nanoseconds, > 0) at whose boundaries the delegate is told while
@@ -94,12 +101,25 @@ public:
 
     // The clock's position: exact while stopped.
     CMTime currentTime() const;
+    // The clock's position once the step numbered `stepNumber` and those before it have been
+    // carried out (or dropped by a later seek): the time of the frame they end on. Waits for the
+    // decode thread meanwhile, which needs the frames' times to find it (the thread never waits
+    // for the caller, whatever thread that is). Nothing, at once, while the movie is not open
+    // (opening may wait for a file that does not answer; a movie that failed steps nowhere) or
+    // once the engine is being destroyed.
+    std::optional<CMTime> timeAfterStep(std::uint64_t stepNumber) const;
     // The picture last presented, when the decode thread knows it to be the frame shown at
     // `time` (the one an exact image generator answers there): after it rested there (opening,
-    // a seek, a step, an end reached) or, for a pause, when the picture after it was already
-    // decoded and comes later than `time`. nullptr otherwise. Any thread.
+    // a seek, a step, a pause, an end reached). nullptr otherwise. Any thread.
     std::shared_ptr<const StillFrame> stillFrameAt(const CMTime& time) const;
     Statistics statistics() const;
+
+    // Installs a function that the decode threads of the engines made from now on call before
+    // each picture they look for once the movie is open (playing, seeking, stepping, settling on
+    // a pause): tests slow decoding down with it, as a heavy movie on a loaded machine does, so
+    // that the pictures fall behind the clock. An empty function removes it.
+    using DecodeHook = std::function<void()>;
+    static void setDecodeHookForTesting(DecodeHook hook);
 
 private:
     struct Core;

@@ -3,10 +3,12 @@
 // Private to the playback engine: what the player asks of the decode thread.
 //
 // Any thread: the requesting threads write, the decode thread takes the requests in batches.
-// Every member is atomic or guarded by `mutex`; `wake` tells the decode thread of a change.
+// Every member is atomic or guarded by `mutex`; `wake` tells the decode thread of a change, and
+// `stepsSettled` those who wait for steps to be carried out.
 
 #include "Platform/CoreMedia/CMTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +26,8 @@ struct PlaybackRequests {
         CMTime toleranceBefore = kCMTimeZero;
         CMTime toleranceAfter = kCMTimeZero;
         std::int64_t count = 0;
+        std::uint64_t stepNumber = 0; // of the last step request it carries out
+        std::int64_t stepRequests = 1; // the step requests it carries out together
         std::uint64_t epoch = 0;
     };
 
@@ -40,6 +44,14 @@ struct PlaybackRequests {
     std::vector<std::int64_t> requestedIntervals;
     bool intervalsChanged = false;
     std::atomic<float> volume{1.0f};
+
+    std::atomic<bool> opened{false}; // the movie opened and can be stepped
+    std::condition_variable stepsSettled;
+    std::uint64_t stepsAsked = 0; // numbers the step requests, from 1
+    std::uint64_t stepsDone = 0; // the steps up to this number are carried out or dropped
+
+    // With `mutex` held; the caller tells `stepsSettled` once it has let the mutex go.
+    void settleStepsThrough(std::uint64_t stepNumber) { stepsDone = std::max(stepsDone, stepNumber); }
 };
 
 } // namespace PlayerEngine
