@@ -34,6 +34,12 @@ public:
         if (!source || !index.isValid() || std::size_t(index.column()) >= m_table.m_columns.size())
             return {};
         NSTableColumn* column = m_table.m_columns[std::size_t(index.column())].get();
+        if (role == Qt::ToolTipRole) {
+            if (!m_table.m_delegate)
+                return {};
+            const std::string tip = m_table.m_delegate->tableViewToolTip(&m_table, column, index.row());
+            return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole && role != Qt::CheckStateRole)
             return {};
         NSTextFieldCell cell;

@@ -57,6 +57,8 @@ public:
     virtual ~NSTableViewDelegate() = default;
     // Before a cell is drawn: the delegate may change its text colour.
     virtual void tableViewWillDisplayCell(NSTableView*, NSTextFieldCell&, NSTableColumn*, NSInteger) {}
+    // The text shown while the pointer rests on a cell; empty for none.
+    virtual std::string tableViewToolTip(NSTableView*, NSTableColumn*, NSInteger) { return {}; }
     virtual bool tableViewShouldSelectRow(NSTableView*, NSInteger) { return true; }
     virtual void tableViewSelectionDidChange(NSTableView*) {}
 };

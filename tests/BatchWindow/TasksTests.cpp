@@ -19,7 +19,9 @@
 #include "tests/Support/FileTestSupport.h"
 #include "tests/Support/PrivateSessionBus.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
+#include <QTableView>
 #include <QPushButton>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -614,6 +616,42 @@ TEST(BatchWindowButtons, EachIsEnabledOnlyWhenItCanAct)
     held[1]->finish();
     ASSERT_TRUE(waitFor([&] { return manager()->tasksAreComplete(); }));
     EXPECT_EQ(enabled(), "00000011");
+}
+
+// The window shows no alert for a failed task: the row's tool tip tells what its log holds, cut
+// after a dozen lines, and a task without messages has none.
+TEST(BatchWindowTaskLog, ARowsToolTipTellsWhatItsTaskCouldNotDo)
+{
+    const auto controller = makeController();
+    const fs::path folder = moviesFolder("log", {"a.mp4"});
+    loadAndWait(*controller, {folder / "a.mp4"});
+    BatchWindowController& c = *controller;
+    std::vector<std::shared_ptr<HeldTask>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_shared<HeldTask>(c.movies()[0], 0.5, 4));
+        held.back()->setExportURL(NSURL::fileURLWithPath(folder.string()));
+        held.back()->setDelegate(controller);
+    }
+    held[1]->declareError("a-00-00-01-000.png: the folder is not there any more");
+    for (int line = 0; line < 20; ++line)
+        held[2]->declareError("line " + std::to_string(line));
+    manager()->addTasksToQueue({held[0], held[1], held[2]});
+    for (const auto& task : held)
+        task->finish();
+    ASSERT_TRUE(waitFor([&] { return manager()->tasksAreComplete(); }));
+    const QAbstractItemModel* model = c.tasksTableView()->qTableView()->model();
+    const auto tip = [&](int row, int column) {
+        return model->data(model->index(row, column), Qt::ToolTipRole).toString().toStdString();
+    };
+    ASSERT_EQ(model->rowCount(), 3);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        EXPECT_EQ(tip(0, column), "");
+        EXPECT_EQ(tip(1, column), "a-00-00-01-000.png: the folder is not there any more");
+    }
+    std::string twelve;
+    for (int line = 0; line < 12; ++line)
+        twelve += "line " + std::to_string(line) + "\n";
+    EXPECT_EQ(tip(2, 0), twelve + "\u2026");
 }
 
 #include "TasksTests.moc"

@@ -126,6 +126,25 @@ void BatchWindowController::tableViewWillDisplayCell(NSTableView* tableView, NST
                                                              : NSColor::colorWithRed(1, 0, 0, 1));
 }
 
+std::string BatchWindowController::tableViewToolTip(NSTableView* tableView, NSTableColumn*, NSInteger row)
+{
+    if (!tableView || tableView != m_tasksTableView || row < 0
+        || row >= NSInteger(TasksManager::sharedManager()->tasks().size()))
+        return {};
+    // A long log is cut after a few lines: a tool tip taller than the screen shows none of it.
+    constexpr std::size_t shownLines = 12;
+    const std::string log = grabsTaskAt(row).errorLog();
+    std::size_t from = 0;
+    for (std::size_t line = 0; line < shownLines && from < log.size(); ++line) {
+        const std::size_t end = log.find('\n', from);
+        from = end == std::string::npos ? log.size() : end + 1;
+    }
+    std::string shown = from < log.size() ? log.substr(0, from) + "\u2026" : log;
+    while (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    return shown;
+}
+
 NSDragOperation BatchWindowController::tableViewValidateDrop(NSTableView* tableView, const NSDraggingInfo&, NSInteger,
                                                              NSTableViewDropOperation)
 {

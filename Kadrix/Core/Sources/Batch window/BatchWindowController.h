@@ -128,6 +128,9 @@ public:
     NSObjectValue tableViewObjectValue(NSTableView* tableView, NSTableColumn* column, NSInteger row) override;
     void tableViewWillDisplayCell(NSTableView* tableView, NSTextFieldCell& cell, NSTableColumn* column,
                                   NSInteger row) override;
+    // A task's row tells, under the pointer, what its error log holds: the window shows no alert,
+    // and without a log file this is where the user learns what became of the frames.
+    std::string tableViewToolTip(NSTableView* tableView, NSTableColumn* column, NSInteger row) override;
     NSDragOperation tableViewValidateDrop(NSTableView* tableView, const NSDraggingInfo& info, NSInteger row,
                                           NSTableViewDropOperation operation) override;
     bool tableViewAcceptDrop(NSTableView* tableView, const NSDraggingInfo& info, NSInteger row,
