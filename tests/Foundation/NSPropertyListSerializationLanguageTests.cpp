@@ -69,10 +69,14 @@ TEST(NSPropertyListSerializationLanguage, AStringIsReadOnlyWhenItCanBeWrittenBac
         {"markup as references", "&lt;&amp;&gt;&quot;&apos;", "<&>\"'", {}},
         {"tab, line feed and carriage return as references", "&#9;&#10;&#13;", "\t\n\r", {}},
         {"DEL and the C1 controls, which XML allows", "\x7f\xc2\x80\xc2\x9f", "\x7f\xc2\x80\xc2\x9f", {}},
-        {"non-characters other than U+FFFE and U+FFFF, raw", "\xef\xb7\x90\xf0\x9f\xbf\xbe",
-         "\xef\xb7\x90\xf0\x9f\xbf\xbe", {}},
-        {"non-characters other than U+FFFE and U+FFFF, as references", "&#xFDD0;&#x1FFFE;",
-         "\xef\xb7\x90\xf0\x9f\xbf\xbe", {}},
+        {"non-characters other than U+FFFE and U+FFFF, raw",
+         "\xef\xb7\x90\xf0\x9f\xbf\xbe",
+         "\xef\xb7\x90\xf0\x9f\xbf\xbe",
+         {}},
+        {"non-characters other than U+FFFE and U+FFFF, as references",
+         "&#xFDD0;&#x1FFFE;",
+         "\xef\xb7\x90\xf0\x9f\xbf\xbe",
+         {}},
         {"the last character, as a reference", "&#x10FFFF;", "\xf4\x8f\xbf\xbf", {}},
         {"a Latin-1 byte", "caf\xe9", std::nullopt, "caf\xe9"},
         {"a cut sequence", "\xe2\x82", std::nullopt, "\xe2\x82"},
@@ -82,8 +86,9 @@ TEST(NSPropertyListSerializationLanguage, AStringIsReadOnlyWhenItCanBeWrittenBac
         {"a surrogate, raw", "\xed\xa0\x80", std::nullopt, "\xed\xa0\x80"},
         {"a surrogate, as a reference", "&#xDFFF;", std::nullopt, "\xed\xbf\xbf"},
         {"U+FFFE, raw", "a\xef\xbf\xbe", std::nullopt, "a\xef\xbf\xbe"},
-        {"U+FFFE, as a reference", "a&#xFFFE;b", std::nullopt, "a\xef\xbf\xbe"
-                                                                 "b"},
+        {"U+FFFE, as a reference", "a&#xFFFE;b", std::nullopt,
+         "a\xef\xbf\xbe"
+         "b"},
         {"U+FFFF, as a reference", "&#65535;", std::nullopt, "\xef\xbf\xbf"},
         {"a NUL, raw", "a\0b"s, std::nullopt, "a\0b"s},
         {"a NUL, as a reference", "a&#0;b", std::nullopt, "a\0b"s},
@@ -93,7 +98,8 @@ TEST(NSPropertyListSerializationLanguage, AStringIsReadOnlyWhenItCanBeWrittenBac
         if (control == '\t' || control == '\n' || control == '\r')
             continue;
         const std::string byte(1, static_cast<char>(control));
-        cases.push_back({"control character " + std::to_string(control) + ", raw", "a" + byte, std::nullopt, "a" + byte});
+        cases.push_back(
+            {"control character " + std::to_string(control) + ", raw", "a" + byte, std::nullopt, "a" + byte});
         cases.push_back({"control character " + std::to_string(control) + ", as a reference",
                          "a&#" + std::to_string(control) + ";", std::nullopt, "a" + byte});
     }
@@ -231,8 +237,8 @@ TEST(NSPropertyListSerializationLanguage, TheWriterRefusesWhatTheReaderRefuses)
         {"a date beyond four-digit years, kept within them", NSDate::dateWithTimeIntervalSinceReferenceDate(1e15), 0,
          true},
         {"reals that are no numbers", NSArray{nan, infinity, -infinity, -0.0}, 0, true},
-        {"the integers at the ends", NSArray{std::numeric_limits<NSInteger>::min(), std::numeric_limits<NSInteger>::max()},
-         0, true},
+        {"the integers at the ends",
+         NSArray{std::numeric_limits<NSInteger>::min(), std::numeric_limits<NSInteger>::max()}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +285,13 @@ public:
             return integers[pick(5)];
         }
         case 2: {
-            const double reals[] = {0.1, -0.0, 1e308, 5e-324, std::numeric_limits<double>::quiet_NaN(),
-                                    std::numeric_limits<double>::infinity(), -2.5};
+            const double reals[] = {0.1,
+                                    -0.0,
+                                    1e308,
+                                    5e-324,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    -2.5};
             return reals[pick(7)];
         }
         case 3: return string();
@@ -320,9 +331,28 @@ private:
     std::string string()
     {
         static const std::string pieces[] = {
-            "a", " ", "<&>", "\t", "\n", "\r", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xef\xb7\x90",
-            "\xf4\x8f\xbf\xbf", "]]>", "&#1;", "\x01", "\x1f", std::string(1, '\0'), "\xe9", "\xed\xa0\x80",
-            "\xef\xbf\xbe", "\xef\xbf\xbf", "\xc0\xaf", "\xe2\x82",
+            "a",
+            " ",
+            "<&>",
+            "\t",
+            "\n",
+            "\r",
+            "\xc3\xa9",
+            "\xe2\x82\xac",
+            "\xf0\x9f\x98\x80",
+            "\xef\xb7\x90",
+            "\xf4\x8f\xbf\xbf",
+            "]]>",
+            "&#1;",
+            "\x01",
+            "\x1f",
+            std::string(1, '\0'),
+            "\xe9",
+            "\xed\xa0\x80",
+            "\xef\xbf\xbe",
+            "\xef\xbf\xbf",
+            "\xc0\xaf",
+            "\xe2\x82",
         };
         std::string text;
         for (std::size_t n = pick(5); n > 0; --n)

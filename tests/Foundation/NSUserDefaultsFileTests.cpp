@@ -64,8 +64,7 @@ TEST(NSUserDefaultsFile, AFileThatIsReadIsSavedAgainAndKeepsWhatCouldBeRead)
         {"a Latin-1 byte in a value", "<key>Name</key><string>caf\xe9</string>", NSData{'c', 'a', 'f', 0xe9}},
         {"a Latin-1 byte in a key", "<key>caf\xe9</key><integer>1</integer>", std::nullopt},
         {"a reference to a control character", "<key>Name</key><string>a&#1;b</string>", NSData{'a', 1, 'b'}},
-        {"a reference to U+FFFE", "<key>Name</key><string>a&#xFFFE;b</string>",
-         NSData{'a', 0xef, 0xbf, 0xbe, 'b'}},
+        {"a reference to U+FFFE", "<key>Name</key><string>a&#xFFFE;b</string>", NSData{'a', 0xef, 0xbf, 0xbe, 'b'}},
         // Their kin.
         {"a raw control character", "<key>Name</key><string>a\x1b</string>", NSData{'a', 0x1b}},
         {"a raw NUL", "<key>Name</key><string>a\0</string>"s, NSData{'a', 0}},
@@ -91,9 +90,9 @@ TEST(NSUserDefaultsFile, AFileThatIsReadIsSavedAgainAndKeepsWhatCouldBeRead)
         std::unique_ptr<NSUserDefaults> defaults;
         const auto lines = printedLines([&] { defaults = std::make_unique<NSUserDefaults>(file); });
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "The settings file " + file.string()
-                                + " holds 1 value that cannot be kept as written; it is kept as " + file.string()
-                                + ".damaged and the settings go on with the others.");
+        EXPECT_EQ(lines[0],
+                  "The settings file " + file.string() + " holds 1 value that cannot be kept as written; it is kept as "
+                      + file.string() + ".damaged and the settings go on with the others.");
         EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), contents);
         EXPECT_EQ(defaults->integerForKey("LaunchesCount"), 5);
         EXPECT_EQ(defaults->objectForKey("Name"), c.nameHolds);
@@ -229,10 +228,13 @@ TEST(NSUserDefaultsFile, RandomSettingsComeBackAtTheNextLaunchExactlyAsKept)
 {
     // Awkward values drawn at random: each is kept or refused where it is set, and what is kept
     // comes back as it was, with no line at the next launch.
-    const std::string pieces[] = {"a", "\xc3\xa9", "\xf0\x9f\x98\x80", "\r\n", "<&>", "]]>", "\t",
-                                  "\x01", "\xe9", "\xef\xbf\xbe", std::string(1, '\0'), "\xed\xa0\x80"};
+    const std::string pieces[] = {
+        "a",    "\xc3\xa9",     "\xf0\x9f\x98\x80",   "\r\n",        "<&>", "]]>", "\t", "\x01",
+        "\xe9", "\xef\xbf\xbe", std::string(1, '\0'), "\xed\xa0\x80"};
     std::mt19937 random(42);
-    const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
     const auto text = [&] {
         std::string made;
         for (std::size_t n = pick(4); n > 0; --n)
@@ -285,7 +287,9 @@ TEST(NSUserDefaultsFile, ALinkAtTheFileStaysALinkAndItsDestinationIsSaved)
     const Case cases[] = {
         {"a link to a file of a dotfiles folder", {{"UserDefaults.plist", "DOTFILES/settings.plist"}}, true},
         {"a relative link", {{"UserDefaults.plist", "../dotfiles/settings.plist"}}, true},
-        {"a link to a link", {{"Middle.plist", "../dotfiles/settings.plist"}, {"UserDefaults.plist", "Middle.plist"}}, true},
+        {"a link to a link",
+         {{"Middle.plist", "../dotfiles/settings.plist"}, {"UserDefaults.plist", "Middle.plist"}},
+         true},
         {"a link to a file not made yet", {{"UserDefaults.plist", "../dotfiles/settings.plist"}}, false},
     };
     for (const auto& c : cases) {
@@ -305,7 +309,8 @@ TEST(NSUserDefaultsFile, ALinkAtTheFileStaysALinkAndItsDestinationIsSaved)
         const auto file = config / "UserDefaults.plist";
         {
             NSUserDefaults defaults(file);
-            EXPECT_EQ(defaults.objectForKey("Kept"), c.destinationExists ? std::optional<NSObjectValue>(1) : std::nullopt);
+            EXPECT_EQ(defaults.objectForKey("Kept"),
+                      c.destinationExists ? std::optional<NSObjectValue>(1) : std::nullopt);
             defaults.setInteger(2, "Changed");
             EXPECT_TRUE(defaults.synchronize());
             defaults.setInteger(3, "Changed");

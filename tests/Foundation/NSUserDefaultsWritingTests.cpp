@@ -324,12 +324,15 @@ KilledWriter startWriter(const fs::path& file, bool holdInWrite)
 }
 
 // Waits for `count` reports of the writer (the first 'w' when `untilWrite`); false when it
-// stopped reporting.
+// stopped reporting, or never reported what was awaited.
 bool awaitReports(const KilledWriter& writer, int count, bool untilWrite)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (count > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{writer.report, POLLIN, 0};
-        if (::poll(&ready, 1, 60'000) != 1)
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1)
             return false;
         char byte = 0;
         if (::read(writer.report, &byte, 1) != 1)
