@@ -326,10 +326,18 @@ void NSUserDefaults::load()
     };
     if (list && list->dictionary()) {
         altered += keepLoadedValues(*list->dictionary());
-        if (altered > 0)
-            setAside(" holds " + std::to_string(altered) + (altered == 1 ? " value" : " values")
-                         + " that cannot be kept as written",
-                     "go on with the others");
+        if (altered == 0)
+            return;
+        setAside(" holds " + std::to_string(altered) + (altered == 1 ? " value" : " values")
+                     + " that cannot be kept as written",
+                 "go on with the others");
+        // The file is no longer there: what was kept of it is written in the next turn, as if
+        // just changed, so that it is not lost with a run that changes nothing.
+        if (m_state->canSave) {
+            m_state->changes = 1;
+            m_state->saveScheduled = true;
+            State::scheduleSave(m_state);
+        }
         return;
     }
     setAside(tooLarge ? " is larger than settings can be" : " cannot be read", "start empty");

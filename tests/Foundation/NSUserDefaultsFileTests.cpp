@@ -96,6 +96,10 @@ TEST(NSUserDefaultsFile, AFileThatIsReadIsSavedAgainAndKeepsWhatCouldBeRead)
         EXPECT_EQ(readFile(folder / "UserDefaults.plist.damaged"), contents);
         EXPECT_EQ(defaults->integerForKey("LaunchesCount"), 5);
         EXPECT_EQ(defaults->objectForKey("Name"), c.nameHolds);
+        // What was kept is written back without waiting for a change.
+        EXPECT_TRUE(defaults->synchronize());
+        ASSERT_TRUE(strictlyRead(file));
+        EXPECT_EQ(*strictlyRead(file), defaults->dictionaryRepresentation());
 
         // The next change reaches the disk, and the next launch reads the file as it stands.
         EXPECT_TRUE(printedLines([&] {
