@@ -8,7 +8,9 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NSCoder.h"
+#include "Platform/Foundation/NSData.h"
 #include "Platform/Foundation/NSFileManager+Damaged.h"
+#include "Platform/Foundation/NSFileManager+Links.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSPropertyListSerialization.h"
@@ -69,9 +71,15 @@ void storePath(NSDictionary& dictionary, const std::string& path)
 std::optional<std::string> pathOfRecord(const NSDictionary& dictionary)
 {
     std::string path;
-    if (const NSObjectValue* text = member(dictionary, "Path"); text && text->string())
+    const NSObjectValue* text = member(dictionary, "Path");
+    const NSObjectValue* bytes = member(dictionary, "PathBytes");
+    // Files of earlier versions held the raw bytes of such a name as a string, which the reader
+    // hands back as data.
+    if (!bytes && text && text->data())
+        bytes = text;
+    if (text && text->string())
         path = *text->string();
-    else if (const NSObjectValue* bytes = member(dictionary, "PathBytes"); bytes && bytes->data())
+    else if (bytes && bytes->data())
         path.assign(bytes->data()->begin(), bytes->data()->end());
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
         return std::nullopt;
@@ -181,10 +189,14 @@ void NSRestorationStore::setPath(const std::string& path)
 std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords()
 {
     std::vector<Record> records;
-    const std::string file = path();
-    m_examinedPath = file;
+    const std::string location = path();
+    m_examinedPath = location;
+    if (location.empty())
+        return records;
+    // A link at the file stays a link: what it leads to is read, set aside and written.
+    const std::filesystem::path file = fileBehindSymbolicLinks(location).value_or(location);
     std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error))
+    if (!std::filesystem::is_regular_file(file, error))
         return records;
     const auto size = std::filesystem::file_size(file, error);
     if (error)
@@ -194,8 +206,10 @@ std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords()
         return records;
     }
     const auto data = contentsOfFile(file, size);
-    const auto list =
-        data ? NSPropertyListSerialization::propertyListWithData(*data, nullptr, maximumValueCount) : std::nullopt;
+    std::size_t altered = 0;
+    const auto list = data
+        ? NSPropertyListSerialization::propertyListSalvagedFromData(*data, maximumValueCount, altered)
+        : std::nullopt;
     if (!list || !list->array()) {
         setAside(file, "cannot be restored: the file cannot be read");
         return records;
@@ -204,6 +218,12 @@ std::vector<NSRestorationStore::Record> NSRestorationStore::savedRecords()
     for (const NSObjectValue& value : *list->array())
         if (auto record = recordFromValue(value))
             records.push_back(std::move(*record));
+    // What could not be read as it was written is kept for the user to look at; the next write
+    // holds the windows of this session only.
+    if (altered > 0)
+        setAside(file,
+                 "hold " + std::to_string(altered) + (altered == 1 ? " value" : " values")
+                     + " that cannot be read as written");
     return records;
 }
 
@@ -303,11 +323,15 @@ bool NSRestorationStore::writeNow()
     }
     if (!data)
         return false;
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    auto writer = ReplacingFileWriter::create(file);
-    if (!writer || !writer->write(*data) || !writer->commit()) {
-        std::cerr << "The open windows could not be saved for the next launch in " << file.string() << "\n";
+    // Written where a link at the file leads, beside which a killed run left its temporary files.
+    const std::filesystem::path target = fileBehindSymbolicLinks(file).value_or(file);
+    std::error_code ignored;
+    std::filesystem::create_directories(target.parent_path(), ignored);
+    ReplacingFileWriter::removeAbandonedTemporaries(target.parent_path());
+    NSError error;
+    if (!NSDataWriteToURLAtomically(*data, NSURL::fileURLWithPath(file.string(), false), &error)) {
+        std::cerr << "The open windows could not be saved for the next launch in " << file.string() << ": "
+                  << error.localizedDescription << "\n";
         return false;
     }
     return true;

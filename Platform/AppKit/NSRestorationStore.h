@@ -17,8 +17,11 @@ class NSDocument;
 // queue after a change, and at quit. A document the user closes loses its record; quitting
 // keeps them all, so the next launch reopens them. The file comes from outside the program's
 // control: a record that is not well formed is ignored, never trusted, and a file that cannot
-// be read is set aside, never written over. A file's path that is not UTF-8 text is kept as
-// its bytes, so that the file stays well-formed XML whatever the names. Main thread only.
+// be read, or holds values that cannot be read as written, is set aside, never written over. A
+// file's path that is not UTF-8 text is kept as its bytes, so that the file stays well-formed
+// XML whatever the names. A symbolic link at the file stays a link: the file it leads to is
+// read and written, and each write first removes the temporary files that a killed run left
+// beside it. Main thread only.
 class NSRestorationStore {
 public:
     struct Record {
@@ -46,7 +49,8 @@ public:
     // The records of the file as it is on disk now (the previous run's, at launch). A file
     // that cannot be read, or is larger than any session needs, is moved aside (".damaged"
     // added to its name) with one console line, and no record comes back from it; records
-    // that are not well formed are skipped one by one.
+    // that are not well formed are skipped one by one. A file that holds values that cannot be
+    // read as written is moved aside the same way, and the records that could be read come back.
     std::vector<Record> savedRecords();
 
     // Documents come and go with the controller's list.

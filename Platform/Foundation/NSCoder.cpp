@@ -455,7 +455,7 @@ std::optional<NSData> NSKeyedArchiver::archivedDataWithRootObject(const NSObject
 std::optional<NSData> NSKeyedArchiver::archivedDataWithFields(const std::function<void(NSCoder&)>& encode)
 {
     NSKeyedArchiver archiver;
-    auto node = std::make_shared<Node>();
+    auto node = archiver.newNode(0);
     node->value = ObjectNode{fieldsClassName, {}};
     archiver.m_current = node;
     if (encode)
@@ -465,13 +465,29 @@ std::optional<NSData> NSKeyedArchiver::archivedDataWithFields(const std::functio
     return archiveBytes(*node);
 }
 
-std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int depth)
+std::shared_ptr<Node> NSKeyedArchiver::newNode(int depth)
 {
+    // The reader's limits, checked as the archive is made: an archive that could not be read
+    // back is not written at all.
     if (depth > NSKeyedUnarchiver::maximumDepth) {
-        m_failed = true; // the reader would refuse it
+        m_failed = true;
         return nullptr;
     }
-    auto node = std::make_shared<Node>();
+    return std::make_shared<Node>();
+}
+
+bool NSKeyedArchiver::acceptsText(std::string_view text)
+{
+    if (!isValidUTF8(text))
+        m_failed = true; // the reader takes strings and keys as text only
+    return !m_failed;
+}
+
+std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int depth)
+{
+    auto node = newNode(depth);
+    if (!node)
+        return nullptr;
     switch (value.type()) {
     case NSObjectValue::Type::Null: break;
     case NSObjectValue::Type::Number: {
@@ -484,7 +500,11 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
             node->value = number.doubleValue();
         break;
     }
-    case NSObjectValue::Type::String: node->value = *value.string(); break;
+    case NSObjectValue::Type::String:
+        if (!acceptsText(*value.string()))
+            return nullptr;
+        node->value = *value.string();
+        break;
     case NSObjectValue::Type::Data: node->value = *value.data(); break;
     case NSObjectValue::Type::Date: node->value = *value.date(); break;
     case NSObjectValue::Type::Array: {
@@ -501,7 +521,7 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
     case NSObjectValue::Type::Dictionary: {
         Fields entries;
         for (const auto& [key, element] : *value.dictionary()) {
-            auto child = nodeFor(element, depth + 1);
+            auto child = acceptsText(key) ? nodeFor(element, depth + 1) : nullptr;
             if (!child)
                 return nullptr;
             entries.emplace(key, std::move(child));
@@ -512,7 +532,7 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
     case NSObjectValue::Type::Object: {
         const NSObject& object = **value.object();
         const auto entry = Registry::shared().entryForType(typeid(object));
-        if (!entry) {
+        if (!entry || entry->name.empty() || !acceptsText(entry->name)) {
             m_failed = true; // a class that cannot be read back is not written
             return nullptr;
         }
@@ -534,7 +554,7 @@ std::shared_ptr<Node> NSKeyedArchiver::nodeFor(const NSObjectValue& value, int d
 
 void NSKeyedArchiver::put(const std::string& key, std::shared_ptr<Node> node)
 {
-    if (!node || !m_current)
+    if (!node || !m_current || !acceptsText(key))
         return;
     if (auto* object = std::get_if<ObjectNode>(&m_current->value))
         object->fields.insert_or_assign(key, std::move(node));
@@ -547,22 +567,25 @@ void NSKeyedArchiver::encodeObject(const NSObjectValue& object, const std::strin
 
 void NSKeyedArchiver::encodeBool(bool value, const std::string& key)
 {
-    auto node = std::make_shared<Node>();
-    node->value = value;
+    auto node = newNode(m_depth + 1);
+    if (node)
+        node->value = value;
     put(key, std::move(node));
 }
 
 void NSKeyedArchiver::encodeInteger(NSInteger value, const std::string& key)
 {
-    auto node = std::make_shared<Node>();
-    node->value = value;
+    auto node = newNode(m_depth + 1);
+    if (node)
+        node->value = value;
     put(key, std::move(node));
 }
 
 void NSKeyedArchiver::encodeDouble(double value, const std::string& key)
 {
-    auto node = std::make_shared<Node>();
-    node->value = value;
+    auto node = newNode(m_depth + 1);
+    if (node)
+        node->value = value;
     put(key, std::move(node));
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 
@@ -74,8 +75,9 @@ struct Registry;
 // the coder writes, and objects under the name their class was registered with.
 class NSKeyedArchiver final : public NSCoder {
 public:
-    // The archive of a value; none when it holds an object whose class is not registered
-    // (or nesting deeper than NSKeyedUnarchiver reads).
+    // The archive of a value; none when it holds an object whose class is not registered, or
+    // what NSKeyedUnarchiver would refuse: a string or key that is not UTF-8 text, or nesting
+    // (of collections, objects and their fields) deeper than it reads.
     static std::optional<NSData> archivedDataWithRootObject(const NSObjectValue& root);
     // The archive of the keyed values `encode` writes, with no object class around them: the
     // form of state that an owner writes and reads itself (restorable window state). None when
@@ -131,6 +133,10 @@ private:
     static bool registerFactory(const std::string& name, const std::type_info& type, Encoder encode, Decoder decode);
 
     NSKeyedArchiver();
+    // A node at `depth`; none (and the archive failed) beyond what NSKeyedUnarchiver reads.
+    std::shared_ptr<NSKeyedArchiveDetail::Node> newNode(int depth);
+    // Whether a string or key is text, as NSKeyedUnarchiver takes it (the archive fails if not).
+    bool acceptsText(std::string_view text);
     std::shared_ptr<NSKeyedArchiveDetail::Node> nodeFor(const NSObjectValue& value, int depth);
     void put(const std::string& key, std::shared_ptr<NSKeyedArchiveDetail::Node> node);
 

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/NSData.h"
 
+#include "Platform/Foundation/NSFileManager+Links.h"
+#include "Platform/ImageIO/ReplacingFileWriter.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -121,45 +124,35 @@ bool NSDataWriteToURLAtomically(const NSData& data, const NSURL& url, NSError* e
         setError(error, EINVAL, "Not a file location: " + url.absoluteString());
         return false;
     }
-    const std::filesystem::path target = url.path();
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        setError(error, errno, "Cannot create a temporary file beside " + target.string());
+    const auto target = fileBehindSymbolicLinks(url.path());
+    if (!target) {
+        setError(error, ELOOP, "Cannot follow the links of " + url.path());
         return false;
     }
-    const std::string temporary = pattern;
-    const auto fail = [&](int code, const std::string& what) {
-        setError(error, code, what);
-        fd.close();
-        ::unlink(temporary.c_str());
+    int code = 0;
+    const auto writer = ReplacingFileWriter::create(*target, &code);
+    if (!writer) {
+        setError(error, code, "Cannot create a temporary file beside " + target->string());
+        return false;
+    }
+    // The file keeps the permissions it had: settings the user made private stay private.
+    if (struct stat existing{};
+        ::stat(target->c_str(), &existing) == 0 && ::fchmod(writer->descriptor(), existing.st_mode & 07777) != 0) {
+        setError(error, errno, "Cannot set the permissions of a temporary file beside " + target->string());
+        return false;
+    }
+    const auto failure = [&](const std::string& what) {
+        setError(error, writer->errorNumber() != 0 ? writer->errorNumber() : EIO, what);
         return false;
     };
-
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (::fchmod(fd.get(), mode) != 0)
-        return fail(errno, "Cannot set the permissions of " + temporary);
-
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd.get(), data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, "Cannot write " + temporary);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0)
-        return fail(errno, "Cannot flush " + temporary);
-    if (fd.close() != 0)
-        return fail(errno, "Cannot close " + temporary);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(errno, "Cannot replace " + target.string());
+    if (!writer->write(data))
+        return failure("Cannot write beside " + target->string());
+    if (!writer->commit())
+        return failure("Cannot replace " + target->string());
 
     // Make the rename itself durable; a failure here loses nothing that was there before.
-    FileDescriptor folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(target->parent_path().empty() ? "." : target->parent_path().c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;

@@ -18,7 +18,10 @@ inline constexpr std::size_t NSDataDefaultMaximumLength = std::size_t(1) << 30;
 std::optional<NSData> NSDataWithContentsOfURL(const NSURL& url, NSError* error = nullptr,
                                               std::size_t maximumLength = NSDataDefaultMaximumLength);
 
-// Writes the bytes to a file URL through a temporary file in the same folder renamed over the
-// target once complete and flushed to disk, so that a failed write leaves what was there.
-// False (with the error) on failure.
+// Writes the bytes to a file URL through a temporary file beside the target (a
+// ReplacingFileWriter's, which a later ReplacingFileWriter::removeAbandonedTemporaries clears
+// away if this process dies meanwhile) renamed over it once complete and flushed to disk, so
+// that a failed write leaves what was there. A symbolic link at the URL stays: the file it leads
+// to is written (fileBehindSymbolicLinks), with the permissions it had. False (with the error)
+// on failure.
 bool NSDataWriteToURLAtomically(const NSData& data, const NSURL& url, NSError* error = nullptr);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* cocoaDomain = "NSCocoaErrorDomain";
 constexpr long propertyListReadCorruptError = 3840;
-constexpr long propertyListWriteInvalidError = 3852;
 
 void setError(NSError* error, long code, const std::string& text)
 {
@@ -44,10 +43,17 @@ std::string_view trimmed(std::string_view text)
 
 constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+constexpr std::array<std::int8_t, 256> base64Digits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (std::size_t i = 0; i < base64Alphabet.size(); ++i)
+        digits[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<std::int8_t>(i);
+    return digits;
+}();
+
 int base64Digit(char c)
 {
-    const auto at = base64Alphabet.find(c);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+    return base64Digits[static_cast<unsigned char>(c)];
 }
 
 // Whitespace may break the text anywhere; padding is optional but, when present, complete.
@@ -88,17 +94,17 @@ std::optional<NSData> decodeBase64(std::string_view text)
 
 std::string encodeBase64(const NSData& data)
 {
-    std::string text;
-    text.reserve((data.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < data.size(); i += 3) {
+    std::string text((data.size() + 2) / 3 * 4, '=');
+    char* out = text.data();
+    for (std::size_t i = 0; i < data.size(); i += 3, out += 4) {
         const std::size_t n = std::min<std::size_t>(3, data.size() - i);
         std::uint32_t bits = std::uint32_t(data[i]) << 16;
         if (n > 1)
             bits |= std::uint32_t(data[i + 1]) << 8;
         if (n > 2)
             bits |= data[i + 2];
-        for (std::size_t k = 0; k < 4; ++k)
-            text += k <= n ? base64Alphabet[(bits >> (18 - 6 * k)) & 63] : '=';
+        for (std::size_t k = 0; k <= n; ++k)
+            out[k] = base64Alphabet[(bits >> (18 - 6 * k)) & 63];
     }
     return text;
 }
@@ -262,15 +268,24 @@ void appendUTF8(std::string& out, std::uint32_t code)
     }
 }
 
+// A character that XML 1.0 text may hold: tab, line feed, carriage return and every character
+// from U+0020 on but the surrogates, U+FFFE and U+FFFF.
+constexpr bool isXMLCharacter(std::uint32_t code)
+{
+    if (code < 0x20)
+        return code == '\t' || code == '\n' || code == '\r';
+    return code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+}
+
 // The length of the well-formed UTF-8 sequence at `at` when it encodes a character that XML
-// text may hold; 0 otherwise (a stray or overlong byte, a surrogate, a control character other
-// than tab, line feed and carriage return, U+FFFE, U+FFFF).
+// text may hold; 0 otherwise (a stray, cut or overlong sequence, or a character that
+// isXMLCharacter refuses).
 std::size_t xmlCharacterLength(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
-        return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+        return isXMLCharacter(lead) ? 1 : 0;
     std::size_t length = 0;
     std::uint32_t code = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -293,17 +308,42 @@ std::size_t xmlCharacterLength(std::string_view text, std::size_t at)
         code = (code << 6) | (byte(at + i) & 0x3F);
     }
     const std::uint32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
-        return 0;
-    return length;
+    return code >= smallest && isXMLCharacter(code) ? length : 0;
+}
+
+bool isXMLText(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (const auto c = static_cast<unsigned char>(text[at]); c >= 0x20 && c < 0x80) {
+            ++at; // the common case, without a call
+            continue;
+        }
+        const std::size_t length = xmlCharacterLength(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Arrays and dictionaries go no deeper than this, in reading and in writing alike.
+constexpr bool containerFitsAtDepth(int depth)
+{
+    return depth < NSPropertyListSerialization::maximumDepth;
 }
 
 // Reads the XML form of a property list: the prolog, one value (inside <plist> or alone) and
-// nothing after it. Any element, entity or text it does not know makes the whole list
-// unreadable; nesting is limited before it can exhaust the stack.
+// nothing after it. Any element it does not know, or text between elements, makes the whole
+// list unreadable; nesting is limited before it can exhaust the stack. A value outside the
+// language (see isValidString and the number and date forms) makes the list unreadable too,
+// unless the reader salvages: a string that is not text then comes back as data, and any other
+// such value is left out.
 class XMLReader {
 public:
-    XMLReader(std::string_view text, std::size_t maximumValueCount) : m_text(text), m_valuesLeft(maximumValueCount) {}
+    XMLReader(std::string_view text, std::size_t maximumValueCount, bool salvages)
+        : m_text(text), m_valuesLeft(maximumValueCount), m_salvages(salvages)
+    {
+    }
 
     std::optional<NSObjectValue> read()
     {
@@ -314,25 +354,59 @@ public:
         Tag tag;
         if (!readOpenTag(tag))
             return std::nullopt;
-        std::optional<NSObjectValue> value;
+        Read value;
         if (tag.name == "plist") {
             if (tag.empty || !skipMarkup())
                 return std::nullopt;
             Tag inner;
-            if (!readOpenTag(inner) || !(value = readValue(inner, 0)) || !skipMarkup() || !readCloseTag("plist"))
+            if (!readOpenTag(inner))
                 return std::nullopt;
-        } else if (!(value = readValue(tag, 0))) {
+            value = readValue(inner, 0);
+            if (value.outcome != Outcome::Value || !skipMarkup() || !readCloseTag("plist"))
+                return std::nullopt;
+        } else if ((value = readValue(tag, 0)).outcome != Outcome::Value) {
             return std::nullopt;
         }
         if (!skipMarkup() || m_at != m_text.size())
             return std::nullopt;
-        return value;
+        return std::move(value.value);
     }
+
+    // Values turned into data or left out so far.
+    std::size_t alteredValueCount() const { return m_altered; }
 
 private:
     struct Tag {
         std::string_view name;
         bool empty = false; // <name/>
+    };
+
+    enum class Outcome {
+        Value,
+        LeftOut, // well-formed but outside the language: left out of its container
+        Broken, // the XML itself: nothing more can be read
+    };
+    struct Read {
+        Outcome outcome = Outcome::Broken;
+        NSObjectValue value;
+    };
+    static Read broken() { return {}; }
+    Read value(NSObjectValue value) { return {Outcome::Value, std::move(value)}; }
+    // A value outside the language: the end of the list, unless it is salvaged.
+    Read leftOut()
+    {
+        if (!m_salvages)
+            return broken();
+        ++m_altered;
+        return {Outcome::LeftOut, {}};
+    }
+
+    // The character data of a leaf element, with entities and character references replaced
+    // and CDATA sections taken as they are.
+    struct Text {
+        std::string bytes;
+        bool isText = true; // every piece is XML text (isValidString)
+        bool known = true; // every entity and reference is one that can be read
     };
 
     bool startsWith(std::string_view prefix) const { return m_text.substr(m_at, prefix.size()) == prefix; }
@@ -416,219 +490,234 @@ private:
         return true;
     }
 
-    // The character data of a leaf element up to its closing tag, with entities and character
-    // references replaced and CDATA sections taken as they are. A NUL in any form is refused:
-    // no string of the platform can hold it.
-    std::optional<std::string> readText(const Tag& tag)
+    // Appends an entity or character reference (at the '&'); marks the text when it cannot be
+    // read, or names a character that XML text cannot hold (its bytes are still kept).
+    void readReference(Text& text)
     {
-        std::string text;
+        const auto end = m_text.find(';', m_at);
+        if (end == std::string_view::npos || end - m_at > 12) {
+            text.known = false;
+            ++m_at;
+            return;
+        }
+        const std::string_view name = m_text.substr(m_at + 1, end - m_at - 1);
+        m_at = end + 1;
+        if (name == "lt")
+            text.bytes += '<';
+        else if (name == "gt")
+            text.bytes += '>';
+        else if (name == "amp")
+            text.bytes += '&';
+        else if (name == "quot")
+            text.bytes += '"';
+        else if (name == "apos")
+            text.bytes += '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            std::uint32_t code = 0;
+            const bool hex = name[1] == 'x';
+            const auto digits = name.substr(hex ? 2 : 1);
+            if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))
+                || !parseWhole(digits, code, hex ? 16 : 10) || code > 0x10FFFF) {
+                text.known = false;
+                return;
+            }
+            appendUTF8(text.bytes, code);
+            text.isText = text.isText && isXMLCharacter(code);
+        } else {
+            text.known = false;
+        }
+    }
+
+    // The text of a leaf element up to its closing tag; none when the XML is broken. Each piece
+    // (a run of characters, a CDATA section, a reference) is checked on its own, so that bytes
+    // of two pieces never make a character together.
+    std::optional<Text> readText(const Tag& tag)
+    {
+        Text text;
         if (tag.empty)
             return text;
         for (;;) {
             if (m_at >= m_text.size())
                 return std::nullopt;
             const char c = m_text[m_at];
-            if (c == '\0') {
-                return std::nullopt;
-            } else if (startsWith("<![CDATA[")) {
+            if (startsWith("<![CDATA[")) {
                 const std::size_t start = m_at + 9;
                 if (!skipPast("]]>"))
                     return std::nullopt;
-                text.append(m_text.substr(start, m_at - 3 - start));
+                const auto piece = m_text.substr(start, m_at - 3 - start);
+                text.isText = text.isText && isXMLText(piece);
+                text.bytes.append(piece);
             } else if (startsWith("<!--")) {
                 if (!skipPast("-->"))
                     return std::nullopt;
             } else if (c == '<') {
                 if (!readCloseTag(tag.name))
                     return std::nullopt;
-                if (text.find('\0') != std::string::npos)
-                    return std::nullopt;
                 return text;
             } else if (c == '&') {
-                const auto end = m_text.find(';', m_at);
-                if (end == std::string_view::npos || end - m_at > 12)
-                    return std::nullopt;
-                const std::string_view name = m_text.substr(m_at + 1, end - m_at - 1);
-                m_at = end + 1;
-                if (name == "lt")
-                    text += '<';
-                else if (name == "gt")
-                    text += '>';
-                else if (name == "amp")
-                    text += '&';
-                else if (name == "quot")
-                    text += '"';
-                else if (name == "apos")
-                    text += '\'';
-                else if (name.size() > 1 && name[0] == '#') {
-                    std::uint32_t code = 0;
-                    const bool hex = name[1] == 'x';
-                    const auto digits = name.substr(hex ? 2 : 1);
-                    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))
-                        || !parseWhole(digits, code, hex ? 16 : 10))
-                        return std::nullopt;
-                    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                        return std::nullopt;
-                    appendUTF8(text, code);
-                } else
-                    return std::nullopt;
+                readReference(text);
             } else {
-                const auto next = m_text.find_first_of(std::string_view("<&\0", 3), m_at);
+                const auto next = m_text.find_first_of("<&", m_at);
                 const std::size_t end = next == std::string_view::npos ? m_text.size() : next;
-                text.append(m_text.substr(m_at, end - m_at));
+                const auto piece = m_text.substr(m_at, end - m_at);
+                text.isText = text.isText && isXMLText(piece);
+                text.bytes.append(piece);
                 m_at = end;
             }
         }
     }
 
-    std::optional<NSObjectValue> readValue(const Tag& tag, int depth)
+    Read readValue(const Tag& tag, int depth)
     {
         if (m_valuesLeft == 0)
-            return std::nullopt;
+            return broken();
         --m_valuesLeft;
         const std::string_view name = tag.name;
         if (name == "array" || name == "dict") {
-            if (depth >= NSPropertyListSerialization::maximumDepth)
-                return std::nullopt;
+            if (!containerFitsAtDepth(depth))
+                return broken();
             return name == "array" ? readArray(tag, depth + 1) : readDictionary(tag, depth + 1);
         }
-        if (name == "true" || name == "false") {
-            const auto text = readText(tag);
-            if (!text || !trimmed(*text).empty())
-                return std::nullopt;
-            return NSObjectValue(name == "true");
-        }
-        const auto text = readText(tag);
+        if (name != "string" && name != "integer" && name != "real" && name != "data" && name != "date"
+            && name != "true" && name != "false")
+            return broken();
+        auto text = readText(tag);
         if (!text)
-            return std::nullopt;
-        if (name == "string")
-            return NSObjectValue(std::move(*text));
+            return broken();
+        if (!text->known)
+            return leftOut();
+        if (name == "string") {
+            if (text->isText)
+                return value(std::move(text->bytes));
+            if (!m_salvages)
+                return broken();
+            // Its bytes are kept, as data: a string that is not text is what a file name on
+            // Linux may be, and data is how the format carries it.
+            ++m_altered;
+            return value(NSData(text->bytes.begin(), text->bytes.end()));
+        }
+        if (name == "true" || name == "false")
+            return trimmed(text->bytes).empty() ? value(NSObjectValue(name == "true")) : leftOut();
         if (name == "integer") {
-            const auto value = parseInteger(*text);
-            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
+            const auto number = parseInteger(text->bytes);
+            return number ? value(*number) : leftOut();
         }
         if (name == "real") {
-            const auto value = parseReal(*text);
-            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
+            const auto number = parseReal(text->bytes);
+            return number ? value(*number) : leftOut();
         }
         if (name == "data") {
-            auto value = decodeBase64(*text);
-            return value ? std::optional(NSObjectValue(std::move(*value))) : std::nullopt;
+            auto bytes = decodeBase64(text->bytes);
+            return bytes ? value(std::move(*bytes)) : leftOut();
         }
-        if (name == "date") {
-            const auto value = parseDate(*text);
-            return value ? std::optional(NSObjectValue(*value)) : std::nullopt;
-        }
-        return std::nullopt;
+        const auto date = parseDate(text->bytes);
+        return date ? value(*date) : leftOut();
     }
 
-    std::optional<NSObjectValue> readArray(const Tag& tag, int depth)
+    Read readArray(const Tag& tag, int depth)
     {
         NSArray array;
         if (tag.empty)
-            return NSObjectValue(std::move(array));
+            return value(std::move(array));
         for (;;) {
             if (!skipMarkup())
-                return std::nullopt;
+                return broken();
             if (startsWith("</"))
-                return readCloseTag(tag.name) ? std::optional(NSObjectValue(std::move(array))) : std::nullopt;
+                return readCloseTag(tag.name) ? value(std::move(array)) : broken();
             Tag element;
             if (!readOpenTag(element))
-                return std::nullopt;
-            auto value = readValue(element, depth);
-            if (!value)
-                return std::nullopt;
-            array.push_back(std::move(*value));
+                return broken();
+            Read read = readValue(element, depth);
+            if (read.outcome == Outcome::Broken)
+                return broken();
+            if (read.outcome == Outcome::Value)
+                array.push_back(std::move(read.value));
         }
     }
 
-    std::optional<NSObjectValue> readDictionary(const Tag& tag, int depth)
+    Read readDictionary(const Tag& tag, int depth)
     {
         NSDictionary dictionary;
         if (tag.empty)
-            return NSObjectValue(std::move(dictionary));
+            return value(std::move(dictionary));
         for (;;) {
             if (!skipMarkup())
-                return std::nullopt;
+                return broken();
             if (startsWith("</"))
-                return readCloseTag(tag.name) ? std::optional(NSObjectValue(std::move(dictionary))) : std::nullopt;
+                return readCloseTag(tag.name) ? value(std::move(dictionary)) : broken();
             Tag keyTag;
             if (!readOpenTag(keyTag) || keyTag.name != "key")
-                return std::nullopt;
+                return broken();
             auto key = readText(keyTag);
             Tag element;
             if (!key || !skipMarkup() || !readOpenTag(element))
-                return std::nullopt;
-            auto value = readValue(element, depth);
+                return broken();
+            Read read = readValue(element, depth);
+            if (read.outcome == Outcome::Broken)
+                return broken();
             // Two values under one key: keeping either would drop the other without a word.
-            if (!value || dictionary.contains(*key))
-                return std::nullopt;
-            dictionary.emplace(std::move(*key), std::move(*value));
+            const bool keyReadable = key->known && key->isText && !dictionary.contains(key->bytes);
+            if (!keyReadable) {
+                if (read.outcome == Outcome::LeftOut) // counted once, with its value
+                    continue;
+                if (leftOut().outcome == Outcome::Broken)
+                    return broken();
+                continue;
+            }
+            if (read.outcome == Outcome::Value)
+                dictionary.emplace(std::move(key->bytes), std::move(read.value));
         }
     }
 
     std::string_view m_text;
     std::size_t m_at = 0;
     std::size_t m_valuesLeft;
+    const bool m_salvages;
+    std::size_t m_altered = 0;
 };
 
+constexpr std::string_view xmlProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                       "<plist version=\"1.0\">\n";
+constexpr std::string_view xmlEpilog = "</plist>\n";
+
 // Writes the XML form in the layout of the platform's own files: a tab per level of nesting.
+// Measuring walks the same way and counts the bytes without keeping them, so that what is
+// measured, checked and written can never differ.
 class XMLWriter {
 public:
-    bool write(const NSObjectValue& value)
+    enum class Mode { Write, Measure };
+    explicit XMLWriter(Mode mode) : m_mode(mode) {}
+
+    bool write(const NSObjectValue& value, int depth)
     {
-        m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                "<plist version=\"1.0\">\n";
-        if (!writeValue(value, 0))
+        put(xmlProlog);
+        if (!writeValue(value, depth))
             return false;
-        m_out += "</plist>\n";
+        put(xmlEpilog);
         return true;
     }
 
-    const std::string& text() const { return m_out; }
-
-private:
-    void indent(int depth) { m_out.append(static_cast<std::size_t>(depth), '\t'); }
-
-    // False for what the format cannot carry (see isValidString): the file must stay XML that
-    // any reader takes. A carriage return is written as a reference, which XML readers do not
-    // turn into a line feed.
-    bool appendEscaped(std::string_view text)
+    // One entry of a dictionary at `depth`: its key, then its value one level deeper.
+    bool writeEntry(std::string_view key, const NSObjectValue& value, int depth)
     {
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t length = xmlCharacterLength(text, at);
-            if (length == 0)
-                return false;
-            switch (text[at]) {
-            case '<': m_out += "&lt;"; break;
-            case '>': m_out += "&gt;"; break;
-            case '&': m_out += "&amp;"; break;
-            case '\r': m_out += "&#13;"; break;
-            default: m_out.append(text.substr(at, length)); break;
-            }
-            at += length;
-        }
-        return true;
-    }
-
-    void leaf(int depth, std::string_view name, std::string_view text)
-    {
-        indent(depth);
-        m_out.append("<").append(name).append(">").append(text).append("</").append(name).append(">\n");
+        indent(depth + 1);
+        put("<key>");
+        if (!appendEscaped(key))
+            return false;
+        put("</key>\n");
+        return writeValue(value, depth + 1);
     }
 
     bool writeValue(const NSObjectValue& value, int depth)
     {
-        if (depth > NSPropertyListSerialization::maximumDepth)
-            return false;
         switch (value.type()) {
         case NSObjectValue::Type::Number: {
             const NSNumber& number = *value.number();
             if (number.isBoolean()) {
                 indent(depth);
-                m_out += number.boolValue() ? "<true/>\n" : "<false/>\n";
+                put(number.boolValue() ? "<true/>\n" : "<false/>\n");
             } else if (number.isInteger()) {
                 leaf(depth, "integer", std::to_string(number.integerValue()));
             } else {
@@ -638,96 +727,202 @@ private:
         }
         case NSObjectValue::Type::String:
             indent(depth);
-            m_out += "<string>";
+            put("<string>");
             if (!appendEscaped(*value.string()))
                 return false;
-            m_out += "</string>\n";
+            put("</string>\n");
             return true;
-        case NSObjectValue::Type::Data: leaf(depth, "data", encodeBase64(*value.data())); return true;
-        case NSObjectValue::Type::Date: leaf(depth, "date", formatDate(*value.date())); return true;
+        case NSObjectValue::Type::Data: {
+            const NSData& data = *value.data();
+            if (m_mode == Mode::Measure) {
+                indent(depth);
+                m_length += std::string_view("<data></data>\n").size() + (data.size() + 2) / 3 * 4;
+            } else {
+                leaf(depth, "data", encodeBase64(data));
+            }
+            return true;
+        }
+        case NSObjectValue::Type::Date:
+            if (!std::isfinite(value.date()->timeIntervalSinceReferenceDate()))
+                return fail("The value holds a date that is not a finite moment.");
+            leaf(depth, "date", formatDate(*value.date()));
+            return true;
         case NSObjectValue::Type::Array: {
+            if (!containerFitsAtDepth(depth))
+                return failTooDeep();
             const NSArray& array = *value.array();
             indent(depth);
             if (array.empty()) {
-                m_out += "<array/>\n";
+                put("<array/>\n");
                 return true;
             }
-            m_out += "<array>\n";
+            put("<array>\n");
             for (const auto& element : array)
                 if (!writeValue(element, depth + 1))
                     return false;
             indent(depth);
-            m_out += "</array>\n";
+            put("</array>\n");
             return true;
         }
         case NSObjectValue::Type::Dictionary: {
+            if (!containerFitsAtDepth(depth))
+                return failTooDeep();
             const NSDictionary& dictionary = *value.dictionary();
             indent(depth);
             if (dictionary.empty()) {
-                m_out += "<dict/>\n";
+                put("<dict/>\n");
                 return true;
             }
-            m_out += "<dict>\n";
-            for (const auto& [key, element] : dictionary) {
-                indent(depth + 1);
-                m_out += "<key>";
-                if (!appendEscaped(key))
+            put("<dict>\n");
+            for (const auto& [key, element] : dictionary)
+                if (!writeEntry(key, element, depth))
                     return false;
-                m_out += "</key>\n";
-                if (!writeValue(element, depth + 1))
-                    return false;
-            }
             indent(depth);
-            m_out += "</dict>\n";
+            put("</dict>\n");
             return true;
         }
-        default: return false;
+        default:
+            return fail("The value holds something a property list cannot: a null or an object.",
+                        NSPropertyListSerialization::writeKindError);
         }
     }
 
+    const std::string& text() const { return m_out; }
+    std::size_t length() const { return m_length; }
+    const std::string& failure() const { return m_failure; }
+    long failureCode() const { return m_failureCode; }
+
+private:
+    void put(std::string_view text)
+    {
+        m_length += text.size();
+        if (m_mode == Mode::Write)
+            m_out.append(text);
+    }
+
+    void indent(int depth)
+    {
+        m_length += static_cast<std::size_t>(depth);
+        if (m_mode == Mode::Write)
+            m_out.append(static_cast<std::size_t>(depth), '\t');
+    }
+
+    bool fail(std::string_view why, long code = NSPropertyListSerialization::writeInvalidError)
+    {
+        m_failure = why;
+        m_failureCode = code;
+        return false;
+    }
+
+    bool failTooDeep()
+    {
+        return fail("The value nests arrays and dictionaries deeper than a property list can ("
+                    + std::to_string(NSPropertyListSerialization::maximumDepth) + " levels).");
+    }
+
+    // False for what the format cannot carry (see isValidString): the file must stay XML that
+    // any reader takes. A carriage return is written as a reference, which XML readers do not
+    // turn into a line feed.
+    bool appendEscaped(std::string_view text)
+    {
+        // Runs of characters written as they are go out whole.
+        std::size_t run = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if ((c >= 0x20 && c < 0x80 && c != '<' && c != '>' && c != '&') || c == '\t' || c == '\n') {
+                ++at;
+                continue;
+            }
+            const std::size_t length = xmlCharacterLength(text, at);
+            if (length == 0)
+                return fail("The value holds a string that a property list cannot carry as text (bytes that are "
+                            "not UTF-8, or a character that XML cannot hold).");
+            if (length > 1) {
+                at += length;
+                continue;
+            }
+            put(text.substr(run, at - run));
+            put(c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : "&#13;");
+            run = ++at;
+        }
+        put(text.substr(run));
+        return true;
+    }
+
+    void leaf(int depth, std::string_view name, std::string_view text)
+    {
+        indent(depth);
+        put("<");
+        put(name);
+        put(">");
+        put(text);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+
+    const Mode m_mode;
     std::string m_out;
+    std::size_t m_length = 0;
+    std::string m_failure;
+    long m_failureCode = 0;
 };
+
+void setWriteError(NSError* error, const XMLWriter& writer)
+{
+    setError(error, writer.failureCode(), writer.failure());
+}
+
+std::optional<NSObjectValue> readList(const NSData& data, std::size_t maximumValueCount, bool salvages,
+                                      std::size_t* alteredValueCount, NSError* error)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (text.empty() || text.substr(0, 6) == "bplist") {
+        setError(error, propertyListReadCorruptError, "The data is not an XML property list.");
+        return std::nullopt;
+    }
+    XMLReader reader(text, maximumValueCount, salvages);
+    auto value = reader.read();
+    if (!value)
+        setError(error, propertyListReadCorruptError, "The data could not be read as a property list.");
+    else if (alteredValueCount)
+        *alteredValueCount = reader.alteredValueCount();
+    return value;
+}
 
 } // namespace
 
 bool NSPropertyListSerialization::isValidString(std::string_view text)
 {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = xmlCharacterLength(text, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
+    return isXMLText(text);
 }
 
-namespace {
-
-bool isValidValue(const NSObjectValue& value, int depth)
+bool NSPropertyListSerialization::isValidPropertyList(const NSObjectValue& value, int depth, NSError* error)
 {
-    if (depth > NSPropertyListSerialization::maximumDepth)
-        return false;
-    switch (value.type()) {
-    case NSObjectValue::Type::Number:
-    case NSObjectValue::Type::Data:
-    case NSObjectValue::Type::Date: return true;
-    case NSObjectValue::Type::String: return NSPropertyListSerialization::isValidString(*value.string());
-    case NSObjectValue::Type::Array:
-        return std::all_of(value.array()->begin(), value.array()->end(),
-                           [depth](const NSObjectValue& element) { return isValidValue(element, depth + 1); });
-    case NSObjectValue::Type::Dictionary:
-        return std::all_of(value.dictionary()->begin(), value.dictionary()->end(), [depth](const auto& entry) {
-            return NSPropertyListSerialization::isValidString(entry.first) && isValidValue(entry.second, depth + 1);
-        });
-    default: return false;
-    }
+    XMLWriter measure(XMLWriter::Mode::Measure);
+    if (measure.writeValue(value, depth))
+        return true;
+    setWriteError(error, measure);
+    return false;
 }
 
-} // namespace
-
-bool NSPropertyListSerialization::isValidPropertyList(const NSObjectValue& value)
+std::optional<std::size_t> NSPropertyListSerialization::writtenLengthOfEntry(std::string_view key,
+                                                                             const NSObjectValue& value, int depth,
+                                                                             NSError* error)
 {
-    return isValidValue(value, 0);
+    XMLWriter measure(XMLWriter::Mode::Measure);
+    if (measure.writeEntry(key, value, depth - 1))
+        return measure.length();
+    setWriteError(error, measure);
+    return std::nullopt;
+}
+
+std::size_t NSPropertyListSerialization::writtenLengthOfDictionary(std::size_t entriesLength)
+{
+    const std::size_t frame = xmlProlog.size() + xmlEpilog.size();
+    if (entriesLength == 0)
+        return frame + std::string_view("<dict/>\n").size();
+    return frame + std::string_view("<dict>\n</dict>\n").size() + entriesLength;
 }
 
 std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(const NSData& data, NSError* error)
@@ -738,22 +933,23 @@ std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(c
 std::optional<NSObjectValue> NSPropertyListSerialization::propertyListWithData(const NSData& data, NSError* error,
                                                                                std::size_t maximumValueCount)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (text.empty() || text.substr(0, 6) == "bplist") {
-        setError(error, propertyListReadCorruptError, "The data is not an XML property list.");
-        return std::nullopt;
-    }
-    auto value = XMLReader(text, maximumValueCount).read();
-    if (!value)
-        setError(error, propertyListReadCorruptError, "The data could not be read as a property list.");
-    return value;
+    return readList(data, maximumValueCount, false, nullptr, error);
+}
+
+std::optional<NSObjectValue> NSPropertyListSerialization::propertyListSalvagedFromData(const NSData& data,
+                                                                                       std::size_t maximumValueCount,
+                                                                                       std::size_t& alteredValueCount,
+                                                                                       NSError* error)
+{
+    alteredValueCount = 0;
+    return readList(data, maximumValueCount, true, &alteredValueCount, error);
 }
 
 std::optional<NSData> NSPropertyListSerialization::dataWithPropertyList(const NSObjectValue& value, NSError* error)
 {
-    XMLWriter writer;
-    if (!value.isPropertyList() || !writer.write(value)) {
-        setError(error, propertyListWriteInvalidError, "The value holds something a property list cannot.");
+    XMLWriter writer(XMLWriter::Mode::Write);
+    if (!writer.write(value, 0)) {
+        setWriteError(error, writer);
         return std::nullopt;
     }
     const std::string& text = writer.text();

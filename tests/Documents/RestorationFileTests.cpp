@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace OrbelTest;
@@ -218,4 +219,82 @@ TEST_F(RestorationFile, RecordsBeyondTheSizeLimitAreLeftOutSoThatTheOthersComeBa
     EXPECT_EQ(records[1].fileURL.lastPathComponent(), "b.mkv");
     controller.closeAllDocuments();
     drainMainQueue();
+}
+
+TEST_F(RestorationFile, ALinkAtTheFileStaysALinkAndItsDestinationIsWritten)
+{
+    const fs::path dotfiles = folder / "dotfiles";
+    fs::create_directories(dotfiles);
+    for (const bool destinationExists : {true, false}) {
+        SCOPED_TRACE(destinationExists ? "a link to a file" : "a link to a file not made yet");
+        fs::remove(store);
+        fs::remove(dotfiles / "Restoration.plist");
+        if (destinationExists)
+            writeFile(dotfiles / "Restoration.plist", "<plist version=\"1.0\"><array/></plist>");
+        fs::create_symlink("../dotfiles/Restoration.plist", store);
+
+        TestDocumentController controller;
+        EXPECT_TRUE(NSRestorationStore::shared().savedRecords().empty());
+        ASSERT_TRUE(open(controller, "b.mkv"));
+        drainMainQueue();
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store)));
+        EXPECT_EQ(fileNames(dotfiles), std::vector<std::string>{"Restoration.plist"});
+        EXPECT_EQ(fileNames(store.parent_path()), std::vector<std::string>{"Restoration.plist"});
+        const auto records = NSRestorationStore::shared().savedRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].fileURL.lastPathComponent(), "b.mkv");
+        EXPECT_EQ(xmlError(dotfiles / "Restoration.plist"), std::nullopt);
+        controller.closeAllDocuments();
+        drainMainQueue();
+        NSRestorationStore::shared().reset();
+    }
+}
+
+TEST_F(RestorationFile, TheTemporaryFilesOfAKilledRunGoAtTheNextWrite)
+{
+    // A process that has ended, as a killed run has, and one that is still there.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string abandoned = ".Restoration.plist.orb" + std::to_string(ended) + "-0123abcd.tmp";
+    const std::string stillWritten = ".Restoration.plist.orb" + std::to_string(::getppid()) + "-0123abcd.tmp";
+    writeFile(store.parent_path() / abandoned, "half a file");
+    writeFile(store.parent_path() / stillWritten, "half a file");
+
+    TestDocumentController controller;
+    ASSERT_TRUE(open(controller, "a.mp4"));
+    drainMainQueue();
+    EXPECT_EQ(fileNames(store.parent_path()), (std::vector<std::string>{stillWritten, "Restoration.plist"}));
+    controller.closeAllDocuments();
+    drainMainQueue();
+}
+
+TEST_F(RestorationFile, AValueThatCannotBeReadAsWrittenCostsOnlyItsOwnPart)
+{
+    const auto record = [&](const std::string& name, const std::string& frame, const std::string& identifier) {
+        return "<dict><key>Identifier</key><string>" + identifier + "</string><key>Path</key><string>"
+            + (folder / name).string() + "</string><key>Frame</key><array>" + frame + "</array></dict>";
+    };
+    const std::string frame = "<real>10</real><real>20</real><real>300</real><real>200</real>";
+    const std::string contents = "<plist version=\"1.0\"><array>"
+        + record("a.mp4", "<integer>99999999999999999999</integer><real>20</real><real>300</real><real>200</real>",
+                 "first")
+        + record("b.mkv", frame, "second&#1;") + record("c.mov", frame, "third") + "</array></plist>";
+    writeFile(store, contents);
+    std::vector<NSRestorationStore::Record> records;
+    const auto printed = lines([&] { records = NSRestorationStore::shared().savedRecords(); });
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0],
+              "The windows of the last session hold 2 values that cannot be read as written (" + store.string()
+                  + "); the file is kept as " + store.string() + ".damaged.");
+    EXPECT_EQ(readFile(store.string() + ".damaged"), contents);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].identifier, "first");
+    EXPECT_FALSE(records[0].windowFrame); // three numbers are no frame
+    EXPECT_EQ(records[1].identifier, "");
+    ASSERT_TRUE(records[1].windowFrame);
+    EXPECT_EQ(records[2].identifier, "third");
+    EXPECT_EQ(records[2].fileURL.lastPathComponent(), "c.mov");
 }

@@ -2,7 +2,9 @@
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Launch.h"
 #include "OrbelFoundation/Core/Sources/Application/NSUserDefaults+Proxy.h"
 #include "OrbelFoundation/Core/Sources/Application/Shortcuts.h"
+#include "Platform/Foundation/NSPropertyListSerialization.h"
 #include "tests/Foundation/FoundationTestSupport.h"
+#include "tests/Support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +323,39 @@ TEST(ShippedDefaults, SetupThroughTheShortcutsUsesTheMainBundle)
     EXPECT_EQ(launchesCount(Defaults), 1);
     EXPECT_EQ(Defaults["VersionNumber"].doubleValue(), versionNumber(MB));
     EXPECT_EQ(Defaults["BatchAlertUserType"].intValue(), 1);
+}
+
+TEST(LaunchesFromAFile, TheLaunchCountAndDatesMoveAtEveryLaunchWhateverTheFileHeld)
+{
+    // Settings files found in the field: each was read, and then never saved again.
+    const char* entries[] = {
+        "<key>Name</key><string>caf\xe9</string>",
+        "<key>caf\xe9</key><integer>1</integer>",
+        "<key>Name</key><string>a&#1;b</string>",
+        "<key>Name</key><string>a&#xFFFE;b</string>",
+    };
+    const auto bundle = makeBundle("bundle",
+                                   {.version = "1.0",
+                                    .preferences = plistText(NSDictionary{{"Preference", 1}}),
+                                    .updater = plistText(NSDictionary{})});
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        const auto file = OrbelTest::freshFolder("field") / "UserDefaults.plist";
+        OrbelTest::writeFile(file,
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                             "<key>LaunchesCount</key><integer>5</integer>"
+                                 + std::string(entry) + "</dict></plist>\n");
+        for (const NSInteger launch : {6, 7}) {
+            auto defaults = std::make_shared<NSUserDefaults>(file);
+            printedLines([&] { setup(defaults, *bundle); });
+            defaults.reset(); // the program ends
+            const std::string text = OrbelTest::readFile(file);
+            const auto saved = NSPropertyListSerialization::propertyListWithData(NSData(text.begin(), text.end()));
+            ASSERT_TRUE(saved && saved->dictionary());
+            EXPECT_EQ(saved->dictionary()->at("LaunchesCount"), launch);
+            EXPECT_EQ(saved->dictionary()->at("DidUpdatedVersion"), launch == 6);
+            EXPECT_TRUE(saved->dictionary()->at("UpdateLaunchDate").date());
+            EXPECT_EQ(saved->dictionary()->at("Preference"), 1);
+        }
+    }
 }

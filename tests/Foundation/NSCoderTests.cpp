@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace ArchiveFixture;
+using namespace std::literals;
 
 namespace {
 
@@ -231,4 +233,58 @@ TEST(NSKeyedUnarchiver, HostileShapesAreRefused)
     NSData refused = with({10,  12,  'E', 'd', 'i', 't', 'i', 'o', 'n', 'S', 't', 'a', 't', 'e', 1, 11, 'o', 'r',
                            'i', 'e', 'n', 't', 'a', 't', 'i', 'o', 'n', 3,   7,   0,   0,   0,   0, 0,  0,   0});
     EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(refused));
+}
+
+TEST(NSKeyedArchiver, WhatIsWrittenIsReadBackAndWhatWouldNotBeIsNotWritten)
+{
+    registerClasses();
+    // An edition inside `arrays` arrays: its fields are one level deeper than itself.
+    const auto editionInside = [](int arrays) {
+        NSObjectValue value = std::make_shared<EditionState>();
+        for (int i = 0; i < arrays; ++i)
+            value = NSArray{value};
+        return value;
+    };
+    struct Case {
+        const char* name;
+        std::optional<NSObjectValue> root; // archived as the root, or else
+        std::function<void(NSCoder&)> fields; // the fields of an owner's state
+        bool written;
+    };
+    const Case cases[] = {
+        {"any UTF-8 text, controls and NUL included", NSArray{"a\x01\x1b\xef\xbf\xbe"s + '\0'}, {}, true},
+        {"a string that is not UTF-8", NSObjectValue("caf\xe9"), {}, false},
+        {"such a string in an array", NSArray{"ok", "\xff"}, {}, false},
+        {"a surrogate in a string", NSArray{"\xed\xa0\x80"}, {}, false},
+        {"a dictionary key that is not UTF-8", NSDictionary{{"\xc0\xaf", 1}}, {}, false},
+        {"a field key that is not UTF-8", std::nullopt, [](NSCoder& coder) { coder.encodeInteger(1, "caf\xe9"); },
+         false},
+        {"a field holding a string that is not UTF-8", std::nullopt,
+         [](NSCoder& coder) { coder.encodeObject("caf\xe9", "title"); }, false},
+        {"an object whose fields are as deep as archives go",
+         editionInside(NSKeyedUnarchiver::maximumDepth - 1),
+         {},
+         true},
+        {"an object whose fields would be deeper", editionInside(NSKeyedUnarchiver::maximumDepth), {}, false},
+        {"a field object whose fields would be deeper", std::nullopt,
+         [&](NSCoder& coder) { coder.encodeObject(editionInside(NSKeyedUnarchiver::maximumDepth - 1), "edition"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = c.root ? NSKeyedArchiver::archivedDataWithRootObject(*c.root)
+                                 : NSKeyedArchiver::archivedDataWithFields(c.fields);
+        ASSERT_EQ(data.has_value(), c.written);
+        if (!data)
+            continue;
+        if (c.root) {
+            const auto back = NSKeyedUnarchiver::unarchiveObjectWithData(*data);
+            ASSERT_TRUE(back);
+            if (c.root->isPropertyList()) {
+                EXPECT_EQ(*back, *c.root);
+            }
+        } else {
+            EXPECT_TRUE(NSKeyedUnarchiver::unarchiveFieldsWithData(*data, {}));
+        }
+    }
 }

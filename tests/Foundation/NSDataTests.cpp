@@ -92,3 +92,28 @@ TEST(NSData, NamesThatAreNotUTF8AreReadAndWritten)
     EXPECT_EQ(NSDataWithContentsOfURL(url), (NSData{4, 2}));
     EXPECT_EQ(NSDataWithContentsOfURL(NSURL::URLWithString(url.absoluteString())), (NSData{4, 2}));
 }
+
+TEST(NSData, AtomicWriteGoesThroughALinkAndKeepsThePermissions)
+{
+    const auto dir = OrbelTest::freshFolder("through-link");
+    std::filesystem::create_directories(dir / "elsewhere");
+    OrbelTest::writeFile(dir / "elsewhere" / "file.bin", "old");
+    ASSERT_EQ(::chmod((dir / "elsewhere" / "file.bin").c_str(), 0600), 0);
+    std::filesystem::create_symlink("elsewhere/file.bin", dir / "link");
+    std::filesystem::create_symlink("link", dir / "link to link");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    const auto url = [&](const char* name) { return NSURL::fileURLWithPath((dir / name).string(), false); };
+
+    ASSERT_TRUE(NSDataWriteToURLAtomically(NSData{'n', 'e', 'w'}, url("link to link")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link to link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(OrbelTest::readFile(dir / "elsewhere" / "file.bin"), "new");
+    EXPECT_EQ(std::filesystem::status(dir / "elsewhere" / "file.bin").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(entryCount(dir / "elsewhere"), 1u);
+
+    NSError error;
+    EXPECT_FALSE(NSDataWriteToURLAtomically(NSData{1}, url("loop"), &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop"));
+}

@@ -138,7 +138,6 @@ TEST(NSPropertyListSerialization, ValuesAreReadExactlyAsWritten)
         {"infinity", "<real>-infinity</real>", -std::numeric_limits<double>::infinity()},
         {"entities", "<string>&lt;a&amp;b&gt;&#233;&#x1F600;&quot;&apos;</string>", "<a&b>\u00e9\U0001F600\"'"},
         {"CDATA", "<string>a<![CDATA[<b>]]>c</string>", "a<b>c"},
-        {"control character", "<string>a\x01b</string>", "a\x01b"},
         {"data", "<data>\n\tAAH/\n\tAA==\n</data>", NSData{0, 1, 255, 0}},
         {"unpadded data", "<data>AAE</data>", NSData{0, 1}},
         {"empty data", "<data/>", NSData{}},
@@ -171,6 +170,7 @@ TEST(NSPropertyListSerialization, ValuesAreReadExactlyAsWritten)
 TEST(NSPropertyListSerialization, AValueThatCannotBeReadExactlyMakesTheListUnreadable)
 {
     const std::string_view values[] = {
+        "<string>a\x01b</string>"sv, // XML text holds no control character: the writer could not write it back
         "<string>a\0b</string>"sv,
         "<string>a&#0;b</string>"sv,
         "<string>a&#x0;b</string>"sv,

@@ -104,10 +104,8 @@ TEST(NSUserDefaults, AnUnreadableStoreIsKeptAsideAndTheSettingsStartEmpty)
         {"array root", plistText(NSArray{1, 2})},
         {"truncated", plistText(NSDictionary{{"a", 1}, {"b", "long enough text"}}).substr(0, 120)},
         {"too deep", deep},
-        {"NUL in a string", "<plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>"s},
-        {"integer beyond 64 bits",
-         "<plist version=\"1.0\"><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>"},
-        {"invalid base64", "<plist version=\"1.0\"><dict><key>a</key><data>*</data></dict></plist>"},
+        {"an unknown element", "<plist version=\"1.0\"><dict><key>a</key><unknown/></dict></plist>"},
+        {"a string at the root that cannot be read", "<plist version=\"1.0\"><string>&nbsp;</string></plist>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
