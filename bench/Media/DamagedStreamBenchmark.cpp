@@ -125,9 +125,9 @@ bool makeLongStream(const fs::path& target)
 {
     const fs::path healthy = target.parent_path() / "healthy-640x360-60s.m4v";
     const bool made = makeOnce(healthy, [](const fs::path& part) -> std::vector<std::string> {
-        return {"ffmpeg", "-v",   "error",   "-y",   "-f",  "lavfi", "-i", "testsrc2=size=640x360:rate=25",
-                "-t",     "60",   "-c:v",    "mpeg4", "-q:v", "4",    "-bf", "2",
-                "-g",     "50",   "-f",      "m4v",  part.string()};
+        return {"ffmpeg", "-v", "error", "-y",    "-f",         "lavfi", "-i",  "testsrc2=size=640x360:rate=25",
+                "-t",     "60", "-c:v",  "mpeg4", "-q:v",       "4",     "-bf", "2",
+                "-g",     "50", "-f",    "m4v",   part.string()};
     });
     if (!made)
         return false;

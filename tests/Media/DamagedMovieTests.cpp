@@ -46,8 +46,8 @@ std::ostream& operator<<(std::ostream& out, const Answer& a)
 {
     if (!a.answered)
         return out << "an error";
-    return out << "the picture at " << CMTimeGetSeconds(a.actual) << " s (" << a.width << "x" << a.height
-               << ", index " << a.index << ", print " << a.print << ")";
+    return out << "the picture at " << CMTimeGetSeconds(a.actual) << " s (" << a.width << "x" << a.height << ", index "
+               << a.index << ", print " << a.print << ")";
 }
 
 Answer exactAnswer(AVAssetImageGenerator& generator, const CMTime& time)
@@ -158,8 +158,8 @@ void expectOneAnswerPerTime(const AVAssetRef& asset, int pictures, bool pixels =
     std::vector<std::size_t> hopping;
     for (std::size_t i = 0; i < times.size(); ++i)
         hopping.push_back(i * 37 % times.size());
-    for (const auto& [name, order] : {std::pair{"forward", forward}, std::pair{"backward", backward},
-                                      std::pair{"hopping", hopping}}) {
+    for (const auto& [name, order] :
+         {std::pair{"forward", forward}, std::pair{"backward", backward}, std::pair{"hopping", hopping}}) {
         const auto generator = exactGenerator(asset);
         for (const std::size_t i : order) {
             const Answer answer = exactAnswer(*generator, times[i]);
@@ -214,8 +214,8 @@ TEST(DamagedMovie, DamagedSamplesAnswerAnErrorAndTheirNeighboursThemselves)
         for (std::size_t c = 0; c < cases.size(); ++c) {
             const Case& test = cases[c];
             SCOPED_TRACE(container + ", case " + std::to_string(c));
-            const fs::path movie =
-                withBrokenSamples(healthy, packets, test.broken, folder / ("broken-" + std::to_string(c) + "." + container));
+            const fs::path movie = withBrokenSamples(healthy, packets, test.broken,
+                                                     folder / ("broken-" + std::to_string(c) + "." + container));
             const AVAssetRef asset = assetAt(movie);
             // Forward, backward and hopping.
             std::vector<int> order;

@@ -33,6 +33,9 @@ constexpr int kMaxReorderedPictures = 16;
 // Pictures held back while an answer alone is settled, beyond which a stream whose times go
 // back and forth is answered the usual way.
 constexpr std::size_t kMaxHeldPackets = 256;
+// Pictures sent and not come out that are remembered: older ones lie far before any picture
+// still to be answered (playing on, the decoder is never sought, and nothing else forgets them).
+constexpr std::size_t kMaxUnanswered = 256;
 
 } // namespace
 
@@ -549,6 +552,8 @@ void VideoFrameReader::noteSent(const AVPacket* packet)
             m_settledTicks = std::min(m_settledTicks, packet->pts);
     }
     m_unanswered[packet->pts] = m_decodeErrors;
+    if (m_unanswered.size() > kMaxUnanswered)
+        m_unanswered.erase(m_unanswered.begin());
 }
 
 void VideoFrameReader::noteDecoded(const AVFrame* frame)
@@ -559,21 +564,18 @@ void VideoFrameReader::noteDecoded(const AVFrame* frame)
     m_unanswered.erase(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
 }
 
-// A picture sent at or before `ticks`, after the frame at hand, that did not come out while the
-// decoder reported a failure: the picture shown at `ticks` cannot be decoded. A picture a
-// decoder leaves out by design (a "not coded" picture that repeats the one before, the second
-// field of a pair) comes with no failure and is passed over.
+// A picture sent at or before `ticks`, after the frame at hand, that did not come out: the
+// picture shown at `ticks` cannot be decoded. After a frame, a picture a decoder leaves out by
+// design (a "not coded" picture that repeats the one before, the second field of a pair) comes
+// without a failure and is passed over; before any frame there is nothing it could repeat.
 VideoFrameReader::Missing VideoFrameReader::missingPicture(std::int64_t ticks) const
 {
     if (m_timedByPlace || !m_exactPictures)
         return Missing::None;
-    const std::int64_t after = m_hasCurrent ? m_currentTicks : INT64_MIN;
-    for (auto it = m_unanswered.upper_bound(after); it != m_unanswered.end() && it->first <= ticks; ++it) {
-        if (it->first < m_runKeyTicks || m_decodeErrors <= it->second)
-            continue;
-        return it->first >= m_settledTicks ? Missing::Settled : Missing::Unsettled;
-    }
-    return Missing::None;
+    const std::int64_t missing = earliestMissing(m_hasCurrent ? m_currentTicks : INT64_MIN);
+    if (missing > ticks)
+        return Missing::None;
+    return missing >= m_settledTicks ? Missing::Settled : Missing::Unsettled;
 }
 
 std::int64_t VideoFrameReader::firstMissingAfter(std::int64_t ticks) const
@@ -581,10 +583,12 @@ std::int64_t VideoFrameReader::firstMissingAfter(std::int64_t ticks) const
     return m_exactPictures ? earliestMissing(ticks) : INT64_MAX;
 }
 
+// The earliest picture after `after` (INT64_MIN: before any frame came out) that was sent and did
+// not come out, as missingPicture() counts them; INT64_MAX when none.
 std::int64_t VideoFrameReader::earliestMissing(std::int64_t after) const
 {
     for (auto it = m_unanswered.upper_bound(after); it != m_unanswered.end(); ++it)
-        if (it->first >= m_runKeyTicks && m_decodeErrors > it->second)
+        if (it->first >= m_runKeyTicks && (after == INT64_MIN || m_decodeErrors > it->second))
             return it->first;
     return INT64_MAX;
 }
