@@ -17,9 +17,9 @@
 //
 // A picture the container holds that cannot be decoded is not stood in for while exact pictures
 // are asked for (setExactPictures): a request in its interval answers an error, never the picture
-// before or after it. Pictures are no larger
-// than the stream declares, give or take (largestPicturePixels): a damaged header that claims a
-// huge picture makes a damaged picture, not hundreds of megabytes of one.
+// before or after it. Pictures are no larger than the stream declares, give or take
+// (largestPicturePixels): a damaged header that claims a huge picture makes a damaged picture,
+// not hundreds of megabytes of one.
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
 #include "Platform/AVFoundation/Engine/PictureIndex.h"
@@ -136,10 +136,9 @@ private:
     // Unsuited: the stream turned out not to suit an answer alone; the caller seeks again and
     // answers the usual way.
     enum class Landing { Found, TooLate, Failed, Unsuited };
-    // Whether a picture sent to the decoder never came out although the decoder failed meanwhile:
-    // Settled when decoding began far enough before it (a keyframe before it, or the stream's
-    // start) for that to be the picture's own damage, Unsettled when a seek further back may
-    // still decode it.
+    // Whether a picture sent to the decoder cannot be decoded (missingPicture): Settled when
+    // decoding began far enough before it (a keyframe before it, or the stream's start) for that
+    // to be the picture's own damage, Unsettled when a seek further back may still decode it.
     enum class Missing { None, Settled, Unsettled };
 
     bool openInput(NSError* error);
