@@ -8,8 +8,9 @@
 // Each is run in a process of its own (this program started again), so that its peak resident
 // memory is its own: wall time and peak memory (getrusage's maximum resident size) of each, the
 // median time of --runs.
-// The movies: the damaged 1 KB stream kept beside the media tests, and a longer stream made here
-// (640x360 MPEG-4 part 2, 60 s, bytes changed at fixed places with a fixed seed).
+// The movies: the damaged 1 KB stream kept beside the media tests, the same stream copied into a
+// QuickTime movie, and a longer stream made here (640x360 MPEG-4 part 2, 60 s, bytes changed at
+// fixed places with a fixed seed).
 //
 //   scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -- bench_damaged_stream
 //   build/release/bench/Media/bench_damaged_stream [--runs N] [--work DIR] [--movie FILE]
@@ -171,8 +172,17 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--movie")
             movies.emplace_back(argv[i + 1]);
     if (movies.empty()) {
-        movies.push_back(fs::path(KADRIX_DAMAGED_MOVIES) / "slow-1087B.m4v");
+        const fs::path slow = fs::path(KADRIX_DAMAGED_MOVIES) / "slow-1087B.m4v";
+        movies.push_back(slow);
         fs::create_directories(options.work);
+        const fs::path slowMovie = options.work / "slow-1087B.mov";
+        if (!makeOnce(slowMovie, [&](const fs::path& part) -> std::vector<std::string> {
+                return {"ffmpeg", "-v", "error", "-y", "-i", slow.string(), "-c", "copy", part.string()};
+            })) {
+            std::fprintf(stderr, "ffmpeg could not copy the stream into a movie\n");
+            return 1;
+        }
+        movies.push_back(slowMovie);
         const fs::path longStream = options.work / "damaged-640x360-60s.m4v";
         if (!makeLongStream(longStream)) {
             std::fprintf(stderr, "ffmpeg could not make the long stream\n");

@@ -282,20 +282,27 @@ TEST(DamagedMovie, BareStreamsAnswerOnePicturePerTimeWhateverCameBefore)
 
 // A damaged header that claims a huge picture (8191 x 8191 for a stream of 32 x 16) is damage:
 // the decoder refuses pictures far larger than the stream declares instead of making them, so
-// every answer is a picture of the declared size or an error.
+// every answer is a picture of the declared size or an error; the same stream in containers too.
 TEST(DamagedMovie, PicturesFarLargerThanTheStreamDeclaresAreRefused)
 {
-    const AVAssetRef asset = assetAt(kDamagedMovies / "slow-1087B.m4v");
-    const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
-    ASSERT_EQ(video.size(), 1u);
-    EXPECT_EQ(video[0].naturalSize().width, 32);
-    EXPECT_EQ(video[0].naturalSize().height, 16);
-    const auto generator = exactGenerator(asset);
-    for (const double seconds : {0.0, 0.7, 0.1, 0.5, 0.3}) {
-        const Answer answer = exactAnswer(*generator, CMTimeMakeWithSeconds(seconds, 600));
-        if (answer.answered) {
-            EXPECT_LE(answer.width, 64u) << seconds << " s: " << answer;
-            EXPECT_LE(answer.height, 32u) << seconds << " s: " << answer;
+    const fs::path bare = kDamagedMovies / "slow-1087B.m4v";
+    const fs::path folder = OrbelTest::freshFolder("huge-pictures");
+    for (const fs::path& movie : {bare, folder / "slow.mov", folder / "slow.mkv"}) {
+        SCOPED_TRACE(movie.filename().string());
+        if (movie != bare)
+            runFFmpeg({"-i", bare.string(), "-c", "copy", movie.string()});
+        const AVAssetRef asset = assetAt(movie);
+        const auto video = asset->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].naturalSize().width, 32);
+        EXPECT_EQ(video[0].naturalSize().height, 16);
+        const auto generator = exactGenerator(asset);
+        for (const double seconds : {0.0, 0.7, 0.1, 0.5, 0.3}) {
+            const Answer answer = exactAnswer(*generator, CMTimeMakeWithSeconds(seconds, 600));
+            if (answer.answered) {
+                EXPECT_LE(answer.width, 64u) << seconds << " s: " << answer;
+                EXPECT_LE(answer.height, 32u) << seconds << " s: " << answer;
+            }
         }
     }
 }

@@ -116,6 +116,11 @@ bool VideoFrameReader::makeDecoder(NSError* error)
     m_decoder->thread_count = m_options.threadCount;
 #endif
     m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // MPEG-4 part 2 frame threads hand a picture size read from a header on to one another past
+    // the decoder's bound: a damaged header's huge picture would be made after all (and MPEG-4
+    // part 2 pictures decode quickly on one thread).
+    if (stream->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+        m_decoder->thread_type = FF_THREAD_SLICE;
     if (m_pictureByPicture) {
         // Decoding a damaged stream twice gives the same pixels only when nothing of a decoder's
         // history shows through: pictures whose references are damaged leave parts undecoded,
@@ -1072,7 +1077,8 @@ std::shared_ptr<const PictureIndex> VideoFrameReader::indexPictures(const std::s
     std::unique_ptr<VideoFrameReader> reader = open(path, streamIndex, plain, error);
     if (!reader)
         return nullptr;
-    // Decoded as every reader with the index decodes it.
+    // Decoded as every reader with the index decodes it: on one thread, so that the decoder
+    // gives the same pictures whatever its threads' timing.
     reader->m_pictureByPicture = true;
     if (!reader->makeDecoder(error))
         return nullptr;
