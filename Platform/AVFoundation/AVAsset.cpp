@@ -1,6 +1,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 
 #include "Platform/AVFoundation/Engine/MediaProbe.h"
+#include "Platform/AVFoundation/Engine/VideoFrameReader.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
@@ -105,6 +106,18 @@ const MediaEngine::ProbeResult& AVAsset::probe() const
 {
     load();
     return *m_probe;
+}
+
+std::shared_ptr<const MediaEngine::PictureIndex> AVAsset::pictureIndex() const
+{
+    std::call_once(m_indexOnce, [this] {
+        const MediaEngine::ProbeResult& p = probe();
+        if (!p.elementaryStream || p.videoStream < 0)
+            return;
+        NSError ignored; // a stream that cannot be read fails each of its readers the same way
+        m_pictureIndex = MediaEngine::VideoFrameReader::indexPictures(m_path, p.videoStream, {}, &ignored);
+    });
+    return m_pictureIndex;
 }
 
 CMTime AVAsset::duration() const

@@ -17,6 +17,7 @@
 
 namespace MediaEngine {
 struct ProbeResult;
+struct PictureIndex;
 }
 
 // One piece of descriptive information of an asset or a track ("title", "artist"...).
@@ -99,6 +100,11 @@ public:
 
     // The engine's view of the file (for the image generator, the player and the exporter).
     const MediaEngine::ProbeResult& probe() const;
+    // A bare stream's pictures, which have no times of their own: the stream is decoded once, at
+    // the first call (on the calling thread; other callers wait for it), and every reader of the
+    // asset goes straight to its picture from then on. nullptr for a movie in a container, or when
+    // the stream cannot be read.
+    std::shared_ptr<const MediaEngine::PictureIndex> pictureIndex() const;
     const std::string& filePath() const { return m_path; }
 
 protected:
@@ -113,6 +119,8 @@ private:
     mutable std::vector<AVAssetTrack> m_tracks;
     mutable std::vector<AVMetadataItem> m_metadata;
     mutable std::vector<AVMetadataItem> m_commonMetadata;
+    mutable std::once_flag m_indexOnce;
+    mutable std::shared_ptr<const MediaEngine::PictureIndex> m_pictureIndex;
 };
 
 using AVAssetRef = std::shared_ptr<AVAsset>;

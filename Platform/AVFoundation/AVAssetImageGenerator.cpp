@@ -60,6 +60,8 @@ struct VideoSource {
     int timeBaseDen = 1;
     CMTime origin = kCMTimeZero;
     PictureTurn turn;
+    // A bare stream's asset, whose index of pictures its readers share; none for a container.
+    AVAssetRef indexedAsset;
 };
 
 // One decoder and its converter, answering pictures at times.
@@ -85,7 +87,11 @@ public:
         }
         if (!m_reader) {
             NSError openError;
-            m_reader = VideoFrameReader::open(m_path, m_source.streamIndex, {m_threads}, &openError);
+            VideoFrameReader::Options options{m_threads, nullptr};
+            // Decoded once for the asset, on the first reader's thread; the others wait for it.
+            if (m_source.indexedAsset)
+                options.pictures = m_source.indexedAsset->pictureIndex();
+            m_reader = VideoFrameReader::open(m_path, m_source.streamIndex, options, &openError);
             if (!m_reader) {
                 if (error)
                     *error = openError;
@@ -110,6 +116,7 @@ public:
             if (!frame && error && !error->localizedDescription.empty())
                 return nullptr;
         }
+        m_reader->setExactPictures(exact);
         const bool increasing = CMTIME_IS_NUMERIC(m_lastRequested) && CMTimeCompare(requested, m_lastRequested) > 0;
         m_lastRequested = exact ? requested : kCMTimeInvalid;
         if (!frame && exact && m_heldEnd != INT64_MIN && target >= m_heldTicks && target < m_heldEnd) {
@@ -208,6 +215,9 @@ private:
             NSError ignored;
             const AVFrame* after = m_reader->frameAfter(m_heldTicks, &ignored);
             m_heldEnd = after ? m_reader->presentationTicks(after) : INT64_MIN;
+            // A picture between them that cannot be decoded ends the held one's interval.
+            if (m_heldEnd != INT64_MIN)
+                m_heldEnd = std::min(m_heldEnd, m_reader->firstMissingAfter(m_heldTicks));
         };
         dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), [work] {
             if (!work->claim())
@@ -399,6 +409,8 @@ struct AVAssetImageGenerator::Impl {
         for (const AVAssetTrack& track : asset->tracks())
             if (track.trackID() == video.trackID && track.mediaType() == AVMediaTypeVideo)
                 out->turn = turnOf(track.preferredTransform());
+        if (probe.elementaryStream)
+            out->indexedAsset = asset;
         return true;
     }
 };

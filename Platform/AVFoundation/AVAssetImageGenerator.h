@@ -14,7 +14,10 @@ enum class AVAssetImageGeneratorResult { Succeeded = 0, Failed = 1, Cancelled = 
 //
 // Tolerances: with zero before and after, the picture is the frame shown at the time (the last
 // frame whose presentation time is at or before it; the first frame before the first picture,
-// the last frame at or past its end; an error past what a file cut short still holds). With wider tolerances the generator may answer any frame
+// the last frame at or past its end; an error past what a file cut short still holds, and for the
+// time of a picture the file holds that cannot be decoded, never a picture before or after it; a
+// bare stream's pictures are those of its asset's index, AVAsset::pictureIndex, each decoded
+// alike whatever came before). With wider tolerances the generator may answer any frame
 // within them that is cheaper to reach: the frame at hand or the nearest keyframe; with
 // infinite ones (the default), the nearest keyframe. The frame at the requested time is always
 // acceptable. Times are on the movie's timeline (the asset's): the pictures of the movie's video

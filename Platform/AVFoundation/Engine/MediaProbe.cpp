@@ -231,6 +231,13 @@ bool isElementaryStream(const AVFormatContext* input)
                        [&](const char* name) { return std::strcmp(name, input->iformat->name) == 0; });
 }
 
+std::int64_t largestPicturePixels(int width, int height)
+{
+    constexpr std::int64_t kFullHD = 1920 * 1088;
+    const std::int64_t declared = static_cast<std::int64_t>(std::max(0, width)) * std::max(0, height);
+    return std::max(kFullHD, 4 * declared);
+}
+
 std::int64_t frameDurationTicks(const AVStream* stream)
 {
     AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
@@ -446,6 +453,7 @@ ProbeResult probeFile(const std::string& path)
     }
     result.opened = true;
     result.formatName = input->iformat ? input->iformat->name : "";
+    result.elementaryStream = isElementaryStream(input.get());
     result.metadata = tagsOf(input->metadata);
     const bool marksEnabled = input->iformat && std::strstr(input->iformat->name, "mov") != nullptr;
 

@@ -61,6 +61,8 @@ struct ProbeResult {
     // no cover picture, or -1.
     int videoStream = -1;
     int audioStream = -1;
+    // A bare elementary stream (isElementaryStream): its pictures are timed by their place.
+    bool elementaryStream = false;
     bool playable = false;
     // Why not, when it is not playable.
     AVAssetUnplayableReason unplayableReason = AVAssetUnplayableReason::NotAMovie;
@@ -89,6 +91,13 @@ bool isUsablePixelAspect(int sampleAspectNum, int sampleAspectDen);
 // pictures are timed by their place in it instead, the same way by every reader: the n-th picture
 // the decoder gives from the start is shown at the stream's start plus n frame durations.
 bool isElementaryStream(const AVFormatContext* input);
+
+// The most pixels a decoded picture of a stream declared `width` x `height` may have: twice its
+// width and height (a broadcast that goes from SD to HD, or from HD to UHD), and full HD at least.
+// A larger one comes from a damaged header: a 32 x 16 stream whose damaged header claims 8191 x
+// 8191 would cost a hundred megabytes and a second of concealment a picture. Decoders refuse it
+// as a damaged picture.
+std::int64_t largestPicturePixels(int width, int height);
 
 // One frame at the stream's nominal rate (its average rate, else its base rate, else 25 fps), in
 // its time base; at least one tick.

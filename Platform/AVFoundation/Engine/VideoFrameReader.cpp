@@ -15,6 +15,17 @@ namespace MediaEngine {
 
 namespace {
 constexpr int kMaxLateSeeks = 16;
+
+int blankBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    const int made = avcodec_default_get_buffer2(context, frame, flags);
+    if (made < 0)
+        return made;
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
+    return 0;
+}
 constexpr int kMaxConsecutiveDecodeErrors = 1000;
 // The most pictures H.264 and HEVC let a decoder hold for reordering: a picture shown at or
 // before a time follows at most this many pictures shown after it, in decoding order.
@@ -22,6 +33,9 @@ constexpr int kMaxReorderedPictures = 16;
 // Pictures held back while an answer alone is settled, beyond which a stream whose times go
 // back and forth is answered the usual way.
 constexpr std::size_t kMaxHeldPackets = 256;
+// Pictures sent and not come out that are remembered: older ones lie far before any picture
+// still to be answered (playing on, the decoder is never sought, and nothing else forgets them).
+constexpr std::size_t kMaxUnanswered = 256;
 
 } // namespace
 
@@ -43,41 +57,17 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     }
     if (!reader->openInput(error))
         return nullptr;
-
-    const AVStream* stream = reader->m_input->streams[streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        if (error)
-            *error =
-                AVErrorMake(AVErrorDecoderNotFound, "The movie's pictures are in a format that cannot be decoded.");
-        return nullptr;
+    reader->m_timedByPlace = isElementaryStream(reader->m_input.get());
+    if (reader->m_timedByPlace) {
+        reader->m_index = options.pictures;
+        reader->m_pictureByPicture = reader->m_index != nullptr;
     }
-    reader->m_decoder.reset(avcodec_alloc_context3(codec));
-    if (!reader->m_decoder || avcodec_parameters_to_context(reader->m_decoder.get(), stream->codecpar) < 0) {
-        if (error)
-            *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded.");
+    if (!reader->makeDecoder(error))
         return nullptr;
-    }
-    reader->m_decoder->pkt_timebase = stream->time_base;
-#if defined(__SANITIZE_THREAD__)
-    // FFmpeg's frame threads hand pictures over through atomics compiled outside the sanitizer,
-    // which it cannot see: under ThreadSanitizer each decoder works on the calling thread.
-    reader->m_decoder->thread_count = 1;
-#else
-    reader->m_decoder->thread_count = options.threadCount;
-#endif
-    reader->m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    const AVCodecParameters* parameters = reader->m_input->streams[streamIndex]->codecpar;
     // H.264 in MP4 and Matroska: units prefixed by their length (avcC gives its size).
-    const AVCodecParameters* parameters = stream->codecpar;
     if (parameters->codec_id == AV_CODEC_ID_H264 && parameters->extradata_size >= 5 && parameters->extradata[0] == 1)
         reader->m_nalLengthSize = (parameters->extradata[4] & 3) + 1;
-    const int opened = avcodec_open2(reader->m_decoder.get(), codec, nullptr);
-    if (opened < 0) {
-        if (error)
-            *error =
-                AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
-        return nullptr;
-    }
     // Indexes hold decode times, which run behind presentation times by up to the decoder's
     // reordering delay: keyframe times read from an index are moved by that delay (at least
     // one frame when it is not known), which errs on the late side, where a seek still lands on
@@ -85,14 +75,71 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
     const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     reader->m_decodeDelayTicks = intraOnly ? 0 : std::max(1, parameters->video_delay) * reader->frameDurationTicks();
-    reader->m_timedByPlace = isElementaryStream(reader->m_input.get());
     reader->m_positioned = true;
     reader->m_justSought = true;
     reader->m_atStart = true;
+    reader->m_settledTicks = INT64_MIN;
+    // An indexed stream's pictures are decoded from the starts of its index only.
+    if (reader->m_index)
+        reader->m_positioned = false;
     return reader;
 }
 
 VideoFrameReader::~VideoFrameReader() = default;
+
+// A decoder of the stream, fresh: nothing of what it decoded before (headers it read, pictures
+// it refers to) can change what it decodes next.
+bool VideoFrameReader::makeDecoder(NSError* error)
+{
+    const AVStream* stream = m_input->streams[m_streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        if (error)
+            *error =
+                AVErrorMake(AVErrorDecoderNotFound, "The movie's pictures are in a format that cannot be decoded.");
+        return false;
+    }
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!m_decoder || avcodec_parameters_to_context(m_decoder.get(), stream->codecpar) < 0) {
+        m_decoder.reset();
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded.");
+        return false;
+    }
+    m_decoder->pkt_timebase = stream->time_base;
+    m_decoder->max_pixels = largestPicturePixels(stream->codecpar->width, stream->codecpar->height);
+#if defined(__SANITIZE_THREAD__)
+    // FFmpeg's frame threads hand pictures over through atomics compiled outside the sanitizer,
+    // which it cannot see: under ThreadSanitizer each decoder works on the calling thread.
+    m_decoder->thread_count = 1;
+#else
+    m_decoder->thread_count = m_options.threadCount;
+#endif
+    m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // MPEG-4 part 2 frame threads hand a picture size read from a header on to one another past
+    // the decoder's bound: a damaged header's huge picture would be made after all (and MPEG-4
+    // part 2 pictures decode quickly on one thread).
+    if (stream->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+        m_decoder->thread_type = FF_THREAD_SLICE;
+    if (m_pictureByPicture) {
+        // Decoding a damaged stream twice gives the same pixels only when nothing of a decoder's
+        // history shows through: pictures whose references are damaged leave parts undecoded,
+        // which show what the buffer last held unless it starts blank, and frame threads may
+        // hand such parts over in either order. A decoder is made at every start: one thread
+        // each, ready at once.
+        m_decoder->thread_count = 1;
+        m_decoder->get_buffer2 = blankBuffer;
+    }
+    const int opened = avcodec_open2(m_decoder.get(), codec, nullptr);
+    if (opened < 0) {
+        m_decoder.reset();
+        if (error)
+            *error =
+                AVErrorMake(AVErrorDecodeFailed, "The movie's pictures cannot be decoded: " + errorText(opened) + ".");
+        return false;
+    }
+    return true;
+}
 
 bool VideoFrameReader::openInput(NSError* error)
 {
@@ -157,6 +204,9 @@ void VideoFrameReader::forgetPosition()
     m_lastReadTicks = INT64_MIN;
     m_cutShort = false;
     m_repositionTicks = INT64_MIN;
+    m_unanswered.clear();
+    m_runKeyTicks = INT64_MIN;
+    m_settledTicks = INT64_MAX;
     avcodec_flush_buffers(m_decoder.get());
 }
 
@@ -182,6 +232,8 @@ bool VideoFrameReader::rewindToStart(NSError* error)
     m_positioned = true;
     m_justSought = true;
     m_atStart = true;
+    // From the start, every picture that does not come out is the stream's own damage.
+    m_settledTicks = INT64_MIN;
     return true;
 }
 
@@ -258,6 +310,11 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         const int received = avcodec_receive_frame(m_decoder.get(), into);
         if (received == 0) {
             takeDecoded(into);
+            noteDecoded(into);
+            if (m_index && !identifyPicture(into)) {
+                av_frame_unref(into);
+                continue;
+            }
             return Pull::Frame;
         }
         if (received == AVERROR_EOF) {
@@ -266,6 +323,7 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         }
         if (received != AVERROR(EAGAIN)) {
             // A damaged picture: skip it and go on with the next packets.
+            ++m_decodeErrors;
             if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
                 m_decoderDrained = true;
                 return Pull::End;
@@ -296,6 +354,14 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
             m_cutShort = endedEarly();
             continue;
         }
+        if (m_index) {
+            sendCounted(m_packet.get(), consecutiveErrors);
+            if (consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+                m_decoderDrained = true;
+                return Pull::End;
+            }
+            continue;
+        }
         if (m_packet->stream_index == m_streamIndex) {
             for (const std::int64_t t : {m_packet->pts, m_packet->dts})
                 if (t != AV_NOPTS_VALUE)
@@ -319,7 +385,10 @@ VideoFrameReader::Pull VideoFrameReader::pull(AVFrame* into)
         }
         if (m_packet->stream_index == m_streamIndex) {
             m_needKeyframe = false;
+            noteSent(m_packet.get());
             const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                ++m_decodeErrors;
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
                 av_packet_unref(m_packet.get());
                 m_decoderDrained = true;
@@ -449,7 +518,9 @@ bool VideoFrameReader::endedEarly() const
 
 bool VideoFrameReader::cutShortBefore(std::int64_t ticks) const
 {
-    if (!m_cutShort || !m_demuxEnded || !m_decoderDrained || !m_hasCurrent || m_hasAhead)
+    // An indexed stream's pictures are those of its index: a picture that cannot be read any
+    // more answers an error, never the last one read.
+    if (m_index || !m_cutShort || !m_demuxEnded || !m_decoderDrained || !m_hasCurrent || m_hasAhead)
         return false;
     const std::int64_t length = m_current->pkt_duration > 0 ? m_current->pkt_duration : frameDurationTicks();
     return ticks >= m_currentTicks + length;
@@ -472,6 +543,76 @@ void VideoFrameReader::promoteAhead()
     av_frame_unref(m_ahead.get());
 }
 
+// A container's picture: its packet's time. Pictures a seek landed among that are shown before
+// the keyframe decoding began at (leading ones, which need what came before it) and packets the
+// container marks to be decoded but not shown are no pictures of this decoding.
+void VideoFrameReader::noteSent(const AVPacket* packet)
+{
+    if (m_timedByPlace || packet->pts == AV_NOPTS_VALUE || (packet->flags & AV_PKT_FLAG_DISCARD))
+        return;
+    if (packet->flags & AV_PKT_FLAG_KEY) {
+        if (m_runKeyTicks == INT64_MIN)
+            m_runKeyTicks = packet->pts;
+        else
+            m_settledTicks = std::min(m_settledTicks, packet->pts);
+    }
+    m_unanswered[packet->pts] = m_decodeErrors;
+    if (m_unanswered.size() > kMaxUnanswered)
+        m_unanswered.erase(m_unanswered.begin());
+}
+
+void VideoFrameReader::noteDecoded(const AVFrame* frame)
+{
+    if (m_timedByPlace)
+        return;
+    // The packet's time comes back as the frame's own (best_effort_timestamp may be a guess).
+    m_unanswered.erase(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
+}
+
+// A picture sent at or before `ticks`, after the frame at hand, that did not come out: the
+// picture shown at `ticks` cannot be decoded. After a frame, a picture a decoder leaves out by
+// design (a "not coded" picture that repeats the one before, the second field of a pair) comes
+// without a failure and is passed over; before any frame there is nothing it could repeat.
+VideoFrameReader::Missing VideoFrameReader::missingPicture(std::int64_t ticks) const
+{
+    if (m_timedByPlace || !m_exactPictures)
+        return Missing::None;
+    const std::int64_t missing = earliestMissing(m_hasCurrent ? m_currentTicks : INT64_MIN);
+    if (missing > ticks)
+        return Missing::None;
+    return missing >= m_settledTicks ? Missing::Settled : Missing::Unsettled;
+}
+
+std::int64_t VideoFrameReader::firstMissingAfter(std::int64_t ticks) const
+{
+    return m_exactPictures ? earliestMissing(ticks) : INT64_MAX;
+}
+
+// The earliest picture after `after` (INT64_MIN: before any frame came out) that was sent and did
+// not come out, as missingPicture() counts them; INT64_MAX when none.
+std::int64_t VideoFrameReader::earliestMissing(std::int64_t after) const
+{
+    for (auto it = m_unanswered.upper_bound(after); it != m_unanswered.end(); ++it)
+        if (it->first >= m_runKeyTicks && (after == INT64_MIN || m_decodeErrors > it->second))
+            return it->first;
+    return INT64_MAX;
+}
+
+// The stream's first picture: the first that comes out, or, for exact pictures, an earlier one
+// that could not be decoded.
+std::int64_t VideoFrameReader::firstPictureTicks() const
+{
+    return m_exactPictures && m_firstTicks != INT64_MIN ? std::min(m_firstTicks, m_firstMissingTicks) : m_firstTicks;
+}
+
+const AVFrame* VideoFrameReader::missingPictureError(NSError* error) const
+{
+    if (error)
+        *error =
+            AVErrorMake(AVErrorDecodeFailed, "The picture at this time cannot be decoded: the movie is damaged there.");
+    return nullptr;
+}
+
 VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error)
 {
     m_skipTarget = ticks;
@@ -479,13 +620,26 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
     if (m_skipNext != INT64_MIN)
         m_promisedNext = m_skipNext;
     // Times before the frame at hand can no longer tell anything.
-    if (m_hasCurrent)
+    if (m_hasCurrent) {
         m_sentTimes.erase(m_sentTimes.begin(), m_sentTimes.lower_bound(m_currentTicks));
+        m_unanswered.erase(m_unanswered.begin(), m_unanswered.lower_bound(m_currentTicks));
+    }
     struct StopSkipping {
         std::int64_t& target;
         std::int64_t& next;
         ~StopSkipping() { target = next = INT64_MIN; }
     } stopSkipping{m_skipTarget, m_skipNext};
+    // The frame at hand is the answer unless the picture shown at `ticks` came after it and
+    // could not be decoded; when decoding began too late to tell, a seek further back does.
+    const auto settle = [&] {
+        switch (missingPicture(ticks)) {
+        case Missing::None: return Landing::Found;
+        case Missing::Unsettled: return Landing::TooLate;
+        case Missing::Settled: break;
+        }
+        missingPictureError(error);
+        return Landing::Failed;
+    };
     for (;;) {
         if (pull(m_scratch.get()) == Pull::End) {
             if (m_wasInterrupted)
@@ -493,7 +647,7 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
             const bool afterSeek = m_justSought;
             m_justSought = false;
             if (m_hasCurrent)
-                return Landing::Found; // the last frame of the movie
+                return settle(); // the last frame of the movie
             if (afterSeek && !m_atStart)
                 return Landing::TooLate; // landed past the last keyframe: seek further back
             if (error)
@@ -503,13 +657,20 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
         const std::int64_t t = ticksOf(m_scratch.get());
         if (m_justSought) {
             m_justSought = false;
-            if (m_atStart && (m_firstTicks == INT64_MIN || t < m_firstTicks))
-                m_firstTicks = t;
+            if (m_atStart) {
+                if (m_firstTicks == INT64_MIN || t < m_firstTicks)
+                    m_firstTicks = t;
+                m_firstMissingTicks = std::min(m_firstMissingTicks, earliestMissing(INT64_MIN));
+            }
             if (t > ticks && !m_hasCurrent) {
                 // Already past the target: right at the start, this is the first frame, shown
                 // for every earlier time; elsewhere the seek landed too late.
-                if (!m_atStart && (m_firstTicks == INT64_MIN || t > m_firstTicks))
+                if (!m_atStart && (firstPictureTicks() == INT64_MIN || t > firstPictureTicks()))
                     return Landing::TooLate;
+                if (missingPicture(ticks) != Missing::None) {
+                    holdAhead(t);
+                    return settle();
+                }
                 std::swap(m_current, m_scratch);
                 m_currentTicks = t;
                 m_hasCurrent = true;
@@ -524,7 +685,26 @@ VideoFrameReader::Landing VideoFrameReader::decodeUntil(std::int64_t ticks, std:
             continue;
         }
         holdAhead(t);
-        return Landing::Found;
+        return settle();
+    }
+}
+
+// Hands every picture the decoder has ready, in the scratch frame, to `take`, then lets it go;
+// damaged pictures are passed over, up to kMaxConsecutiveDecodeErrors in a row (`errors`).
+void VideoFrameReader::receiveReady(int& errors, const std::function<void()>& take)
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(m_decoder.get(), m_scratch.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return;
+        if (received < 0) {
+            if (++errors > kMaxConsecutiveDecodeErrors)
+                return;
+            continue;
+        }
+        errors = 0;
+        take();
+        av_frame_unref(m_scratch.get());
     }
 }
 
@@ -536,16 +716,7 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
 {
     int errors = 0;
     const auto collect = [&] {
-        for (;;) {
-            const int received = avcodec_receive_frame(m_decoder.get(), m_scratch.get());
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-                return;
-            if (received < 0) {
-                if (++errors > kMaxConsecutiveDecodeErrors)
-                    return;
-                continue; // a damaged picture
-            }
-            errors = 0;
+        receiveReady(errors, [&] {
             takeDecoded(m_scratch.get());
             const std::int64_t t = ticksOf(m_scratch.get());
             if (t <= ticks && (!m_hasCurrent || t >= m_currentTicks)) {
@@ -553,8 +724,7 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
                 m_currentTicks = t;
                 m_hasCurrent = true;
             }
-            av_frame_unref(m_scratch.get());
-        }
+        });
     };
     // Every picture the decoder has is taken after each packet, so that it always takes the
     // next one: FFmpeg 5.1 would drop a packet left waiting in front of it when the drain is
@@ -642,6 +812,10 @@ VideoFrameReader::Landing VideoFrameReader::decodeAlone(std::int64_t ticks)
 
 std::int64_t VideoFrameReader::keyframeAtOrBefore(std::int64_t ticks) const
 {
+    if (m_index && m_index->pictureCount() > 0) {
+        const std::int64_t picture = m_index->starts[m_index->startFor(pictureAtTicks(ticks))].picture;
+        return picture >= 0 ? ticksOfPicture(picture) : INT64_MIN;
+    }
     if (m_timedByPlace)
         return INT64_MIN;
     AVStream* s = m_input->streams[m_streamIndex];
@@ -723,12 +897,22 @@ const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, s
             *error = AVErrorMake(AVErrorDecodeFailed, "The movie cannot be read any more.");
         return nullptr;
     }
-    // Already known: the frame at hand is shown at that time.
+    if (m_index)
+        return indexedFrame(ticks, error);
+    // Already known: the frame at hand is shown at that time, unless the picture shown then came
+    // after it and could not be decoded.
     if (m_positioned && m_hasCurrent && !m_justSought) {
-        const bool beforeFirst = m_currentTicks == m_firstTicks && ticks < m_currentTicks;
+        const bool beforeFirst =
+            m_currentTicks == m_firstTicks && ticks < m_currentTicks && ticks < firstPictureTicks();
         if (beforeFirst
-            || (m_currentTicks <= ticks && ((m_hasAhead && ticks < m_aheadTicks) || (!m_hasAhead && m_decoderDrained))))
-            return m_current.get();
+            || (m_currentTicks <= ticks
+                && ((m_hasAhead && ticks < m_aheadTicks) || (!m_hasAhead && m_decoderDrained)))) {
+            const Missing missing = beforeFirst ? Missing::None : missingPicture(ticks);
+            if (missing == Missing::None)
+                return m_current.get();
+            if (missing == Missing::Settled)
+                return missingPictureError(error);
+        }
     }
 
     // Decode on from here, or seek? On when the target lies ahead and no keyframe between
@@ -796,6 +980,8 @@ const AVFrame* VideoFrameReader::findExact(std::int64_t ticks, NSError* error, s
 
 const AVFrame* VideoFrameReader::frameAfter(std::int64_t ticks, NSError* error)
 {
+    if (m_index)
+        return indexedFrameAfter(ticks, error);
     if (!exactFrame(ticks, error))
         return nullptr;
     if (m_currentTicks > ticks)
@@ -839,6 +1025,9 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
     if (m_hasCurrent && !m_justSought && m_currentTicks >= low && m_currentTicks <= high
         && (keyframe == INT64_MIN || distance(m_currentTicks) <= distance(keyframe)))
         return m_current.get();
+    // An indexed stream's pictures are each decoded from their own start: the exact one is as cheap.
+    if (m_index)
+        return nullptr;
 
     if (keyframe == INT64_MIN) {
         // No index to consult (a stream read as it comes): the frame after a plain seek, when it
@@ -876,6 +1065,276 @@ const AVFrame* VideoFrameReader::cheapFrameNear(std::int64_t ticks, std::int64_t
     if (t < low || t > high)
         return nullptr;
     return m_current.get();
+}
+
+// --- Bare streams with an index of their pictures
+
+std::shared_ptr<const PictureIndex> VideoFrameReader::indexPictures(const std::string& path, int streamIndex,
+                                                                    const Options& options, NSError* error)
+{
+    Options plain = options;
+    plain.pictures.reset();
+    std::unique_ptr<VideoFrameReader> reader = open(path, streamIndex, plain, error);
+    if (!reader)
+        return nullptr;
+    // Decoded as every reader with the index decodes it: on one thread, so that the decoder
+    // gives the same pictures whatever its threads' timing.
+    reader->m_pictureByPicture = true;
+    if (!reader->makeDecoder(error))
+        return nullptr;
+    return reader->buildIndex(error);
+}
+
+// The whole stream decoded once, from its first keyframe, as restartAt(0) decodes it: each
+// packet counted, each picture known by the packet that gave it. Nothing is kept of the pictures.
+std::shared_ptr<const PictureIndex> VideoFrameReader::buildIndex(NSError* error)
+{
+    auto index = std::make_shared<PictureIndex>();
+    // From the first byte, with the parser fresh: packets are cut as every later reading from a
+    // place in the file cuts them.
+    if (av_seek_frame(m_input.get(), m_streamIndex, 0, AVSEEK_FLAG_BYTE) < 0) {
+        ++m_statistics.reopens;
+        if (!openInput(error))
+            return nullptr;
+    }
+    std::int64_t count = 0;
+    std::int64_t offset = 0;
+    int errors = 0;
+    const auto take = [&] {
+        receiveReady(errors, [&] {
+            ++m_statistics.framesDecoded;
+            const std::int64_t packet = m_scratch->pts != AV_NOPTS_VALUE ? m_scratch->pts : -1;
+            const std::int64_t picture = index->pictureCount();
+            index->packetOfPicture.push_back(packet);
+            if (packet >= 0)
+                index->picturesByPacket.emplace_back(packet, picture);
+        });
+    };
+    while (readStreamPacket()) {
+        const std::int64_t packet = count++;
+        const std::int64_t at = offset;
+        offset += m_packet->size;
+        if (m_packet->flags & AV_PKT_FLAG_KEY)
+            index->starts.push_back({packet, at, m_packet->size,
+                                     packetPrint(m_packet->data, static_cast<std::size_t>(m_packet->size)), -1});
+        // Before the first keyframe a picture refers to what the stream does not hold.
+        if (index->starts.empty()) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        m_packet->pts = packet;
+        m_packet->dts = AV_NOPTS_VALUE;
+        if (avcodec_send_packet(m_decoder.get(), m_packet.get()) < 0)
+            ++errors;
+        av_packet_unref(m_packet.get());
+        take();
+        if (errors > kMaxConsecutiveDecodeErrors)
+            break;
+    }
+    avcodec_send_packet(m_decoder.get(), nullptr);
+    take();
+    std::sort(index->picturesByPacket.begin(), index->picturesByPacket.end());
+    for (PictureIndex::Start& start : index->starts)
+        start.picture = index->pictureOfPacket(start.packet, -1);
+    // Nothing of this reader is reused: it is let go with its decoder.
+    m_positioned = false;
+    return index;
+}
+
+std::int64_t VideoFrameReader::streamStartTicks() const
+{
+    const AVStream* s = stream();
+    return s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+}
+
+// Picture n is shown from the stream's start plus n frame durations until the next one; the
+// first for earlier times, the last for later ones.
+std::int64_t VideoFrameReader::pictureAtTicks(std::int64_t ticks) const
+{
+    const std::int64_t start = streamStartTicks();
+    const std::int64_t picture = ticks <= start ? 0 : (ticks - start) / frameDurationTicks();
+    return std::clamp<std::int64_t>(picture, 0, std::max<std::int64_t>(0, m_index->pictureCount() - 1));
+}
+
+std::int64_t VideoFrameReader::ticksOfPicture(std::int64_t picture) const
+{
+    return streamStartTicks() + picture * frameDurationTicks();
+}
+
+const AVFrame* VideoFrameReader::indexedFrame(std::int64_t ticks, NSError* error)
+{
+    if (m_index->pictureCount() == 0) {
+        if (error)
+            *error = AVErrorMake(AVErrorDecodeFailed, "No picture of the movie can be decoded.");
+        return nullptr;
+    }
+    const std::int64_t picture = pictureAtTicks(ticks);
+    if (m_hasCurrent && m_currentPicture == picture)
+        return m_current.get();
+    // Decoding on from where the decoder is gives what a fresh decoder gives from the same start;
+    // from any other start, the picture is decoded afresh.
+    std::size_t start = m_index->startFor(picture);
+    for (;;) {
+        const bool onTheWay = m_positioned && !m_decoderDrained && m_runStart == start && m_runLastPicture < picture;
+        if (m_hasAhead && m_runStart == start && m_aheadPicture == picture) {
+            promoteAhead();
+            m_currentPicture = picture;
+            return m_current.get();
+        }
+        if (!onTheWay && !restartAt(start, error))
+            return nullptr;
+        const Landing landing = decodeToPicture(picture, error);
+        if (landing == Landing::Found)
+            return m_current.get();
+        if (landing == Landing::Failed)
+            return nullptr;
+        // Not from this start: a keyframe its decoding needs came before it, or is damaged.
+        if (start == 0)
+            break;
+        start = m_index->startBefore(start, picture);
+    }
+    return missingPictureError(error);
+}
+
+const AVFrame* VideoFrameReader::indexedFrameAfter(std::int64_t ticks, NSError* error)
+{
+    if (m_index->pictureCount() == 0)
+        return indexedFrame(ticks, error);
+    const std::int64_t picture = ticks < streamStartTicks() ? 0 : pictureAtTicks(ticks) + 1;
+    if (picture >= m_index->pictureCount())
+        return nullptr;
+    return indexedFrame(ticksOfPicture(picture), error);
+}
+
+// A fresh decoder at the start's keyframe: the file read from the keyframe's first byte when the
+// packet read there is the one the index saw, else from the first byte with the packets before
+// the keyframe read and counted, not decoded.
+bool VideoFrameReader::restartAt(std::size_t startIndex, NSError* error)
+{
+    ++m_statistics.seeks;
+    const PictureIndex::Start& start = m_index->starts[startIndex];
+    av_frame_unref(m_current.get());
+    av_frame_unref(m_ahead.get());
+    m_hasCurrent = m_hasAhead = false;
+    m_currentPicture = m_aheadPicture = m_runLastPicture = -1;
+    m_positioned = false;
+    m_demuxEnded = m_flushSent = m_decoderDrained = false;
+    m_decoder.reset();
+    if (!makeDecoder(error))
+        return false;
+    bool aligned = false;
+    if (av_seek_frame(m_input.get(), m_streamIndex, start.offset, AVSEEK_FLAG_BYTE) >= 0 && readStreamPacket()) {
+        aligned = m_packet->size == start.size
+            && packetPrint(m_packet->data, static_cast<std::size_t>(m_packet->size)) == start.print;
+        if (aligned) {
+            m_packet->pts = start.packet;
+            m_packet->dts = AV_NOPTS_VALUE;
+            avcodec_send_packet(m_decoder.get(), m_packet.get());
+        }
+        av_packet_unref(m_packet.get());
+    }
+    if (aligned) {
+        m_runPacket = start.packet + 1;
+        m_runSendFrom = start.packet;
+    } else {
+        ++m_statistics.reopens;
+        if (av_seek_frame(m_input.get(), m_streamIndex, 0, AVSEEK_FLAG_BYTE) < 0 && !openInput(error))
+            return false;
+        m_demuxEnded = false;
+        m_runPacket = 0;
+        m_runSendFrom = start.packet;
+    }
+    m_runStart = startIndex;
+    m_positioned = true;
+    return true;
+}
+
+// Decodes on until the picture comes out (Found), or one shown after it, or the end, or so many
+// packets after its own that it cannot come any more (TooLate: not from this start).
+VideoFrameReader::Landing VideoFrameReader::decodeToPicture(std::int64_t picture, NSError* error)
+{
+    const std::int64_t packet = m_index->packetOfPicture[static_cast<std::size_t>(picture)];
+    const std::int64_t lastUseful =
+        packet < 0 ? INT64_MAX : packet + kMaxReorderedPictures + std::max(1, m_decoder->thread_count) + 1;
+    for (;;) {
+        if (m_runPacket > lastUseful && !m_demuxEnded)
+            return Landing::TooLate;
+        if (pull(m_scratch.get()) == Pull::End) {
+            if (m_cutShort && error)
+                *error = AVErrorMake(AVErrorNoImageAtTime, "The movie's file ends before that time: it was cut short.");
+            return m_cutShort ? Landing::Failed : Landing::TooLate;
+        }
+        const std::int64_t got = m_pulledPicture;
+        if (got < picture) {
+            av_frame_unref(m_scratch.get());
+            continue;
+        }
+        if (got == picture) {
+            std::swap(m_current, m_scratch);
+            av_frame_unref(m_scratch.get());
+            m_hasCurrent = true;
+            m_justSought = false;
+            m_currentTicks = ticksOfPicture(got);
+            m_currentPicture = got;
+            return Landing::Found;
+        }
+        // A picture after it came out first: kept for a request for it from this start.
+        holdAhead(ticksOfPicture(got));
+        m_aheadPicture = got;
+        return Landing::TooLate;
+    }
+}
+
+// The next packet of the video stream that holds data, into m_packet; false at the end.
+bool VideoFrameReader::readStreamPacket()
+{
+    for (;;) {
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read == AVERROR(EAGAIN))
+            continue;
+        if (read < 0)
+            return false;
+        if (m_packet->stream_index == m_streamIndex && m_packet->size > 0)
+            return true;
+        av_packet_unref(m_packet.get());
+    }
+}
+
+// A frame of an indexed stream: the picture its packet gave when the stream was indexed (the
+// packet's count came back as its time), into m_pulledPicture; false for a frame that is none.
+bool VideoFrameReader::identifyPicture(AVFrame* frame)
+{
+    std::int64_t number = -1;
+    if (frame->pts != AV_NOPTS_VALUE)
+        number = m_index->pictureOfPacket(frame->pts, m_runLastPicture);
+    else if (m_runLastPicture + 1 < m_index->pictureCount()
+             && m_index->packetOfPicture[static_cast<std::size_t>(m_runLastPicture + 1)] < 0)
+        number = m_runLastPicture + 1; // the decoder did not tell this one's packet when indexed either
+    if (number < 0)
+        return false;
+    m_runLastPicture = std::max(m_runLastPicture, number);
+    frame->best_effort_timestamp = ticksOfPicture(number);
+    m_pulledPicture = number;
+    return true;
+}
+
+// A packet of an indexed stream read from where the decoder started: counted, and sent with its
+// count for its time unless it comes before the start. Takes the packet's data.
+void VideoFrameReader::sendCounted(AVPacket* packet, int& consecutiveErrors)
+{
+    if (packet->stream_index != m_streamIndex || packet->size <= 0) {
+        av_packet_unref(packet);
+        return;
+    }
+    const std::int64_t count = m_runPacket++;
+    if (count >= m_runSendFrom) {
+        packet->pts = count;
+        packet->dts = AV_NOPTS_VALUE;
+        const int sent = avcodec_send_packet(m_decoder.get(), packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            ++consecutiveErrors;
+    }
+    av_packet_unref(packet);
 }
 
 } // namespace MediaEngine

@@ -11,23 +11,42 @@
 // show: the container's when it has one, else the stream's own. Times are the frames' own
 // presentation times, so variable frame rates need nothing more: the frame shown at a time is
 // the one whose interval (from its time to the next frame's) holds it. A bare elementary stream
-// has no times of its own: its frames are timed by their place in it (isElementaryStream).
+// has no times of its own: its frames are timed by their place in it (isElementaryStream); given
+// the stream's index of pictures, each is decoded from the keyframe the index names for it by a
+// fresh decoder, so that one time answers the same picture whatever was asked before.
+//
+// A picture the container holds that cannot be decoded is not stood in for while exact pictures
+// are asked for (setExactPictures): a request in its interval answers an error, never the picture
+// before or after it. Pictures are no larger than the stream declares, give or take
+// (largestPicturePixels): a damaged header that claims a huge picture makes a damaged picture,
+// not hundreds of megabytes of one.
 
 #include "Platform/AVFoundation/Engine/FFmpegPtr.h"
+#include "Platform/AVFoundation/Engine/PictureIndex.h"
 #include "Platform/Foundation/NSError.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace MediaEngine {
 
 class VideoFrameReader {
 public:
     struct Options {
+        // Implicit, so that {threads} reads as before.
+        Options(int threads = 0, std::shared_ptr<const PictureIndex> index = nullptr)
+            : threadCount(threads), pictures(std::move(index))
+        {
+        }
         int threadCount = 0; // decoder threads; 0 lets the decoder choose
+        // A bare stream's pictures, from indexPictures (shared by every reader of the asset).
+        // Without it such a stream's pictures are counted from its start at every seek.
+        std::shared_ptr<const PictureIndex> pictures;
     };
     struct Statistics {
         int seeks = 0;
@@ -39,6 +58,10 @@ public:
     // nullptr with `error` filled when the stream cannot be read or decoded.
     static std::unique_ptr<VideoFrameReader> open(const std::string& path, int streamIndex, const Options& options,
                                                   NSError* error);
+    // Decodes a bare stream once from its start, holding no more than the decoder does, and
+    // answers its index of pictures; nullptr with `error` filled when it cannot be read.
+    static std::shared_ptr<const PictureIndex> indexPictures(const std::string& path, int streamIndex,
+                                                             const Options& options, NSError* error);
     ~VideoFrameReader();
     VideoFrameReader(const VideoFrameReader&) = delete;
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
@@ -60,6 +83,11 @@ public:
     // (codecs other than H.264 and HEVC, containers without a complete index) are answered as
     // exactFrame() answers them.
     const AVFrame* exactFrameAlone(std::int64_t ticks, NSError* error);
+
+    // Whether a request in the interval of a picture the container holds that cannot be decoded
+    // answers an error (the image generator's exact requests: never another picture), rather
+    // than the frame before it (the default: the player shows on, a nearby picture will do).
+    void setExactPictures(bool exact) { m_exactPictures = exact; }
 
     // Whether the last answer was given alone, so that stepping or playing on from it would need
     // a seek first.
@@ -91,6 +119,11 @@ public:
     // while open). The frame answered is then only the last one that could be decoded.
     bool cutShortBefore(std::int64_t ticks) const;
 
+    // The time of the earliest picture after `ticks`, among those read since the last seek, that
+    // could not be decoded; INT64_MAX when none is known. The frame answered for a time before it
+    // is shown until then at the latest.
+    std::int64_t firstMissingAfter(std::int64_t ticks) const;
+
     // Presentation time of a frame this reader answered, in the stream's time base.
     std::int64_t presentationTicks(const AVFrame* frame) const;
 
@@ -103,8 +136,13 @@ private:
     // Unsuited: the stream turned out not to suit an answer alone; the caller seeks again and
     // answers the usual way.
     enum class Landing { Found, TooLate, Failed, Unsuited };
+    // Whether a picture sent to the decoder cannot be decoded (missingPicture): Settled when
+    // decoding began far enough before it (a keyframe before it, or the stream's start) for that
+    // to be the picture's own damage, Unsettled when a seek further back may still decode it.
+    enum class Missing { None, Settled, Unsettled };
 
     bool openInput(NSError* error);
+    bool makeDecoder(NSError* error);
     bool seekTo(std::int64_t ticks, NSError* error);
     bool rewindToStart(NSError* error);
     void forgetPosition();
@@ -115,6 +153,7 @@ private:
     const AVFrame* findExact(std::int64_t ticks, NSError* error, std::int64_t nextTicks, bool alone);
     Landing decodeUntil(std::int64_t ticks, std::int64_t nextTicks, NSError* error);
     Landing decodeAlone(std::int64_t ticks);
+    void receiveReady(int& errors, const std::function<void()>& take);
     bool canAnswerAlone() const;
     // The frame just decoded into the scratch frame, at `ticks`, becomes the frame ahead.
     void holdAhead(std::int64_t ticks);
@@ -127,6 +166,27 @@ private:
     bool isDisposable(const AVPacket* packet) const;
     std::uint8_t firstSliceHeader(const AVPacket* packet) const;
     std::int64_t secondsToTicks(double seconds) const;
+    std::int64_t streamStartTicks() const;
+
+    // Pictures sent and not yet come out, and what their absence means.
+    void noteSent(const AVPacket* packet);
+    void noteDecoded(const AVFrame* frame);
+    Missing missingPicture(std::int64_t ticks) const;
+    std::int64_t earliestMissing(std::int64_t after) const;
+    std::int64_t firstPictureTicks() const;
+    const AVFrame* missingPictureError(NSError* error) const;
+
+    // Bare streams with an index of their pictures.
+    std::shared_ptr<const PictureIndex> buildIndex(NSError* error);
+    const AVFrame* indexedFrame(std::int64_t ticks, NSError* error);
+    const AVFrame* indexedFrameAfter(std::int64_t ticks, NSError* error);
+    bool restartAt(std::size_t start, NSError* error);
+    Landing decodeToPicture(std::int64_t picture, NSError* error);
+    bool identifyPicture(AVFrame* frame);
+    bool readStreamPacket();
+    void sendCounted(AVPacket* packet, int& consecutiveErrors);
+    std::int64_t pictureAtTicks(std::int64_t ticks) const;
+    std::int64_t ticksOfPicture(std::int64_t picture) const;
 
     std::string m_path;
     int m_streamIndex = -1;
@@ -151,6 +211,8 @@ private:
     bool m_needKeyframe = true; // skip packets until a keyframe (after a seek)
     bool m_decoderDrained = false;
     std::int64_t m_firstTicks = INT64_MIN; // the first frame's time, once seen
+    std::int64_t m_firstMissingTicks = INT64_MAX; // a picture before it that cannot be decoded
+    bool m_exactPictures = false;
     std::int64_t m_lastTicks = INT64_MIN; // the last decoded frame's time, for frames without one
     std::int64_t m_decodeDelayTicks = 0; // presentation time minus decode time of keyframes
     int m_nalLengthSize = 0; // H.264 with length-prefixed units; 0 for start codes
@@ -167,6 +229,25 @@ private:
     const std::function<bool()>* m_interrupted = nullptr; // while repositioning
     bool m_wasInterrupted = false;
     Statistics m_statistics;
+
+    // Pictures sent since the last seek that have not come out: time -> decoding failures counted
+    // before it was sent.
+    std::map<std::int64_t, std::int64_t> m_unanswered;
+    std::int64_t m_decodeErrors = 0;
+    std::int64_t m_runKeyTicks = INT64_MIN; // the first keyframe sent since the last seek
+    // Pictures from this time on were decoded after a whole group of pictures (or from the start).
+    std::int64_t m_settledTicks = INT64_MAX;
+
+    // With an index of pictures (a bare stream):
+    std::shared_ptr<const PictureIndex> m_index;
+    bool m_pictureByPicture = false; // decoders give the same pixels for a picture every time
+    std::size_t m_runStart = 0; // the start the decoder began at, fresh
+    std::int64_t m_runPacket = 0; // the count of the next packet read
+    std::int64_t m_runSendFrom = 0; // packets before it are read, not decoded
+    std::int64_t m_runLastPicture = -1; // the latest picture the decoder gave since its start
+    std::int64_t m_currentPicture = -1;
+    std::int64_t m_aheadPicture = -1;
+    std::int64_t m_pulledPicture = -1; // the picture pull() gave last
 };
 
 } // namespace MediaEngine

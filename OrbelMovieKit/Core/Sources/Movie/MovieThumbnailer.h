@@ -39,7 +39,8 @@ public:
     void setMaximumSize(CGSize size);
 
     // The picture at `time` within `tolerance` before and after, or nullptr with the generator's
-    // error in `outError` (when given): a file without video, one that cannot be decoded...
+    // error in `outError` (when given): a file without video, one that cannot be decoded, a
+    // damaged picture at exactly that time (never its neighbour in its place)...
     CGImageRef imageAtTime(const CMTime& time, const CMTime& tolerance, NSError* outError = nullptr);
     // The frame shown at exactly `time`.
     CGImageRef imageAtAccurateTime(const CMTime& time, NSError* outError = nullptr);
